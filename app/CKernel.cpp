@@ -1,0 +1,169 @@
+// The process-wide service registry and the hand-off of work between threads.
+// One instance, created on the UI thread by the first CKernel::instance call and
+// deleted by CKernel::destroy at process exit. It owns its pool and services.
+#include "app/CKernel.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "app/ThreadPool.h"
+
+namespace {
+CKernel* g_kernel = nullptr;
+}
+
+IKernel* CKernel::instance()
+{
+    if (!g_kernel)
+        g_kernel = new CKernel();
+    return g_kernel;
+}
+
+void CKernel::destroy()
+{
+    delete g_kernel;
+    g_kernel = nullptr;
+}
+
+CKernel::CKernel()
+    : m_pool(new ThreadPool(ThreadPool::DefaultWorkerCount(std::thread::hardware_concurrency()))),
+      m_uiThreadId(GetCurrentThreadId())
+{
+    // Make sure the UI thread has a message queue, so wake-ups can be posted to it
+    // before its first window exists.
+    MSG msg;
+    PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+}
+
+CKernel::~CKernel()
+{
+    delete m_pool;  // stops and joins when not stopped yet
+    m_pool = nullptr;
+    for (Entry& e : m_services) {
+        delete e.service;
+        e.service = nullptr;
+    }
+    m_services.clear();
+    for (MessageData* task : m_uiTasks)
+        delete task;
+    m_uiTasks.clear();
+    m_uiThreadId = 0;
+}
+
+size_t CKernel::WorkerCount() const
+{
+    return static_cast<ThreadPool*>(m_pool)->WorkerCount();
+}
+
+void CKernel::Start()
+{
+    m_running = true;
+    for (Entry& e : m_services) {
+        if (e.service)
+            e.service->Start();
+    }
+}
+
+void CKernel::Stop()
+{
+    m_running = false;
+    m_pool->Stop();
+    for (Entry& e : m_services) {
+        if (e.service)
+            e.service->Stop();
+    }
+}
+
+bool CKernel::IsRunning()
+{
+    return m_running;
+}
+
+bool CKernel::Broadcast(std::uintptr_t value)
+{
+    for (Entry& e : m_services) {
+        if (e.service && e.service->OnBroadcast(value))
+            return true;
+    }
+    return false;
+}
+
+bool CKernel::RegisterService(const char* name, IInterface* service)
+{
+    if (!service || !name)
+        return false;
+    for (const Entry& e : m_services) {
+        if (e.name == name)
+            return false;
+    }
+    service->m_kernel = this;
+    m_services.push_back({name, service});
+    return true;
+}
+
+IInterface* CKernel::GetService(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (const Entry& e : m_services) {
+        if (e.name == name)
+            return e.service;
+    }
+    return nullptr;
+}
+
+void CKernel::Invoke(MessageData* task, bool toUiThread)
+{
+    if (!toUiThread) {
+        m_pool->Post(task);
+        return;
+    }
+    if (!task)
+        return;
+    std::printf("Invoke thread id: %lu\r\n", GetCurrentThreadId());
+    {
+        std::lock_guard<std::mutex> lock(m_uiMutex);
+        m_uiTasks.push_back(task);
+    }
+    // The message is only a wake-up: the task never travels in lParam.
+    while (!PostThreadMessageW(m_uiThreadId, WM_KERNEL_INVOKE, 0, 0)) {
+        if (GetLastError() == ERROR_NOT_ENOUGH_QUOTA)
+            std::printf("Invoke thread id: %lu\r\n", GetCurrentThreadId());
+        else if (GetLastError() == ERROR_INVALID_THREAD_ID)
+            return;  // the UI thread has ended: the task stays queued and is freed with the kernel
+        Sleep(1);
+    }
+}
+
+void CKernel::RunUiTasks()
+{
+    for (;;) {
+        MessageData* task = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_uiMutex);
+            if (m_uiTasks.empty())
+                return;
+            task = m_uiTasks.front();
+            m_uiTasks.pop_front();
+        }
+        task->Execute();
+        delete task;
+    }
+}
+
+bool filterKernelMessage(const tagMSG* msg)
+{
+    if (!g_kernel || !msg || msg->message != WM_KERNEL_INVOKE)
+        return false;
+    g_kernel->RunUiTasks();
+    return true;
+}
+
+void RunPendingUiTasks()
+{
+    if (g_kernel && GetCurrentThreadId() == g_kernel->UiThreadId())
+        g_kernel->RunUiTasks();
+}

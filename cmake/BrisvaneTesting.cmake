@@ -1,0 +1,33 @@
+# brisvane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [SERIAL] [RESOURCE_LOCK ...])
+# One GoogleTest executable per area, run under Wine through the toolchain's emulator.
+# Tests are discovered when CTest runs (Wine is only there at test time).
+# SERIAL: the executable's tests never run beside any other test (single-instance
+# mutex, the overlay pipe, the Xvfb screen); RESOURCE_LOCK: named shared resources.
+function(brisvane_add_test name)
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+  set(props TIMEOUT 240)
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  if(T_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>
+    PROPERTIES ${props})
+endfunction()
+
+# brisvane_add_bench(<name> SOURCES ... [LIBS ...]): a benchmark program, labelled
+# "bench" and left out of the default test run (scripts/bench.sh runs them).
+function(brisvane_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS bench)
+endfunction()

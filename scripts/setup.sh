@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build and the tests need and cross-builds the
+# third-party libraries for both Windows targets into a cache outside the repository.
+# Idempotent: a second run with the cache in place does (almost) nothing.
+set -euo pipefail
+
+CACHE="${BRISVANE_DEPS_CACHE:-/var/cache/brisvane-deps}"
+JOBS="${JOBS:-$(nproc)}"
+export DEBIAN_FRONTEND=noninteractive
+
+PACKAGES=(
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
+  wine64 xvfb imagemagick xdotool x11-apps x11-utils
+  fonts-wine fonts-wqy-microhei fonts-liberation2
+  cmake ninja-build make perl dpkg-dev python3 zip unzip
+  libz-mingw-w64-dev nlohmann-json3-dev libstb-dev
+  g++ libssl-dev zlib1g-dev openssl ca-certificates
+)
+
+need_install=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need_install+=("$p")
+done
+src_list=/etc/apt/sources.list.d/debian.sources
+srcs_enabled() { grep -q '^Types:.*deb-src' "$src_list" 2>/dev/null || ls /etc/apt/sources.list.d/*.list 2>/dev/null | xargs -r grep -lq '^deb-src' ; }
+if [ ${#need_install[@]} -gt 0 ] || ! srcs_enabled; then
+  if [ -f "$src_list" ] && ! grep -q '^Types:.*deb-src' "$src_list"; then
+    sed -i 's/^Types: deb$/Types: deb deb-src/' "$src_list"
+  fi
+  apt-get update -qq
+  if [ ${#need_install[@]} -gt 0 ]; then
+    apt-get install -y -qq --no-install-recommends "${need_install[@]}" >/dev/null
+  fi
+fi
+
+mkdir -p "$CACHE/src"
+SOURCES=(openssl curl log4cplus tinyxml2 googletest cpp-httplib)
+
+# Download the source packages once; the orig tarballs name the versions.
+for s in "${SOURCES[@]}"; do
+  if ! ls "$CACHE/src/${s}_"*.orig.tar.* >/dev/null 2>&1; then
+    (cd "$CACHE/src" && apt-get source --download-only -qq "$s" >/dev/null 2>&1 || true)
+    if ! ls "$CACHE/src/${s}_"*.orig.tar.* >/dev/null 2>&1; then
+      apt-get update -qq
+      (cd "$CACHE/src" && apt-get source --download-only -qq "$s" >/dev/null 2>&1 || true)
+    fi
+    ls "$CACHE/src/${s}_"*.orig.tar.* >/dev/null 2>&1 || { echo "setup: cannot download source of $s" >&2; exit 1; }
+  fi
+done
+
+tarball() { ls "$CACHE/src/${1}_"*.orig.tar.* | grep -v '\.asc$' | head -n1; }
+extract() { # extract <pkg> <dir>
+  rm -rf "$2"; mkdir -p "$2"
+  tar -xf "$(tarball "$1")" -C "$2" --strip-components=1
+}
+
+# Header-only cpp-httplib: the single header from the source package.
+if [ ! -f "$CACHE/include/httplib.h" ]; then
+  tmp=$(mktemp -d); extract cpp-httplib "$tmp"
+  mkdir -p "$CACHE/include"; cp "$tmp/httplib.h" "$CACHE/include/httplib.h"; rm -rf "$tmp"
+fi
+
+FLAGS_VERSION=3   # bump when the build flags below change
+key_of() { # key_of <target>: source versions + flags
+  { for s in "${SOURCES[@]}"; do basename "$(tarball "$s")"; done; echo "$1 $FLAGS_VERSION"; } | sha256sum | cut -c1-16
+}
+
+build_target() {
+  local triplet=$1 osslarch=$2
+  local key; key=$(key_of "$triplet")
+  local prefix="$CACHE/$triplet-$key"
+  if [ -f "$prefix/.complete" ]; then
+    ln -sfn "$prefix" "$CACHE/$triplet"
+    return
+  fi
+  echo "setup: building dependencies for $triplet (once)"
+  rm -rf "$prefix"; mkdir -p "$prefix"
+  local work; work=$(mktemp -d "$CACHE/build-$triplet-XXXX")
+  local tc="$work/toolchain.cmake"
+  cat > "$tc" <<TC
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR ${triplet%%-*})
+set(CMAKE_C_COMPILER ${triplet}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${triplet}-g++-posix)
+set(CMAKE_RC_COMPILER ${triplet}-windres)
+set(CMAKE_FIND_ROOT_PATH ${prefix} /usr/${triplet})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(ZLIB_USE_STATIC_LIBS ON)
+set(OPENSSL_USE_STATIC_LIBS ON)
+TC
+  local common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF
+    "-DCMAKE_C_FLAGS=-D_WIN32_WINNT=0x0601" "-DCMAKE_CXX_FLAGS=-D_WIN32_WINNT=0x0601")
+
+  # OpenSSL
+  extract openssl "$work/openssl"
+  (cd "$work/openssl" && perl Configure "$osslarch" --cross-compile-prefix="$triplet-" CC=gcc-posix CXX=g++-posix \
+      no-shared no-module no-tests --prefix="$prefix" --libdir=lib -D_WIN32_WINNT=0x0601 >/dev/null \
+    && make -s -j"$JOBS" build_libs >/dev/null 2>&1 && make -s install_dev >/dev/null 2>&1)
+
+  # libcurl (OpenSSL, zlib)
+  extract curl "$work/curl"
+  cmake -S "$work/curl" -B "$work/curl/b" "${common[@]}" -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DHTTP_ONLY=ON \
+    -DENABLE_UNICODE=ON -DCURL_USE_OPENSSL=ON -DCURL_USE_SCHANNEL=OFF -DCURL_DISABLE_OPENSSL_AUTO_LOAD_CONFIG=ON \
+    -DCURL_ZLIB=ON -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DCURL_USE_LIBPSL=OFF -DCURL_USE_LIBSSH2=OFF \
+    -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DOPENSSL_ROOT_DIR="$prefix" >/dev/null
+  cmake --build "$work/curl/b" -j"$JOBS" >/dev/null && cmake --install "$work/curl/b" >/dev/null
+
+  # log4cplus, wide-character
+  extract log4cplus "$work/log4cplus"
+  cmake -S "$work/log4cplus" -B "$work/log4cplus/b" "${common[@]}" -DUNICODE=ON -DLOG4CPLUS_BUILD_TESTING=OFF \
+    -DLOG4CPLUS_BUILD_LOGGINGSERVER=OFF -DLOG4CPLUS_ENABLE_DECORATED_LIBRARY_NAME=ON -DWITH_UNIT_TESTS=OFF \
+    -DLOG4CPLUS_QT4=OFF -DLOG4CPLUS_QT5=OFF -DBUILD_TESTING=OFF \
+    "-DCMAKE_CXX_FLAGS=-D_WIN32_WINNT=0x0601 -DLOG4CPLUS_FSTREAM_ACCEPTS_WCHAR_T" >/dev/null
+  cmake --build "$work/log4cplus/b" -j"$JOBS" >/dev/null && cmake --install "$work/log4cplus/b" >/dev/null
+
+  # tinyxml2
+  extract tinyxml2 "$work/tinyxml2"
+  cmake -S "$work/tinyxml2" -B "$work/tinyxml2/b" "${common[@]}" -Dtinyxml2_BUILD_TESTING=OFF -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$work/tinyxml2/b" -j"$JOBS" >/dev/null && cmake --install "$work/tinyxml2/b" >/dev/null
+
+  # GoogleTest
+  extract googletest "$work/googletest"
+  cmake -S "$work/googletest" -B "$work/googletest/b" "${common[@]}" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON \
+    -Dgtest_disable_pthreads=ON >/dev/null
+  cmake --build "$work/googletest/b" -j"$JOBS" >/dev/null && cmake --install "$work/googletest/b" >/dev/null
+
+  cp "$CACHE/include/httplib.h" "$prefix/include/httplib.h"
+  rm -rf "$work"
+  touch "$prefix/.complete"
+  ln -sfn "$prefix" "$CACHE/$triplet"
+  # old builds of this target with another key are dropped
+  for d in "$CACHE/$triplet"-*; do [ "$d" = "$prefix" ] || rm -rf "$d"; done
+}
+
+build_target x86_64-w64-mingw32 mingw64 &
+p1=$!
+build_target i686-w64-mingw32 mingw &
+p2=$!
+wait $p1; wait $p2
+
+# Header-only libraries from Debian's own packages, beside the built ones.
+for t in x86_64-w64-mingw32 i686-w64-mingw32; do
+  inc="$CACHE/$t/include"
+  [ -d "$inc/nlohmann" ] || cp -r /usr/include/nlohmann "$inc/nlohmann"
+  [ -f "$inc/stb_image.h" ] || cp /usr/include/stb/stb_image.h "$inc/stb_image.h"
+done
+echo "setup: dependencies ready in $CACHE"

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds both Windows targets and runs every test under Wine.
+#   BUILD_DIR   build folder (default: build/ in the repository)
+#   CTEST_ARGS  extra arguments for ctest (for example "-R Kernel")
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+build="${BUILD_DIR:-$root/build}"
+jobs="${JOBS:-$(nproc)}"
+
+configure() { # configure <arch> <dir> [cmake args...]
+  local arch=$1 dir=$2; shift 2
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch.cmake" \
+      -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  fi
+}
+
+configure x86_64 "$build/x86_64"
+cmake --build "$build/x86_64" -j "$jobs"
+# The 32-bit form is what ships: it must always compile and link.
+# (SKIP_I686=1 skips it while iterating on one area; CI never sets it.)
+if [ -z "${SKIP_I686:-}" ]; then
+  configure i686 "$build/i686" -DBRISVANE_TESTS=OFF
+  cmake --build "$build/i686" -j "$jobs"
+fi
+
+source "$root/scripts/wine-env.sh"
+trap brisvane_env_cleanup EXIT
+brisvane_start_xvfb
+brisvane_make_prefix
+export LC_ALL=C.UTF-8
+# shellcheck disable=SC2086
+ctest --test-dir "$build/x86_64" --output-on-failure -j "$jobs" -LE bench --timeout 300 ${CTEST_ARGS:-}

@@ -1,0 +1,64 @@
+# Sourced by test.sh and run.sh: starts a private Xvfb display (unless USE_DISPLAY
+# is set and a display exists) and a throwaway Wine prefix that renders like
+# Windows: fonts, font replacements, Windows 10, Wine-drawn window frames.
+# Cleans both up on exit.
+
+brisvane_env_cleanup() {
+  if [ -n "${WINEPREFIX:-}" ] && [ -n "${BRISVANE_OWN_PREFIX:-}" ]; then
+    WINEPREFIX="$WINEPREFIX" /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
+    rm -rf "$BRISVANE_OWN_PREFIX"
+  fi
+  if [ -n "${BRISVANE_XVFB_PID:-}" ]; then kill "$BRISVANE_XVFB_PID" 2>/dev/null || true; fi
+}
+
+brisvane_start_xvfb() {
+  local n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  BRISVANE_XVFB_PID=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 1 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.05
+  done
+}
+
+brisvane_make_prefix() {
+  BRISVANE_OWN_PREFIX=$(mktemp -d /tmp/brisvane-wine.XXXXXX)
+  export WINEPREFIX="$BRISVANE_OWN_PREFIX"
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEARCH=win64
+  /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+  /usr/lib/wine/wineserver64 -w
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  local reg="$WINEPREFIX/brisvane.reg"
+  # regedit wants UTF-16LE with a BOM and CRLF line ends.
+  python3 - "$reg" <<'PY'
+import sys
+lines = [
+ "Windows Registry Editor Version 5.00", "",
+ "[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]",
+ '"Microsoft YaHei"="WenQuanYi Micro Hei"',
+ '"微软雅黑"="WenQuanYi Micro Hei"',
+ '"SimSun"="WenQuanYi Micro Hei"',
+ '"宋体"="WenQuanYi Micro Hei"',
+ '"SimHei"="WenQuanYi Micro Hei"',
+ '"黑体"="WenQuanYi Micro Hei"',
+ '"Arial"="Liberation Sans"',
+ '"Segoe UI"="Liberation Sans"',
+ '"Tahoma"="Liberation Sans"', "",
+ "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]",
+ '"Decorated"="N"', "",
+ "[HKEY_CURRENT_USER\\Software\\Wine]",
+ '"Version"="win10"', "",
+]
+open(sys.argv[1], "wb").write(b"\xff\xfe" + "\r\n".join(lines).encode("utf-16-le"))
+PY
+  /usr/lib/wine/wine64 regedit /S "$reg" >/dev/null 2>&1 || true
+  /usr/lib/wine/wineserver64 -w
+  # One persistent wineserver for the whole run, with detached standard streams.
+  /usr/lib/wine/wineserver64 -p </dev/null >/dev/null 2>&1
+  /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
+  touch "$WINEPREFIX/.brisvane-warm"
+}

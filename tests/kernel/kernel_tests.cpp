@@ -1,0 +1,184 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "app/CKernel.h"
+#include "app/ThreadPool.h"
+
+namespace {
+
+struct CountingService : IInterface {
+    int* starts;
+    int* stops;
+    bool accept;
+    int* offered;
+    CountingService(int* s, int* t, bool a, int* o) : starts(s), stops(t), accept(a), offered(o) {}
+    void Start() override { ++*starts; }
+    void Stop() override { ++*stops; }
+    bool OnBroadcast(std::uintptr_t) override { ++*offered; return accept; }
+};
+
+// Counts deletions, so a test can tell that whoever ran a task freed it.
+struct TrackedTask : MessageData {
+    std::atomic<int>* ran;
+    std::atomic<int>* deleted;
+    TrackedTask(std::atomic<int>* r, std::atomic<int>* d) : ran(r), deleted(d) {}
+    ~TrackedTask() override { ++*deleted; }
+    void Execute() override { ++*ran; }
+};
+
+// Pumps the UI thread's queue the way the main loop does, until pred holds.
+template <typename Pred>
+bool PumpUntil(Pred pred, int ms = 5000)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!filterKernelMessage(&msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        Sleep(1);
+    }
+    return true;
+}
+
+class KernelTest : public ::testing::Test {
+protected:
+    void SetUp() override { kernel = CKernel::instance(); }
+    void TearDown() override { CKernel::destroy(); }
+    IKernel* kernel = nullptr;
+};
+
+}  // namespace
+
+TEST_F(KernelTest, RegistryRefusesDuplicatesAndNullAndFindsByName)
+{
+    int s = 0, t = 0, o = 0;
+    auto* first = new CountingService(&s, &t, false, &o);
+    auto* second = new CountingService(&s, &t, false, &o);
+    EXPECT_TRUE(kernel->RegisterService("Client", first));
+    EXPECT_FALSE(kernel->RegisterService("Client", second));
+    EXPECT_EQ(second->m_kernel, nullptr);
+    EXPECT_EQ(first->m_kernel, kernel);
+    EXPECT_FALSE(kernel->RegisterService("Other", nullptr));
+    EXPECT_EQ(kernel->GetService("Client"), first);
+    EXPECT_EQ(kernel->GetService("client"), nullptr);
+    EXPECT_EQ(kernel->GetService("Missing"), nullptr);
+    delete second;
+}
+
+TEST_F(KernelTest, StartStopAndBroadcastFollowRegistrationOrder)
+{
+    EXPECT_FALSE(kernel->Broadcast(1));
+    int s = 0, t = 0, o1 = 0, o2 = 0, o3 = 0;
+    kernel->RegisterService("A", new CountingService(&s, &t, false, &o1));
+    kernel->RegisterService("B", new CountingService(&s, &t, true, &o2));
+    kernel->RegisterService("C", new CountingService(&s, &t, true, &o3));
+    EXPECT_FALSE(kernel->IsRunning());
+    kernel->Start();
+    EXPECT_TRUE(kernel->IsRunning());
+    EXPECT_EQ(s, 3);
+    EXPECT_TRUE(kernel->Broadcast(42));
+    EXPECT_EQ(o1, 1);
+    EXPECT_EQ(o2, 1);
+    EXPECT_EQ(o3, 0) << "broadcast must stop at the first service that accepts";
+    kernel->Stop();
+    EXPECT_FALSE(kernel->IsRunning());
+    EXPECT_EQ(t, 3);
+}
+
+TEST_F(KernelTest, StopRunsAndFreesEveryQueuedPoolTask)
+{
+    std::atomic<int> ran{0}, deleted{0};
+    for (int i = 0; i < 10; ++i)
+        kernel->Invoke(new TrackedTask(&ran, &deleted), false);
+    kernel->Stop();
+    EXPECT_EQ(ran.load(), 10);
+    EXPECT_EQ(deleted.load(), 10);
+}
+
+TEST_F(KernelTest, UiTasksFromWorkersRunOnTheUiThreadInOrder)
+{
+    const DWORD ui = GetCurrentThreadId();
+    std::vector<int> order;
+    std::atomic<int> wrongThread{0};
+    std::atomic<int> done{0};
+    kernel->Invoke([&] {
+        for (int i = 0; i < 100; ++i) {
+            CKernel::instance()->Invoke([&, i] {
+                if (GetCurrentThreadId() != ui)
+                    ++wrongThread;
+                order.push_back(i);
+                ++done;
+            }, true);
+        }
+    }, false);
+    ASSERT_TRUE(PumpUntil([&] { return done.load() == 100; }));
+    EXPECT_EQ(wrongThread.load(), 0);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(order[i], i);
+}
+
+TEST_F(KernelTest, ForeignWakeUpMessageWithPointerRunsNothing)
+{
+    // Any process can post a thread message: a pointer in lParam must never be trusted.
+    std::atomic<int> ran{0}, deleted{0};
+    auto* bogus = new TrackedTask(&ran, &deleted);
+    PostThreadMessageW(GetCurrentThreadId(), WM_KERNEL_INVOKE, 0, reinterpret_cast<LPARAM>(bogus));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_KERNEL_INVOKE, WM_KERNEL_INVOKE, PM_REMOVE));
+    EXPECT_TRUE(filterKernelMessage(&msg));
+    EXPECT_EQ(ran.load(), 0);
+    EXPECT_EQ(deleted.load(), 0);
+    delete bogus;
+    MSG other{};
+    other.message = WM_USER;
+    EXPECT_FALSE(filterKernelMessage(&other));
+    EXPECT_FALSE(filterKernelMessage(nullptr));
+}
+
+TEST_F(KernelTest, ModalLoopsCanDrainUiTasks)
+{
+    std::atomic<int> ran{0}, deleted{0};
+    kernel->Invoke(new TrackedTask(&ran, &deleted), true);
+    // A modal loop that dispatches the wake-up to no window still runs the task.
+    RunPendingUiTasks();
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_EQ(deleted.load(), 1);
+}
+
+TEST_F(KernelTest, UnrunUiTasksAreFreedWithTheKernel)
+{
+    std::atomic<int> ran{0}, deleted{0};
+    kernel->Invoke(new TrackedTask(&ran, &deleted), true);
+    CKernel::destroy();
+    EXPECT_EQ(ran.load(), 0);
+    EXPECT_EQ(deleted.load(), 1);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+}
+
+TEST(ThreadPool, WorkerCountIsAtLeastEight)
+{
+    struct Case { unsigned hw; unsigned workers; };
+    for (Case c : {Case{0, 8}, Case{2, 8}, Case{4, 8}, Case{9, 8}, Case{10, 9}, Case{16, 15}})
+        EXPECT_EQ(ThreadPool::DefaultWorkerCount(c.hw), c.workers) << "hardware threads " << c.hw;
+}
+
+TEST(ThreadPool, NullTaskIsDropped)
+{
+    ThreadPool pool(2);
+    pool.Post(nullptr);
+    pool.Stop();
+}
