@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Quick loop while working on one area (x86_64 only, no set-up step):
+#   BUILD_DIR=/work/build-me scripts/dev.sh '<ctest -R regex>' [cmake targets...]
+# Builds the named targets (all when none), then runs the matching tests under Wine
+# on a private Xvfb display and a throwaway prefix.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${BUILD_DIR:-$root/build}/x86_64"
+regex="${1:-.}"; shift || true
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+if [ $# -gt 0 ]; then
+  cmake --build "$build" -j "${JOBS:-4}" --target "$@"
+else
+  cmake --build "$build" -j "${JOBS:-4}"
+fi
+source "$root/scripts/wine-env.sh"
+trap brisvane_env_cleanup EXIT
+brisvane_start_xvfb
+brisvane_make_prefix
+export LC_ALL=C.UTF-8
+ctest --test-dir "$build" --output-on-failure -j "${JOBS:-4}" -LE bench --timeout 300 -R "$regex" ${CTEST_ARGS:-}

@@ -1,0 +1,6 @@
+#include "services/Client.h"
+
+const char* GetClientServiceName()
+{
+    return "Client";
+}

@@ -1,0 +1,6 @@
+#include "services/CrashService.h"
+
+const char* CrashServiceName()
+{
+    return "CrashService";
+}

@@ -1,0 +1,6 @@
+#include "services/PhoneService.h"
+
+const char* GetPhoneServiceName()
+{
+    return "PhoneService";
+}

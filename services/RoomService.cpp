@@ -1,0 +1,6 @@
+#include "services/RoomService.h"
+
+const char* RoomServiceName()
+{
+    return "RoomService";
+}

@@ -1,0 +1,6 @@
+#include "services/VersionService.h"
+
+const char* GetVersionServiceName()
+{
+    return "VersionService";
+}
