@@ -1,0 +1,272 @@
+// App: the application object. Made by WinMain through App::instance on the UI thread
+// and owned by a process-wide holder that deletes it at process exit; every member
+// runs on the UI thread.
+#include "app/App.h"
+
+#include <objbase.h>
+#include <ole2.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/CKernel.h"
+#include "app/OtherInstances.h"
+#include "sdk/CrashServiceAccess.h"
+#include "sdk/WebEngine.h"
+#include "services/Client.h"
+#include "services/CrashService.h"
+#include "services/PhoneService.h"
+#include "services/RoomService.h"
+#include "services/VersionService.h"
+#include "utils/Log.h"
+#include "utils/TextFunctions.h"
+#include "utils/Utility.h"
+#include "windows/CWndShadow.h"
+#include "windows/LoginUI.h"
+
+namespace {
+
+App* g_app = nullptr;
+
+constexpr wchar_t kInstanceMutexName[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0";
+constexpr wchar_t kProgramImage[] = L"brisvane.exe";
+constexpr UINT kIconResource = 123;
+
+// SetThreadDpiAwarenessContext of USER32.dll, when the system has it.
+using SetThreadDpiAwarenessContextFn = void*(WINAPI*)(void*);
+SetThreadDpiAwarenessContextFn g_setThreadDpiAwarenessContext = nullptr;
+
+std::wstring ModulePath()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (n == 0)
+            return std::wstring();
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+// The UI framework's pre-translation of each message (accelerators, dialog keys of
+// skinned windows). Nothing takes messages here until the skinned windows exist.
+bool PreDispatchMessage(MSG*)
+{
+    return false;
+}
+
+}  // namespace
+
+App* App::instance()
+{
+    if (!g_app)
+        g_app = new App();
+    return g_app;
+}
+
+void App::release()
+{
+    delete g_app;
+    g_app = nullptr;
+}
+
+App::App() = default;
+
+App::~App()
+{
+    Shutdown();
+    CKernel::destroy();
+}
+
+bool App::init(HINSTANCE instance)
+{
+    LOG_INFO(L"");
+    const HRESULT com = CoInitialize(nullptr);
+    if (FAILED(com)) {
+        LOG_ERROR(L"CoInitialize failed: 0x" << std::hex << static_cast<unsigned long>(com));
+        return false;
+    }
+    m_comStarted = true;
+    m_oleStarted = SUCCEEDED(OleInitialize(nullptr));
+
+    CWndShadow::RegisterWindowClass(instance);
+    if (!InitWebEngine())
+        LOG_INFO(L"web engine not loaded");
+
+    std::wstring folder = ModulePath();
+    const size_t slash = folder.find_last_of(L"\\/");
+    folder = slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash);
+    m_exeDir = WideToAnsi(folder) + "\\";
+    m_langDir = m_exeDir + "\\lang\\";
+
+    LoadMultiLanguage(Utility::isChineseLocale() ? 0 : 1);
+
+    if (HMODULE user32 = LoadLibraryW(L"USER32.dll")) {  // stays loaded for the process
+        g_setThreadDpiAwarenessContext = reinterpret_cast<SetThreadDpiAwarenessContextFn>(
+            GetProcAddress(user32, "SetThreadDpiAwarenessContext"));
+        if (g_setThreadDpiAwarenessContext)
+            g_setThreadDpiAwarenessContext(reinterpret_cast<void*>(static_cast<INT_PTR>(-4)));
+    }
+
+    SECURITY_ATTRIBUTES sa = {};
+    sa.nLength = sizeof(sa);
+    sa.lpSecurityDescriptor = nullptr;
+    sa.bInheritHandle = TRUE;
+    m_mutex = CreateMutexW(&sa, FALSE, kInstanceMutexName);
+    if (GetLastError() == ERROR_ALREADY_EXISTS && !AskToReplaceRunningInstance()) {
+        if (m_mutex)
+            CloseHandle(m_mutex);
+        m_mutex = nullptr;
+        return false;
+    }
+
+    IKernel* kernel = CKernel::instance();  // first call: this thread becomes the UI thread
+    kernel->RegisterService(new Client);
+    kernel->RegisterService(new RoomService);
+    kernel->RegisterService(new VersionService);
+    kernel->RegisterService(new CrashService);
+    kernel->RegisterService(new PhoneService);
+    return true;
+}
+
+// Another instance holds the mutex. OK ends it (and what it started) and start-up
+// goes on; Cancel gives up. Only processes other than this one are ended.
+bool App::AskToReplaceRunningInstance()
+{
+    LOG_INFO(L"another instance is running");
+    const std::wstring text = Utility::translate(L"%[process already exists, is resetup]");
+    const std::wstring caption = Utility::translate(L"%[info]");
+    if (MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) {
+        LOG_INFO(L"start cancelled");
+        return false;
+    }
+    const int ended = EndOtherInstances(kProgramImage);
+    LOG_INFO(L"other instances ended: " << ended);
+    return true;
+}
+
+void App::LoadMultiLanguage(int language)
+{
+    LOG_INFO(L"language " << language);
+    Utility::setLanguageDir(m_langDir);
+    if (!Utility::loadLanguageTable(language))
+        LOG_ERROR(L"language table " << language << L" not loaded from " << AnsiToWide(m_langDir));
+}
+
+App::Listing App::OldestBeyond(Listing entries, size_t keep)
+{
+    std::sort(entries.begin(), entries.end(),
+              [](const Listing::value_type& a, const Listing::value_type& b) { return a.second < b.second; });
+    if (entries.size() <= keep)
+        return Listing();
+    entries.resize(entries.size() - keep);
+    return entries;
+}
+
+void App::Clean()
+{
+    CleanDump();
+    CleanZoomDump();
+    CleanVBImg();
+    CleanLog();
+}
+
+void App::CleanDump()
+{
+    LOG_INFO(L"");
+    Listing files;
+    Utility::GetAllFile(Utility::getCrashReporterDir(), files);
+    for (const auto& entry : OldestBeyond(files, 1))
+        std::remove(WideToAnsi(entry.first).c_str());
+}
+
+void App::CleanZoomDump()
+{
+    LOG_INFO(L"");
+    Listing folders;
+    Utility::GetAllFolder(Utility::getSdkLogDir(), folders);
+    for (const auto& entry : OldestBeyond(folders, 1))
+        Utility::removeDir(WideToAnsi(entry.first));
+}
+
+void App::CleanVBImg()
+{
+    LOG_INFO(L"");
+    Listing files;
+    Utility::GetAllFile(Utility::getVirtualBgDir(), files);
+    for (const auto& entry : OldestBeyond(files, 20))
+        std::remove(WideToAnsi(entry.first).c_str());
+}
+
+void App::CleanLog()
+{
+    LOG_INFO(L"");
+    Listing folders;
+    Utility::GetAllFolder(Utility::getLogDir(), folders);
+    for (const auto& entry : OldestBeyond(folders, 7))
+        Utility::removeDir(WideToAnsi(entry.first));
+}
+
+void App::CheckCrashLog()
+{
+    LOG_INFO(L"");
+    ICrashService* crashService = GetCrashService(CKernel::instance());
+    const std::string crashPath = Utility::getCrash<std::string>("crashPath", "");
+    if (!crashPath.empty()) {
+        // The crash-information file outlived the previous run: it did not end cleanly.
+        LOG_INFO(L"previous run ended uncleanly; its log: " << AnsiToWide(crashPath));
+        if (crashService)
+            crashService->uploadLog(crashPath);
+    }
+    Utility::setCrash<std::string>("crashPath", Utility::getValue<std::string>("LogPath", ""));
+}
+
+bool App::Run()
+{
+    LOG_INFO(L"");
+    LoginUI* login = new LoginUI;
+    const HWND hwnd = login->CreateNativeWindow(
+        nullptr, LoginUI::kTitle, WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU,
+        WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
+    if (!hwnd) {
+        // Without its main window the loop would never end.
+        LOG_ERROR(L"login window not created: " << GetLastError());
+        delete login;
+        return false;
+    }
+    login->SetWindowIcon(kIconResource);  // the window owns itself from here on
+    login->CenterOnOwner();
+
+    IKernel* kernel = CKernel::instance();
+    kernel->Start();
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (PreDispatchMessage(&msg))
+            continue;
+        if (filterKernelMessage(&msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    kernel->Stop();
+    return true;
+}
+
+void App::Shutdown()
+{
+    if (m_oleStarted) {
+        OleUninitialize();
+        m_oleStarted = false;
+    }
+    if (m_comStarted) {
+        CoUninitialize();
+        m_comStarted = false;
+    }
+    if (m_mutex) {
+        CloseHandle(m_mutex);
+        m_mutex = nullptr;
+    }
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+// Ends every other running process whose image name equals `imageName` (compared
+// without regard to case), together with the processes they started, and waits
+// briefly for each to go. The calling process is never ended. Returns how many
+// processes were ended.
+int EndOtherInstances(const wchar_t* imageName);

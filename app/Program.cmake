@@ -1,0 +1,51 @@
+# The Brisvane program: its entry, the application object and start-up pieces (as the
+# library app_core, which tests link too), resources and the files shipped beside it.
+add_library(app_core STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/App.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CrashDump.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OtherInstances.cpp)
+target_include_directories(app_core PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(app_core PUBLIC app_kernel services windows_ui sdk_wrapper utils
+  dbghelp ole32 oleaut32 uuid user32 gdi32)
+
+# The icon is generated (a small drawing), so the repository holds no binary for it.
+find_program(BRISVANE_PYTHON3 python3 REQUIRED)
+set(BRISVANE_ICON ${CMAKE_CURRENT_BINARY_DIR}/brisvane.ico)
+add_custom_command(OUTPUT ${BRISVANE_ICON}
+  COMMAND ${BRISVANE_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/make_icon.py ${BRISVANE_ICON}
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/make_icon.py
+  COMMENT "Drawing the program icon")
+
+# The skin archive (resource ZIPRES 130, Simplified Chinese): the skins folder names
+# the file in the global property BRISVANE_SKIN_ARCHIVE and builds it with the target
+# brisvane_skin_archive once it exists.
+get_property(BRISVANE_SKIN_ARCHIVE GLOBAL PROPERTY BRISVANE_SKIN_ARCHIVE)
+set(BRISVANE_SKIN_RESOURCE "")
+if(BRISVANE_SKIN_ARCHIVE)
+  set(BRISVANE_SKIN_RESOURCE "LANGUAGE 4, 2\n130 ZIPRES \"${BRISVANE_SKIN_ARCHIVE}\"\nLANGUAGE 0, 0")
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/Brisvane.rc.in ${CMAKE_CURRENT_BINARY_DIR}/Brisvane.rc @ONLY)
+set(rc_deps ${BRISVANE_ICON})
+if(BRISVANE_SKIN_ARCHIVE)
+  list(APPEND rc_deps ${BRISVANE_SKIN_ARCHIVE})
+endif()
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/Brisvane.rc PROPERTIES OBJECT_DEPENDS "${rc_deps}")
+
+add_executable(Brisvane WIN32 ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_BINARY_DIR}/Brisvane.rc)
+target_link_libraries(Brisvane PRIVATE app_core)
+target_link_options(Brisvane PRIVATE -municode)
+if(TARGET brisvane_skin_archive)
+  add_dependencies(Brisvane brisvane_skin_archive)
+endif()
+# The meeting SDK stand-in (sdk.dll) is linked here once it exists:
+#   target_link_libraries(Brisvane PRIVATE <sdk stand-in import library>)
+# and copied beside the executable, like node.dll (loaded at run time, optional).
+
+# The language files ship beside the program as "lang/".
+if(COMMAND brisvane_copy_lang)
+  brisvane_copy_lang(Brisvane)
+endif()
+
+if(BRISVANE_TESTS)
+  include(${CMAKE_CURRENT_LIST_DIR}/bench/Bench.cmake OPTIONAL)
+endif()

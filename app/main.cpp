@@ -1,0 +1,75 @@
+// Process entry of Brisvane: the crash-dump filter, this run's log, the application
+// object's start-up, message loop and shutdown, and the marks that tell the next run
+// whether this one ended cleanly. Runs on the UI thread (the thread of WinMain).
+#include <windows.h>
+
+#include <log4cplus/initializer.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/App.h"
+#include "app/CrashDump.h"
+#include "sdk/MeetingApp.h"
+#include "utils/Log.h"
+#include "utils/Utility.h"
+
+// Hybrid-graphics drivers read these and run the process on the discrete GPU.
+extern "C" {
+__declspec(dllexport) DWORD NvOptimusEnablement = 1;
+__declspec(dllexport) DWORD AmdPowerXpressRequestHighPerformance = 1;
+}
+
+namespace {
+
+// Process-wide owners with static lifetime, made before WinMain in this order and
+// destroyed after it in reverse: the application object (with the kernel and the
+// services) goes before the meeting wrapper. The support-probe lock
+// (windows/SupportProbeLock.h) is constant-initialised and needs no owner.
+struct MeetingAppOwner {
+    ~MeetingAppOwner() { MeetingApp::ReleaseInstance(); }
+} g_meetingAppOwner;
+
+struct AppOwner {
+    ~AppOwner() { App::release(); }
+} g_appOwner;
+
+// Test-only: the program tests set this to check the crash dump end to end.
+void CrashIfAsked()
+{
+    wchar_t value[8];
+    const DWORD n = GetEnvironmentVariableW(L"BRISVANE_TEST_CRASH", value, 8);
+    if (n == 0 || n >= 8 || value[0] != L'1')
+        return;
+    LOG_INFO(L"crashing on request");
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+{
+    SetUnhandledExceptionFilter(WriteCrashDump);
+    log4cplus::Initializer logInitializer;  // shuts the logging library down when WinMain returns
+
+    const std::string logPath = Utility::initLog();
+    Utility::setValue<std::string>("LogPath", logPath);
+    LOG_INFO(L"##START_APP##" << L"VERSION:" << Utility::kVersion);
+
+    App* app = App::instance();
+    if (!app->init(instance))
+        return -1;
+    app->Clean();
+    app->CheckCrashLog();
+    CrashIfAsked();
+    const bool ran = app->Run();
+    app->Shutdown();
+
+    // The crash-information file's absence at the next start means this run ended cleanly.
+    std::remove(Utility::getCrashInfoPath().c_str());
+    Utility::setValue<std::string>("LogPath", "");
+    LOG_INFO(L"##STOP_APP##");
+    return ran ? 0 : -1;
+}
