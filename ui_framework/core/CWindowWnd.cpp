@@ -1,0 +1,312 @@
+// CWindowWnd: binds one Win32 window to a C++ object. The object is made by its
+// owner (usually with new) and outlives its window unless it deletes itself in
+// OnFinalMessage. Everything here runs on the thread that created the window
+// (the UI thread, or the worker that runs a modal window of its own).
+#include "ui_framework/core/CWindowWnd.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "ui_framework/core/CSkinManager.h"
+
+namespace SkinUI {
+
+namespace {
+
+const wchar_t kObjectProp[] = L"WndX";
+
+void ReportEscapedException(const char* what, UINT message)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, "SkinUI: exception in window procedure (message 0x%04X): %s\n",
+                  message, what ? what : "unknown");
+    OutputDebugStringA(line);
+    std::fputs(line, stderr);
+}
+
+}  // namespace
+
+CWindowWnd::CWindowWnd() : m_oldWndProc(::DefWindowProcW) {}
+
+CWindowWnd::~CWindowWnd() = default;
+
+LPCWSTR CWindowWnd::GetSuperclassName() const
+{
+    return nullptr;
+}
+
+UINT CWindowWnd::GetWndClassStyle() const
+{
+    return 0;
+}
+
+LRESULT CWindowWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::CallWindowProcW(m_oldWndProc, m_hWnd, message, wParam, lParam);
+}
+
+void CWindowWnd::OnFinalMessage(HWND) {}
+
+bool CWindowWnd::RegisterWindowClass()
+{
+    WNDCLASSW wc = {};
+    wc.style = GetWndClassStyle();
+    wc.cbClsExtra = 0;
+    wc.cbWndExtra = 0;
+    wc.hIcon = nullptr;
+    wc.lpfnWndProc = &CWindowWnd::SubclassProc;
+    wc.hInstance = CSkinManager::GetModuleInstance();
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = nullptr;
+    wc.lpszMenuName = nullptr;
+    wc.lpszClassName = GetWndClassName();
+    ATOM atom = ::RegisterClassW(&wc);
+    return atom != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+bool CWindowWnd::RegisterSuperclass()
+{
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(WNDCLASSEXW);
+    if (!::GetClassInfoExW(nullptr, GetSuperclassName(), &wc)) {
+        if (!::GetClassInfoExW(CSkinManager::GetModuleInstance(), GetSuperclassName(), &wc))
+            return false;
+    }
+    m_oldWndProc = wc.lpfnWndProc;
+    wc.lpfnWndProc = &CWindowWnd::WindowProc;
+    wc.hInstance = CSkinManager::GetModuleInstance();
+    wc.lpszClassName = GetWndClassName();
+    ATOM atom = ::RegisterClassExW(&wc);
+    return atom != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+HWND CWindowWnd::CreateNativeWindow(HWND parent, LPCWSTR windowName, DWORD style, DWORD exStyle,
+                                    int x, int y, int cx, int cy, HMENU menu)
+{
+    if (GetSuperclassName() != nullptr) {
+        if (!RegisterSuperclass())
+            return nullptr;
+    } else if (!RegisterWindowClass()) {
+        return nullptr;
+    }
+    m_hWnd = ::CreateWindowExW(exStyle, GetWndClassName(), windowName, style, x, y, cx, cy, parent,
+                               menu, CSkinManager::GetModuleInstance(), this);
+    return m_hWnd;
+}
+
+HWND CWindowWnd::CreateNativeWindowInRect(HWND parent, LPCWSTR windowName, DWORD style,
+                                          DWORD exStyle, const RECT& rc, HMENU menu)
+{
+    return CreateNativeWindow(parent, windowName, style, exStyle, rc.left, rc.top,
+                              rc.right - rc.left, rc.bottom - rc.top, menu);
+}
+
+HWND CWindowWnd::AttachToHwnd(HWND hwnd)
+{
+    LONG_PTR old = ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC,
+                                       reinterpret_cast<LONG_PTR>(&CWindowWnd::SubclassProc));
+    if (old == 0)
+        return nullptr;
+    m_oldWndProc = reinterpret_cast<WNDPROC>(old);
+    m_subclassed = true;
+    m_hWnd = hwnd;
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    return m_hWnd;
+}
+
+void CWindowWnd::DetachFromHwnd()
+{
+    if (!::IsWindow(m_hWnd) || !m_subclassed)
+        return;
+    ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_oldWndProc));
+    m_oldWndProc = ::DefWindowProcW;
+    m_subclassed = false;
+}
+
+// One catch at the boundary: nothing thrown by a handler may unwind through
+// the system's window procedure dispatch.
+LRESULT CWindowWnd::Route(CWindowWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        return wnd->ProcessMessage(message, wParam, lParam);
+    } catch (const std::exception& e) {
+        ReportEscapedException(e.what(), message);
+    } catch (...) {
+        ReportEscapedException(nullptr, message);
+    }
+    (void)hwnd;
+    return 0;
+}
+
+LRESULT CALLBACK CWindowWnd::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWindowWnd* wnd = nullptr;
+    if (message == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        wnd = static_cast<CWindowWnd*>(cs->lpCreateParams);
+        if (wnd) {
+            ::SetPropW(hwnd, kObjectProp, wnd);
+            wnd->m_hWnd = hwnd;
+        }
+    } else {
+        wnd = static_cast<CWindowWnd*>(::GetPropW(hwnd, kObjectProp));
+        if (message == WM_NCDESTROY && wnd) {
+            LRESULT result = ::CallWindowProcW(wnd->m_oldWndProc, hwnd, message, wParam, lParam);
+            if (wnd->m_subclassed)
+                wnd->DetachFromHwnd();
+            // Removed rather than set to null: a property left on a dying window leaks its atom.
+            ::RemovePropW(hwnd, kObjectProp);
+            wnd->m_hWnd = nullptr;
+            wnd->OnFinalMessage(hwnd);
+            return result;
+        }
+    }
+    if (wnd)
+        return Route(wnd, hwnd, message, wParam, lParam);
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK CWindowWnd::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    CWindowWnd* wnd = nullptr;
+    if (message == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        wnd = static_cast<CWindowWnd*>(cs->lpCreateParams);
+        if (wnd) {
+            wnd->m_hWnd = hwnd;
+            ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(wnd));
+        }
+    } else {
+        wnd = reinterpret_cast<CWindowWnd*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (message == WM_NCDESTROY && wnd) {
+            LRESULT result = ::CallWindowProcW(wnd->m_oldWndProc, hwnd, message, wParam, lParam);
+            ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+            if (wnd->m_subclassed)
+                wnd->DetachFromHwnd();
+            wnd->m_hWnd = nullptr;
+            wnd->OnFinalMessage(hwnd);
+            return result;
+        }
+    }
+    if (wnd)
+        return Route(wnd, hwnd, message, wParam, lParam);
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+bool CWindowWnd::ShowNative(bool show, bool takeFocus)
+{
+    if (!::IsWindow(m_hWnd))
+        return false;
+    int cmd = show ? (takeFocus ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE) : SW_HIDE;
+    return ::ShowWindow(m_hWnd, cmd) != FALSE;
+}
+
+// The window may delete its object while the loop runs (OnFinalMessage), so the
+// loop keeps its own copies of the handles and never touches members after the
+// first dispatch.
+UINT CWindowWnd::RunModal()
+{
+    UINT result = 0;
+    HWND hwnd = m_hWnd;
+    HWND owner = ::GetWindow(hwnd, GW_OWNER);
+    ::ShowWindow(hwnd, SW_SHOWNORMAL);
+    ::EnableWindow(owner, FALSE);
+    MSG msg = {};
+    while (::IsWindow(hwnd)) {
+        BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1)
+            break;
+        if (msg.message == WM_CLOSE && msg.hwnd == hwnd) {
+            result = static_cast<UINT>(msg.wParam);
+            ::EnableWindow(owner, TRUE);
+            ::SetFocus(owner);
+        }
+        if (!CSkinManager::PreDispatchMessage(&msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        if (msg.message == WM_QUIT)
+            break;
+    }
+    ::EnableWindow(owner, TRUE);
+    ::SetFocus(owner);
+    if (msg.message == WM_QUIT)
+        ::PostQuitMessage(static_cast<int>(msg.wParam));
+    return result;
+}
+
+void CWindowWnd::RequestClose(UINT code)
+{
+    if (::IsWindow(m_hWnd))
+        ::PostMessageW(m_hWnd, WM_CLOSE, static_cast<WPARAM>(code), 0);
+}
+
+void CWindowWnd::CenterOnOwner()
+{
+    RECT rcDlg = {};
+    ::GetWindowRect(m_hWnd, &rcDlg);
+    HWND owner = ::GetWindow(m_hWnd, GW_OWNER);
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof(MONITORINFO);
+    ::GetMonitorInfoW(::MonitorFromWindow(owner ? owner : m_hWnd, MONITOR_DEFAULTTONEAREST), &mi);
+    RECT rcWork = mi.rcWork;
+    RECT rcArea = rcWork;
+    if (owner && !::IsIconic(owner))
+        ::GetWindowRect(owner, &rcArea);
+    int width = rcDlg.right - rcDlg.left;
+    int height = rcDlg.bottom - rcDlg.top;
+    int x = (rcArea.left + rcArea.right) / 2 - width / 2;
+    int y = (rcArea.top + rcArea.bottom) / 2 - height / 2;
+    if (x < rcWork.left)
+        x = rcWork.left;
+    else if (x + width > rcWork.right)
+        x = rcWork.right - width;
+    if (y < rcWork.top)
+        y = rcWork.top;
+    else if (y + height > rcWork.bottom)
+        y = rcWork.bottom - height;
+    ::SetWindowPos(m_hWnd, nullptr, x, y, -1, -1, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CWindowWnd::ResizeClientArea(int cx, int cy)
+{
+    RECT rc = {};
+    if (!::GetClientRect(m_hWnd, &rc))
+        return;
+    if (cx != -1)
+        rc.right = cx;
+    if (cy != -1)
+        rc.bottom = cy;
+    LONG_PTR style = ::GetWindowLongPtrW(m_hWnd, GWL_STYLE);
+    LONG_PTR exStyle = ::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE);
+    BOOL menu = (style & WS_CHILD) ? FALSE : (::GetMenu(m_hWnd) != nullptr);
+    if (!::AdjustWindowRectEx(&rc, static_cast<DWORD>(style), menu, static_cast<DWORD>(exStyle)))
+        return;
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The icons stay in use by the window for its whole life; a window sets them
+// once, so they are left to the process rather than tracked and destroyed.
+void CWindowWnd::SetWindowIcon(UINT resourceId)
+{
+    HINSTANCE instance = CSkinManager::GetModuleInstance();
+    HANDLE bigIcon = ::LoadImageW(instance, MAKEINTRESOURCEW(resourceId), IMAGE_ICON,
+                              ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0);
+    ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
+    HANDLE smallIcon = ::LoadImageW(instance, MAKEINTRESOURCEW(resourceId), IMAGE_ICON,
+                                ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0);
+    ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
+}
+
+LRESULT CWindowWnd::PostToWindow(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::PostMessageW(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CWindowWnd::SendToWindow(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::SendMessageW(m_hWnd, message, wParam, lParam);
+}
+
+}  // namespace SkinUI

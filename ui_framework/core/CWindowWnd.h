@@ -1,0 +1,67 @@
+#pragma once
+#include <windows.h>
+
+namespace SkinUI {
+
+// Object wrapper around one Win32 window. Every framework window derives from
+// it: native pop-ups of controls directly, skinned windows through
+// WindowImplBase. UI thread only.
+class CWindowWnd {
+public:
+    CWindowWnd();
+
+    // Overridable behaviour, in this order.
+    virtual LPCWSTR GetWndClassName() const = 0;
+    virtual LPCWSTR GetSuperclassName() const;
+    virtual UINT GetWndClassStyle() const;
+    virtual LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Called after WM_NCDESTROY, when the window handle has been cleared. An
+    // object that owns itself deletes itself here.
+    virtual void OnFinalMessage(HWND hwnd);
+
+    virtual ~CWindowWnd();
+
+    HWND GetWindowHandle() const { return m_hWnd; }
+
+    bool RegisterWindowClass();
+    bool RegisterSuperclass();
+
+    HWND CreateNativeWindow(HWND parent, LPCWSTR windowName, DWORD style, DWORD exStyle,
+                            int x = CW_USEDEFAULT, int y = CW_USEDEFAULT,
+                            int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT, HMENU menu = nullptr);
+    HWND CreateNativeWindowInRect(HWND parent, LPCWSTR windowName, DWORD style, DWORD exStyle,
+                                  const RECT& rc, HMENU menu = nullptr);
+
+    // Takes over an existing window (subclassing); null when its procedure
+    // cannot be replaced.
+    HWND AttachToHwnd(HWND hwnd);
+    void DetachFromHwnd();
+
+    bool ShowNative(bool show = true, bool takeFocus = true);
+    // Runs a modal loop until the window is gone; returns the code of the
+    // WM_CLOSE that closed it (RequestClose), 0 otherwise.
+    UINT RunModal();
+    void RequestClose(UINT code = 0);
+    void CenterOnOwner();
+    void ResizeClientArea(int cx, int cy);
+    void SetWindowIcon(UINT resourceId);
+
+    LRESULT PostToWindow(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    LRESULT SendToWindow(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+    CWindowWnd(const CWindowWnd&) = delete;
+    CWindowWnd& operator=(const CWindowWnd&) = delete;
+
+protected:
+    HWND m_hWnd = nullptr;
+    WNDPROC m_oldWndProc;
+    bool m_subclassed = false;
+
+private:
+    static LRESULT Route(CWindowWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+};
+
+}  // namespace SkinUI
