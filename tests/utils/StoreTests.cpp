@@ -1,0 +1,239 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/utils/TestSupport.h"
+#include "utils/Utility.h"
+
+using nlohmann::json;
+
+namespace {
+
+class SettingsStore : public TempAppData {
+protected:
+    std::string configPath() const { return appData_ + "/Velmora/cfg.json"; }
+    std::string crashPath() const { return appData_ + "/Velmora/log/CrashInfo.json"; }
+    void writeConfig(const std::string& content)
+    {
+        CreateDirectoryW(AnsiToWide(appData_ + "/Velmora").c_str(), nullptr);
+        ASSERT_TRUE(WriteFileBytes(configPath(), content));
+    }
+    json configDocument() const { return json::parse(ReadFileBytes(configPath())); }
+};
+
+TEST_F(SettingsStore, FirstReadCreatesANewStoreAndGivesTheDefault)
+{
+    EXPECT_EQ(Utility::getValue<int>("debug", 7), 7);
+    EXPECT_EQ(ReadFileBytes(configPath()), "{\"version\":\"1.22.11071\"}\r\n");
+}
+
+TEST_F(SettingsStore, EmptyFileBecomesANewStore)
+{
+    writeConfig("");
+    EXPECT_TRUE(Utility::getValue<bool>("closeaudio", true));
+    EXPECT_EQ(ReadFileBytes(configPath()), "{\"version\":\"1.22.11071\"}\r\n");
+    EXPECT_TRUE(Utility::setValue<bool>("closeaudio", false));
+    EXPECT_FALSE(Utility::getValue<bool>("closeaudio", true));
+}
+
+TEST_F(SettingsStore, EveryValueTypeIsWrittenInItsJsonFormAndReadBack)
+{
+    Utility::StringPairList history = {{"a", "b"}, {"c", "d"}};
+    Utility::StringMap remembered = {{"z", "1"}, {"m", "2"}, {"a", "3"}};
+    const std::string chinese = "\xe7\xbf\xa0\xe5\xb2\xad";  // UTF-8 text, stored unescaped
+
+    ASSERT_TRUE(Utility::setValue<int>("debug", 3));
+    ASSERT_TRUE(Utility::setValue<bool>("IsBroadcast", true));
+    ASSERT_TRUE(Utility::setValue<std::string>("disname", chinese));
+    ASSERT_TRUE(Utility::setValue<Utility::StringPairList>("history", history));
+    ASSERT_TRUE(Utility::setValue<Utility::StringMap>("history2", remembered));
+
+    EXPECT_EQ(Utility::getValue<int>("debug", 0), 3);
+    EXPECT_TRUE(Utility::getValue<bool>("IsBroadcast", false));
+    EXPECT_EQ(Utility::getValue<std::string>("disname", ""), chinese);
+    EXPECT_EQ(Utility::getValue<Utility::StringPairList>("history", {}), history);
+    Utility::StringMap back = Utility::getValue<Utility::StringMap>("history2", {});
+    ASSERT_EQ(back.size(), 3u);
+    EXPECT_EQ(back.begin()->first, "a");
+    EXPECT_EQ(back, remembered);
+
+    std::string file = ReadFileBytes(configPath());
+    EXPECT_NE(file.find("\"history\":[[\"a\",\"b\"],[\"c\",\"d\"]]"), std::string::npos) << file;
+    EXPECT_NE(file.find("\"history2\":{\"a\":\"3\",\"m\":\"2\",\"z\":\"1\"}"), std::string::npos) << file;
+    EXPECT_NE(file.find("\"disname\":\"" + chinese + "\""), std::string::npos) << file;
+    EXPECT_NE(file.find("\"version\":\"1.22.11071\""), std::string::npos);
+    EXPECT_EQ(file.find('\n'), file.size() - 1) << "one line ending in CR LF";
+    EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
+}
+
+TEST_F(SettingsStore, MemberOfAnotherTypeGivesTheDefaultAndASetterReplacesIt)
+{
+    writeConfig("{\"version\":\"1.22.11071\",\"debug\":\"abc\",\"history\":[[\"a\"]],\"flag\":1,\"n\":2.0}");
+    EXPECT_EQ(Utility::getValue<int>("debug", 0), 0);
+    EXPECT_FALSE(Utility::getValue<bool>("flag", false));
+    EXPECT_EQ(Utility::getValue<int>("n", 0), 2) << "an int accepts any JSON number";
+    EXPECT_TRUE(Utility::getValue<Utility::StringPairList>("history", {{"x", "y"}}) ==
+                Utility::StringPairList({{"x", "y"}}));
+    EXPECT_TRUE(Utility::setValue<int>("debug", 1));
+    EXPECT_EQ(Utility::getValue<int>("debug", 0), 1);
+}
+
+TEST_F(SettingsStore, UnparsableStoreGivesDefaultsRefusesWritesAndIsLeftAsItIs)
+{
+    const std::string corrupt = "{\"version\":\"1.22.11071\",\"debug\":";
+    writeConfig(corrupt);
+    ASSERT_TRUE(Utility::setCrash<std::string>("name", "kept"));
+
+    EXPECT_EQ(Utility::getValue<int>("debug", 5), 5);
+    EXPECT_FALSE(Utility::setValue<int>("debug", 1));
+    EXPECT_EQ(ReadFileBytes(configPath()), corrupt);
+    EXPECT_EQ(Utility::getCrash<std::string>("name", ""), "kept") << "the other store is untouched";
+}
+
+TEST_F(SettingsStore, StoreHoldingAnEmptyObjectRefusesSetters)
+{
+    writeConfig("{}");
+    EXPECT_FALSE(Utility::setValue<int>("debug", 1));
+    EXPECT_EQ(Utility::getValue<int>("debug", 4), 4);
+    EXPECT_EQ(ReadFileBytes(configPath()), "{}");
+}
+
+TEST_F(SettingsStore, SetterWhoseWriteFailsReportsFailureAndKeepsTheFile)
+{
+    ASSERT_TRUE(Utility::setValue<int>("debug", 1));
+    std::string before = ReadFileBytes(configPath());
+    // A folder where this thread's temporary file would go makes the write fail.
+    std::string blocker = configPath() + "." + std::to_string(GetCurrentProcessId()) + "." +
+                          std::to_string(GetCurrentThreadId()) + ".tmp";
+    ASSERT_TRUE(CreateDirectoryW(AnsiToWide(blocker).c_str(), nullptr));
+    EXPECT_FALSE(Utility::setValue<int>("debug", 2));
+    EXPECT_EQ(Utility::getValue<int>("debug", 0), 1);
+    EXPECT_EQ(ReadFileBytes(configPath()), before);
+    RemoveDirectoryW(AnsiToWide(blocker).c_str());
+    EXPECT_TRUE(Utility::setValue<int>("debug", 2));
+}
+
+TEST_F(SettingsStore, ValueThatIsNotUtf8IsRefusedWithoutTouchingTheFile)
+{
+    ASSERT_TRUE(Utility::setValue<std::string>("disname", "ok"));
+    std::string before = ReadFileBytes(configPath());
+    EXPECT_FALSE(Utility::setValue<std::string>("disname", std::string("\xff\xfe", 2)));
+    EXPECT_EQ(ReadFileBytes(configPath()), before);
+}
+
+TEST_F(SettingsStore, FileHeldOpenByAnotherProgramIsNotReplacedByANewStore)
+{
+    ASSERT_TRUE(Utility::setValue<int>("debug", 9));
+    std::string before = ReadFileBytes(configPath());
+    HANDLE held = CreateFileW(AnsiToWide(configPath()).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Utility::getValue<int>("debug", 0), 0);
+    EXPECT_FALSE(Utility::setValue<int>("test", 1));
+    CloseHandle(held);
+    EXPECT_EQ(ReadFileBytes(configPath()), before);
+    EXPECT_EQ(Utility::getValue<int>("debug", 0), 9);
+}
+
+TEST_F(SettingsStore, CrashStoreLiesInTheLogFolderWhichIsCreatedOnFirstWrite)
+{
+    EXPECT_FALSE(FileExists(appData_ + "/Velmora/log"));
+    ASSERT_TRUE(Utility::setCrash<std::string>("CPU", "Test CPU"));
+    ASSERT_TRUE(Utility::setCrash<int>("PM", 8));
+    ASSERT_TRUE(Utility::setCrash<bool>("isme", true));
+    EXPECT_TRUE(FileExists(crashPath()));
+    EXPECT_EQ(Utility::getCrash<std::string>("CPU", ""), "Test CPU");
+    EXPECT_EQ(Utility::getCrash<int>("PM", 0), 8);
+    EXPECT_TRUE(Utility::getCrash<bool>("isme", false));
+    EXPECT_FALSE(FileExists(configPath()));
+}
+
+TEST_F(SettingsStore, ConcurrentWritersKeepEveryKey)
+{
+    const int threads = 8;
+    const int keysPerThread = 20;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([t, &failures] {
+            for (int k = 0; k < keysPerThread; ++k) {
+                std::string key = "k" + std::to_string(t) + "_" + std::to_string(k);
+                if (!Utility::setValue<int>(key, t * 1000 + k)) ++failures;
+                if (!Utility::setCrash<int>(key, k)) ++failures;
+                Utility::getValue<int>("k0_0", 0);
+            }
+        });
+    }
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(failures.load(), 0);
+    json settings = configDocument();
+    json crash = json::parse(ReadFileBytes(crashPath()));
+    for (int t = 0; t < threads; ++t) {
+        for (int k = 0; k < keysPerThread; ++k) {
+            std::string key = "k" + std::to_string(t) + "_" + std::to_string(k);
+            EXPECT_EQ(settings.value(key, -1), t * 1000 + k) << key;
+            EXPECT_EQ(crash.value(key, -1), k) << key;
+        }
+    }
+    std::vector<std::pair<std::wstring, __int64>> files;
+    Utility::GetAllFile(appData_ + "/Velmora/", files);
+    ASSERT_EQ(files.size(), 1u) << "no temporary file is left behind";
+}
+
+TEST_F(SettingsStore, SignInSecretsAreStoredProtectedAndReadBackPlain)
+{
+    for (const char* key : {"token", "adminpsw"}) {
+        ASSERT_TRUE(Utility::setValue<std::string>(key, "s3cret-value"));
+        EXPECT_EQ(Utility::getValue<std::string>(key, ""), "s3cret-value");
+        std::string stored = configDocument()[key].get<std::string>();
+        EXPECT_EQ(stored.rfind("dpapi:", 0), 0u) << stored;
+        EXPECT_EQ(ReadFileBytes(configPath()).find("s3cret"), std::string::npos);
+    }
+    // Clearing the token (sign-out) stores the empty text.
+    ASSERT_TRUE(Utility::setValue<std::string>("token", ""));
+    EXPECT_EQ(Utility::getValue<std::string>("token", "x"), "");
+}
+
+TEST_F(SettingsStore, PlainSecretOfAnOlderVersionIsReadAndRewrittenProtected)
+{
+    writeConfig("{\"version\":\"1.22.11071\",\"token\":\"old-token\",\"disname\":\"me\"}");
+    EXPECT_EQ(Utility::getValue<std::string>("token", ""), "old-token");
+    json document = configDocument();
+    EXPECT_EQ(document["token"].get<std::string>().rfind("dpapi:", 0), 0u);
+    EXPECT_EQ(document["disname"], "me");
+    EXPECT_EQ(Utility::getValue<std::string>("token", ""), "old-token");
+}
+
+TEST_F(SettingsStore, DamagedProtectedSecretGivesTheDefault)
+{
+    writeConfig("{\"version\":\"1.22.11071\",\"token\":\"dpapi:AAAA\"}");
+    EXPECT_EQ(Utility::getValue<std::string>("token", "none"), "none");
+}
+
+TEST_F(SettingsStore, CipherKeyIsASettingWithTheBuiltInDefault)
+{
+    EXPECT_EQ(Utility::getAesKey(), "m3q8v1x6t9k2w7pz");
+    ASSERT_TRUE(Utility::setValue<std::string>(Utility::kAesKeySetting, "0123456789abcdef"));
+    EXPECT_EQ(Utility::getAesKey(), "0123456789abcdef");
+    ASSERT_TRUE(Utility::setValue<std::string>(Utility::kAesKeySetting, "short"));
+    EXPECT_EQ(Utility::getAesKey(), "m3q8v1x6t9k2w7pz");
+}
+
+TEST_F(SettingsStore, LoadJsonFileCreatesAMissingFileAndThrowsOnGarbage)
+{
+    std::string path = appData_ + "/other.json";
+    json created = Utility::loadJsonFile(path);
+    EXPECT_EQ(created, json({{"version", "1.22.11071"}}));
+    EXPECT_TRUE(FileExists(path));
+    ASSERT_TRUE(WriteFileBytes(path, "[1,"));
+    EXPECT_ANY_THROW(Utility::loadJsonFile(path));
+    EXPECT_EQ(ReadFileBytes(path), "[1,");
+}
+
+}  // namespace

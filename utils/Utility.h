@@ -1,0 +1,187 @@
+#pragma once
+// The program's helper functions: settings and crash-information stores, data folders,
+// log set-up, language table and translation, text/Base64/cipher functions, and the
+// machine description. All static; the only state is the two store files on disk (and
+// the language table, filled once at start-up).
+//
+// The sources are split by concern: UtilityStore.cpp, UtilityPaths.cpp, UtilityLog.cpp,
+// UtilityLanguage.cpp, UtilityText.cpp, UtilityCipher.cpp, UtilitySystem.cpp.
+// Add new declarations to the section of their concern (or a new section at the end).
+#include <windows.h>
+
+#include <ctime>
+#include <functional>
+#include <list>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "utils/TextFunctions.h"
+
+class Utility {
+public:
+    // Version written into new stores, sent to the back end and used in dump names.
+    static constexpr const char* kVersion = "1.22.11071";
+
+    // ---------------------------------------------------------------------------------
+    // Settings store "cfg.json" and crash-information store "log/CrashInfo.json"
+    // (UtilityStore.cpp). Safe on any thread and across processes: every call holds one
+    // lock around its load-modify-save and files are replaced atomically.
+    //
+    // Instantiated for getValue/setValue: int, bool, std::string, StringPairList,
+    // StringMap. For getCrash/setCrash: int, bool, std::string.
+    // Getters return defaultValue when the key is absent, has another type, or the file
+    // is unreadable. Setters return false when nothing was stored.
+    // "token" and "adminpsw" are kept protected for the current user (getValue and
+    // setValue of std::string hide that; callers see plain text).
+    // ---------------------------------------------------------------------------------
+    using StringPairList = std::list<std::pair<std::string, std::string>>;
+    using StringMap = std::map<std::string, std::string>;
+
+    template <typename T>
+    static T getValue(std::string key, T defaultValue);
+    template <typename T>
+    static bool setValue(std::string key, T value);
+    template <typename T>
+    static T getCrash(std::string key, T defaultValue);
+    template <typename T>
+    static bool setCrash(std::string key, T value);
+
+    // Reads a JSON file; a missing or empty file is created holding {"version":...}
+    // and that document returned. A file that exists but cannot be read, or cannot be
+    // parsed, throws (nlohmann::json::exception or std::runtime_error).
+    static nlohmann::json loadJsonFile(std::string path);
+    // Writes the document compactly on one line plus CR LF, through a temporary file
+    // that replaces the old one atomically. False when nothing was written.
+    static bool saveJsonFile(const nlohmann::json& document, std::string path);
+
+    // The 16-character key of encryptToBase64/decryptFromBase64 for the meeting
+    // credentials and the join history (settings key "AesKey"; the built-in default
+    // when absent or not 16 characters long).
+    static std::string getAesKey();
+    static constexpr const char* kAesKeySetting = "AesKey";
+
+    // ---------------------------------------------------------------------------------
+    // Data folders and file listing (UtilityPaths.cpp). Narrow paths in the ANSI code
+    // page, each ending in "/". "Created" getters make missing folders on the way.
+    // ---------------------------------------------------------------------------------
+    static std::string getDataDir();                    // %AppData%/Velmora/
+    static std::string getLogDir();                     // created
+    static std::string getLogFolderFor(time_t time);    // log/YYYYMMDD/, created
+    static std::string getTodayLogFolder();             // created
+    static std::string getCrashReporterDir();           // created
+    static std::string getPackagesDir();                // created
+    static std::string getVirtualBgDir();               // created
+    static std::string getSdkDir();                     // %AppData%/zoomsdk/
+    static std::string getSdkLogDir();                  // %AppData%/zoomsdk/logs/
+    static std::string getConfigPath();                 // cfg.json
+    static std::string getCrashInfoPath();              // log/CrashInfo.json, log/ created
+
+    // Appends (full path, creation time in seconds since 1970) of each file / subfolder.
+    // "." and ".." are never listed. A folder that cannot be searched lists nothing.
+    static bool GetAllFile(std::string folder, std::vector<std::pair<std::wstring, __int64>>& out);
+    static bool GetAllFolder(std::string folder, std::vector<std::pair<std::wstring, __int64>>& out);
+    // 0 on success; -1 when the path is longer than 256 characters or a folder fails.
+    static int makeDirs(std::string path);
+    // Deletes the folder with everything in it; false when the folder is not removed.
+    static bool removeDir(std::string folder);
+    static void clearUpdatePackages();
+    // Newest file in Packages/ by creation time; empty when none.
+    static std::string findUpdatePackage();
+
+    // ---------------------------------------------------------------------------------
+    // Log set-up (UtilityLog.cpp). The caller creates log4cplus::Initializer first.
+    // ---------------------------------------------------------------------------------
+    // Opens this run's log file log/YYYYMMDD/velmora_info_YYYYMMDDhhmmss.log on the
+    // "infolog" logger and returns its path (empty on failure). Does not touch the
+    // settings store: the caller records the path under "LogPath".
+    static std::string initLog();
+    // Same, for a given start time (tests).
+    static std::string initLogAt(time_t startTime);
+    // The path returned by the last initLog (empty before).
+    static std::string getCurrentLogPath();
+
+    // ---------------------------------------------------------------------------------
+    // Language table and translation (UtilityLanguage.cpp).
+    // ---------------------------------------------------------------------------------
+    static bool isChineseLocale();
+    static std::string getLocaleName();
+    // Folder of language_enum.json, <language>.json and txt_id.json. Defaults to the
+    // program folder + "\lang\"; the application may set it once at start-up.
+    static std::string getLanguageDir();
+    static void setLanguageDir(std::string folder);
+    // Fills the text table for language number `language` (0 Simplified Chinese,
+    // 1 English). Every stored (number, text) is also handed to `sink` when given, so
+    // the UI framework's table can hold the same texts. False when a file is missing
+    // or malformed (what was read so far stays).
+    using LanguageSink = std::function<void(int number, const std::wstring& text)>;
+    static bool loadLanguageTable(int language, const LanguageSink& sink = nullptr);
+    static void addLanguageText(int number, std::wstring text);
+    static bool getLanguageText(int number, std::wstring* text);
+    static void clearLanguageTable();
+    // "%[key]..." -> the key's text alone; otherwise "%{n}" -> text n; else unchanged.
+    static std::wstring translate(std::wstring text);
+    // "%[key]" only, as UTF-8.
+    static std::string translateKey(std::wstring text);
+
+    // ---------------------------------------------------------------------------------
+    // Text, numbers, Base64 and enciphering (UtilityText.cpp, UtilityCipher.cpp).
+    // See also the free functions of utils/TextFunctions.h.
+    // ---------------------------------------------------------------------------------
+    static std::wstring formatNumber(std::wstring digits, std::list<int> groups);
+    static std::wstring unformatNumber(std::wstring text);
+    // Six numbers (year, month, day, hour, minute, second) read with `format`; the year
+    // less 1900, the month as written (1..12); fields not read stay 0.
+    static struct tm parseTime(std::string text, std::string format);
+    // Results are allocated with malloc and freed by the caller with free.
+    // base64Decode's buffer always ends with a zero byte; decodedLength (when given)
+    // receives the number of bytes decoded.
+    static char* base64Encode(const char* data, int length, bool withNewlines);
+    static char* base64Decode(const char* text, int length, bool withNewlines, int* decodedLength = nullptr);
+    // AES-128 ECB with PKCS#7 padding and the 16-character key, as Base64 text.
+    static std::string encryptToBase64(const char* plainText, const char* key);
+    static std::string decryptFromBase64(const char* base64Text, const char* key);
+    // Protection for the current Windows user (DPAPI), as Base64 text. Unprotect
+    // returns false for text that was not made by protectForUser for this user.
+    static std::string protectForUser(const std::string& plain);
+    static bool unprotectForUser(const std::string& protectedText, std::string* plain);
+    // Pixel extent of a UTF-8 text in the given font; the DC's font is restored.
+    static bool measureText(HDC* dc, HFONT* font, std::string utf8Text, int* width, int* height);
+    // Lines that fit maxWidth (each but the last ending in "\n"; each at least one
+    // character); lineHeight receives the height of the last measured extent.
+    static std::vector<std::wstring> wrapText(HDC* dc, HFONT* font, std::string utf8Text, int maxWidth,
+                                              int* lineHeight);
+
+    // ---------------------------------------------------------------------------------
+    // System information and display scale (UtilitySystem.cpp).
+    // [block maintained with the back-end services; formatting helpers in utils/SystemInfo.h]
+    // The first five also record their result in the crash store ("CPU", "GPU", "OS",
+    // "PM", "screen"). UI thread, except getCpuId (any thread).
+    // ---------------------------------------------------------------------------------
+    static std::string getCPU();                    // processor name from the registry
+    static std::string getGPU();                    // "[i] name " per adapter; "Unknow" / "" (see SystemInfo.h)
+    static std::string getOperatingSystem();        // ProductName + " Bulid " + CurrentBuild
+    static int getPhysicalMemory();                 // whole gigabytes, rounded
+    static std::string getScreenPixelToString();    // "[i] w x h (x,y) " per display device
+    static std::vector<POINT> getScreenPixel();     // (width, height) per display device
+    static std::string getScreenSize();             // "[n] w x h " in millimetres per monitor
+    static std::vector<std::wstring> getMonitorId();  // device names ("\\.\DISPLAY1")
+    static std::wstring getDisplayDeviceName();     // first active display device; empty when none
+    // Processor id from "<system folder>\wbem\wmic.exe cpu get processorid", read with a
+    // time limit; false when it cannot be read.
+    static bool getCpuId(std::string& out);
+    // A REG_SZ value of any length under HKEY_LOCAL_MACHINE (ANSI); empty on failure.
+    static std::string readRegistryString(std::wstring subKey, std::wstring valueName);
+    // wait: the exit code (0 when unreadable). No wait: 0 started, 1 not started.
+    static DWORD runProcess(std::wstring commandLine, WORD showCommand, bool wait, DWORD* processId = nullptr);
+};
+
+// Screen measures windows scale their skins by (UtilitySystem.cpp; UI thread).
+float GetScreenScale();        // (height px / 1080) / (height mm / 194), at least 0.75
+float GetScreenWidthScale();   // width px / 1920
+float SnapScaleFactor(float f);  // 2, 1.75, 1.5, 1.25, 1, 0.75 at or below f; else 0.5
+void SetScaleReference(int height);
+float GetScaleToReference();   // reference height / 873; 0 before one is set
