@@ -162,7 +162,13 @@ public:
     void ForgetControl(CControlUI* control);
     void DeferDelete(CControlUI* control);
     void PostAsyncFlush();
+    // The WM_APP+1 handling: delivers the queued notifications, then deletes
+    // the deferred controls.
+    void FlushAsyncNotifications();
     bool RenameControl(CControlUI* control, LPCWSTR newName);
+    // Removes the name-map entry `name` when it is the control's own (a control
+    // that takes a name the manager refused must leave no entry behind).
+    void DropControlName(CControlUI* control, LPCWSTR name);
 
     void SendNotification(CControlUI* sender, LPCWSTR type, WPARAM wParam = 0, LPARAM lParam = 0,
                           bool async = false, bool allowRepeats = false);
@@ -179,6 +185,9 @@ public:
     bool KillControlTimer(CControlUI* control, UINT ownId);
     void KillControlTimers(CControlUI* control);
     void KillAllTimers();
+    // WM_TIMER: sends TUiEventType::Timer to the control of the first running
+    // timer of this window with that Win32 id; false when there is none.
+    bool RouteTimer(UINT_PTR win32Id, LPARAM lParam);
 
     CControlUI* FindControlByName(LPCWSTR name) const;
     CControlUI* FindControlAt(POINT pt) const;
@@ -209,6 +218,8 @@ private:
     static CControlUI* CALLBACK CollectUpdateNeededProc(CControlUI* control, LPVOID data);
     static CControlUI* CALLBACK FindTabStopProc(CControlUI* control, LPVOID data);
     static CControlUI* CALLBACK FindShortcutProc(CControlUI* control, LPVOID data);
+    // Hands a notification to the sender's notify delegates and the receivers.
+    void NotifyReceivers(tagTNotifyUI& msg);
 
     // Frees a resource set's fonts, images and attribute lists.
     static void FreeFonts(TUiResources& set);
