@@ -210,6 +210,17 @@ public:
     RECT GetChildWindowRect(HWND child) const;
 
 private:
+    // Records of the tab-stop and Alt-shortcut searches (control tree).
+    struct TabStopSearch {
+        CControlUI* focus;
+        CControlUI* last;  // last tab stop seen
+        bool forward;
+        bool nextIsIt;
+    };
+    struct ShortcutSearch {
+        WCHAR ch;          // upper case
+        bool pickNext;
+    };
     // Search callbacks for CControlUI::FindControlBy (control tree).
     static CControlUI* CALLBACK RegisterControlNameProc(CControlUI* control, LPVOID data);
     static CControlUI* CALLBACK FindControlAtPointProc(CControlUI* control, LPVOID data);
