@@ -246,9 +246,9 @@ DWORD SkinZipReader::Unzip(int index, void* target, unsigned int length, DWORD k
 }
 
 DWORD SkinZipReader::UnzipToMemory(int index, void* target, unsigned int length) {
+    if (index < 0 || index >= m_archive.GetEntryCount()) return ZR_ARGS;
     if (index != m_openIndex) {
         CloseOpenEntry();
-        if (index < 0 || index >= m_archive.GetEntryCount()) return ZR_ARGS;
         if (m_archive.GoToEntry(index) != SKINZIP_OK || m_archive.OpenEntry() != SKINZIP_OK) return ZR_FLATE;
         m_openIndex = index;
     }
