@@ -186,6 +186,56 @@ TEST_F(SettingsStore, ConcurrentWritersKeepEveryKey)
     ASSERT_EQ(files.size(), 1u) << "no temporary file is left behind";
 }
 
+// Body of the child processes of ConcurrentProcessesKeepEveryKey; does nothing when
+// run on its own.
+TEST(StoreChild, DISABLED_WritesItsOwnKeys)
+{
+    char prefix[64] = {};
+    if (GetEnvironmentVariableA("VELMORA_STORE_CHILD", prefix, sizeof(prefix)) == 0) {
+        GTEST_SKIP() << "started by ConcurrentProcessesKeepEveryKey only";
+    }
+    for (int k = 0; k < 30; ++k) {
+        ASSERT_TRUE(Utility::setValue<int>(std::string(prefix) + std::to_string(k), k));
+    }
+}
+
+TEST_F(SettingsStore, ConcurrentProcessesKeepEveryKey)
+{
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::vector<PROCESS_INFORMATION> children;
+    const int processes = 3;
+    for (int i = 0; i < processes; ++i) {
+        std::wstring prefix = L"p" + std::to_wstring(i) + L"_";
+        SetEnvironmentVariableW(L"VELMORA_STORE_CHILD", prefix.c_str());
+        std::wstring command = L"\"" + std::wstring(self) +
+                               L"\" --gtest_filter=StoreChild.DISABLED_WritesItsOwnKeys --gtest_also_run_disabled_tests";
+        STARTUPINFOW si = {};
+        si.cb = sizeof(si);
+        PROCESS_INFORMATION pi = {};
+        ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+        children.push_back(pi);
+    }
+    SetEnvironmentVariableW(L"VELMORA_STORE_CHILD", nullptr);
+    for (int k = 0; k < 30; ++k) {
+        EXPECT_TRUE(Utility::setValue<int>("parent_" + std::to_string(k), k));
+    }
+    for (auto& pi : children) {
+        EXPECT_EQ(WaitForSingleObject(pi.hProcess, 120000), WAIT_OBJECT_0);
+        DWORD code = 1;
+        GetExitCodeProcess(pi.hProcess, &code);
+        EXPECT_EQ(code, 0u);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    json settings = configDocument();
+    for (const std::string prefix : {"p0_", "p1_", "p2_", "parent_"}) {
+        for (int k = 0; k < 30; ++k) {
+            EXPECT_EQ(settings.value(prefix + std::to_string(k), -1), k) << prefix << k;
+        }
+    }
+}
+
 TEST_F(SettingsStore, SignInSecretsAreStoredProtectedAndReadBackPlain)
 {
     for (const char* key : {"token", "adminpsw"}) {
