@@ -143,7 +143,7 @@ public:
     void UseVirtualWindows(bool on);
     bool IsVirtualWindowsOn() const { return m_virtualWindows; }
 
-    // ---- Window messages, input events and painting (CSkinManagerMessages.cpp) ---
+    // ---- Window messages, input events and painting (CSkinManagerInput.cpp / CSkinManagerPaint.cpp)
     bool HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     bool FilterLoopMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     static bool PreDispatchMessage(MSG* msg);
@@ -155,6 +155,26 @@ public:
     bool IsInPaint() const { return m_inPaint; }
     void SetInPaint(bool inPaint) { m_inPaint = inPaint; }
     bool IsLayered() const { return m_layered; }
+    // PreDispatchMessage offers thread messages (no window) to this hook first.
+    // The application installs the kernel's dispatcher here, so that every
+    // message loop (RunModal and the controls' own loops too) runs the pending
+    // UI tasks. Null: thread messages are not looked at.
+    typedef bool (*ThreadMessageHook)(const MSG* msg);
+    static void SetThreadMessageHook(ThreadMessageHook hook);
+    static ThreadMessageHook GetThreadMessageHook();
+
+private:
+    static constexpr UINT_PTR kLayeredTimerId = 0x2000;  // the layered repaint tick (10 ms)
+    void RunPaintPass();
+    void FreeOffscreenBuffers();
+    void PrintLayeredChildWindows(const RECT& paint);
+    void ComposeLayeredOutput(const RECT& paint, int width, int height);
+    void PrintClientInto(HDC hdc, LPARAM flags);
+    void TrackMouseMove(WPARAM wParam, LPARAM lParam);
+    bool ShowToolTipAt(WPARAM wParam, LPARAM lParam);
+    CUiString m_toolTipText;  // what the tooltip window shows
+
+public:
 
     // ---- Control tree, focus, timers, notifications and lookup (CSkinManagerTree.cpp)
     bool AttachRoot(CControlUI* control);
