@@ -261,6 +261,11 @@ bool Utility::removeDir(std::string folder)
     if (wide.empty()) {
         return false;
     }
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        // A junction or link: remove the link, never what it points to.
+        return RemoveDirectoryW(wide.c_str()) != FALSE;
+    }
     return removeDirW(wide);
 }
 

@@ -124,6 +124,15 @@ TEST_F(DataFolders, FoldersLieBelowAppDataAndAreCreatedWhenAsked)
     }
 }
 
+TEST_F(DataFolders, MissingAppDataVariableFallsBackToTheUsersRoamingFolder)
+{
+    ASSERT_TRUE(SetEnvironmentVariableW(L"APPDATA", nullptr));
+    std::string data = Utility::getDataDir();
+    EXPECT_GT(data.size(), std::string("/Velmora/").size());
+    EXPECT_EQ(data.substr(data.size() - 9), "/Velmora/");
+    EXPECT_NE(data.rfind("/Velmora/", 0), 0u) << "never the root of the current drive";
+}
+
 TEST_F(DataFolders, ListingsKeepFilesOrFoldersAndSkipOnlyTheDotEntries)
 {
     const std::string folder = Utility::getPackagesDir();
