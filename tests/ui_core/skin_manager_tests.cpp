@@ -344,3 +344,38 @@ TEST(SkinManager, MarkDirtyClampsTheRectangle) {
     m.MarkDirty(RECT{20, 20, 10, 10});  // inverted: collapses to nothing
     EXPECT_FALSE(GetUpdateRect(host.Get(), &update, FALSE));
 }
+
+TEST(SkinManager, ImagesFromTheSkinArchiveFailCleanlyWhenDamagedOrTooLarge) {
+    SharedReset reset;
+    std::string good = SolidPng(4, 4, 0xFF000080u);  // red, alpha 128
+    std::string huge = SolidPng(2, 2, 0xFF00FF00u);
+    // Claim 100000 x 100000 pixels in the header (the CRC of IHDR is not checked by the decoder's size test).
+    huge[16] = 0x00; huge[17] = 0x01; huge[18] = static_cast<char>(0x86); huge[19] = static_cast<char>(0xA0);
+    huge[20] = 0x00; huge[21] = 0x01; huge[22] = static_cast<char>(0x86); huge[23] = static_cast<char>(0xA0);
+    ZipFixture f;
+    f.Add("res/good.png", good);
+    f.Add("res/truncated.png", good.substr(0, good.size() / 2));
+    f.Add("res/huge.png", huge);
+    f.Add("res/crc.png", good);
+    f.entries.back().corruptCrc = true;
+    std::string archive = f.Build();
+    CSkinManager::UseSkinZipInMemory(archive.data(), static_cast<unsigned int>(archive.size()));
+    DWORD gdiBefore = GdiObjects();
+    {
+        HostWindow host;
+        CSkinManager m;
+        m.BindWindow(host.Get());
+        TUiImage* image = m.LoadImageEntry(L"RES\\GOOD.PNG");
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(image->hasAlpha);
+        EXPECT_EQ(image->bits[2], 0x80);  // red 255 at alpha 128 is stored premultiplied
+        EXPECT_EQ(m.LoadImageEntry(L"res/truncated.png"), nullptr);
+        EXPECT_EQ(m.LoadImageEntry(L"res/huge.png"), nullptr);
+        EXPECT_EQ(m.LoadImageEntry(L"res/crc.png"), nullptr);
+
+        m.ApplyWindowAttribute(L"layeredimage", L"file='res/good.png' corner='1,1,1,1'");
+        EXPECT_TRUE(m.IsLayered());
+        EXPECT_EQ(m.GetLayeredImage().image, m.FindImageEntry(L"res/good.png"));
+    }
+    EXPECT_LE(GdiObjects(), gdiBefore + 1);
+}
