@@ -184,6 +184,22 @@ TEST(SkinZip, NamesMatchWithoutCaseAndWithEitherSeparator) {
     EXPECT_EQ(entry.uncompressedSize, 9u);
 }
 
+TEST(SkinZip, NamesUpTo255CharactersAreFoundAndLongerOnesAreNot) {
+    std::string name255(255, 'n'), name400(400, 'm');
+    std::string archive = ZipFixture().Add(name255, "x").Add(name400, "y").Build();
+    ZipCloser zip{OpenMemory(archive)};
+    ASSERT_NE(zip.h, nullptr);
+    int index = -1;
+    SkinZipEntry entry;
+    EXPECT_EQ(FindSkinZipItem(zip.h, std::wstring(255, L'N').c_str(), true, &index, &entry), ZR_OK);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(std::wstring(entry.name), std::wstring(255, L'n'));
+    EXPECT_EQ(FindSkinZipItem(zip.h, std::wstring(400, L'm').c_str(), true, &index, &entry), ZR_NOTFOUND);
+    char buf[1];
+    EXPECT_EQ(ExtractSkinZipItem(zip.h, 1, buf, 1, ZIP_MEMORY), ZR_MORE);
+    EXPECT_EQ(buf[0], 'y');
+}
+
 TEST(SkinZip, MemoryExtractionReportsMoreUntilTheEntryEnds) {
     std::string data = SampleBytes(100, 9);
     std::string archive = ZipFixture().Add("hundred.bin", data).Build();

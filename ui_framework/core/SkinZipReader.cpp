@@ -160,9 +160,10 @@ DWORD SkinZipReader::GetEntry(int index, SkinZipEntry* entry) {
 
     SkinZipEntry e{};
     e.index = index;
-    int wide = MultiByteToWideChar(CP_ACP, 0, name, -1, e.name, MAX_PATH);
-    if (wide <= 0) e.name[0] = 0;
-    e.name[MAX_PATH - 1] = 0;
+    WCHAR wideName[MAX_PATH + 1];
+    int wide = MultiByteToWideChar(CP_ACP, 0, name, -1, wideName, MAX_PATH + 1);
+    if (wide <= 0) wideName[0] = 0;
+    wcsncpy_s(e.name, MAX_PATH, wideName, _TRUNCATE);  // at most 259 characters
     e.attr = AttributesFromExternal(rec.externalAttributes);
     e.compressedSize = rec.compressedSize;
     e.uncompressedSize = rec.uncompressedSize;
