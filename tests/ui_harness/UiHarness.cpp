@@ -1,0 +1,412 @@
+// Test harness of the UI framework: a hidden host window whose messages go to
+// a CSkinManager the way the skinned windows pass them, plus input, pumping,
+// notification recording and pixel capture helpers. The host owns its window
+// and its manager (and so the control tree). UI (test) thread only.
+#include "tests/ui_harness/UiHarness.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+
+#include "ui_framework/core/CSkinBuilder.h"
+
+namespace UiTest {
+
+namespace {
+
+const wchar_t kHostClass[] = L"BrisvaneUiTestHost";
+
+void RegisterHostClass()
+{
+    static bool done = false;
+    if (done)
+        return;
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = DefWindowProcW;  // replaced per window once its host is known
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kHostClass;
+    ::RegisterClassExW(&wc);
+    done = true;
+}
+
+int Channel(uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }
+
+}  // namespace
+
+// ---- NotifyRecorder -----------------------------------------------------------
+
+void NotifyRecorder::Notify(SkinUI::tagTNotifyUI& msg)
+{
+    Notification n;
+    n.type = msg.sType.GetData();
+    n.sender = msg.pSender;
+    if (msg.pSender)
+        n.senderName = msg.pSender->GetName().GetData();
+    n.wParam = msg.wParam;
+    n.lParam = msg.lParam;
+    items.push_back(n);
+}
+
+int NotifyRecorder::Count(const wchar_t* type) const
+{
+    int n = 0;
+    for (const Notification& item : items)
+        if (item.type == type)
+            ++n;
+    return n;
+}
+
+int NotifyRecorder::Count(const wchar_t* type, SkinUI::CControlUI* sender) const
+{
+    int n = 0;
+    for (const Notification& item : items)
+        if (item.type == type && item.sender == sender)
+            ++n;
+    return n;
+}
+
+std::wstring NotifyRecorder::Types() const
+{
+    std::wstring out;
+    for (const Notification& item : items) {
+        if (!out.empty())
+            out += L' ';
+        out += item.type;
+    }
+    return out;
+}
+
+const Notification* NotifyRecorder::Last(const wchar_t* type) const
+{
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (it->type == type)
+            return &*it;
+    return nullptr;
+}
+
+// ---- Pixels -------------------------------------------------------------------
+
+uint32_t Pixels::At(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return 0xFFFFFFFF;
+    return m_data[static_cast<size_t>(y) * m_width + x];
+}
+
+bool Pixels::IsNear(int x, int y, uint32_t rgb, int tolerance) const
+{
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return false;
+    const uint32_t p = At(x, y);
+    for (int shift : {0, 8, 16})
+        if (std::abs(Channel(p, shift) - Channel(rgb, shift)) > tolerance)
+            return false;
+    return true;
+}
+
+int Pixels::CountNear(const RECT& rc, uint32_t rgb, int tolerance) const
+{
+    int n = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x)
+            if (IsNear(x, y, rgb, tolerance))
+                ++n;
+    return n;
+}
+
+bool Pixels::SaveBmp(const std::wstring& path) const
+{
+    std::vector<uint32_t> argb(m_data.size());
+    for (size_t i = 0; i < m_data.size(); ++i)
+        argb[i] = m_data[i] | 0xFF000000;
+    const std::vector<uint8_t> bytes = MakeBmp(m_width, m_height, argb);
+    FILE* f = _wfopen(path.c_str(), L"wb");
+    if (!f)
+        return false;
+    const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    fclose(f);
+    return ok;
+}
+
+// ---- UiHost -----------------------------------------------------------------------
+
+UiHost::UiHost(int width, int height, bool visible)
+{
+    RegisterHostClass();
+    m_manager = std::make_unique<SkinUI::CSkinManager>();
+    // "Hidden" means far off the screen: the window must be shown, because a
+    // window that is not keeps no update region and so never paints.
+    const int at = visible ? 0 : -10000;
+    m_hwnd = ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kHostClass, L"UiHost", WS_POPUP | WS_CLIPCHILDREN,
+                               at, at, width, height, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ::SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    ::SetWindowLongPtrW(m_hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&UiHost::WndProc));
+    m_manager->BindWindow(m_hwnd, L"UiHost");
+    m_manager->AddNotifyReceiver(&m_recorder);
+    ::ShowWindow(m_hwnd, SW_SHOWNOACTIVATE);
+}
+
+UiHost::~UiHost()
+{
+    if (m_hwnd) {
+        ::SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
+        ::DestroyWindow(m_hwnd);
+    }
+    m_manager.reset();
+    // Messages posted to the dead window (a pending flush) are dropped by the
+    // system; nothing of this host is left for a later test.
+    if (!m_archive.empty())
+        SkinUI::CSkinManager::ReleaseSharedResources();
+}
+
+LRESULT CALLBACK UiHost::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    UiHost* host = reinterpret_cast<UiHost*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (host && host->m_manager) {
+        LRESULT result = 0;
+        if (host->m_manager->HandleWindowMessage(message, wParam, lParam, result))
+            return result;
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+RECT UiHost::ClientRect() const
+{
+    RECT rc = {};
+    ::GetClientRect(m_hwnd, &rc);
+    return rc;
+}
+
+SkinUI::CControlUI* UiHost::Build(const wchar_t* markupOrName)
+{
+    SkinUI::CSkinBuilder builder;
+    SkinUI::CControlUI* root = builder.Build(markupOrName, nullptr, nullptr, m_manager.get(), nullptr);
+    if (root)
+        m_manager->AttachRoot(root);
+    return root;
+}
+
+void UiHost::Attach(SkinUI::CControlUI* root) { m_manager->AttachRoot(root); }
+
+SkinUI::CControlUI* UiHost::Find(const wchar_t* name) const { return m_manager->FindControlByName(name); }
+
+void UiHost::UseArchive(const TestArchive& archive)
+{
+    SkinUI::CSkinManager::ReleaseSharedResources();
+    m_archive = archive.Bytes();
+    SkinUI::CSkinManager::UseSkinZipInMemory(m_archive.data(), static_cast<unsigned int>(m_archive.size()));
+}
+
+void UiHost::Pump()
+{
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (SkinUI::CSkinManager::PreDispatchMessage(&msg))
+            continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+bool UiHost::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        Pump();
+        if (done())
+            return true;
+        const DWORD elapsed = ::GetTickCount() - start;
+        if (elapsed >= timeoutMs)
+            return done();
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, (std::min)(timeoutMs - elapsed, DWORD(10)), QS_ALLINPUT);
+    }
+}
+
+void UiHost::Paint()
+{
+    // Run the paint pass now instead of waiting for the system's WM_PAINT.
+    ::InvalidateRect(m_hwnd, nullptr, FALSE);
+    ::SendMessageW(m_hwnd, WM_PAINT, 0, 0);
+    ::ValidateRect(m_hwnd, nullptr);
+}
+
+void UiHost::Settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        Paint();
+        Pump();
+    }
+}
+
+bool UiHost::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG msg = {};
+    msg.hwnd = m_hwnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.time = ::GetTickCount();
+    if (SkinUI::CSkinManager::PreDispatchMessage(&msg))
+        return true;
+    ::SendMessageW(m_hwnd, message, wParam, lParam);
+    return false;
+}
+
+LRESULT UiHost::Send(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::SendMessageW(m_hwnd, message, wParam, lParam);
+}
+
+void UiHost::MouseMove(int x, int y, WPARAM keys) { Send(WM_MOUSEMOVE, keys, MAKELPARAM(x, y)); }
+
+void UiHost::LeftDown(int x, int y)
+{
+    MouseMove(x, y);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+}
+
+void UiHost::LeftUp(int x, int y) { Send(WM_LBUTTONUP, 0, MAKELPARAM(x, y)); }
+
+void UiHost::Click(int x, int y)
+{
+    LeftDown(x, y);
+    LeftUp(x, y);
+}
+
+void UiHost::DoubleClick(int x, int y)
+{
+    Click(x, y);
+    Send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
+    LeftUp(x, y);
+}
+
+void UiHost::RightDown(int x, int y)
+{
+    MouseMove(x, y);
+    Send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+}
+
+void UiHost::Wheel(int x, int y, int delta)
+{
+    POINT pt = {x, y};
+    ::ClientToScreen(m_hwnd, &pt);
+    Send(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(delta))), MAKELPARAM(pt.x, pt.y));
+}
+
+void UiHost::SetModifiers(unsigned modifiers)
+{
+    BYTE keys[256];
+    ::GetKeyboardState(keys);
+    auto set = [&keys](int vk, bool down) { keys[vk] = down ? 0x80 : 0; };
+    set(VK_SHIFT, modifiers & ModShift);
+    set(VK_LSHIFT, modifiers & ModShift);
+    set(VK_CONTROL, modifiers & ModCtrl);
+    set(VK_LCONTROL, modifiers & ModCtrl);
+    set(VK_MENU, modifiers & ModAlt);
+    set(VK_LMENU, modifiers & ModAlt);
+    ::SetKeyboardState(keys);
+}
+
+void UiHost::KeyDown(WORD vk, unsigned modifiers)
+{
+    SetModifiers(modifiers);
+    Dispatch(WM_KEYDOWN, vk, 1);
+    SetModifiers(ModNone);
+}
+
+void UiHost::KeyUp(WORD vk, unsigned modifiers)
+{
+    SetModifiers(modifiers);
+    Dispatch(WM_KEYUP, vk, 0xC0000001);
+    SetModifiers(ModNone);
+}
+
+void UiHost::Key(WORD vk, unsigned modifiers)
+{
+    KeyDown(vk, modifiers);
+    KeyUp(vk, modifiers);
+}
+
+void UiHost::Char(wchar_t ch) { Dispatch(WM_CHAR, ch, 1); }
+
+void UiHost::AltChar(wchar_t ch)
+{
+    SetModifiers(ModAlt);
+    Dispatch(WM_SYSKEYDOWN, static_cast<WPARAM>(towupper(ch)), 0x20000001);
+    Dispatch(WM_SYSCHAR, ch, 0x20000001);
+    SetModifiers(ModNone);
+}
+
+Pixels UiHost::Capture()
+{
+    Paint();
+    HBITMAP bitmap = m_manager->GetOffscreenBitmap();
+    const RECT rc = ClientRect();
+    Pixels out(rc.right, rc.bottom);
+    if (!bitmap || rc.right <= 0 || rc.bottom <= 0)
+        return Pixels();
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = rc.right;
+    bmi.bmiHeader.biHeight = -rc.bottom;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> raw(static_cast<size_t>(rc.right) * rc.bottom);
+    HDC screen = ::GetDC(nullptr);
+    const int lines = ::GetDIBits(screen, bitmap, 0, rc.bottom, raw.data(), &bmi, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, screen);
+    if (lines != rc.bottom)
+        return Pixels();
+    for (int y = 0; y < rc.bottom; ++y)
+        for (int x = 0; x < rc.right; ++x)
+            out.Ref(x, y) = raw[static_cast<size_t>(y) * rc.right + x] & 0x00FFFFFF;
+    return out;
+}
+
+Pixels UiHost::PaintDirect(uint32_t background)
+{
+    const RECT rc = ClientRect();
+    if (rc.right <= 0 || rc.bottom <= 0 || !m_manager->GetRootControl())
+        return Pixels();
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = rc.right;
+    bmi.bmiHeader.biHeight = -rc.bottom;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = ::CreateCompatibleDC(screen);
+    ::ReleaseDC(nullptr, screen);
+    HBITMAP dib = ::CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    Pixels out(rc.right, rc.bottom);
+    if (dib && bits) {
+        HGDIOBJ old = ::SelectObject(dc, dib);
+        uint32_t* p = static_cast<uint32_t*>(bits);
+        for (int i = 0; i < rc.right * rc.bottom; ++i)
+            p[i] = background | 0xFF000000;
+        m_manager->GetRootControl()->Paint(dc, rc, nullptr);
+        ::GdiFlush();
+        for (int y = 0; y < rc.bottom; ++y)
+            for (int x = 0; x < rc.right; ++x)
+                out.Ref(x, y) = p[static_cast<size_t>(y) * rc.right + x] & 0x00FFFFFF;
+        ::SelectObject(dc, old);
+        ::DeleteObject(dib);
+    }
+    ::DeleteDC(dc);
+    return out;
+}
+
+std::wstring WindowMarkup(const std::wstring& body, int width, int height)
+{
+    return L"<Window size=\"" + std::to_wstring(width) + L"," + std::to_wstring(height) + L"\">" + body +
+           L"</Window>";
+}
+
+}  // namespace UiTest

@@ -1,0 +1,158 @@
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/ui_harness/TestArchive.h"
+#include "ui_framework/core/CControlUI.h"
+#include "ui_framework/core/CSkinManager.h"
+#include "ui_framework/core/INotifyUI.h"
+
+namespace UiTest {
+
+// One recorded notification.
+struct Notification {
+    std::wstring type;
+    SkinUI::CControlUI* sender = nullptr;
+    std::wstring senderName;  // read when it was delivered
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+
+// Records every notification a window's manager delivers, in order.
+class NotifyRecorder : public SkinUI::INotifyUI {
+public:
+    void Notify(SkinUI::tagTNotifyUI& msg) override;
+    void Clear() { items.clear(); }
+    int Count(const wchar_t* type) const;
+    int Count(const wchar_t* type, SkinUI::CControlUI* sender) const;
+    // Types in delivery order, joined by blanks ("setfocus click ...").
+    std::wstring Types() const;
+    const Notification* Last(const wchar_t* type) const;
+
+    std::vector<Notification> items;
+};
+
+// A captured image: 0x00RRGGBB per pixel, top line first.
+class Pixels {
+public:
+    Pixels() = default;
+    Pixels(int width, int height) : m_width(width), m_height(height), m_data(static_cast<size_t>(width) * height) {}
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    bool Empty() const { return m_data.empty(); }
+    uint32_t At(int x, int y) const;
+    uint32_t& Ref(int x, int y) { return m_data[static_cast<size_t>(y) * m_width + x]; }
+    // True when every channel of (x, y) lies within `tolerance` of `rgb`.
+    bool IsNear(int x, int y, uint32_t rgb, int tolerance = 8) const;
+    // Number of pixels in `rc` within `tolerance` of `rgb`.
+    int CountNear(const RECT& rc, uint32_t rgb, int tolerance = 8) const;
+    // Writes a BMP file (for looking at a failure).
+    bool SaveBmp(const std::wstring& path) const;
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<uint32_t> m_data;
+};
+
+// Keys held while a synthetic key message is handled (GetKeyState sees them).
+enum Modifier : unsigned {
+    ModNone = 0,
+    ModShift = 1,
+    ModCtrl = 2,
+    ModAlt = 4,
+};
+
+// A top-level window off the screen (or at the screen's corner when
+// `visible`) driven by a CSkinManager, as the skinned windows do it, for tests of controls and window code. Everything runs on the
+// calling thread, which must pump (Pump, PumpUntil) for posted work such as
+// queued notifications, deferred deletes and timers to happen.
+class UiHost {
+public:
+    explicit UiHost(int width = 400, int height = 300, bool visible = false);
+    ~UiHost();
+    UiHost(const UiHost&) = delete;
+    UiHost& operator=(const UiHost&) = delete;
+
+    HWND Hwnd() const { return m_hwnd; }
+    SkinUI::CSkinManager& Manager() { return *m_manager; }
+    NotifyRecorder& Recorder() { return m_recorder; }
+    RECT ClientRect() const;
+
+    // Trees ------------------------------------------------------------------
+    // Builds markup text ("<Window>...") or a layout name of the current skin
+    // source and makes it the root. Null when the builder fails.
+    SkinUI::CControlUI* Build(const wchar_t* markupOrName);
+    // Makes a tree made in code the root.
+    void Attach(SkinUI::CControlUI* root);
+    SkinUI::CControlUI* Find(const wchar_t* name) const;
+    template <class T>
+    T* FindAs(const wchar_t* name) const
+    {
+        return dynamic_cast<T*>(Find(name));
+    }
+    // Makes `archive` the process's skin source (in memory); the bytes are
+    // kept by the host until it ends.
+    void UseArchive(const TestArchive& archive);
+
+    // Messages -------------------------------------------------------------------
+    // Handles every message waiting for this thread.
+    void Pump();
+    // Pumps until `done` holds or `timeoutMs` passes; returns `done()`.
+    bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 3000);
+    // Marks the whole client dirty and runs the manager's paint pass now:
+    // due layouts happen, "windowinit" is sent on the first one.
+    void Paint();
+    // Lays out and paints until nothing more is due (focus moves that wait
+    // for a layout finish too).
+    void Settle();
+    // Offers a message to the loop's pre-translation first, then to the
+    // window, as the program's message loops do. True when pre-translation
+    // consumed it.
+    bool Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Send(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Input (client coordinates) -------------------------------------------------
+    void MouseMove(int x, int y, WPARAM keys = 0);
+    void LeftDown(int x, int y);
+    void LeftUp(int x, int y);
+    void Click(int x, int y);
+    void DoubleClick(int x, int y);
+    void RightDown(int x, int y);
+    // delta > 0 turns away from the user (up), < 0 towards (down).
+    void Wheel(int x, int y, int delta);
+    void KeyDown(WORD vk, unsigned modifiers = ModNone);
+    void KeyUp(WORD vk, unsigned modifiers = ModNone);
+    void Key(WORD vk, unsigned modifiers = ModNone);  // down, then up
+    void Char(wchar_t ch);
+    // Alt + character, as the loop sees it (WM_SYSKEYDOWN, WM_SYSCHAR).
+    void AltChar(wchar_t ch);
+
+    // Pixels ----------------------------------------------------------------------
+    // Runs the paint pass and copies the manager's back buffer.
+    Pixels Capture();
+    // Paints the tree straight into a fresh buffer filled with `background`
+    // (no window paint involved; the layout must be current).
+    Pixels PaintDirect(uint32_t background = 0xFFFFFF);
+
+private:
+    static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void SetModifiers(unsigned modifiers);
+
+    std::unique_ptr<SkinUI::CSkinManager> m_manager;
+    HWND m_hwnd = nullptr;
+    NotifyRecorder m_recorder;
+    std::vector<uint8_t> m_archive;
+    BYTE m_savedKeys[256] = {};
+};
+
+// Builds a "<Window>" markup text around `body` with the given window size.
+std::wstring WindowMarkup(const std::wstring& body, int width = 400, int height = 300);
+
+}  // namespace UiTest
