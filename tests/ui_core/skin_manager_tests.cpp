@@ -28,7 +28,7 @@ public:
             RegisterClassW(&wc);
             registered = true;
         }
-        m_hwnd = CreateWindowExW(0, L"UiCoreTestHost", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+        m_hwnd = CreateWindowExW(0, L"UiCoreTestHost", L"host", WS_POPUP, 0, 0, 200, 100, nullptr,
                                  nullptr, GetModuleHandleW(nullptr), nullptr);
     }
     ~HostWindow() { DestroyWindow(m_hwnd); }
