@@ -1,0 +1,319 @@
+// The native window base (class registration, binding, subclassing, the modal
+// loop, centring, client sizing) and the notification pump.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "TestWindows.h"
+#include "ui_framework/core/CControlUI.h"
+#include "ui_framework/core/CNotifyPump.h"
+#include "ui_framework/core/CWindowWnd.h"
+#include "ui_framework/core/INotifyUI.h"
+
+using namespace SkinUI;
+
+namespace {
+
+constexpr UINT kDestroySelf = WM_APP + 101;
+constexpr UINT kThrow = WM_APP + 102;
+constexpr UINT kProbe = WM_APP + 103;
+
+class PlainWindow : public CWindowWnd {
+public:
+    LPCWSTR GetWndClassName() const override { return L"UiTestPlainWindow"; }
+    LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        messages.push_back(message);
+        if (message == kDestroySelf) {
+            ::DestroyWindow(m_hWnd);
+            return 0;
+        }
+        if (message == kThrow)
+            throw std::runtime_error("handler failed");
+        if (message == kProbe && probe)
+            probe();
+        return CWindowWnd::ProcessMessage(message, wParam, lParam);
+    }
+    void OnFinalMessage(HWND hwnd) override
+    {
+        finalHwnd = hwnd;
+        handleAtFinal = GetWindowHandle();
+    }
+
+    std::vector<UINT> messages;
+    HWND finalHwnd = nullptr;
+    HWND handleAtFinal = reinterpret_cast<HWND>(1);
+    std::function<void()> probe;
+};
+
+class EditSuperclass : public CWindowWnd {
+public:
+    LPCWSTR GetWndClassName() const override { return L"UiTestEditSuperclass"; }
+    LPCWSTR GetSuperclassName() const override { return L"EDIT"; }
+    LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_SETTEXT)
+            ++setTextSeen;
+        return CWindowWnd::ProcessMessage(message, wParam, lParam);
+    }
+    int setTextSeen = 0;
+};
+
+bool SawMessage(const PlainWindow& w, UINT message)
+{
+    for (UINT m : w.messages) {
+        if (m == message)
+            return true;
+    }
+    return false;
+}
+
+LRESULT CALLBACK RawProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kProbe)
+        return 4242;  // the original procedure's own answer
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+HWND CreateRawWindow()
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = RawProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"UiTestRawWindow";
+    ::RegisterClassW(&wc);
+    return ::CreateWindowExW(0, L"UiTestRawWindow", L"raw", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+}
+
+RECT WorkAreaOf(HWND hwnd)
+{
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof(mi);
+    ::GetMonitorInfoW(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi);
+    return mi.rcWork;
+}
+
+}  // namespace
+
+TEST(NativeWindow, CreationBindsTheObjectAndTheFinalMessageClearsTheHandle)
+{
+    PlainWindow w;
+    HWND hwnd = w.CreateNativeWindow(nullptr, L"plain", WS_POPUP, 0, 10, 10, 100, 80);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(w.GetWindowHandle(), hwnd);
+    EXPECT_TRUE(SawMessage(w, WM_NCCREATE));
+    EXPECT_TRUE(SawMessage(w, WM_CREATE));
+    // The class procedure is the 64-bit clean subclass procedure, the object in GWLP_USERDATA.
+    EXPECT_EQ(::GetWindowLongPtrW(hwnd, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&CWindowWnd::SubclassProc));
+    EXPECT_EQ(::GetWindowLongPtrW(hwnd, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(&w));
+    ::DestroyWindow(hwnd);
+    EXPECT_EQ(w.finalHwnd, hwnd);
+    EXPECT_EQ(w.handleAtFinal, nullptr);
+    EXPECT_EQ(w.GetWindowHandle(), nullptr);
+}
+
+TEST(NativeWindow, RunModalReturnsTheCodeOfRequestCloseAndEnablesTheOwnerAgain)
+{
+    PlainWindow owner;
+    ASSERT_NE(owner.CreateNativeWindow(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 200), nullptr);
+    PlainWindow dialog;
+    ASSERT_NE(dialog.CreateNativeWindow(owner.GetWindowHandle(), L"dialog", WS_POPUP, 0, 20, 20, 100, 80), nullptr);
+    bool ownerEnabledDuringLoop = true;
+    dialog.probe = [&] {
+        ownerEnabledDuringLoop = ::IsWindowEnabled(owner.GetWindowHandle()) != FALSE;
+        dialog.RequestClose(7);
+    };
+    dialog.PostToWindow(kProbe);
+    EXPECT_EQ(dialog.RunModal(), 7u);
+    EXPECT_FALSE(ownerEnabledDuringLoop);
+    EXPECT_TRUE(::IsWindowEnabled(owner.GetWindowHandle()));
+    EXPECT_EQ(dialog.GetWindowHandle(), nullptr);  // WM_CLOSE destroyed it
+    ::DestroyWindow(owner.GetWindowHandle());
+}
+
+TEST(NativeWindow, RunModalOfAWindowDestroyedWithoutCloseReturnsZero)
+{
+    PlainWindow dialog;
+    ASSERT_NE(dialog.CreateNativeWindow(nullptr, L"dialog", WS_POPUP, 0, 20, 20, 100, 80), nullptr);
+    dialog.PostToWindow(kDestroySelf);
+    EXPECT_EQ(dialog.RunModal(), 0u);
+    EXPECT_EQ(dialog.finalHwnd != nullptr, true);
+}
+
+TEST(NativeWindow, QuitDuringRunModalEndsTheLoopAndIsPostedAgain)
+{
+    PlainWindow dialog;
+    HWND hwnd = dialog.CreateNativeWindow(nullptr, L"dialog", WS_POPUP, 0, 20, 20, 100, 80);
+    ASSERT_NE(hwnd, nullptr);
+    ::PostQuitMessage(5);
+    EXPECT_EQ(dialog.RunModal(), 0u);
+    EXPECT_TRUE(::IsWindow(hwnd));
+    MSG msg = {};
+    ASSERT_TRUE(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 5u);
+    ::DestroyWindow(hwnd);
+}
+
+TEST(NativeWindow, CenterOnOwnerKeepsADialogLargerThanTheWorkAreaAtItsTopLeft)
+{
+    PlainWindow owner;
+    ASSERT_NE(owner.CreateNativeWindow(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0, 300, 300, 200, 200), nullptr);
+    RECT work = WorkAreaOf(owner.GetWindowHandle());
+    PlainWindow dialog;
+    ASSERT_NE(dialog.CreateNativeWindow(owner.GetWindowHandle(), L"big", WS_POPUP, 0, 0, 0,
+                                        work.right - work.left + 300, work.bottom - work.top + 200),
+              nullptr);
+    dialog.CenterOnOwner();
+    RECT rc = {};
+    ::GetWindowRect(dialog.GetWindowHandle(), &rc);
+    EXPECT_EQ(rc.left, work.left);
+    EXPECT_EQ(rc.top, work.top);
+    ::DestroyWindow(dialog.GetWindowHandle());
+    ::DestroyWindow(owner.GetWindowHandle());
+}
+
+TEST(NativeWindow, CenterOnOwnerUsesTheWorkAreaWhenTheOwnerIsMinimised)
+{
+    PlainWindow owner;
+    ASSERT_NE(owner.CreateNativeWindow(nullptr, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 50, 50, 300, 200),
+              nullptr);
+    ::ShowWindow(owner.GetWindowHandle(), SW_MINIMIZE);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return ::IsIconic(owner.GetWindowHandle()) != FALSE; }));
+    RECT work = WorkAreaOf(owner.GetWindowHandle());
+    PlainWindow dialog;
+    ASSERT_NE(dialog.CreateNativeWindow(owner.GetWindowHandle(), L"small", WS_POPUP, 0, 0, 0, 100, 60), nullptr);
+    dialog.CenterOnOwner();
+    RECT rc = {};
+    ::GetWindowRect(dialog.GetWindowHandle(), &rc);
+    EXPECT_EQ(rc.left, (work.left + work.right) / 2 - 50);
+    EXPECT_EQ(rc.top, (work.top + work.bottom) / 2 - 30);
+    ::DestroyWindow(dialog.GetWindowHandle());
+    ::DestroyWindow(owner.GetWindowHandle());
+}
+
+TEST(NativeWindow, ResizeClientAreaKeepsTheWidthWhenGivenMinusOne)
+{
+    PlainWindow w;
+    ASSERT_NE(w.CreateNativeWindow(nullptr, L"framed", WS_OVERLAPPEDWINDOW, 0, 10, 10, 320, 240), nullptr);
+    RECT before = {};
+    ::GetClientRect(w.GetWindowHandle(), &before);
+    w.ResizeClientArea(-1, 200);
+    RECT after = {};
+    ::GetClientRect(w.GetWindowHandle(), &after);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, 200);
+    ::DestroyWindow(w.GetWindowHandle());
+}
+
+TEST(NativeWindow, AttachToHwndSubclassesAndDetachRestoresTheProcedure)
+{
+    HWND raw = CreateRawWindow();
+    ASSERT_NE(raw, nullptr);
+    PlainWindow w;
+    ASSERT_EQ(w.AttachToHwnd(raw), raw);
+    EXPECT_EQ(::GetWindowLongPtrW(raw, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&CWindowWnd::SubclassProc));
+    // Unhandled messages reach the original procedure.
+    EXPECT_EQ(::SendMessageW(raw, kProbe, 0, 0), 4242);
+    EXPECT_TRUE(SawMessage(w, kProbe));
+    w.DetachFromHwnd();
+    EXPECT_EQ(::GetWindowLongPtrW(raw, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&RawProc));
+
+    // Taken over again, its destruction tells the object and gives the procedure back.
+    PlainWindow again;
+    ASSERT_EQ(again.AttachToHwnd(raw), raw);
+    ::DestroyWindow(raw);
+    EXPECT_EQ(again.finalHwnd, raw);
+    EXPECT_EQ(again.GetWindowHandle(), nullptr);
+}
+
+TEST(NativeWindow, ASuperclassHandsUnhandledMessagesToTheBaseClassProcedure)
+{
+    EditSuperclass edit;
+    HWND hwnd = edit.CreateNativeWindow(nullptr, L"", WS_POPUP, 0, 0, 0, 100, 24);
+    ASSERT_NE(hwnd, nullptr);
+    ::SetWindowTextW(hwnd, L"abc");
+    wchar_t text[16] = {};
+    ::GetWindowTextW(hwnd, text, 16);
+    EXPECT_STREQ(text, L"abc");
+    EXPECT_EQ(edit.setTextSeen, 1);
+    EXPECT_EQ(::GetPropW(hwnd, L"WndX"), static_cast<HANDLE>(&edit));
+    ::DestroyWindow(hwnd);
+    EXPECT_EQ(edit.GetWindowHandle(), nullptr);
+}
+
+TEST(NativeWindow, AnExceptionInAHandlerDoesNotLeaveTheWindowProcedure)
+{
+    PlainWindow w;
+    ASSERT_NE(w.CreateNativeWindow(nullptr, L"plain", WS_POPUP, 0, 10, 10, 100, 80), nullptr);
+    EXPECT_EQ(::SendMessageW(w.GetWindowHandle(), kThrow, 0, 0), 0);
+    EXPECT_TRUE(::IsWindow(w.GetWindowHandle()));
+    ::DestroyWindow(w.GetWindowHandle());
+}
+
+// ---- Notification pump ------------------------------------------------------
+
+namespace {
+
+class PumpWindow : public CNotifyPump {
+public:
+    void OnAnyClick(tagTNotifyUI& msg) { calls.push_back(L"any:" + std::wstring(msg.pSender->GetName())); }
+    void OnBtnClick(tagTNotifyUI& msg) { calls.push_back(L"btn:" + std::wstring(msg.pSender->GetName())); }
+    void OnTimer(WPARAM wParam, LPARAM lParam)
+    {
+        calls.push_back(L"timer:" + std::to_wstring(wParam) + L"," + std::to_wstring(lParam));
+    }
+    std::vector<std::wstring> calls;
+
+    SKINUI_DECLARE_NOTIFY_MAP()
+};
+
+SKINUI_BEGIN_NOTIFY_MAP(PumpWindow, CNotifyPump)
+    SKINUI_NOTIFY_ON(L"click", L"", &PumpWindow::OnAnyClick)
+    SKINUI_NOTIFY_ON(L"click", L"btn", &PumpWindow::OnBtnClick)
+    SKINUI_NOTIFY_PARAMS(L"timer", L"", &PumpWindow::OnTimer)
+SKINUI_END_NOTIFY_MAP()
+
+tagTNotifyUI Notification(LPCWSTR type, CControlUI* sender, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    tagTNotifyUI msg;
+    msg.sType = type;
+    msg.pSender = sender;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    return msg;
+}
+
+}  // namespace
+
+TEST(NotifyPump, ANamedEntryTakesItsControlAndTheAnyControlEntryTheOthers)
+{
+    PumpWindow pump;
+    CControlUI btn;
+    btn.SetName(L"btn");
+    CControlUI other;
+    other.SetName(L"other");
+    tagTNotifyUI fromBtn = Notification(L"click", &btn);
+    tagTNotifyUI fromOther = Notification(L"click", &other);
+    pump.RouteNotify(fromBtn);
+    pump.RouteNotify(fromOther);
+    ASSERT_EQ(pump.calls.size(), 2u);
+    EXPECT_EQ(pump.calls[0], L"btn:btn");
+    EXPECT_EQ(pump.calls[1], L"any:other");
+}
+
+TEST(NotifyPump, AParamsEntryReceivesTheNotificationsWParamAndLParam)
+{
+    PumpWindow pump;
+    CControlUI c;
+    tagTNotifyUI timer = Notification(L"timer", &c, 12, 34);
+    EXPECT_TRUE(pump.DispatchThroughMap(timer));
+    tagTNotifyUI unknown = Notification(L"Click", &c);  // types are case-sensitive
+    EXPECT_FALSE(pump.DispatchThroughMap(unknown));
+    ASSERT_EQ(pump.calls.size(), 1u);
+    EXPECT_EQ(pump.calls[0], L"timer:12,34");
+}
