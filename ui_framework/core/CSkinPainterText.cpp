@@ -598,10 +598,12 @@ MarkupRenderer::LineEnd MarkupRenderer::HandleTag(State& st, Pass pass, Line& li
             PopColor(st);
             break;
         case L'p':
-            if (st.x > m_rc.left)
-                return kEndLineBefore;
+            // The paragraph's line keeps the height it had; text after the
+            // tag starts a new line.
             if (!st.spacings.empty())
                 st.spacings.pop_back();
+            if (st.x > m_rc.left)
+                return kEndLine;
             break;
         case L's':
             st.selected = !st.selected;
@@ -683,7 +685,7 @@ MarkupRenderer::LineEnd MarkupRenderer::HandleTag(State& st, Pass pass, Line& li
     case L'p':
         if (st.x > m_rc.left)
             return kEndLineBefore;
-        st.spacings.push_back(static_cast<int>(std::wcstol(arg, nullptr, 10)));
+        st.spacings.push_back(CAttributeValue::ReadInt(arg));
         GrowLine(pass, line, CurrentFont(st).height + CurrentSpacing(st));
         break;
     case L'r':
@@ -699,12 +701,12 @@ MarkupRenderer::LineEnd MarkupRenderer::HandleTag(State& st, Pass pass, Line& li
         st.aligns.push_back(arg == L"center" ? kAlignCenter : (arg == L"top" ? kAlignTop : kAlignBottom));
         break;
     case L'x':
-        st.x += static_cast<int>(std::wcstol(arg, nullptr, 10));
+        st.x += CAttributeValue::ReadInt(arg);
         line.maxX = (std::max)(line.maxX, st.x);
         break;
     case L'y':
         if (pass != kPassDraw)
-            line.height = static_cast<int>(std::wcstol(arg, nullptr, 10));
+            line.height = (std::max)(0, CAttributeValue::ReadInt(arg));
         break;
     default:
         break;  // unknown letters are dropped
