@@ -1,15 +1,96 @@
 #pragma once
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
 #include "app/IInterface.h"
+#include "services/AgendaInfo.h"
+#include "services/LoginResult.h"
+#include "services/RoomSettings.h"
+#include "ui_framework/core/CDelegateChain.h"
+
+class IKernel;
+struct LoginInfo;
 
 const char* RoomServiceName();
 
+// Argument of loginResultEvent (UI thread): code 0 and an empty message on success.
+struct LoginOutcome {
+    std::int32_t code = 0;
+    std::string message;
+};
+
+// Argument of a failed agendaResultEvent (worker thread); a success passes null.
+struct AgendaFailure {
+    std::uint32_t code = 0;
+    std::string message;
+};
+
+// The meeting room's back-end service: SDK key and client switches, sign-in to the
+// room, the agenda selector and background images. Windows call it on the UI thread.
 class IRoomService : public IInterface {
 public:
     static const char* ServiceName() { return RoomServiceName(); }
+
+    // Event sources (fired on the thread noted; arguments valid only during the firing):
+    CDelegateChain loginResultEvent;          // UI thread; LoginOutcome*
+    CDelegateChain addBackgroundImageEvent;   // never fired by the service; std::string* path
+    CDelegateChain backgroundDownloadedEvent; // UI thread; std::string* local path
+    CDelegateChain agendaResultEvent;         // worker; null = success, else AgendaFailure*
+    CDelegateChain zoomKeyResultEvent;        // worker; nlohmann::json* (ZoomKeyInfo)
+
+    virtual void reset() = 0;
+    virtual LoginResult& getLoginResult() = 0;
+    virtual RoomSettings& getRoomSettings() = 0;
+    virtual AgendaInfo& getAgendaInfo() = 0;
+    virtual void login(const LoginInfo& info) = 0;
+    virtual void getAgendaSelectorInfo() = 0;
+    virtual void downloadBackground(std::string url, std::string method) = 0;
+    virtual void setSelectedSpeakerId(std::string id) = 0;
+    virtual void getZoomKey() = 0;
 };
 
-// Skeleton: filled in with the service's requests and events.
+IRoomService* GetRoomService(IKernel* kernel);
+
 class RoomService : public IRoomService {
 public:
+    RoomService() = default;
     ~RoomService() override = default;
+
+    void Start() override {}
+    void Stop() override {}
+    bool OnBroadcast(std::uintptr_t) override { return true; }
+    void Reset() override {}
+
+    void reset() override;
+    LoginResult& getLoginResult() override { return m_loginResult; }
+    RoomSettings& getRoomSettings() override { return m_roomSettings; }
+    AgendaInfo& getAgendaInfo() override { return m_agendaInfo; }
+    void login(const LoginInfo& info) override;
+    void getAgendaSelectorInfo() override;
+    void downloadBackground(std::string url, std::string method) override;
+    void setSelectedSpeakerId(std::string id) override;
+    void getZoomKey() override;
+
+    // The file a background URL is stored under: its last path segment made safe
+    // (no folders, "..", ":", device names or query), or a name made from the URL.
+    static std::string BackgroundFileName(const std::string& url);
+    // "api/sysKorlavMeeting/getAgendaSelectorInfoForShare/{num}?displayName=..&zoomId=.."
+    // with each value percent-encoded.
+    static std::string AgendaSelectorPath(const std::string& channelNum, const std::string& displayName,
+                                          const std::string& zoomId);
+
+private:
+    void onLoginReply(const LoginInfo& info, const nlohmann::json& reply);
+    void handOffLoginResult(std::int32_t code, const std::string& message);
+    void onZoomKeyReply(const nlohmann::json& reply);
+    void onZoomKeyFailure(std::uint32_t code);
+    void onAgendaReply(const nlohmann::json& reply);
+
+    LoginResult m_loginResult;
+    RoomSettings m_roomSettings;
+    AgendaInfo m_agendaInfo;
 };
+
+IRoomService* CreateRoomService();

@@ -1,6 +1,220 @@
+// VersionService: update check and installer download ("VersionService"). Created at
+// start-up and owned by the kernel. Called on the UI thread; requests and the download
+// callbacks run on a pool worker, and every event but a failed check's fires on the
+// UI thread through a kernel task. `m_stopped` is the only state the worker shares.
 #include "services/VersionService.h"
+
+#include <windows.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+#include "app/IKernel.h"
+#include "services/BackendHosts.h"
+#include "services/Client.h"
+#include "services/JsonRead.h"
+#include "utils/Log.h"
+#include "utils/Url.h"
+#include "utils/Utility.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kVersion = "1.22.11071";
+
+// State of one installer download, shared by its callbacks on the worker.
+struct PackageDownload {
+    FILE* file = nullptr;
+    bool writeFailed = false;
+    std::string tempPath;
+    std::string finalPath;
+};
+
+}  // namespace
 
 const char* GetVersionServiceName()
 {
     return "VersionService";
+}
+
+IVersionService* GetVersionService(IKernel* kernel)
+{
+    return kernel ? dynamic_cast<IVersionService*>(kernel->GetService(GetVersionServiceName())) : nullptr;
+}
+
+IVersionService* CreateVersionService()
+{
+    return new VersionService();
+}
+
+bool IsPlainVersion(const std::string& version)
+{
+    if (version.empty() || version.size() > 40)
+        return false;
+    int groups = 0;
+    size_t digits = 0;
+    for (char c : version) {
+        if (c >= '0' && c <= '9') {
+            if (++digits > 9)
+                return false;
+        } else if (c == '.') {
+            if (digits == 0)
+                return false;
+            ++groups;
+            digits = 0;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0 && groups <= 3;
+}
+
+std::string VersionService::UpdateCheckAddress()
+{
+    std::ostringstream query;
+    query << "appupdate?" << "WINDOWS" << "=1" << "&version=" << kVersion << "&json=1";
+    std::string root = Utility::getValue<int>("test", 0) != 0 ? backend_hosts::UpdateTestRoot()
+                                                              : backend_hosts::WebRoot();
+    return root + query.str();
+}
+
+void VersionService::checkUpdate(bool manual)
+{
+    m_info.appintro.clear();
+    m_info.platform.clear();
+    m_info.version.clear();
+    m_info.downloadUrl.clear();
+    m_info.url.clear();
+    m_info.manual = false;
+    m_info.autoupdate = false;
+    m_info.declined = false;
+
+    IClient* client = GetClientService(m_kernel);
+    if (!client) {
+        LOG_ERROR(L"no client service");
+        return;
+    }
+    IKernel* kernel = m_kernel;
+    client->GetJson(
+        UpdateCheckAddress(),
+        [this, kernel, manual](json reply) {
+            kernel->Invoke([this, reply, manual]() { parseUpdateReply(reply, manual); }, true);
+        },
+        [this, manual](std::uint32_t, std::string) {
+            VersionInfo failed;
+            failed.manual = manual;
+            newVersionEvent.Fire(&failed);
+        });
+}
+
+// UI thread. A reply without a usable answer fires null: no "data" or "app", a field
+// of the wrong type, or a version that is not a plain version text (it becomes part of
+// the installer's file name).
+void VersionService::parseUpdateReply(const json& reply, bool manual)
+{
+    using namespace json_read;
+    m_info.manual = manual;
+    VersionInfo parsed = m_info;
+    bool usable = false;
+    try {
+        const json& data = Member(reply, "data");
+        const json& app = data.is_object() ? Member(data, "app") : data;
+        if (Int(reply, "code", 0) == 0 && data.is_object() && app.is_object()) {
+            parsed.appintro = Text(app, "appintro");
+            parsed.platform = Text(app, "platform");
+            parsed.version = Text(app, "version");
+            parsed.url = Text(app, "url");
+            parsed.downloadUrl = parsed.url;
+            parsed.updatetype = Int(app, "updatetype", 3);
+            parsed.autoupdate = Int(app, "autoupdate", 1) != 0;
+            usable = parsed.version.empty() || IsPlainVersion(parsed.version);
+            if (!usable)
+                LOG_ERROR(L"update reply: not a version: " << Utf8ToWide(parsed.version));
+        }
+    } catch (const json::exception& e) {
+        LOG_ERROR(L"update reply unreadable: " << Utf8ToWide(e.what()));
+        usable = false;
+    }
+    if (!usable) {
+        newVersionEvent.Fire(nullptr);
+        return;
+    }
+    m_info = parsed;
+    newVersionEvent.Fire(&m_info);
+}
+
+// The installer goes to a temporary file beside Packages/updater_<version>.exe and is
+// renamed to it only when the whole reply arrived with status 200; a failed or
+// cancelled download leaves no file. Every early return ends the "downloading" state.
+void VersionService::downloadPackage(const VersionInfo& info)
+{
+    m_stopped = false;
+    IClient* client = GetClientService(m_kernel);
+    Url parts;
+    if (info.downloadUrl.empty() || info.version.empty() || !IsPlainVersion(info.version) || !client ||
+        !parts.Parse(info.downloadUrl) || (parts.GetScheme() != "http" && parts.GetScheme() != "https")) {
+        m_stopped = true;
+        return;
+    }
+    auto state = std::make_shared<PackageDownload>();
+    state->finalPath = Utility::getPackagesDir() + "updater_" + info.version + ".exe";
+    char suffix[48];
+    snprintf(suffix, sizeof(suffix), ".%lu.part", GetCurrentProcessId());
+    state->tempPath = state->finalPath + suffix;
+    state->file = _wfopen(AnsiToWide(state->tempPath).c_str(), L"wb");
+    if (!state->file) {
+        LOG_ERROR(L"cannot create " << AnsiToWide(state->tempPath));
+        m_stopped = true;
+        return;
+    }
+
+    IKernel* kernel = m_kernel;
+    client->Download(
+        info.downloadUrl,
+        [this, state, kernel](const char* data, size_t length) {
+            if (fwrite(data, 1, length, state->file) != length) {
+                state->writeFailed = true;
+                return false;
+            }
+            return !m_stopped && kernel->IsRunning();
+        },
+        [this, kernel](std::uint64_t received, std::uint64_t total) {
+            kernel->Invoke(
+                [this, received, total]() {
+                    // The size may be unknown (0) or smaller than what arrives.
+                    float fraction = 0.0f;
+                    if (total > 0)
+                        fraction = static_cast<float>((std::min)(1.0, received * 1.0 / total));
+                    downloadProgressEvent.Fire(&fraction);
+                },
+                true);
+            return !m_stopped && kernel->IsRunning();
+        },
+        [this, state, kernel](bool ok) {
+            bool closed = fclose(state->file) == 0;
+            state->file = nullptr;
+            std::wstring temp = AnsiToWide(state->tempPath);
+            bool stored = ok && closed && !state->writeFailed &&
+                          MoveFileExW(temp.c_str(), AnsiToWide(state->finalPath).c_str(),
+                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+            if (!stored)
+                DeleteFileW(temp.c_str());
+            std::string path = state->finalPath;
+            kernel->Invoke(
+                [this, stored, path]() {
+                    if (stored) {
+                        std::string copy = path;
+                        downloadFinishedEvent.Fire(&copy);
+                    } else {
+                        downloadFailedEvent.Fire(nullptr);
+                    }
+                    m_stopped = true;
+                },
+                true);
+        });
 }

@@ -1,0 +1,620 @@
+// FakeBackend: loopback fake of the back end, web site and update server. Owned by
+// the test (or FakeBackend.exe) that starts it. The server runs on its own thread and
+// answers on cpp-httplib's worker threads; scenarios, files and the request record
+// are guarded by one lock.
+#include "fake_servers/backend/FakeBackend.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "fake_servers/backend/FakeBackendData.h"
+#include "fake_servers/backend/TestCertificates.h"
+#include "utils/Utility.h"
+
+using nlohmann::json;
+
+namespace fake_backend {
+
+// ----------------------------------------------------------------------------------
+// Scenario and RecordedRequest
+// ----------------------------------------------------------------------------------
+
+Scenario Scenario::Envelope(int code, const std::string& msg, bool withMsg)
+{
+    Scenario s;
+    s.body = {{"code", code}};
+    if (withMsg)
+        s.body["msg"] = msg;
+    s.hasBody = true;
+    return s;
+}
+
+Scenario Scenario::Json(json body, int status)
+{
+    Scenario s;
+    s.body = std::move(body);
+    s.hasBody = true;
+    s.status = status;
+    return s;
+}
+
+Scenario Scenario::Raw(std::string body, int status, std::string contentType)
+{
+    Scenario s;
+    s.rawBody = std::move(body);
+    s.hasRawBody = true;
+    s.status = status;
+    s.contentType = std::move(contentType);
+    return s;
+}
+
+Scenario Scenario::Patch(json dataPatch)
+{
+    Scenario s;
+    s.dataPatch = std::move(dataPatch);
+    return s;
+}
+
+json Scenario::ToJson() const
+{
+    json j = {{"status", status},   {"delayMs", delayMs},   {"drop", drop},
+              {"truncateAt", truncateAt}, {"chunked", chunked}, {"chunkDelayMs", chunkDelayMs},
+              {"times", times}};
+    if (hasBody)
+        j["body"] = body;
+    if (hasRawBody)
+        j["rawBody"] = rawBody;
+    if (!contentType.empty())
+        j["contentType"] = contentType;
+    if (!dataPatch.is_null())
+        j["dataPatch"] = dataPatch;
+    return j;
+}
+
+Scenario Scenario::FromJson(const json& j)
+{
+    Scenario s;
+    s.status = j.value("status", 200);
+    if (j.contains("body")) {
+        s.body = j["body"];
+        s.hasBody = true;
+    }
+    if (j.contains("rawBody")) {
+        s.rawBody = j["rawBody"].get<std::string>();
+        s.hasRawBody = true;
+    }
+    s.contentType = j.value("contentType", std::string());
+    if (j.contains("dataPatch"))
+        s.dataPatch = j["dataPatch"];
+    s.delayMs = j.value("delayMs", 0);
+    s.drop = j.value("drop", false);
+    s.truncateAt = j.value("truncateAt", -1LL);
+    s.chunked = j.value("chunked", false);
+    s.chunkDelayMs = j.value("chunkDelayMs", 0);
+    s.times = j.value("times", -1);
+    return s;
+}
+
+bool RecordedRequest::HasHeader(const std::string& name) const
+{
+    for (const auto& h : headers) {
+        if (_stricmp(h.first.c_str(), name.c_str()) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::string RecordedRequest::Header(const std::string& name) const
+{
+    for (const auto& h : headers) {
+        if (_stricmp(h.first.c_str(), name.c_str()) == 0)
+            return h.second;
+    }
+    return std::string();
+}
+
+json RecordedRequest::ToJson() const
+{
+    json h = json::array();
+    for (const auto& e : headers)
+        h.push_back({e.first, e.second});
+    json p = json::object();
+    for (const auto& e : params)
+        p[e.first] = e.second;
+    return {{"method", method}, {"target", target}, {"path", path}, {"route", route},
+            {"params", p},      {"headers", h},     {"body", body}};
+}
+
+// ----------------------------------------------------------------------------------
+// Server
+// ----------------------------------------------------------------------------------
+
+struct FakeBackend::Impl {
+    Options options;
+    std::shared_ptr<TestCertificateAuthority> authority;
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    int port = 0;
+    bool https = false;
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable arrived;
+    std::map<std::string, Scenario> scenarios;
+    std::map<std::string, std::string> files;
+    std::vector<RecordedRequest> requests;
+
+    std::string Root() const
+    {
+        return std::string(https ? "https" : "http") + "://127.0.0.1:" + std::to_string(port) + "/";
+    }
+
+    DataContext Context() const
+    {
+        DataContext c;
+        c.root = Root();
+        c.imageBase = options.imageBase.empty() ? Root() + "images/" : options.imageBase;
+        c.date = options.agendaDate.empty() ? TodayText() : options.agendaDate;
+        c.aesKey = options.aesKey;
+        return c;
+    }
+
+    // Finds the scenario of a route and uses up one of its requests.
+    bool TakeScenario(const std::string& route, Scenario* out)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto match = scenarios.find(route);
+        if (match == scenarios.end()) {
+            for (auto it = scenarios.begin(); it != scenarios.end(); ++it) {
+                const std::string& key = it->first;
+                if (!key.empty() && key.back() == '*' && route.compare(0, key.size() - 1, key, 0, key.size() - 1) == 0) {
+                    match = it;
+                    break;
+                }
+            }
+        }
+        if (match == scenarios.end())
+            return false;
+        *out = match->second;
+        if (match->second.times > 0 && --match->second.times == 0)
+            scenarios.erase(match);
+        return true;
+    }
+
+    void Record(const httplib::Request& req, const std::string& route)
+    {
+        RecordedRequest r;
+        r.method = req.method;
+        r.target = req.target;
+        r.path = req.path;
+        r.route = route;
+        for (const auto& p : req.params)
+            r.params.emplace(p.first, p.second);
+        for (const auto& h : req.headers)
+            r.headers.emplace(h.first, h.second);
+        r.body = req.body;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            requests.push_back(std::move(r));
+        }
+        arrived.notify_all();
+    }
+
+    void Handle(const httplib::Request& req, httplib::Response& res);
+    bool HandleControl(const std::string& route, const httplib::Request& req, httplib::Response& res);
+    json DefaultReply(const std::string& route, const httplib::Request& req, int* status);
+    void ServeDownload(const std::string& name, const Scenario& scenario, httplib::Response& res);
+};
+
+namespace {
+
+std::string routeOf(const std::string& path)
+{
+    std::string route = path;
+    if (!route.empty() && route[0] == '/')
+        route.erase(0, 1);
+    if (route.compare(0, 8, "velmora/") == 0)
+        route.erase(0, 8);
+    return route;
+}
+
+json parseBody(const std::string& body)
+{
+    json j = json::parse(body, nullptr, false);
+    return j.is_discarded() ? json() : j;
+}
+
+std::string textOf(const json& j, const char* key)
+{
+    if (!j.is_object() || !j.contains(key) || !j[key].is_string())
+        return std::string();
+    return j[key].get<std::string>();
+}
+
+bool isDigits(const std::string& s, size_t n)
+{
+    if (s.size() != n)
+        return false;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+json FakeBackend::Impl::DefaultReply(const std::string& route, const httplib::Request& req, int* status)
+{
+    DataContext c = Context();
+    *status = 200;
+    if (route == "api/meeting/login") {
+        json body = parseBody(req.body);
+        if (!body.is_object())
+            return Envelope(400, "参数错误");
+        if (textOf(body, "channelNum") == kClosedMeeting)
+            return Envelope(10009, "会议不存在或已结束");
+        if (body.value("userType", 0) == 1 && textOf(body, "adminPassword") != kAdminPassword)
+            return Envelope(10009, "主持人密码错误");
+        return MakeLoginReply(c);
+    }
+    if (route == "api/program/getZoomKey")
+        return MakeZoomKeyReply(c);
+    if (route == "api/meeting/mobileLogin") {
+        json body = parseBody(req.body);
+        std::string mobile = textOf(body, "mobile");
+        if (mobile != kPhoneNumber)
+            return Envelope(10010, "该手机号未注册");
+        if (textOf(body, "code") != kPhoneCode)
+            return Envelope(10011, "验证码错误或已过期");
+        return MakePhoneLoginReply(c);
+    }
+    if (route == "api/meeting/getAgendaListByToken") {
+        if (req.get_header_value("token") != kIssuedToken)
+            return Envelope(10012, "登录已失效，请重新登录");
+        return MakeAgendaByTokenReply(c);
+    }
+    static const std::string selector = "api/sysKorlavMeeting/getAgendaSelectorInfoForShare/";
+    if (route.compare(0, selector.size(), selector) == 0)
+        return MakeAgendaSelectorReply(c, route.substr(selector.size()));
+    if (route == "api/log/saveCrashInfo")
+        return Envelope(0, "success");
+    if (route == "api/sms/sendCode") {
+        std::string cipher = textOf(parseBody(req.body), "mobile");
+        std::string mobile = cipher.empty() ? std::string() : Utility::decryptFromBase64(cipher.c_str(), c.aesKey.c_str());
+        if (!isDigits(mobile, 11))
+            return Envelope(400, "手机号格式错误");
+        if (mobile != kPhoneNumber)
+            return Envelope(10010, "该手机号未注册");
+        return Envelope(0, "验证码已发送");
+    }
+    if (route == "appupdate") {
+        if (req.get_param_value("WINDOWS") != "1" || req.get_param_value("json") != "1")
+            return Envelope(400, "参数错误");
+        return MakeUpdateReply(c);
+    }
+    *status = 404;
+    return Envelope(404, "not found");
+}
+
+void FakeBackend::Impl::ServeDownload(const std::string& name, const Scenario& scenario, httplib::Response& res)
+{
+    std::string bytes;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = files.find(name);
+        if (it != files.end())
+            bytes = it->second;
+    }
+    if (bytes.empty())
+        bytes = FakeBackend::GeneratedBytes(name, 256 * 1024);
+    auto data = std::make_shared<std::string>(std::move(bytes));
+    size_t limit = scenario.truncateAt >= 0 ? static_cast<size_t>(scenario.truncateAt) : data->size();
+    int pause = scenario.chunkDelayMs;
+    auto provide = [data, limit, pause](size_t offset, size_t length, httplib::DataSink& sink) {
+        if (offset >= limit)
+            return false;  // close early: the announced length is never reached
+        size_t n = (std::min)((std::min)(length, static_cast<size_t>(16 * 1024)), limit - offset);
+        if (pause > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        return sink.write(data->data() + offset, n);
+    };
+    const char* type = "application/octet-stream";
+    if (scenario.chunked) {
+        auto offset = std::make_shared<size_t>(0);
+        res.set_chunked_content_provider(type, [data, limit, pause, offset](size_t, httplib::DataSink& sink) {
+            if (*offset >= data->size()) {
+                sink.done();
+                return true;
+            }
+            if (*offset >= limit)
+                return false;
+            size_t n = (std::min)(static_cast<size_t>(16 * 1024), (std::min)(data->size(), limit) - *offset);
+            if (pause > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            bool ok = sink.write(data->data() + *offset, n);
+            *offset += n;
+            return ok;
+        });
+    } else {
+        res.set_content_provider(data->size(), type, provide);
+    }
+}
+
+bool FakeBackend::Impl::HandleControl(const std::string& route, const httplib::Request& req, httplib::Response& res)
+{
+    if (route.compare(0, 7, "__fake/") != 0)
+        return false;
+    if (route == "__fake/scenario" && req.method == "POST") {
+        json body = parseBody(req.body);
+        if (!body.is_object() || !body.contains("route") || !body["route"].is_string()) {
+            res.status = 400;
+            return true;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (body.contains("scenario") && body["scenario"].is_object())
+            scenarios[body["route"].get<std::string>()] = Scenario::FromJson(body["scenario"]);
+        else
+            scenarios.erase(body["route"].get<std::string>());
+    } else if (route == "__fake/requests") {
+        json all = json::array();
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& r : requests)
+            all.push_back(r.ToJson());
+        res.set_content(all.dump(), "application/json");
+        return true;
+    } else if (route == "__fake/reset" && req.method == "POST") {
+        std::lock_guard<std::mutex> lock(mutex);
+        scenarios.clear();
+        requests.clear();
+    } else if (route == "__fake/quit" && req.method == "POST") {
+        res.set_content("{}", "application/json");
+        httplib::Server* s = server.get();
+        std::thread([s] { s->stop(); }).detach();
+        return true;
+    } else {
+        res.status = 404;
+        return true;
+    }
+    res.set_content("{}", "application/json");
+    return true;
+}
+
+void FakeBackend::Impl::Handle(const httplib::Request& req, httplib::Response& res)
+{
+    std::string route = routeOf(req.path);
+    if (HandleControl(route, req, res))
+        return;
+    Record(req, route);
+
+    Scenario scenario;
+    bool chosen = TakeScenario(route, &scenario);
+    if (scenario.delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(scenario.delayMs));
+    if (scenario.drop) {
+        // Status line and headers go out, then the connection closes with no body.
+        res.status = scenario.status;
+        res.set_content_provider(64, "application/json",
+                                 [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
+    }
+    if (chosen && scenario.hasRawBody) {
+        res.status = scenario.status;
+        res.set_content(scenario.rawBody, scenario.contentType.empty() ? "text/plain" : scenario.contentType.c_str());
+        return;
+    }
+    if (chosen && scenario.hasBody) {
+        res.status = scenario.status;
+        res.set_content(scenario.body.dump(), "application/json; charset=utf-8");
+        return;
+    }
+    if (route.compare(0, 10, "downloads/") == 0) {
+        res.status = chosen ? scenario.status : 200;
+        ServeDownload(route.substr(10), scenario, res);
+        return;
+    }
+    if (route.compare(0, 7, "images/") == 0) {
+        res.status = chosen ? scenario.status : 200;
+        res.set_content(MakePng(route.substr(7)), "image/png");
+        return;
+    }
+    if (route == "web/meeting-panel/index.html" || route.compare(0, 12, "web/program/") == 0) {
+        res.status = chosen ? scenario.status : 200;
+        res.set_content(MeetingPanelPage(), "text/html; charset=utf-8");
+        return;
+    }
+    int status = 200;
+    json reply = DefaultReply(route, req, &status);
+    if (chosen && !scenario.dataPatch.is_null() && reply.contains("data") && reply["data"].is_object()) {
+        for (auto it = scenario.dataPatch.begin(); it != scenario.dataPatch.end(); ++it) {
+            if (it.value().is_null() && scenario.dataPatch.is_object())
+                reply["data"].erase(it.key());
+            else
+                reply["data"][it.key()] = it.value();
+        }
+    }
+    res.status = chosen ? scenario.status : status;
+    res.set_content(reply.dump(), "application/json; charset=utf-8");
+}
+
+// ----------------------------------------------------------------------------------
+// FakeBackend
+// ----------------------------------------------------------------------------------
+
+FakeBackend::FakeBackend() : m_impl(new Impl) {}
+
+FakeBackend::~FakeBackend()
+{
+    Stop();
+}
+
+bool FakeBackend::Start(const Options& options)
+{
+    Stop();
+    Impl& d = *m_impl;
+    d.options = options;
+    d.https = options.https;
+    if (options.https) {
+        d.authority = options.authority ? options.authority : std::make_shared<TestCertificateAuthority>();
+        if (!d.authority->IsValid())
+            return false;
+        d.server.reset(new httplib::SSLServer(d.authority->ServerCertificate(), d.authority->ServerKey()));
+    } else {
+        d.server.reset(new httplib::Server());
+    }
+    if (!d.server->is_valid())
+        return false;
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { m_impl->Handle(req, res); };
+    d.server->Get(".*", handler);
+    d.server->Post(".*", handler);
+    d.server->Put(".*", handler);
+    d.server->Delete(".*", handler);
+    d.server->set_keep_alive_max_count(100);
+    if (options.port > 0) {
+        if (!d.server->bind_to_port("127.0.0.1", options.port))
+            return false;
+        d.port = options.port;
+    } else {
+        d.port = d.server->bind_to_any_port("127.0.0.1");
+        if (d.port <= 0)
+            return false;
+    }
+    httplib::Server* server = d.server.get();
+    d.thread = std::thread([server] { server->listen_after_bind(); });
+    for (int i = 0; i < 500 && !server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return server->is_running();
+}
+
+void FakeBackend::Stop()
+{
+    Impl& d = *m_impl;
+    if (d.server)
+        d.server->stop();
+    if (d.thread.joinable())
+        d.thread.join();
+    d.server.reset();
+}
+
+bool FakeBackend::IsRunning() const
+{
+    return m_impl->server && m_impl->server->is_running();
+}
+
+int FakeBackend::Port() const
+{
+    return m_impl->port;
+}
+
+std::string FakeBackend::Root() const
+{
+    return m_impl->Root();
+}
+
+std::string FakeBackend::BackendBase() const
+{
+    return Root() + "velmora/";
+}
+
+std::string FakeBackend::HostSetting() const
+{
+    return "127.0.0.1:" + std::to_string(m_impl->port);
+}
+
+std::shared_ptr<TestCertificateAuthority> FakeBackend::Authority() const
+{
+    return m_impl->authority;
+}
+
+void FakeBackend::SetScenario(const std::string& route, const Scenario& scenario)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->scenarios[route] = scenario;
+}
+
+void FakeBackend::ClearScenarios()
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->scenarios.clear();
+}
+
+void FakeBackend::AddFile(const std::string& name, std::string bytes)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->files[name] = std::move(bytes);
+}
+
+std::string FakeBackend::GeneratedBytes(const std::string& name, size_t size)
+{
+    std::string bytes(size, '\0');
+    uint32_t x = 2166136261u;
+    for (char c : name)
+        x = (x ^ static_cast<unsigned char>(c)) * 16777619u;
+    for (size_t i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes[i] = static_cast<char>(x & 0xFF);
+    }
+    if (size >= 2) {
+        bytes[0] = 'M';
+        bytes[1] = 'Z';
+    }
+    return bytes;
+}
+
+std::vector<RecordedRequest> FakeBackend::Requests() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->requests;
+}
+
+namespace {
+bool routeMatches(const std::string& pattern, const std::string& route)
+{
+    bool prefix = !pattern.empty() && pattern.back() == '*';
+    return prefix ? route.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0 : route == pattern;
+}
+}  // namespace
+
+std::vector<RecordedRequest> FakeBackend::RequestsTo(const std::string& route) const
+{
+    std::vector<RecordedRequest> matching;
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    for (const auto& r : m_impl->requests) {
+        if (routeMatches(route, r.route))
+            matching.push_back(r);
+    }
+    return matching;
+}
+
+void FakeBackend::ClearRequests()
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->requests.clear();
+}
+
+bool FakeBackend::WaitForRequests(const std::string& route, size_t count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    return m_impl->arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        size_t n = 0;
+        for (const auto& r : m_impl->requests) {
+            if (routeMatches(route, r.route))
+                ++n;
+        }
+        return n >= count;
+    });
+}
+
+json FakeBackend::LoginReply() const { return MakeLoginReply(m_impl->Context()); }
+json FakeBackend::ZoomKeyReply() const { return MakeZoomKeyReply(m_impl->Context()); }
+json FakeBackend::PhoneLoginReply() const { return MakePhoneLoginReply(m_impl->Context()); }
+json FakeBackend::AgendaByTokenReply() const { return MakeAgendaByTokenReply(m_impl->Context()); }
+json FakeBackend::AgendaSelectorReply() const { return MakeAgendaSelectorReply(m_impl->Context(), std::string()); }
+json FakeBackend::UpdateReply() const { return MakeUpdateReply(m_impl->Context()); }
+
+}  // namespace fake_backend

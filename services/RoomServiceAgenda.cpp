@@ -1,0 +1,246 @@
+// RoomService, second half: the agenda selector request and background downloads.
+// The agenda reply is read and its event fired on the pool worker; a finished
+// background download is reported on the UI thread through a kernel task.
+#include "services/RoomService.h"
+
+#include <windows.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "app/IKernel.h"
+#include "services/Client.h"
+#include "services/JsonRead.h"
+#include "utils/Log.h"
+#include "utils/Url.h"
+#include "utils/Utility.h"
+
+using nlohmann::json;
+
+namespace {
+
+std::string percentEncode(const std::string& text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+bool isDeviceName(const std::string& name)
+{
+    std::string base = name.substr(0, name.find('.'));
+    for (char& c : base)
+        c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    static const char* devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+    for (const char* d : devices) {
+        if (base == d)
+            return true;
+    }
+    return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+           base[3] >= '0' && base[3] <= '9';
+}
+
+std::string fnvHex(const std::string& text)
+{
+    unsigned int h = 2166136261u;
+    for (unsigned char c : text)
+        h = (h ^ c) * 16777619u;
+    char buffer[16];
+    snprintf(buffer, sizeof(buffer), "%08x", h);
+    return buffer;
+}
+
+std::atomic<unsigned> g_downloadCounter{0};
+
+// State of one background download, shared by its callbacks on the worker.
+struct BackgroundDownload {
+    FILE* file = nullptr;
+    bool writeFailed = false;
+    std::string tempPath;
+    std::string finalPath;
+};
+
+}  // namespace
+
+std::string RoomService::AgendaSelectorPath(const std::string& channelNum, const std::string& displayName,
+                                            const std::string& zoomId)
+{
+    return "api/sysKorlavMeeting/getAgendaSelectorInfoForShare/" + percentEncode(channelNum) +
+           "?displayName=" + percentEncode(displayName) + "&zoomId=" + percentEncode(zoomId);
+}
+
+std::string RoomService::BackgroundFileName(const std::string& url)
+{
+    Url parts;
+    std::string segment;
+    if (parts.Parse(url)) {
+        const std::string& path = parts.GetPath();
+        segment = path.substr(path.rfind('/') + 1);
+    }
+    std::string name;
+    for (unsigned char c : segment) {
+        bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '_' || c == '.' || c == '%';
+        name.push_back(keep ? static_cast<char>(c) : '_');
+    }
+    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        name.pop_back();
+    if (name.size() > 120)
+        name = name.substr(name.size() - 120);
+    bool onlyDots = name.find_first_not_of('.') == std::string::npos;
+    if (name.empty() || onlyDots)
+        return "bg_" + fnvHex(url) + ".png";
+    if (isDeviceName(name))
+        name = "_" + name;
+    return name;
+}
+
+// --------------------------------------------------------------------------------------
+// Agenda selector
+// --------------------------------------------------------------------------------------
+
+void RoomService::getAgendaSelectorInfo()
+{
+    m_agendaInfo.clearSelection();
+    std::string path =
+        AgendaSelectorPath(m_agendaInfo.channelNum, m_loginResult.displayName, m_loginResult.zoomId);
+    IClient* client = GetClientService(m_kernel);
+    if (!client) {
+        LOG_ERROR(L"no client service");
+        return;
+    }
+    client->GetJson(
+        path, [this](json reply) { onAgendaReply(reply); },
+        [this](std::uint32_t code, std::string message) {
+            AgendaFailure failure;
+            failure.code = code;
+            failure.message = message;
+            agendaResultEvent.Fire(&failure);
+        });
+}
+
+// Worker thread. The whole reply is read before the record changes, so a reply with
+// a field of the wrong type (which throws, and is reported as a failure) adds nothing.
+void RoomService::onAgendaReply(const json& reply)
+{
+    using namespace json_read;
+    if (Int(reply, "code", 0) != 0)
+        return;
+    const json& data = DataObject(reply);
+    std::string defaultPeriod = Text(data, "defaultSelectedPeriodId");
+    std::string defaultSpeaker = Text(data, "defaultSelectedSpeakerId");
+    std::string dateText = Text(data, "date");
+    struct tm date = {};
+    if (!dateText.empty()) {
+        date = Utility::parseTime(dateText, "%d-%d-%d %d:%d:%d");
+    } else {
+        time_t now = time(nullptr);
+        localtime_s(&date, &now);
+        date.tm_mon += 1;
+    }
+    std::vector<AgendaPeriodInfo> periods;
+    std::map<int, struct tm> dates;
+    for (const json& p : List(data, "periodList")) {
+        AgendaPeriodInfo period;
+        period.id = Text(p, "id");
+        ParseAgendaTimes(Text(p, "startTime"), Text(p, "endTime"), &period.startTime, &period.endTime);
+        if (period.startTime.tm_year >= 122) {
+            struct tm day = {};
+            day.tm_mon = period.startTime.tm_mon;
+            day.tm_mday = period.startTime.tm_mday;
+            dates[AgendaDateKey(day)] = day;
+        }
+        period.title = Text(p, "title");
+        period.roomName = Text(p, "roomName");
+        for (const json& s : List(p, "sysSpeakerDTOList")) {
+            AgendaLessonInfo lesson;
+            lesson.title = Text(s, "title");
+            lesson.speakerType = Int(s, "speakerType", 0);
+            lesson.id = Text(s, "id");
+            lesson.roomName = Text(s, "roomName");
+            ParseAgendaTimes(Text(s, "startTime"), Text(s, "endTime"), &lesson.startTime, &lesson.endTime);
+            for (const json& r : List(s, "subRegists"))
+                lesson.speakers.push_back(Text(r, "realname"));
+            period.lessons.push_back(lesson);
+        }
+        periods.push_back(period);
+    }
+
+    m_agendaInfo.defaultSelectedPeriodId = defaultPeriod;
+    m_agendaInfo.defaultSelectedSpeakerId = defaultSpeaker;
+    m_agendaInfo.date = date;
+    for (auto& period : periods)
+        m_agendaInfo.periods.push_back(std::move(period));
+    for (const auto& day : dates)
+        m_agendaInfo.dates[day.first] = day.second;
+    agendaResultEvent.Fire(nullptr);
+}
+
+// --------------------------------------------------------------------------------------
+// Background images
+// --------------------------------------------------------------------------------------
+
+// The image is written to a temporary file beside its final name and renamed only when
+// the whole reply arrived with status 200; a failed or stopped download leaves nothing.
+// The event follows on the UI thread for a method other than "none" (the page's
+// "setBGImg" applies the image it names; "addBgImg" only stores it).
+void RoomService::downloadBackground(std::string url, std::string method)
+{
+    IClient* client = GetClientService(m_kernel);
+    Url parts;
+    if (!client || !parts.Parse(url) || (parts.GetScheme() != "http" && parts.GetScheme() != "https"))
+        return;
+    auto state = std::make_shared<BackgroundDownload>();
+    state->finalPath = Utility::getVirtualBgDir() + BackgroundFileName(url);
+    char suffix[48];
+    snprintf(suffix, sizeof(suffix), ".%lu-%u.part", GetCurrentProcessId(), ++g_downloadCounter);
+    state->tempPath = state->finalPath + suffix;
+    state->file = _wfopen(AnsiToWide(state->tempPath).c_str(), L"wb");
+    if (!state->file)
+        return;
+
+    IKernel* kernel = m_kernel;
+    client->Download(
+        url,
+        [state, kernel](const char* data, size_t length) {
+            if (fwrite(data, 1, length, state->file) != length) {
+                state->writeFailed = true;
+                return false;
+            }
+            return kernel->IsRunning();
+        },
+        [kernel](std::uint64_t, std::uint64_t) { return kernel->IsRunning(); },
+        [this, state, kernel, method](bool ok) {
+            bool closed = fclose(state->file) == 0;
+            state->file = nullptr;
+            std::wstring temp = AnsiToWide(state->tempPath);
+            bool stored = ok && closed && !state->writeFailed &&
+                          MoveFileExW(temp.c_str(), AnsiToWide(state->finalPath).c_str(),
+                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+            if (!stored)
+                DeleteFileW(temp.c_str());
+            std::string path = state->finalPath;
+            kernel->Invoke(
+                [this, stored, path, method]() {
+                    if (stored && method != "none") {
+                        std::string copy = path;
+                        backgroundDownloadedEvent.Fire(&copy);
+                    }
+                },
+                true);
+        });
+}

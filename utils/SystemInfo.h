@@ -1,0 +1,41 @@
+#pragma once
+// Pure helpers behind the machine description of Utility (UtilitySystem.cpp): the
+// formatting and decoding steps, kept apart from the system calls so that they can be
+// checked on their own. Safe on any thread.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace system_info {
+
+// "[i] description " for every adapter but the last one (the system's software
+// adapter); "Unknow" for no adapter at all, "" for exactly one.
+std::string formatAdapterList(const std::vector<std::string>& descriptions);
+
+// Total physical bytes to whole gigabytes, rounded to the nearest.
+int bytesToGigabytes(unsigned long long bytes);
+
+// A display device is listed when it has a name and its state flags are 1 to 16.
+bool isListedDisplayDevice(const std::wstring& deviceName, DWORD stateFlags);
+
+// Text of a process's captured output: UTF-16LE when it starts with the byte-order
+// mark FF FE (or looks like UTF-16LE), otherwise the bytes as they are.
+std::string decodeProcessOutput(const std::string& bytes);
+
+// Everything after "ProcessorId" with blanks, tabs and line ends removed, at most 511
+// characters. False when the header is missing.
+bool parseProcessorId(const std::string& text, std::string& out);
+
+// Runs commandLine hidden with its standard output and error captured and its standard
+// input on NUL, and reads until the process has finished and the pipe is drained, or
+// until timeLimitMs has passed (the process is then ended). Only the given handles are
+// inherited. False when the process cannot be started or the time ran out (what was
+// read so far is still returned).
+bool captureProcessOutput(const std::wstring& commandLine, DWORD timeLimitMs, std::string* output);
+
+// (height in pixels / 1080) / (height in millimetres / 194), at least 0.75. A height in
+// millimetres of 0 or less counts as the reference 194.
+float computeScreenScale(int heightPixels, int heightMillimetres);
+
+}  // namespace system_info

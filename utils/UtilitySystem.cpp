@@ -1,0 +1,492 @@
+// Machine description (processor, adapters, operating system, memory, displays,
+// processor id), the screen measures windows scale by, and the process starter.
+// Static functions with no state but the scale reference height. Called on the UI
+// thread, except getCpuId, which the HTTP client calls while it is constructed.
+#include "utils/Utility.h"
+
+#include <dxgi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "utils/Log.h"
+#include "utils/SystemInfo.h"
+
+namespace {
+
+std::atomic<int> g_scaleReference{0};
+
+// Owns one kernel handle.
+class Handle {
+public:
+    explicit Handle(HANDLE h = nullptr) : m_h(h) {}
+    ~Handle() { reset(); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return m_h; }
+    HANDLE* out() { reset(); return &m_h; }
+    void reset(HANDLE h = nullptr)
+    {
+        if (m_h && m_h != INVALID_HANDLE_VALUE)
+            CloseHandle(m_h);
+        m_h = h;
+    }
+    explicit operator bool() const { return m_h && m_h != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE m_h;
+};
+
+std::string formatText(const char* format, ...)
+{
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    if (n < 0)
+        return std::string();
+    return std::string(buffer, (std::min)(static_cast<size_t>(n), sizeof(buffer) - 1));
+}
+
+// Starts a process with exactly the given handles inheritable (Windows 7 and later);
+// falls back to plain inheritance when the attribute list cannot be made.
+bool createProcessWithHandles(std::vector<wchar_t>& commandLine, STARTUPINFOW& si, HANDLE* handles, DWORD count,
+                              PROCESS_INFORMATION* pi)
+{
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<unsigned char> storage(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+    bool haveList = size > 0 && InitializeProcThreadAttributeList(list, 1, 0, &size) &&
+                    UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
+                                              count * sizeof(HANDLE), nullptr, nullptr);
+    BOOL ok;
+    if (haveList) {
+        STARTUPINFOEXW six = {};
+        six.StartupInfo = si;
+        six.StartupInfo.cb = sizeof(six);
+        six.lpAttributeList = list;
+        ok = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                            CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &six.StartupInfo, pi);
+        DeleteProcThreadAttributeList(list);
+    } else {
+        ok = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                            &si, pi);
+    }
+    return ok != FALSE;
+}
+
+}  // namespace
+
+namespace system_info {
+
+std::string formatAdapterList(const std::vector<std::string>& descriptions)
+{
+    if (descriptions.empty())
+        return "Unknow";
+    std::string text;
+    for (size_t i = 0; i + 1 < descriptions.size(); ++i)
+        text += "[" + std::to_string(i) + "] " + descriptions[i] + " ";
+    return text;
+}
+
+int bytesToGigabytes(unsigned long long bytes)
+{
+    return static_cast<int>(static_cast<double>(bytes) / 1024.0 / 1024.0 / 1024.0 + 0.5);
+}
+
+bool isListedDisplayDevice(const std::wstring& deviceName, DWORD stateFlags)
+{
+    return !deviceName.empty() && stateFlags >= 1 && stateFlags <= 16;
+}
+
+std::string decodeProcessOutput(const std::string& bytes)
+{
+    bool bom = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+               static_cast<unsigned char>(bytes[1]) == 0xFE;
+    size_t oddZeros = 0;
+    for (size_t i = 1; i < bytes.size(); i += 2) {
+        if (bytes[i] == '\0')
+            ++oddZeros;
+    }
+    bool looksWide = bytes.size() >= 4 && oddZeros * 2 >= bytes.size() / 2;
+    if (!bom && !looksWide)
+        return bytes;
+    std::wstring wide;
+    for (size_t i = bom ? 2 : 0; i + 1 < bytes.size(); i += 2) {
+        wchar_t c = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
+                                         (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        wide.push_back(c);
+    }
+    return WideToUtf8(wide);
+}
+
+bool parseProcessorId(const std::string& text, std::string& out)
+{
+    size_t pos = text.find("ProcessorId");
+    if (pos == std::string::npos)
+        return false;
+    std::string id;
+    for (size_t i = pos + strlen("ProcessorId"); i < text.size() && id.size() < 511; ++i) {
+        char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0')
+            continue;
+        id.push_back(c);
+    }
+    out = id;
+    return true;
+}
+
+bool captureProcessOutput(const std::wstring& commandLine, DWORD timeLimitMs, std::string* output)
+{
+    output->clear();
+    SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
+    Handle readEnd, writeEnd;
+    if (!CreatePipe(readEnd.out(), writeEnd.out(), &sa, 0)) {
+        LOG_ERROR(L"CreatePipe failed: " << GetLastError());
+        return false;
+    }
+    // Only the child's ends may be inherited.
+    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+    Handle nulInput(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0,
+                                nullptr));
+
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+    si.wShowWindow = SW_HIDE;
+    si.hStdInput = nulInput ? nulInput.get() : nullptr;
+    si.hStdOutput = writeEnd.get();
+    si.hStdError = writeEnd.get();
+    HANDLE inherited[2] = {writeEnd.get(), nulInput.get()};
+    DWORD inheritedCount = nulInput ? 2 : 1;
+
+    std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back(L'\0');
+    PROCESS_INFORMATION pi = {};
+    if (!createProcessWithHandles(buffer, si, inherited, inheritedCount, &pi)) {
+        LOG_ERROR(L"CreateProcessW failed: " << GetLastError());
+        return false;
+    }
+    Handle process(pi.hProcess), thread(pi.hThread);
+    // Without closing our copy of the write end the pipe never reports its end.
+    writeEnd.reset();
+    nulInput.reset();
+
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
+    bool finished = false;
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(readEnd.get(), nullptr, 0, nullptr, &available, nullptr)) {
+            finished = true;  // broken pipe: every writer has gone and all is read
+            break;
+        }
+        if (available > 0) {
+            std::string chunk(available, '\0');
+            DWORD got = 0;
+            if (!ReadFile(readEnd.get(), &chunk[0], available, &got, nullptr)) {
+                finished = true;
+                break;
+            }
+            if (output->size() < 1024 * 1024)
+                output->append(chunk.data(), got);
+            continue;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        Sleep(5);
+    }
+    if (!finished || WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0) {
+        if (WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0) {
+            TerminateProcess(process.get(), 1);
+            finished = false;
+        }
+    }
+    return finished;
+}
+
+float computeScreenScale(int heightPixels, int heightMillimetres)
+{
+    float mm = heightMillimetres > 0 ? static_cast<float>(heightMillimetres) : 194.0f;
+    float scale = (static_cast<float>(heightPixels) / 1080.0f) / (mm / 194.0f);
+    return (std::max)(scale, 0.75f);
+}
+
+}  // namespace system_info
+
+// Reads a REG_SZ or REG_EXPAND_SZ value of any length under HKEY_LOCAL_MACHINE;
+// empty when the key or value cannot be read or has another type.
+std::string Utility::readRegistryString(std::wstring subKey, std::wstring valueName)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::string();
+    std::string result;
+    DWORD type = 0, bytes = 0;
+    LONG rc = RegQueryValueExW(key, valueName.c_str(), nullptr, &type, nullptr, &bytes);
+    if (rc == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+        // Room for a terminator the stored value may lack; retry once if it grew.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 2, L'\0');
+            DWORD size = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t));
+            rc = RegQueryValueExW(key, valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
+                                  &size);
+            if (rc == ERROR_MORE_DATA) {
+                bytes = size;
+                continue;
+            }
+            if (rc == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+                size_t chars = size / sizeof(wchar_t);
+                buffer[chars] = L'\0';
+                result = WideToAnsi(std::wstring(buffer.data()));
+            }
+            break;
+        }
+    }
+    RegCloseKey(key);
+    return result;
+}
+
+std::string Utility::getCPU()
+{
+    LOG_INFO(L"");
+    std::string name;
+    try {
+        name = readRegistryString(L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", L"ProcessorNameString");
+    } catch (const std::exception&) {
+        name.clear();
+    }
+    LOG_INFO(AnsiToWide(name));
+    setCrash<std::string>("CPU", name);
+    return name;
+}
+
+std::string Utility::getOperatingSystem()
+{
+    const wchar_t* key = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+    std::string text = readRegistryString(key, L"ProductName") + " Bulid " + readRegistryString(key, L"CurrentBuild");
+    LOG_INFO(AnsiToWide(text));
+    setCrash<std::string>("OS", text);
+    return text;
+}
+
+std::string Utility::getGPU()
+{
+    LOG_INFO(L"");
+    std::vector<std::string> descriptions;
+    IDXGIFactory* factory = nullptr;
+    if (SUCCEEDED(CreateDXGIFactory(__uuidof(IDXGIFactory), reinterpret_cast<void**>(&factory))) && factory) {
+        IDXGIAdapter* adapter = nullptr;
+        for (UINT i = 0; factory->EnumAdapters(i, &adapter) != DXGI_ERROR_NOT_FOUND; ++i) {
+            if (!adapter)
+                continue;
+            DXGI_ADAPTER_DESC desc = {};
+            std::string text;
+            if (SUCCEEDED(adapter->GetDesc(&desc)))
+                text = WideToAnsi(desc.Description);
+            descriptions.push_back(text);
+            adapter->Release();
+            adapter = nullptr;
+            if (i > 64)
+                break;
+        }
+        factory->Release();
+    }
+    std::string text = system_info::formatAdapterList(descriptions);
+    LOG_INFO(AnsiToWide(text));
+    setCrash<std::string>("GPU", text);
+    return text;
+}
+
+int Utility::getPhysicalMemory()
+{
+    MEMORYSTATUSEX status = {};
+    status.dwLength = sizeof(status);
+    int gigabytes = 0;
+    if (GlobalMemoryStatusEx(&status))
+        gigabytes = system_info::bytesToGigabytes(status.ullTotalPhys);
+    LOG_INFO(gigabytes << L" GB");
+    setCrash<int>("PM", gigabytes);
+    return gigabytes;
+}
+
+namespace {
+
+// Calls visit(index, device) for every listed display device 0 to 10.
+template <typename Visit>
+void forEachDisplayDevice(Visit visit)
+{
+    for (DWORD i = 0; i <= 10; ++i) {
+        DISPLAY_DEVICEW device = {};
+        device.cb = sizeof(device);
+        if (!EnumDisplayDevicesW(nullptr, i, &device, 0))
+            continue;
+        if (system_info::isListedDisplayDevice(device.DeviceName, device.StateFlags))
+            visit(i, device);
+    }
+}
+
+bool currentMode(const DISPLAY_DEVICEW& device, DEVMODEW* mode)
+{
+    memset(mode, 0, sizeof(*mode));
+    mode->dmSize = sizeof(*mode);
+    mode->dmDriverExtra = 0;
+    return EnumDisplaySettingsExW(device.DeviceName, ENUM_CURRENT_SETTINGS, mode, 0) != FALSE;
+}
+
+}  // namespace
+
+std::vector<POINT> Utility::getScreenPixel()
+{
+    std::vector<POINT> points;
+    forEachDisplayDevice([&](DWORD, const DISPLAY_DEVICEW& device) {
+        DEVMODEW mode;
+        if (currentMode(device, &mode))
+            points.push_back(POINT{static_cast<LONG>(mode.dmPelsWidth), static_cast<LONG>(mode.dmPelsHeight)});
+    });
+    return points;
+}
+
+std::string Utility::getScreenPixelToString()
+{
+    std::string text;
+    forEachDisplayDevice([&](DWORD i, const DISPLAY_DEVICEW& device) {
+        DEVMODEW mode;
+        if (currentMode(device, &mode)) {
+            text += formatText("[%d] %d x %d (%d,%d) ", static_cast<int>(i), static_cast<int>(mode.dmPelsWidth),
+                               static_cast<int>(mode.dmPelsHeight), static_cast<int>(mode.dmPosition.x),
+                               static_cast<int>(mode.dmPosition.y));
+        }
+    });
+    LOG_INFO(AnsiToWide(text));
+    setCrash<std::string>("screen", text);
+    return text;
+}
+
+std::vector<std::wstring> Utility::getMonitorId()
+{
+    std::vector<std::wstring> names;
+    forEachDisplayDevice([&](DWORD, const DISPLAY_DEVICEW& device) { names.push_back(device.DeviceName); });
+    return names;
+}
+
+std::wstring Utility::getDisplayDeviceName()
+{
+    for (DWORD i = 0; i <= 10; ++i) {
+        DISPLAY_DEVICEW device = {};
+        device.cb = sizeof(device);
+        if (EnumDisplayDevicesW(nullptr, i, &device, 0) && device.DeviceName[0] != L'\0' && device.StateFlags != 0)
+            return device.DeviceName;
+    }
+    return std::wstring();
+}
+
+namespace {
+struct MonitorSizes {
+    HDC dc;
+    int number;
+    std::string text;
+};
+
+BOOL CALLBACK appendMonitorSize(HMONITOR, HDC, LPRECT, LPARAM param)
+{
+    auto* sizes = reinterpret_cast<MonitorSizes*>(param);
+    sizes->text += formatText("[%d] %d x %d ", sizes->number++, GetDeviceCaps(sizes->dc, HORZSIZE),
+                              GetDeviceCaps(sizes->dc, VERTSIZE));
+    return TRUE;
+}
+}  // namespace
+
+// Each call describes the monitors afresh, numbered from 0.
+std::string Utility::getScreenSize()
+{
+    MonitorSizes sizes{GetDC(nullptr), 0, std::string()};
+    if (sizes.dc) {
+        EnumDisplayMonitors(sizes.dc, nullptr, appendMonitorSize, reinterpret_cast<LPARAM>(&sizes));
+        ReleaseDC(nullptr, sizes.dc);
+    }
+    return sizes.text;
+}
+
+// wmic is started by its full path in the system folder, so a wmic.exe in the working
+// folder or on PATH is never run; the read has a time limit so start-up cannot hang.
+bool Utility::getCpuId(std::string& out)
+{
+    wchar_t systemDir[MAX_PATH] = {0};
+    UINT length = GetSystemDirectoryW(systemDir, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return false;
+    std::wstring command = L"\"" + std::wstring(systemDir) + L"\\wbem\\wmic.exe\" cpu get processorid";
+    std::string raw;
+    system_info::captureProcessOutput(command, 3000, &raw);
+    return system_info::parseProcessorId(system_info::decodeProcessOutput(raw), out);
+}
+
+// The command line is copied whole (no length limit of our own).
+DWORD Utility::runProcess(std::wstring commandLine, WORD showCommand, bool wait, DWORD* processId)
+{
+    std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back(L'\0');
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = showCommand;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        LOG_ERROR(L"CreateProcessW failed: " << GetLastError());
+        return wait ? 0 : 1;
+    }
+    if (processId)
+        *processId = pi.dwProcessId;
+    DWORD result = 0;
+    if (wait) {
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        DWORD code = 0;
+        if (GetExitCodeProcess(pi.hProcess, &code))
+            result = code;
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return result;
+}
+
+float GetScreenScale()
+{
+    int heightPixels = GetSystemMetrics(SM_CYSCREEN);
+    int heightMillimetres = 0;
+    HDC dc = GetDC(nullptr);
+    if (dc) {
+        heightMillimetres = GetDeviceCaps(dc, VERTSIZE);
+        ReleaseDC(nullptr, dc);
+    }
+    return system_info::computeScreenScale(heightPixels, heightMillimetres);
+}
+
+float GetScreenWidthScale()
+{
+    return static_cast<float>(GetSystemMetrics(SM_CXSCREEN)) / 1920.0f;
+}
+
+float SnapScaleFactor(float f)
+{
+    const float steps[] = {2.0f, 1.75f, 1.5f, 1.25f, 1.0f, 0.75f};
+    for (float step : steps) {
+        if (f >= step)
+            return step;
+    }
+    return 0.5f;
+}
+
+void SetScaleReference(int height)
+{
+    g_scaleReference = height;
+}
+
+float GetScaleToReference()
+{
+    return static_cast<float>(g_scaleReference.load()) / 873.0f;
+}
