@@ -137,14 +137,16 @@ int main() {
         }
     });
 
-    int decoded = 0;
+    int decoded = 0, extracted = 0;
     double readMs = MedianMs(15, [&] {
         SkinZipHandle* zip = OpenSkinZip(archive.data(), static_cast<unsigned int>(archive.size()), ZIP_MEMORY);
+        extracted = 0;
         for (const std::wstring& name : names) {
             int index;
             SkinZipEntry entry;
             if (FindSkinZipItem(zip, name.c_str(), true, &index, &entry) != ZR_OK) continue;
-            ExtractSkinZipItem(zip, index, &out[0], entry.uncompressedSize, ZIP_MEMORY);
+            DWORD res = ExtractSkinZipItem(zip, index, &out[0], entry.uncompressedSize, ZIP_MEMORY);
+            extracted += res == ZR_MORE || res == ZR_OK;
         }
         CloseSkinZip(zip);
     });
@@ -160,8 +162,8 @@ int main() {
             }
         }
     });
-    std::printf("archive: %zu bytes, %zu images (%zu bytes of PNG), %d decoded\n", archive.size(), names.size(), raw,
-                decoded);
+    std::printf("archive: %zu bytes, %zu images (%zu bytes of PNG), %d extracted, %d decoded\n", archive.size(),
+                names.size(), raw, extracted, decoded);
     std::printf("  zlib raw inflate of the deflated entries: %8.3f ms\n", inflateMs);
     std::printf("  open + find + extract every image:        %8.3f ms\n", readMs);
     std::printf("  open + find + extract + decode to DIBs:   %8.3f ms\n", decodeMs);
