@@ -254,6 +254,30 @@ TEST(PainterImage, LoadingPremultipliesAlphaAndAppliesTheMask)
     }
 }
 
+TEST(PainterImage, ImagesComeFromTypedResourcesByNameOrNumber)
+{
+    for (LPCWSTR name : {static_cast<LPCWSTR>(L"DOT"), static_cast<LPCWSTR>(MAKEINTRESOURCEW(101))}) {
+        TUiImage* image = CSkinPainter::LoadImageData(name, L"TGA", 0);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->width, 2);
+        EXPECT_EQ(image->height, 1);
+        EXPECT_EQ(PixelOf(image, 0, 0), 0xFFFF0000u);
+        EXPECT_EQ(PixelOf(image, 1, 0), 0x80008000u);
+        EXPECT_TRUE(image->hasAlpha);
+        CSkinPainter::ReleaseImageData(image, true);
+    }
+    // Through the manager a number names a numbered resource; "res" and
+    // "restype" ask for one in a description.
+    CSkinManager manager;
+    EXPECT_NE(manager.GetOrLoadImage(L"101", L"TGA"), nullptr);
+    RenderCanvas canvas(20, 10, 0xFFFFFFFF);
+    RECT control = {0, 0, 20, 10};
+    TUiImageDraw draw;
+    draw.description = L"res='DOT' restype='TGA' source='0,0,1,1'";
+    EXPECT_TRUE(CSkinPainter::DrawImageString(canvas.dc(), &manager, control, control, draw));
+    EXPECT_TRUE(RegionIs(canvas, control, 0xFFFF0000, 0));
+}
+
 TEST(PainterImage, DamagedOrOversizedImagesFailCleanly)
 {
     TempFolder folder;

@@ -458,8 +458,8 @@ MarkupRenderer::LineEnd MarkupRenderer::HandleRun(State& st, Pass pass, Line& li
     const FontRef& font = CurrentFont(st);
     GrowLine(pass, line, font.height + CurrentSpacing(st));
     const int room = m_rc.right - st.x;
-    // Cheap estimate first: only runs that may reach the edge need the exact
-    // fit, but every drawn run needs its exact width.
+    // Every drawn run needs its exact width anyway, so the run is measured
+    // once and cut only when it passes the right edge.
     const int width = TextWidth(text, length);
     if (width <= room) {
         DrawRun(st, pass, line, text, length, width);
@@ -794,7 +794,7 @@ void CSkinPainter::DrawPlainText(HDC hdc, CSkinManager* manager, RECT& rc, LPCWS
                                  UINT style)
 {
     SKINUI_ASSERT_UI_THREAD();
-    if (!hdc || !manager || !text || !*text)
+    if (!hdc || !manager || !text)
         return;
     CUiString expanded(text);
     CSkinManager::ExpandLanguageTokens(expanded);
