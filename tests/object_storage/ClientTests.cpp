@@ -1,0 +1,475 @@
+// The object store client end to end against the fake store on loopback: uploads,
+// signing, URL encoding, retries, clock skew, CRC-64 and error replies, TLS, transport.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "fake_servers/object_store/FakeObjectStore.h"
+#include "fake_servers/object_store/TestAuthority.h"
+#include "object_storage/Crc64.h"
+#include "object_storage/CurlHttpClient.h"
+#include "object_storage/ModelErrors.h"
+#include "object_storage/StoreClient.h"
+#include "object_storage/StorageUtils.h"
+#include "tests/object_storage/TestFiles.h"
+
+using namespace CloudStore;
+using FakeStore::Fault;
+using FakeStore::FaultKind;
+using FakeStore::FakeObjectStore;
+
+namespace {
+
+const char* const kKeyId = "YCLY7AoYm0YxFs7MaNs3QjMx";
+const char* const kSecret = "Hq7RtLm2XwPz9NcVb4KdYs6FgJ3aUe";
+const char* const kBucket = "velmoradev";
+
+IOStreamPtr memoryStream(const std::string& bytes)
+{
+    auto s = std::make_shared<std::stringstream>(std::ios::in | std::ios::out | std::ios::binary);
+    s->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return s;
+}
+
+// Records what the attempt loop asks of the policy, and answers like the default one.
+class RecordingRetry : public RetryStrategy {
+public:
+    explicit RecordingRetry(int maxRetries = 3, int scale = 300) : m_inner(maxRetries, scale) {}
+    bool shouldRetry(const AttemptError& e, int n) const override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        asked.push_back(n);
+        statuses.push_back(e.status);
+        return m_inner.shouldRetry(e, n);
+    }
+    int retryDelayMs(const AttemptError& e, int n) const override
+    {
+        int d = m_inner.retryDelayMs(e, n);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        delays.push_back(d);
+        return d;
+    }
+    mutable std::vector<int> asked, statuses, delays;
+
+private:
+    DefaultRetryStrategy m_inner;
+    mutable std::mutex m_mutex;
+};
+
+class StoreClientTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(store.start()); }
+
+    StorageClientConfig config(int retries = 3, int scaleMs = 1)
+    {
+        StorageClientConfig c;
+        retry = std::make_shared<RecordingRetry>(retries, scaleMs);
+        c.retryStrategy = retry;
+        c.requestTimeoutMs = 3000;
+        c.connectTimeoutMs = 3000;
+        return c;
+    }
+
+    PutObjectOutcome put(const std::string& key, const std::string& bytes, const StorageClientConfig& c)
+    {
+        StoreClient client(store.endpoint(), kKeyId, kSecret, c);
+        PutObjectRequest request(kBucket, key, memoryStream(bytes));
+        return client.PutObject(request);
+    }
+
+    FakeObjectStore store;
+    std::shared_ptr<RecordingRetry> retry;
+};
+
+}  // namespace
+
+TEST_F(StoreClientTest, UploadStoresTheFileByteForByteWithASignatureTheStoreAccepts)
+{
+    TempFolder folder;
+    std::string bytes = binaryBytes(300000);
+    std::string path = folder.write("crash.dmp", bytes);
+    StoreClient client(store.endpoint(), kKeyId, kSecret, config());
+    auto file = std::make_shared<std::fstream>(path, std::ios::in | std::ios::binary);
+    PutObjectRequest request(kBucket, "pelmeet/logs/dump/2026/12/abc1.22.11071-20261201-101112.dmp", file);
+    PutObjectOutcome outcome = client.PutObject(request);
+    ASSERT_TRUE(outcome.isSuccess()) << outcome.error().code() << " " << outcome.error().message();
+
+    FakeStore::StoredObject stored;
+    ASSERT_TRUE(store.object(kBucket, "pelmeet/logs/dump/2026/12/abc1.22.11071-20261201-101112.dmp", stored));
+    EXPECT_TRUE(stored.body == bytes);
+    EXPECT_EQ(stored.contentType, "application/octet-stream");
+    EXPECT_EQ(outcome.result().crc64(), computeCrc64(0, bytes.data(), bytes.size()));
+    EXPECT_EQ(outcome.result().eTag(), stored.eTag);
+    EXPECT_FALSE(outcome.result().requestId().empty());
+    EXPECT_FALSE(outcome.result().versionId().empty());
+    EXPECT_TRUE(outcome.error().code().empty());
+
+    auto requests = store.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& r = requests[0];
+    EXPECT_TRUE(r.signatureValid) << r.canonicalString;
+    EXPECT_EQ(r.method, "PUT");
+    EXPECT_EQ(r.target, "/velmoradev/pelmeet%2Flogs%2Fdump%2F2026%2F12%2Fabc1.22.11071-20261201-101112.dmp");
+    std::map<std::string, std::string> headers;
+    for (const auto& h : r.headers)
+        headers[lowerCase(h.first)] = h.second;
+    EXPECT_EQ(headers["content-length"], std::to_string(bytes.size()));
+    EXPECT_EQ(headers["user-agent"], "cloudstore-sdk-cpp/1.9.0 (Windows)");
+    EXPECT_EQ(headers.count("expect"), 0u);
+    EXPECT_EQ(headers.count("transfer-encoding"), 0u);
+    EXPECT_EQ(headers["authorization"].rfind(std::string("OSS ") + kKeyId + ":", 0), 0u);
+    EXPECT_NE(headers["date"].find(" GMT"), std::string::npos);
+    // The stream is usable from its start again after the upload.
+    EXPECT_EQ(file->tellg(), 0);
+}
+
+TEST_F(StoreClientTest, KeysWithSpacesAndNonAsciiAreSignedRawAndSentEncoded)
+{
+    std::string key = "pelmeet/logs/2026/12/\xE5\xBC\xA0 \xE4\xB8\x89_20261201101112.log";
+    PutObjectOutcome outcome = put(key, "line one\r\nline two\n", config());
+    ASSERT_TRUE(outcome.isSuccess()) << outcome.error().code() << " " << outcome.error().message();
+    FakeStore::StoredObject stored;
+    ASSERT_TRUE(store.object(kBucket, key, stored));
+    auto r = store.requests().at(0);
+    EXPECT_TRUE(r.signatureValid);
+    EXPECT_EQ(r.target, "/velmoradev/" + urlEncode(key));
+    EXPECT_EQ(r.target.find(' '), std::string::npos);
+}
+
+TEST_F(StoreClientTest, ServerErrorsAreRetriedWithDoublingDelaysAndThenSucceed)
+{
+    Fault fault;
+    fault.kind = FaultKind::ServerError;
+    fault.status = 500;
+    fault.repeat = 3;
+    store.pushFault(fault);
+    StorageClientConfig c;
+    retry = std::make_shared<RecordingRetry>(3, 300);
+    c.retryStrategy = retry;
+    PutObjectOutcome outcome = put("pelmeet/logs/a.log", "abc", c);
+    ASSERT_TRUE(outcome.isSuccess()) << outcome.error().code();
+    auto requests = store.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(retry->asked, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(retry->delays, (std::vector<int>{300, 600, 1200}));
+    // The waits really happened between the attempts (a lower bound only).
+    EXPECT_GE(requests[1].timeMs - requests[0].timeMs, 250);
+    EXPECT_GE(requests[2].timeMs - requests[1].timeMs, 550);
+    EXPECT_GE(requests[3].timeMs - requests[2].timeMs, 1150);
+}
+
+TEST_F(StoreClientTest, AFourthFailureEndsTheLoopWithTheStoresError)
+{
+    Fault fault;
+    fault.kind = FaultKind::ServerError;
+    fault.status = 503;
+    fault.repeat = -1;
+    store.pushFault(fault);
+    PutObjectOutcome outcome = put("pelmeet/logs/a.log", "abc", config());
+    ASSERT_FALSE(outcome.isSuccess());
+    EXPECT_EQ(store.requests().size(), 4u);
+    EXPECT_EQ(outcome.error().code(), "InternalError");
+    EXPECT_FALSE(outcome.error().requestId().empty());
+    EXPECT_EQ(outcome.error().host(), "fake-store.local");
+}
+
+TEST_F(StoreClientTest, NoRetryStrategyMeansExactlyOneAttempt)
+{
+    Fault fault;
+    fault.kind = FaultKind::ServerError;
+    store.pushFault(fault);
+    StorageClientConfig c = config();
+    c.retryStrategy.reset();
+    EXPECT_FALSE(put("pelmeet/logs/a.log", "abc", c).isSuccess());
+    EXPECT_EQ(store.requests().size(), 1u);
+}
+
+TEST_F(StoreClientTest, ASkewedClockIsCorrectedFromTheReplyAndTheRetrySucceeds)
+{
+    store.setClockOffset(3600);
+    PutObjectOutcome outcome = put("pelmeet/logs/skew.log", "abc", config());
+    ASSERT_TRUE(outcome.isSuccess()) << outcome.error().code() << " " << outcome.error().message();
+    auto requests = store.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].status, 403);
+    EXPECT_EQ(requests[1].status, 200);
+    auto dateOf = [](const FakeStore::ReceivedRequest& r) {
+        for (const auto& h : r.headers)
+            if (lowerCase(h.first) == "date")
+                return h.second;
+        return std::string();
+    };
+    EXPECT_NE(dateOf(requests[0]), dateOf(requests[1]));
+    EXPECT_EQ(retry->statuses, (std::vector<int>{403}));
+}
+
+TEST_F(StoreClientTest, AnotherForbiddenReplyIsNotRetried)
+{
+    StorageClientConfig c = config();
+    StoreClient client(store.endpoint(), kKeyId, "wrong secret", c);
+    PutObjectRequest request(kBucket, "pelmeet/logs/a.log", memoryStream("abc"));
+    PutObjectOutcome outcome = client.PutObject(request);
+    ASSERT_FALSE(outcome.isSuccess());
+    EXPECT_EQ(outcome.error().code(), "SignatureDoesNotMatch");
+    EXPECT_EQ(store.requests().size(), 1u);
+}
+
+TEST_F(StoreClientTest, ACrcMismatchIsTheClientErrorAndIsNotRetried)
+{
+    Fault fault;
+    fault.kind = FaultKind::WrongCrc;
+    store.pushFault(fault);
+    PutObjectOutcome outcome = put("pelmeet/logs/a.log", "abcdef", config());
+    ASSERT_FALSE(outcome.isSuccess());
+    EXPECT_EQ(outcome.error().code(), "ClientError:100001");
+    EXPECT_EQ(outcome.error().message().rfind("Crc64 validation failed. Expected hash:", 0), 0u);
+    EXPECT_NE(outcome.error().message().find(". Transferd bytes:6. RequestId:"), std::string::npos);
+    EXPECT_EQ(store.requests().size(), 1u);
+
+    StorageClientConfig off = config();
+    off.enableCrc64 = false;
+    store.pushFault(fault);
+    EXPECT_TRUE(put("pelmeet/logs/b.log", "abcdef", off).isSuccess());
+}
+
+TEST_F(StoreClientTest, ErrorBodiesBecomeCodesAndMessages)
+{
+    struct Case {
+        Fault fault;
+        std::string code;
+        std::string messageStart;
+    };
+    Fault xml;
+    xml.kind = FaultKind::XmlError;
+    xml.status = 400;
+    xml.code = "EntityTooLarge";
+    xml.message = "Your proposed upload exceeds the maximum allowed size.";
+    Fault html;
+    html.kind = FaultKind::NonXmlBody;
+    html.status = 502;
+    html.body = "<html><body>bad gateway";
+    Fault notError;
+    notError.kind = FaultKind::NonXmlBody;
+    notError.status = 404;
+    notError.body = "<Result><Code>x</Code></Result>";
+    Fault emptyBody;
+    emptyBody.kind = FaultKind::NonXmlBody;
+    emptyBody.status = 404;
+    emptyBody.body = "";
+    const Case cases[] = {
+        {xml, "EntityTooLarge", "Your proposed upload exceeds"},
+        {html, "ParseXMLError:", ""},
+        {notError, "ParseXMLError", "Xml format invalid, root node name is not Error. the content is:\n<Result>"},
+    };
+    for (const auto& c : cases) {
+        store.clearFaults();
+        Fault f = c.fault;
+        f.repeat = -1;
+        store.pushFault(f);
+        PutObjectOutcome outcome = put("pelmeet/logs/a.log", "abc", config(0));
+        ASSERT_FALSE(outcome.isSuccess());
+        EXPECT_EQ(outcome.error().code().rfind(c.code, 0), 0u) << outcome.error().code();
+        EXPECT_EQ(outcome.error().message().rfind(c.messageStart, 0), 0u) << outcome.error().message();
+        EXPECT_FALSE(outcome.error().requestId().empty());
+    }
+}
+
+TEST_F(StoreClientTest, ADroppedConnectionIsRetried)
+{
+    Fault fault;
+    fault.kind = FaultKind::DropConnection;
+    store.pushFault(fault);
+    PutObjectOutcome outcome = put("pelmeet/logs/drop.log", "abc", config());
+    ASSERT_TRUE(outcome.isSuccess()) << outcome.error().code() << " " << outcome.error().message();
+    ASSERT_EQ(retry->statuses.size(), 1u);
+    EXPECT_EQ(retry->statuses[0], 200018);
+    EXPECT_EQ(store.requests().size(), 2u);
+}
+
+TEST_F(StoreClientTest, AStalledReplyTimesOutAndIsRetried)
+{
+    Fault fault;
+    fault.kind = FaultKind::SlowBody;
+    fault.body = "abcdef";
+    fault.delayMs = 3500;
+    store.pushFault(fault);
+    StorageClientConfig c = config();
+    c.requestTimeoutMs = 1000;  // less than one byte per second for a whole second fails
+    PutObjectOutcome outcome = put("pelmeet/logs/slow.log", "abc", c);
+    ASSERT_TRUE(outcome.isSuccess()) << outcome.error().code() << " " << outcome.error().message();
+    ASSERT_EQ(retry->statuses.size(), 1u);
+    EXPECT_EQ(retry->statuses[0], 200028);
+}
+
+TEST_F(StoreClientTest, ASlowButMovingReplyArrivesWhole)
+{
+    Fault fault;
+    fault.kind = FaultKind::SlowBody;
+    fault.body = "0123456789";
+    fault.delayMs = 50;
+    fault.chunkBytes = 2;
+    store.pushFault(fault);
+    PutObjectOutcome outcome = put("pelmeet/logs/slow.log", "abc", config());
+    ASSERT_TRUE(outcome.isSuccess()) << outcome.error().code();
+    ASSERT_NE(outcome.result().content(), nullptr);
+    std::stringstream text;
+    text << outcome.result().content()->rdbuf();
+    EXPECT_EQ(text.str(), "0123456789");
+}
+
+TEST_F(StoreClientTest, ValidationAndEndpointFailuresSendNothing)
+{
+    StorageClientConfig c = config();
+    StoreClient badEndpoint("http://bad*host:1", kKeyId, kSecret, c);
+    PutObjectRequest ok(kBucket, "k.log", memoryStream("x"));
+    PutObjectOutcome outcome = badEndpoint.PutObject(ok);
+    EXPECT_EQ(outcome.error().code(), "ValidateError");
+    EXPECT_EQ(outcome.error().message(), "The endpoint is invalid.");
+
+    PutObjectRequest badBucket("Bad_Bucket", "k.log", memoryStream("x"));
+    outcome = badEndpoint.PutObject(badBucket);
+    EXPECT_EQ(outcome.error().code(), "ValidateError");
+    EXPECT_EQ(outcome.error().message(), modelErrorMessage(101001));
+
+    StoreClient client(store.endpoint(), kKeyId, kSecret, c);
+    auto missing = std::make_shared<std::fstream>("Z:\\missing\\velmora_info_1.log", std::ios::in | std::ios::binary);
+    PutObjectRequest noFile(kBucket, "k.log", missing);
+    outcome = client.PutObject(noFile);
+    EXPECT_EQ(outcome.error().code(), "ValidateError");
+    EXPECT_EQ(outcome.error().message(), "Request body is in fail state. Logical error on i/o operation.");
+    EXPECT_TRUE(store.requests().empty());
+}
+
+TEST_F(StoreClientTest, NothingListeningIsATransportError)
+{
+    int port = store.port();
+    store.stop();
+    StorageClientConfig c = config(0);
+    StoreClient client("http://127.0.0.1:" + std::to_string(port), kKeyId, kSecret, c);
+    PutObjectRequest request(kBucket, "k.log", memoryStream("x"));
+    PutObjectOutcome outcome = client.PutObject(request);
+    ASSERT_FALSE(outcome.isSuccess());
+    EXPECT_EQ(outcome.error().code(), "ClientError:200007");
+    EXPECT_EQ(retry->statuses, (std::vector<int>{200007}));
+}
+
+TEST_F(StoreClientTest, TheOutcomeOutlivesTheClient)
+{
+    PutObjectOutcome outcome;
+    {
+        StoreClient client(store.endpoint(), kKeyId, kSecret, config());
+        PutObjectRequest request(kBucket, "k.log", memoryStream("x"));
+        outcome = client.PutObject(request);
+    }
+    ASSERT_TRUE(outcome.isSuccess());
+    EXPECT_FALSE(outcome.result().eTag().empty());
+}
+
+TEST(StoreClientTls, CertificatesAreVerifiedAgainstTheConfiguredAuthority)
+{
+    FakeStore::TestCertificates certs = FakeStore::makeTestCertificates();
+    ASSERT_FALSE(certs.caCertPem.empty());
+    FakeStore::Options options;
+    options.tlsCertPem = certs.serverCertPem;
+    options.tlsKeyPem = certs.serverKeyPem;
+    FakeObjectStore store(options);
+    ASSERT_TRUE(store.start());
+    ASSERT_EQ(store.endpoint().rfind("https://", 0), 0u);
+    TempFolder folder;
+    std::string caFile = folder.write("test-ca.pem", certs.caCertPem);
+
+    auto upload = [&](const StorageClientConfig& c) {
+        StoreClient client(store.endpoint(), kKeyId, kSecret, c);
+        PutObjectRequest request(kBucket, "pelmeet/logs/tls.log", memoryStream("secure"));
+        return client.PutObject(request);
+    };
+    StorageClientConfig untrusted;
+    untrusted.retryStrategy.reset();
+    PutObjectOutcome refused = upload(untrusted);
+    ASSERT_FALSE(refused.isSuccess());
+    EXPECT_EQ(refused.error().code().rfind("ClientError:2000", 0), 0u) << refused.error().code();
+    EXPECT_TRUE(store.requests().empty());
+
+    StorageClientConfig trusted = untrusted;
+    trusted.caFile = caFile;
+    PutObjectOutcome accepted = upload(trusted);
+    EXPECT_TRUE(accepted.isSuccess()) << accepted.error().code() << " " << accepted.error().message();
+
+    StorageClientConfig unchecked = untrusted;
+    unchecked.verifySsl = false;
+    EXPECT_TRUE(upload(unchecked).isSuccess());
+}
+
+TEST(CurlTransport, SendsWhatTheRequestSaysAndFillsTheResponse)
+{
+    FakeObjectStore store;
+    ASSERT_TRUE(store.start());
+    StorageClientConfig config;
+    CurlHttpClient transport(config);
+
+    auto request = std::make_shared<HttpRequest>(Put);
+    request->setUrl(StorageUrl(store.endpoint() + "/velmoradev/short.bin"));
+    request->setHeader("Content-Length", "5");
+    request->setHeader("X-Empty", "");
+    request->setBody(memoryStream("0123456789"));
+    request->setCheckCrc64(true);
+    request->setResponseStreamFactory([] {
+        ADD_FAILURE() << "an error reply must not reach the caller's stream";
+        return memoryStream("");
+    });
+    auto response = transport.makeRequest(request);
+    EXPECT_EQ(response->statusCode(), 403);  // unsigned: the fake refuses it
+    EXPECT_EQ(response->statusMsg(), "");
+    ASSERT_NE(response->body(), nullptr);
+    std::stringstream errorBody;
+    errorBody << response->body()->rdbuf();
+    EXPECT_NE(errorBody.str().find("<Error>"), std::string::npos);
+    EXPECT_EQ(request->crc64Result(), computeCrc64(0, "01234", 5));
+    EXPECT_EQ(request->body()->tellg(), 0);
+
+    auto seen = store.requests().at(0);
+    EXPECT_EQ(seen.bodySize, 5u);
+    for (const auto& h : seen.headers)
+        EXPECT_NE(lowerCase(h.first), "x-empty");
+
+    auto patch = std::make_shared<HttpRequest>(Patch);
+    patch->setUrl(StorageUrl(store.endpoint() + "/velmoradev/x"));
+    patch->setResponseStreamFactory([] { return memoryStream(""); });
+    transport.makeRequest(patch);
+    EXPECT_EQ(store.requests().at(1).method, "GET");
+}
+
+TEST(CurlTransport, NeverMoreHandlesThanTheLimit)
+{
+    FakeObjectStore store;
+    ASSERT_TRUE(store.start());
+    Fault slow;
+    slow.kind = FaultKind::SlowBody;
+    slow.body = "x";
+    slow.delayMs = 300;
+    slow.repeat = -1;
+    StorageClientConfig config;
+    config.maxConnections = 20;
+    auto transport = std::make_shared<CurlHttpClient>(config);
+    config.httpClient = transport;
+    std::vector<std::thread> threads;
+    std::atomic<int> succeeded{0};
+    store.pushFault(slow);
+    for (int i = 0; i < 25; ++i)
+        threads.emplace_back([&, i] {
+            StoreClient client(store.endpoint(), kKeyId, kSecret, config);
+            PutObjectRequest request(kBucket, "c/" + std::to_string(i), memoryStream("x"));
+            if (client.PutObject(request).isSuccess())
+                ++succeeded;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(succeeded, 25);
+    EXPECT_LE(transport->pool().created(), 20);
+    EXPECT_EQ(transport->pool().idleCount(), transport->pool().created());
+}
