@@ -335,9 +335,18 @@ void UiHost::Char(wchar_t ch) { Dispatch(WM_CHAR, ch, 1); }
 
 void UiHost::AltChar(wchar_t ch)
 {
+    // Only the loop's pre-translation sees these: the system's own handling of
+    // Alt keys (the window menu) has no place in a test.
     SetModifiers(ModAlt);
-    Dispatch(WM_SYSKEYDOWN, static_cast<WPARAM>(towupper(ch)), 0x20000001);
-    Dispatch(WM_SYSCHAR, ch, 0x20000001);
+    MSG msg = {};
+    msg.hwnd = m_hwnd;
+    msg.message = WM_SYSKEYDOWN;
+    msg.wParam = static_cast<WPARAM>(towupper(ch));
+    msg.lParam = 0x20000001;
+    SkinUI::CSkinManager::PreDispatchMessage(&msg);
+    msg.message = WM_SYSCHAR;
+    msg.wParam = ch;
+    SkinUI::CSkinManager::PreDispatchMessage(&msg);
     SetModifiers(ModNone);
 }
 

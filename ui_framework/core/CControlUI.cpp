@@ -54,16 +54,30 @@ void CControlUI::SetName(LPCWSTR name)
     if (SameText(m_name, name))
         return;
     if (m_manager && !m_renaming) {
-        m_renaming = true;
-        bool moved = m_manager->RenameControl(this, name);
-        m_renaming = false;
-        if (moved && SameText(m_name, name))
-            return;
-        // Refused (empty name, or the name belongs to another control): the
-        // control still takes the name, but it keeps no entry under the old one.
+        // Only a control of the attached tree is (re-)registered; the builder
+        // names controls that are attached for a moment without a parent.
+        if (IsInManagerTree()) {
+            m_renaming = true;
+            const bool moved = m_manager->RenameControl(this, name);
+            m_renaming = false;
+            if (moved && SameText(m_name, name))
+                return;
+        }
+        // Refused (empty name, name of another control) or not in the tree:
+        // the control takes the name, but keeps no entry under the old one.
         m_manager->DropControlName(this, m_name);
     }
     m_name = name ? name : L"";
+}
+
+bool CControlUI::IsInManagerTree() const
+{
+    if (!m_manager)
+        return false;
+    const CControlUI* top = this;
+    while (top->m_parent)
+        top = top->m_parent;
+    return top == m_manager->GetRootControl();
 }
 
 LPCWSTR CControlUI::GetClassTag() const { return L"Control"; }

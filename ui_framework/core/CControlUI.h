@@ -251,6 +251,9 @@ protected:
     CUiStringMap m_customAttributes{83};
 
 private:
+    // True when the control hangs below its manager's root (or is the root).
+    bool IsInManagerTree() const;
+
     bool m_renaming = false;  // SetName is asking the manager to move the name
 };
 
