@@ -10,11 +10,12 @@ target_link_libraries(app_core PUBLIC app_kernel services windows_ui sdk_wrapper
 
 # The icon is generated (a small drawing), so the repository holds no binary for it.
 find_program(BRISVANE_PYTHON3 python3 REQUIRED)
-set(BRISVANE_ICON ${CMAKE_CURRENT_BINARY_DIR}/brisvane.ico)
+set(BRISVANE_ICON ${CMAKE_CURRENT_BINARY_DIR}/brisvane.ico CACHE INTERNAL "the program icon, drawn at build time")
 add_custom_command(OUTPUT ${BRISVANE_ICON}
   COMMAND ${BRISVANE_PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/make_icon.py ${BRISVANE_ICON}
   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/make_icon.py
   COMMENT "Drawing the program icon")
+add_custom_target(brisvane_icon DEPENDS ${BRISVANE_ICON})
 
 # The skin archive (resource ZIPRES 130, Simplified Chinese): the skins folder names
 # the file in the global property BRISVANE_SKIN_ARCHIVE and builds it with the target
@@ -33,6 +34,7 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/Brisvane.rc PROPERTIES O
 
 add_executable(Brisvane WIN32 ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_BINARY_DIR}/Brisvane.rc)
 target_link_libraries(Brisvane PRIVATE app_core)
+add_dependencies(Brisvane brisvane_icon)
 target_link_options(Brisvane PRIVATE -municode)
 if(TARGET brisvane_skin_archive)
   add_dependencies(Brisvane brisvane_skin_archive)

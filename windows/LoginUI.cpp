@@ -84,8 +84,12 @@ HWND LoginUI::CreateNativeWindow(HWND parent, const wchar_t* name, DWORD style, 
         x = 0;
         y = 0;
     }
+    // A window that fails half-way is destroyed inside CreateWindowExW: the caller
+    // then still owns this object, so it must not delete itself on the way.
+    m_creating = true;
     HWND hwnd = CreateWindowExW(exStyle, kClassName, name, style, x, y, cx, cy, parent, menu,
                                 GetModuleHandleW(nullptr), this);
+    m_creating = false;
     return hwnd;
 }
 
@@ -160,6 +164,12 @@ void LoginUI::OnPaint()
     HDC dc = BeginPaint(m_hwnd, &ps);
     if (!dc)
         return;
+    Paint(dc);
+    EndPaint(m_hwnd, &ps);
+}
+
+void LoginUI::Paint(HDC dc)
+{
     RECT client;
     GetClientRect(m_hwnd, &client);
     FillSolid(dc, client, kBackground);
@@ -181,7 +191,6 @@ void LoginUI::OnPaint()
         version.top = client.bottom - Scale(40);
         DrawTextW(dc, L"1.22.11071", -1, &version, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
-    EndPaint(m_hwnd, &ps);
 }
 
 LRESULT LoginUI::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -199,6 +208,9 @@ LRESULT LoginUI::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return 1;  // WM_PAINT fills everything
     case WM_PAINT:
         OnPaint();
+        return 0;
+    case WM_PRINTCLIENT:
+        Paint(reinterpret_cast<HDC>(wParam));
         return 0;
     default:
         return DefWindowProcW(m_hwnd, msg, wParam, lParam);
@@ -224,7 +236,8 @@ LRESULT CALLBACK LoginUI::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
             LRESULT result = DefWindowProcW(hwnd, msg, wParam, lParam);
             SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
             self->m_hwnd = nullptr;
-            self->OnFinalMessage(hwnd);  // deletes self
+            if (!self->m_creating)
+                self->OnFinalMessage(hwnd);  // deletes self
             return result;
         }
         return self->HandleMessage(msg, wParam, lParam);

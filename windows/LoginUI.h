@@ -40,6 +40,7 @@ private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static bool RegisterWindowClass();
     void OnPaint();
+    void Paint(HDC dc);
     int Scale(int value) const;
 
     HWND m_hwnd = nullptr;
@@ -48,4 +49,5 @@ private:
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
     int m_dpi = 96;
+    bool m_creating = false;
 };

@@ -1,0 +1,85 @@
+// A crash of Brisvane: the dump it leaves, named by version and local time.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "ProgramHarness.h"
+
+namespace {
+
+// Under Wine an unhandled exception starts the debugger, whose crash dialog would wait
+// for a person; switch the dialog off in this (throwaway) prefix.
+void QuietCrashes()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version"))
+        return;
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\WineDbg", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) == ERROR_SUCCESS) {
+        DWORD zero = 0;
+        RegSetValueExW(key, L"ShowCrashDialog", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof(zero));
+        RegCloseKey(key);
+    }
+}
+
+std::string LocalStamp()
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    char stamp[32];
+    snprintf(stamp, sizeof(stamp), "%04d%02d%02d-%02d%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+             t.wSecond);
+    return stamp;
+}
+
+// Runs Brisvane with the crash switch until it has crashed; the local times around it.
+void Crash(const std::wstring& appData, std::string* before, std::string* after)
+{
+    QuietCrashes();
+    *before = LocalStamp();
+    Program program(appData, {L"BRISVANE_TEST_CRASH=1"});
+    EXPECT_EQ(program.WaitForExit(60000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+    *after = LocalStamp();
+}
+
+}  // namespace
+
+TEST(Crash, DeliberateCrashWritesADumpNamedByVersionAndTime)
+{
+    TempFolder appData(L"crash");
+    std::string before, after;
+    Crash(appData.Path(), &before, &after);
+    const std::vector<std::wstring> dumps = ListNames(appData.Path() + L"\\Velmora\\CrashReporter");
+    ASSERT_EQ(dumps.size(), 1u);
+    std::smatch m;
+    const std::string name = Narrow(dumps[0]);
+    ASSERT_TRUE(std::regex_match(name, m, std::regex("1\\.22\\.11071-(\\d{8}-\\d{6})\\.dmp"))) << name;
+    EXPECT_GE(m[1].str(), before);
+    EXPECT_LE(m[1].str(), after);
+    const std::string dump = ReadAll(appData.Path() + L"\\Velmora\\CrashReporter\\" + dumps[0]);
+    EXPECT_EQ(dump.substr(0, 4), "MDMP");
+
+    // The run did not end cleanly: its crash information stays for the next start.
+    EXPECT_TRUE(Exists(appData.Path() + L"\\Velmora\\log\\CrashInfo.json"));
+}
+
+TEST(Crash, DumpPathLongerThanMaxPathIsStillWritten)
+{
+    TempFolder base(L"longcrash");
+    // A data folder so deep that the dump's full path passes MAX_PATH (the folder
+    // itself stays short enough for the program's other files).
+    std::wstring appData = base.Path();
+    while (appData.size() < 230) {
+        appData += L"\\" + std::wstring((std::min<size_t>)(30, 230 - appData.size()), L'd');
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + appData).c_str(), nullptr));
+    }
+
+    std::string before, after;
+    Crash(appData, &before, &after);
+    const std::wstring dumpFolder = L"\\\\?\\" + appData + L"\\Velmora\\CrashReporter";
+    const std::vector<std::wstring> dumps = ListNames(dumpFolder);
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_GE((appData + L"\\Velmora\\CrashReporter\\" + dumps[0]).size(), static_cast<size_t>(MAX_PATH));
+    EXPECT_EQ(ReadAll(dumpFolder + L"\\" + dumps[0]).substr(0, 4), "MDMP");
+}

@@ -1,0 +1,270 @@
+#include "ProgramHarness.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+std::wstring BrisvaneExe()
+{
+    std::wstring path = Widen(BRISVANE_EXE);
+    if (!path.empty() && path[0] == L'/')
+        path = L"Z:" + path;  // a build path of the Linux host, seen through Wine's Z: drive
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return path;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+namespace {
+
+void RemoveTree(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (!wcscmp(fd.cFileName, L".") || !wcscmp(fd.cFileName, L".."))
+                continue;
+            const std::wstring path = folder + L"\\" + fd.cFileName;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(path);
+            } else {
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(path.c_str());
+            }
+        } while (FindNextFileW(find, &fd));
+        FindClose(find);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+bool NameIs(const std::wstring& entry, const std::wstring& name)
+{
+    const size_t eq = entry.find(L'=', 1);  // entries like "=C:=C:\x" start with "="
+    return eq != std::wstring::npos && _wcsicmp(entry.substr(0, eq).c_str(), name.c_str()) == 0;
+}
+
+struct FindContext {
+    DWORD pid;
+    const wchar_t* className;
+    const wchar_t* title;
+    HWND found;
+};
+
+BOOL CALLBACK FindProc(HWND hwnd, LPARAM lParam)
+{
+    auto* ctx = reinterpret_cast<FindContext*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != ctx->pid)
+        return TRUE;
+    wchar_t cls[256] = {};
+    GetClassNameW(hwnd, cls, 256);
+    if (ctx->className && wcscmp(cls, ctx->className) != 0)
+        return TRUE;
+    if (ctx->title) {
+        wchar_t text[256] = {};
+        GetWindowTextW(hwnd, text, 256);
+        if (wcscmp(text, ctx->title) != 0)
+            return TRUE;
+    }
+    ctx->found = hwnd;
+    return FALSE;
+}
+
+}  // namespace
+
+TempFolder::TempFolder(const std::wstring& tag)
+{
+    static int counter = 0;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    m_path = std::wstring(temp) + L"brisvane_" + tag + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+             std::to_wstring(GetTickCount64()) + L"_" + std::to_wstring(++counter);
+    if (!m_path.empty() && m_path.back() == L'\\')
+        m_path.pop_back();
+    CreateDirectoryW(m_path.c_str(), nullptr);
+}
+
+TempFolder::~TempFolder()
+{
+    RemoveTree(m_path);
+}
+
+Program::Program(const std::wstring& appData, const std::vector<std::wstring>& extraEnvironment)
+{
+    std::vector<std::wstring> entries;
+    if (wchar_t* block = GetEnvironmentStringsW()) {
+        for (const wchar_t* p = block; *p; p += wcslen(p) + 1) {
+            std::wstring entry = p;
+            bool replaced = NameIs(entry, L"APPDATA");
+            for (const std::wstring& extra : extraEnvironment)
+                replaced = replaced || NameIs(entry, extra.substr(0, extra.find(L'=')));
+            if (!replaced)
+                entries.push_back(entry);
+        }
+        FreeEnvironmentStringsW(block);
+    }
+    entries.push_back(L"APPDATA=" + appData);
+    for (const std::wstring& extra : extraEnvironment)
+        entries.push_back(extra);
+    std::wstring environment;
+    for (const std::wstring& e : entries)
+        environment += e + L'\0';
+    environment += L'\0';
+
+    const std::wstring exe = BrisvaneExe();
+    std::wstring command = L"\"" + exe + L"\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                        &environment[0], nullptr, &si, &m_pi)) {
+        ADD_FAILURE() << "cannot start " << Narrow(exe) << ": " << GetLastError();
+        m_pi = {};
+    }
+}
+
+Program::~Program()
+{
+    if (!m_pi.hProcess)
+        return;
+    if (Running()) {
+        TerminateProcess(m_pi.hProcess, 99);
+        WaitForSingleObject(m_pi.hProcess, 10000);
+    }
+    CloseHandle(m_pi.hProcess);
+    CloseHandle(m_pi.hThread);
+}
+
+bool Program::Running() const
+{
+    return m_pi.hProcess && WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+HWND Program::FindWindowOf(const wchar_t* className, const wchar_t* title) const
+{
+    FindContext ctx = {m_pi.dwProcessId, className, title, nullptr};
+    EnumWindows(&FindProc, reinterpret_cast<LPARAM>(&ctx));
+    return ctx.found;
+}
+
+HWND Program::WaitForLoginWindow(int ms)
+{
+    HWND hwnd = nullptr;
+    WaitFor([&] { return (hwnd = FindWindowOf(nullptr, L"翠岭星桥登录")) != nullptr || !Running(); }, ms);
+    return hwnd;
+}
+
+DWORD Program::WaitForExit(int ms)
+{
+    if (!m_pi.hProcess)
+        return STILL_ACTIVE;
+    WaitForSingleObject(m_pi.hProcess, static_cast<DWORD>(ms));
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(m_pi.hProcess, &code);
+    return code;
+}
+
+DWORD Program::CloseAndWait()
+{
+    HWND hwnd = FindWindowOf(nullptr, L"翠岭星桥登录");
+    EXPECT_NE(hwnd, nullptr) << "no login window to close";
+    if (hwnd)
+        PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    return WaitForExit();
+}
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ReadAll(const std::wstring& path)
+{
+    // Shared: the program may still have the file open (its log, its stores).
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::string();
+    std::string bytes;
+    char buffer[65536];
+    DWORD n = 0;
+    while (ReadFile(h, buffer, sizeof(buffer), &n, nullptr) && n > 0)
+        bytes.append(buffer, n);
+    CloseHandle(h);
+    return bytes;
+}
+
+bool WriteAll(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+    return ok && written == bytes.size();
+}
+
+std::vector<std::wstring> ListNames(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (wcscmp(fd.cFileName, L".") && wcscmp(fd.cFileName, L".."))
+            names.push_back(fd.cFileName);
+    } while (FindNextFileW(find, &fd));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void SetAge(const std::wstring& path, int daysAgo)
+{
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    ULARGE_INTEGER t;
+    t.LowPart = ft.dwLowDateTime;
+    t.HighPart = ft.dwHighDateTime;
+    t.QuadPart -= static_cast<ULONGLONG>(daysAgo) * 24 * 3600 * 10000000ULL;
+    ft.dwLowDateTime = t.LowPart;
+    ft.dwHighDateTime = t.HighPart;
+    HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << Narrow(path);
+    EXPECT_TRUE(SetFileTime(h, &ft, nullptr, &ft));
+    CloseHandle(h);
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring Widen(const std::string& text)
+{
+    if (text.empty())
+        return std::wstring();
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
+    return out;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Starting and driving the real Brisvane.exe from a test: a private data folder per
+// test, the process with its own environment, its windows found by process id.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The executable under test, as a Windows path.
+std::wstring BrisvaneExe();
+
+// Polls `condition` every 10 ms until it holds or `ms` pass.
+bool WaitFor(const std::function<bool()>& condition, int ms = 30000);
+
+// A temporary folder, removed with everything in it at the end.
+class TempFolder {
+public:
+    explicit TempFolder(const std::wstring& tag);
+    ~TempFolder();
+    const std::wstring& Path() const { return m_path; }
+
+private:
+    std::wstring m_path;
+};
+
+// Brisvane.exe started with APPDATA pointing at `appData` and the extra environment
+// entries ("NAME=value"). Ended (if still running) when destroyed.
+class Program {
+public:
+    Program(const std::wstring& appData, const std::vector<std::wstring>& extraEnvironment = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    DWORD Pid() const { return m_pi.dwProcessId; }
+    HANDLE Process() const { return m_pi.hProcess; }
+    bool Started() const { return m_pi.hProcess != nullptr; }
+    bool Running() const;
+    // The login window, waiting for it; null when it did not appear in time.
+    HWND WaitForLoginWindow(int ms = 30000);
+    // A window of this process by class (and title, when given); null when none.
+    HWND FindWindowOf(const wchar_t* className, const wchar_t* title = nullptr) const;
+    // Waits for the process to end; its exit code, or STILL_ACTIVE after the time-out.
+    DWORD WaitForExit(int ms = 30000);
+    // Closes the login window with WM_CLOSE and waits for the process to end.
+    DWORD CloseAndWait();
+
+private:
+    PROCESS_INFORMATION m_pi = {};
+};
+
+// File helpers (wide paths).
+bool Exists(const std::wstring& path);
+std::string ReadAll(const std::wstring& path);
+bool WriteAll(const std::wstring& path, const std::string& bytes);
+// Names of the entries of a folder, without "." and "..".
+std::vector<std::wstring> ListNames(const std::wstring& folder);
+// Sets creation and last-write time (Wine reports the latter as the creation time).
+void SetAge(const std::wstring& path, int daysAgo);
+
+std::string Narrow(const std::wstring& text);  // UTF-8
+std::wstring Widen(const std::string& text);   // from UTF-8
