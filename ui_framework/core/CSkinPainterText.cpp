@@ -173,7 +173,6 @@ public:
     void Run(const wchar_t* text, RECT& rc, bool measuring)
     {
         m_rc = rc;
-        m_measuring = measuring;
         State st;
         st.p = text;
         st.x = m_rc.left;
@@ -215,10 +214,7 @@ public:
             lineTop += line.height;
             if (m_singleLine || st.p == lineStart || lineTop >= m_rc.bottom)
                 break;
-            // A new line starts at the left edge; a wrapped word leaves its blank behind.
-            st.x = m_rc.left;
-            if (line.wrapped && *st.p == L' ')
-                ++st.p;
+            st.x = m_rc.left;  // each line starts at the left edge
         }
         if (measuring) {
             rc.bottom = (std::max)(lastBottom, imageBottom);
@@ -234,8 +230,7 @@ private:
     struct FontRef {
         TUiFont* font;
         HFONT handle;
-        int height;        // tmHeight + tmExternalLeading
-        int maxCharWidth;
+        int height;  // tmHeight + tmExternalLeading
     };
 
     struct State {
@@ -261,20 +256,17 @@ private:
         int offset = 0;
         int maxX = 0;
         int imageBottom = 0;
-        bool wrapped = false;
     };
 
     FontRef MakeFontRef(TUiFont* font)
     {
-        FontRef ref = {font, font ? font->hFont : nullptr, 0, 0};
+        FontRef ref = {font, font ? font->hFont : nullptr, 0};
         if (!ref.handle)
             ref.handle = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
         HGDIOBJ old = ::SelectObject(m_hdc, ref.handle);
         TEXTMETRICW tm;
-        if (::GetTextMetricsW(m_hdc, &tm)) {
+        if (::GetTextMetricsW(m_hdc, &tm))
             ref.height = tm.tmHeight + tm.tmExternalLeading;
-            ref.maxCharWidth = tm.tmMaxCharWidth;
-        }
         ::SelectObject(m_hdc, old);
         return ref;
     }
@@ -440,10 +432,9 @@ private:
     int m_linkCapacity;
     UINT m_style;
     bool m_singleLine = false;
-    bool m_measuring = false;
     RECT m_rc = {0, 0, 0, 0};
     TUiFont* m_defaultFont = nullptr;
-    FontRef m_defaultRef = {nullptr, nullptr, 0, 0};
+    FontRef m_defaultRef = {nullptr, nullptr, 0};
     bool m_defaultRefReady = false;
     CUiString m_hoverLink;
     int m_linksRecorded = 0;
@@ -738,10 +729,8 @@ void MarkupRenderer::RunLine(State& st, Pass pass, Line& line)
                 LineEnd end = HandleRun(st, pass, line, p + 1, 1, consumed);
                 if (consumed > 0)
                     st.p = p + 3;
-                if (end != kContinue) {
-                    line.wrapped = true;
+                if (end != kContinue)
                     break;
-                }
                 continue;
             }
             Tag tag = ReadTag(p);
@@ -779,10 +768,8 @@ void MarkupRenderer::RunLine(State& st, Pass pass, Line& line)
         int consumed = 0;
         LineEnd end = HandleRun(st, pass, line, p, static_cast<int>(q - p), consumed);
         st.p = p + consumed;
-        if (end != kContinue) {
-            line.wrapped = true;
+        if (end != kContinue)
             break;
-        }
     }
     if (st.inLink)
         RecordLinkPiece(st, pass, line);
