@@ -1,0 +1,193 @@
+// Machine description and screen measures: formatting rules, the processor id read
+// through wmic (which must never hang start-up), registry strings of any length, and
+// the process starter.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "utils/SystemInfo.h"
+#include "utils/Utility.h"
+
+namespace {
+
+// Runs in a child process started by the time-limit test: it writes a line and then
+// keeps its output pipe open far longer than any caller may wait.
+TEST(SystemInfoHelper, DISABLED_WritesThenWaitsForever)
+{
+    std::printf("ProcessorId\r\nstill running\r\n");
+    std::fflush(stdout);
+    Sleep(120000);
+}
+
+std::wstring SelfPath()
+{
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return path;
+}
+
+class SystemInfoStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        folder = std::wstring(temp) + L"brisvane-sysinfo-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(folder.c_str(), nullptr);
+        SetEnvironmentVariableW(L"APPDATA", folder.c_str());
+    }
+    void TearDown() override { Utility::removeDir(WideToAnsi(folder)); }
+    std::wstring folder;
+};
+
+}  // namespace
+
+TEST(SystemInfo, AdapterListLeavesOutTheSoftwareAdapter)
+{
+    EXPECT_EQ("Unknow", system_info::formatAdapterList({}));
+    EXPECT_EQ("", system_info::formatAdapterList({"Microsoft Basic Render Driver"}));
+    EXPECT_EQ("[0] NVIDIA GeForce GTX 1660 ",
+              system_info::formatAdapterList({"NVIDIA GeForce GTX 1660", "Microsoft Basic Render Driver"}));
+    EXPECT_EQ("[0] A [1] B ", system_info::formatAdapterList({"A", "B", "C"}));
+}
+
+TEST(SystemInfo, MemoryRoundsToTheNearestGigabyte)
+{
+    const unsigned long long gb = 1024ULL * 1024 * 1024;
+    EXPECT_EQ(16, system_info::bytesToGigabytes(static_cast<unsigned long long>(15.9 * gb)));
+    EXPECT_EQ(8, system_info::bytesToGigabytes(static_cast<unsigned long long>(7.6 * gb)));
+    EXPECT_EQ(7, system_info::bytesToGigabytes(static_cast<unsigned long long>(7.4 * gb)));
+    EXPECT_EQ(0, system_info::bytesToGigabytes(0));
+}
+
+TEST(SystemInfo, OnlyNamedDevicesWithFlagsOneToSixteenAreListed)
+{
+    EXPECT_TRUE(system_info::isListedDisplayDevice(L"\\\\.\\DISPLAY1", 5));
+    EXPECT_TRUE(system_info::isListedDisplayDevice(L"\\\\.\\DISPLAY1", 16));
+    EXPECT_FALSE(system_info::isListedDisplayDevice(L"\\\\.\\DISPLAY1", 0));
+    EXPECT_FALSE(system_info::isListedDisplayDevice(L"\\\\.\\DISPLAY1", 17));
+    EXPECT_FALSE(system_info::isListedDisplayDevice(L"", 5));
+}
+
+TEST(SystemInfo, ScaleMeasures)
+{
+    EXPECT_FLOAT_EQ(1.0f, system_info::computeScreenScale(1080, 194));
+    EXPECT_FLOAT_EQ(0.75f, system_info::computeScreenScale(768, 194));
+    EXPECT_FLOAT_EQ(0.75f, system_info::computeScreenScale(600, 194));
+    EXPECT_FLOAT_EQ(2.0f, system_info::computeScreenScale(2160, 194));
+    EXPECT_FLOAT_EQ(1.0f, system_info::computeScreenScale(1080, 0));
+    EXPECT_FLOAT_EQ(1.25f, SnapScaleFactor(1.3f));
+    EXPECT_FLOAT_EQ(0.5f, SnapScaleFactor(0.6f));
+    EXPECT_FLOAT_EQ(2.0f, SnapScaleFactor(3.0f));
+    EXPECT_FLOAT_EQ(1.75f, SnapScaleFactor(1.75f));
+    EXPECT_FLOAT_EQ(0.75f, SnapScaleFactor(0.75f));
+    EXPECT_FLOAT_EQ(0.0f, GetScaleToReference());
+    SetScaleReference(873);
+    EXPECT_FLOAT_EQ(1.0f, GetScaleToReference());
+    SetScaleReference(0);
+    EXPECT_GE(GetScreenScale(), 0.75f);
+}
+
+TEST(SystemInfo, ProcessorIdOutputIsDecodedFromUtf16OrPlainBytes)
+{
+    std::wstring wide = L"ProcessorId       \r\r\nBFEBFBFF000906EA  \r\r\n\r\r\n";
+    std::string utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+    std::string utf16NoBom(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
+    std::string id;
+    ASSERT_TRUE(system_info::parseProcessorId(system_info::decodeProcessOutput(utf16), id));
+    EXPECT_EQ("BFEBFBFF000906EA", id);
+    ASSERT_TRUE(system_info::parseProcessorId(system_info::decodeProcessOutput(utf16NoBom), id));
+    EXPECT_EQ("BFEBFBFF000906EA", id);
+    ASSERT_TRUE(system_info::parseProcessorId(
+        system_info::decodeProcessOutput("ProcessorId\r\nAAAA0001\r\nBBBB0002\r\n"), id));
+    EXPECT_EQ("AAAA0001BBBB0002", id);  // several processors run together
+    EXPECT_FALSE(system_info::parseProcessorId(system_info::decodeProcessOutput("Access denied\r\n"), id));
+    EXPECT_FALSE(system_info::parseProcessorId(system_info::decodeProcessOutput(std::string("\xFF\xFE", 2)), id));
+    std::string huge = "ProcessorId " + std::string(2000, 'F');
+    ASSERT_TRUE(system_info::parseProcessorId(huge, id));
+    EXPECT_EQ(511u, id.size());
+}
+
+TEST(SystemInfo, ProcessorIdComesFromWmic)
+{
+    std::string id;
+    ASSERT_TRUE(Utility::getCpuId(id));
+    EXPECT_FALSE(id.empty());
+    EXPECT_EQ(std::string::npos, id.find_first_of(" \r\n\t"));
+}
+
+TEST(SystemInfo, CapturedProcessesThatNeverEndAreStoppedAtTheTimeLimit)
+{
+    std::wstring command = L"\"" + SelfPath() +
+                           L"\" --gtest_filter=SystemInfoHelper.DISABLED_WritesThenWaitsForever "
+                           L"--gtest_also_run_disabled_tests";
+    std::string output;
+    EXPECT_FALSE(system_info::captureProcessOutput(command, 1500, &output));
+    EXPECT_NE(std::string::npos, output.find("ProcessorId"));
+
+    EXPECT_TRUE(system_info::captureProcessOutput(L"cmd.exe /c echo hello", 10000, &output));
+    EXPECT_NE(std::string::npos, output.find("hello"));
+    EXPECT_FALSE(system_info::captureProcessOutput(L"\"C:\\no\\such\\program.exe\"", 1000, &output));
+}
+
+TEST(SystemInfo, RegistryStringsOfAnyLengthReadWhole)
+{
+    std::wstring key = L"SOFTWARE\\BrisvaneTests\\" + std::to_wstring(GetCurrentProcessId());
+    HKEY h = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             &h, nullptr));
+    for (size_t length : {0u, 1u, 49u, 50u, 99u, 100u, 260u, 5000u}) {
+        std::wstring value;
+        for (size_t i = 0; i < length; ++i)
+            value.push_back(static_cast<wchar_t>(L'A' + i % 26));
+        std::wstring name = L"v" + std::to_wstring(length);
+        RegSetValueExW(h, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        EXPECT_EQ(WideToAnsi(value), Utility::readRegistryString(key, name)) << length;
+    }
+    // Stored without a terminator: still read exactly.
+    RegSetValueExW(h, L"raw", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"abcdef"), 3 * sizeof(wchar_t));
+    EXPECT_EQ("abc", Utility::readRegistryString(key, L"raw"));
+    DWORD number = 7;
+    RegSetValueExW(h, L"number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof(number));
+    EXPECT_EQ("", Utility::readRegistryString(key, L"number"));
+    EXPECT_EQ("", Utility::readRegistryString(key, L"absent"));
+    EXPECT_EQ("", Utility::readRegistryString(key + L"\\absent", L"v1"));
+    RegCloseKey(h);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+}
+
+TEST_F(SystemInfoStore, MachineDescriptionIsRecordedInTheCrashStore)
+{
+    std::string os = Utility::getOperatingSystem();
+    EXPECT_NE(std::string::npos, os.find(" Bulid "));
+    EXPECT_EQ(os, Utility::getCrash<std::string>("OS", "-"));
+    int memory = Utility::getPhysicalMemory();
+    EXPECT_GT(memory, 0);
+    EXPECT_EQ(memory, Utility::getCrash<int>("PM", -1));
+    std::string gpu = Utility::getGPU();
+    EXPECT_EQ(gpu, Utility::getCrash<std::string>("GPU", "-"));
+    std::string cpu = Utility::getCPU();
+    EXPECT_EQ(cpu, Utility::getCrash<std::string>("CPU", "-"));
+    std::string screens = Utility::getScreenPixelToString();
+    EXPECT_EQ(screens, Utility::getCrash<std::string>("screen", "-"));
+    EXPECT_EQ(Utility::getScreenPixel().size(), Utility::getMonitorId().size());
+    // Each call describes the monitors afresh.
+    EXPECT_EQ(Utility::getScreenSize(), Utility::getScreenSize());
+}
+
+TEST(SystemInfo, RunProcessWaitsForTheExitCodeOrReportsTheStart)
+{
+    EXPECT_EQ(7u, Utility::runProcess(L"cmd.exe /c exit 7", SW_HIDE, true));
+    DWORD pid = 0;
+    EXPECT_EQ(0u, Utility::runProcess(L"cmd.exe /c exit 0", SW_HIDE, false, &pid));
+    EXPECT_NE(0u, pid);
+    EXPECT_EQ(1u, Utility::runProcess(L"\"C:\\no\\such\\installer.exe\"", SW_SHOW, false));
+    std::wstring longLine = L"cmd.exe /c exit 3 " + std::wstring(2000, L' ') + L"& rem x";
+    EXPECT_EQ(3u, Utility::runProcess(longLine, SW_HIDE, true));
+}
