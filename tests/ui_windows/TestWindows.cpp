@@ -84,6 +84,23 @@ Pixels PrintClient(HWND hwnd)
     return out;
 }
 
+Pixels CaptureWindow(HWND hwnd)
+{
+    RECT rc = {};
+    ::GetClientRect(hwnd, &rc);
+    HDC window = ::GetDC(hwnd);
+    HDC memory = ::CreateCompatibleDC(window);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(window, rc.right, rc.bottom);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, rc.right, rc.bottom, window, 0, 0, SRCCOPY);
+    ::SelectObject(memory, old);
+    Pixels out = ReadBitmap(bitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(hwnd, window);
+    return out;
+}
+
 bool Near(DWORD a, DWORD b, int tolerance)
 {
     for (int shift = 0; shift < 32; shift += 8) {
@@ -109,12 +126,16 @@ void SaveBmp(const Pixels& pixels, const std::wstring& path)
     file.bfType = 0x4D42;
     file.bfOffBits = sizeof(file) + sizeof(info);
     file.bfSize = file.bfOffBits + bytes;
+    // Opaque, so that viewers show the colours whatever alpha the buffer held.
+    std::vector<DWORD> opaque(pixels.data);
+    for (DWORD& px : opaque)
+        px |= 0xFF000000;
     FILE* f = _wfopen(path.c_str(), L"wb");
     if (!f)
         return;
     std::fwrite(&file, sizeof(file), 1, f);
     std::fwrite(&info, sizeof(info), 1, f);
-    std::fwrite(pixels.data.data(), 1, bytes, f);
+    std::fwrite(opaque.data(), 1, bytes, f);
     std::fclose(f);
 }
 

@@ -30,6 +30,8 @@ struct Pixels {
 Pixels ReadBitmap(HBITMAP bitmap);
 // What the window shows: its client area printed with WM_PRINTCLIENT.
 Pixels PrintClient(HWND hwnd);
+// What the window's DC holds (its client area as drawn on screen).
+Pixels CaptureWindow(HWND hwnd);
 // Colour without alpha, and a tolerant comparison of two colours.
 inline DWORD Rgb(DWORD argb) { return argb & 0x00FFFFFF; }
 bool Near(DWORD a, DWORD b, int tolerance = 8);

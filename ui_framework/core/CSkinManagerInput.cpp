@@ -186,8 +186,10 @@ bool CSkinManager::FilterLoopMessage(UINT message, WPARAM wParam, LPARAM lParam,
         ShortcutSearch search;
         search.ch = static_cast<WCHAR>(std::toupper(static_cast<int>(wParam)));
         search.pickNext = false;
-        CControlUI* control =
-            m_root->FindControlBy(FindShortcutProc, &search, FindEnabled | FindTopFirst | FindSelfFirst);
+        // Searched in document order, so that a label's shortcut lands on the
+        // control that follows it (visiting the last child first would pick the
+        // control before it).
+        CControlUI* control = m_root->FindControlBy(FindShortcutProc, &search, FindEnabled | FindSelfFirst);
         if (control) {
             control->TakeFocus();
             control->Trigger();

@@ -1,0 +1,299 @@
+// The skinned window base on real windows: layouts from the archive resource
+// and from the skin folder, pixels of the double-buffered and the layered
+// paint, the frame (hit test, round corners, size limits), the standard buttons,
+// Escape, and the failure paths of the skin.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "TestWindows.h"
+#include "ui_framework/core/CControlUI.h"
+#include "ui_framework/core/CSkinManager.h"
+
+using namespace SkinUI;
+using uitest::Near;
+using uitest::Pixels;
+using uitest::Rgb;
+using uitest::SkinWindow;
+
+namespace {
+
+int Count(const std::vector<std::wstring>& list, const std::wstring& item)
+{
+    int n = 0;
+    for (const auto& s : list)
+        n += (s == item) ? 1 : 0;
+    return n;
+}
+
+// Opens the window and pumps until it has been laid out and painted once.
+bool OpenAndPaint(SkinWindow& w, int width = 420, int height = 300)
+{
+    if (!w.Create(width, height))
+        return false;
+    ::UpdateWindow(w.GetWindowHandle());
+    return uitest::PumpUntil([&] {
+        return w.GetManager().GetOffscreenBitmap() != nullptr && !w.GetManager().IsInPaint();
+    });
+}
+
+void ExpectPixel(const Pixels& p, int x, int y, DWORD rgb, const char* what, int tolerance = 8)
+{
+    ASSERT_LT(x, p.width);
+    ASSERT_LT(y, p.height);
+    EXPECT_TRUE(Near(Rgb(p.At(x, y)), rgb, tolerance))
+        << what << " at (" << x << "," << y << "): " << std::hex << Rgb(p.At(x, y)) << " instead of " << rgb;
+}
+
+// What a click does: button down and up over the control's centre.
+void ClickControl(SkinWindow& w, LPCWSTR name)
+{
+    CControlUI* control = w.GetManager().FindControlByName(name);
+    ASSERT_NE(control, nullptr) << "no control " << name;
+    RECT rc = control->GetBounds();
+    LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    ::SendMessageW(w.GetWindowHandle(), WM_MOUSEMOVE, 0, at);
+    ::SendMessageW(w.GetWindowHandle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageW(w.GetWindowHandle(), WM_LBUTTONUP, 0, at);
+    uitest::PumpPending();
+}
+
+}  // namespace
+
+TEST(SkinnedWindow, OpensFromTheArchiveResourceAndPaintsItsLayout)
+{
+    SkinWindow w(L"skin/main.xml", SkinSourceKind::ZipResource);
+    ASSERT_TRUE(OpenAndPaint(w));
+    EXPECT_EQ(w.initCount, 1);
+    EXPECT_EQ(CSkinManager::GetSkinZipName(), L"membuffer");
+    RECT client = {};
+    ::GetClientRect(w.GetWindowHandle(), &client);
+    EXPECT_EQ(client.right, 420);  // the layout's "size"
+    EXPECT_EQ(client.bottom, 300);
+
+    Pixels p = uitest::ReadBitmap(w.GetManager().GetOffscreenBitmap());
+    ASSERT_EQ(p.width, 420);
+    ExpectPixel(p, 150, 16, 0x1E4E8C, "caption bar");
+    ExpectPixel(p, 200, 280, 0xF4F4F4, "body");
+    ExpectPixel(p, 200, 67, 0x20A040, "button A");
+    ExpectPixel(p, 200, 107, 0xA02040, "button B");
+    ExpectPixel(p, 200, 140, 0x20A040, "swatch image from the archive");
+    // The minimise glyph (white bar at rows 15-16 of the 24-pixel image) in the
+    // third button slot from the right (the hidden restore button takes no room):
+    // x = 420 - 3 * 32 + 4 + 10, y = 4 + 15.
+    ExpectPixel(p, 338, 19, 0xFFFFFF, "minimise glyph");
+    ExpectPixel(p, 338, 12, 0x1E4E8C, "around the minimise glyph");
+    if (HasFailure())
+        uitest::SaveBmp(p, uitest::ModuleFolder() + L"skinned_window_archive.bmp");
+
+    // Double buffering: what the window shows is the buffer copied out.
+    Pixels shown = uitest::CaptureWindow(w.GetWindowHandle());
+    ASSERT_EQ(shown.width, 420);
+    ExpectPixel(shown, 150, 16, 0x1E4E8C, "caption bar on screen");
+    ExpectPixel(shown, 200, 67, 0x20A040, "button A on screen");
+
+    ::DestroyWindow(w.GetWindowHandle());
+    EXPECT_TRUE(w.finalMessageSeen);
+}
+
+TEST(SkinnedWindow, OpensFromTheSkinFolder)
+{
+    // As the overlay program does: the module instance names the program folder.
+    CSkinManager::SetModuleInstance(::GetModuleHandleW(nullptr));
+    SkinWindow w(L"skin/main.xml", SkinSourceKind::Folder);
+    ASSERT_TRUE(OpenAndPaint(w));
+    EXPECT_STREQ(CSkinManager::GetSkinFolder().GetData(), (uitest::ModuleFolder() + L"testskin\\").c_str());
+    EXPECT_TRUE(CSkinManager::GetSkinZipName().IsEmpty());
+    Pixels p = uitest::ReadBitmap(w.GetManager().GetOffscreenBitmap());
+    ExpectPixel(p, 150, 16, 0x1E4E8C, "caption bar");
+    ExpectPixel(p, 200, 140, 0x20A040, "swatch image from the folder");
+    ::DestroyWindow(w.GetWindowHandle());
+}
+
+TEST(SkinnedWindow, TwoArchiveWindowsShareOneCopyOfTheResource)
+{
+    SkinWindow first(L"skin/main.xml", SkinSourceKind::ZipResource);
+    ASSERT_TRUE(OpenAndPaint(first));
+    SkinZipHandle* archive = CSkinManager::GetSkinZipHandle();
+    ASSERT_NE(archive, nullptr);
+    SkinWindow second(L"skin/layered.xml", SkinSourceKind::ZipResource);
+    ASSERT_NE(second.Create(64, 64), nullptr);
+    EXPECT_NE(second.GetManager().GetRootControl(), nullptr);
+    EXPECT_EQ(CSkinManager::GetSkinZipHandle(), archive);
+    ::DestroyWindow(second.GetWindowHandle());
+    ::DestroyWindow(first.GetWindowHandle());
+}
+
+TEST(SkinnedWindow, AMissingArchiveResourceLeavesAWindowWithoutSkinThatPaintsBlack)
+{
+    SkinWindow w(L"skin/main.xml", SkinSourceKind::ZipResource, 999);
+    HWND hwnd = w.Create(120, 80);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(w.GetManager().GetRootControl(), nullptr);
+    EXPECT_EQ(w.initCount, 0);
+    ::InvalidateRect(hwnd, nullptr, FALSE);
+    ::UpdateWindow(hwnd);
+    uitest::PumpPending();
+    Pixels shown = uitest::CaptureWindow(hwnd);
+    ASSERT_EQ(shown.width, 120);
+    ExpectPixel(shown, 5, 5, 0x000000, "no root");
+    ExpectPixel(shown, 60, 40, 0x000000, "no root");
+    ::DestroyWindow(hwnd);
+}
+
+TEST(SkinnedWindow, TheMaximiseButtonMaximisesAndSwapsWithTheRestoreButton)
+{
+    SkinWindow w(L"skin/main.xml", SkinSourceKind::ZipResource);
+    ASSERT_TRUE(OpenAndPaint(w));
+    HWND hwnd = w.GetWindowHandle();
+    CControlUI* maxButton = w.GetManager().FindControlByName(L"maxbtn");
+    CControlUI* restoreButton = w.GetManager().FindControlByName(L"restorebtn");
+    ASSERT_TRUE(maxButton && restoreButton);
+
+    ClickControl(w, L"maxbtn");
+    ASSERT_TRUE(uitest::PumpUntil([&] { return ::IsZoomed(hwnd) != FALSE; }));
+    EXPECT_FALSE(maxButton->IsVisible());
+    EXPECT_TRUE(restoreButton->IsVisible());
+    uitest::PumpUntil([&] { return !w.GetManager().IsInPaint(); }, 200);
+
+    ClickControl(w, L"restorebtn");
+    ASSERT_TRUE(uitest::PumpUntil([&] { return ::IsZoomed(hwnd) == FALSE; }));
+    EXPECT_TRUE(maxButton->IsVisible());
+    EXPECT_FALSE(restoreButton->IsVisible());
+    ::DestroyWindow(hwnd);
+}
+
+TEST(SkinnedWindow, EscapeEndsAModalRunWithCodeOneAndReturnDoesNothing)
+{
+    SkinWindow w(L"skin/main.xml", SkinSourceKind::ZipResource);
+    ASSERT_NE(w.Create(), nullptr);
+    HWND hwnd = w.GetWindowHandle();
+    ::PostMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 0);
+    uitest::PumpPending();
+    EXPECT_TRUE(::IsWindow(hwnd));
+    ::PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(w.RunModal(), 1u);
+    EXPECT_FALSE(::IsWindow(hwnd));
+}
+
+TEST(SkinnedWindow, HitTestFindsTheResizeBordersAndTheCaption)
+{
+    SkinWindow w(L"skin/main.xml", SkinSourceKind::ZipResource);
+    ASSERT_TRUE(OpenAndPaint(w));
+    HWND hwnd = w.GetWindowHandle();
+    auto hit = [&](int x, int y) {
+        POINT pt = {x, y};
+        ::ClientToScreen(hwnd, &pt);
+        return ::SendMessageW(hwnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
+    };
+    struct Case {
+        int x, y;
+        LRESULT expected;
+        const char* what;
+    } cases[] = {
+        {2, 2, HTTOPLEFT, "top-left corner"},      {200, 2, HTTOP, "top border"},
+        {418, 2, HTTOPRIGHT, "top-right corner"},  {2, 150, HTLEFT, "left border"},
+        {418, 150, HTRIGHT, "right border"},       {2, 298, HTBOTTOMLEFT, "bottom-left corner"},
+        {200, 298, HTBOTTOM, "bottom border"},     {418, 298, HTBOTTOMRIGHT, "bottom-right corner"},
+        {60, 16, HTCAPTION, "caption over the title label"},
+        {340, 16, HTCLIENT, "caption over the minimise button"},
+        {200, 150, HTCLIENT, "body"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hit(c.x, c.y), c.expected) << c.what;
+
+    ::ShowWindow(hwnd, SW_MAXIMIZE);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return ::IsZoomed(hwnd) != FALSE; }));
+    EXPECT_EQ(hit(2, 2), HTCAPTION) << "maximised: no resize border";
+    ::DestroyWindow(hwnd);
+
+    // A layout without a caption area is client area everywhere.
+    SkinWindow plain(L"skin/layered.xml", SkinSourceKind::ZipResource);
+    ASSERT_NE(plain.Create(64, 64), nullptr);
+    POINT pt = {32, 10};
+    ::ClientToScreen(plain.GetWindowHandle(), &pt);
+    EXPECT_EQ(::SendMessageW(plain.GetWindowHandle(), WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)), HTCLIENT);
+    ::DestroyWindow(plain.GetWindowHandle());
+}
+
+TEST(SkinnedWindow, RoundCornersCutTheWindowRegionAndMininfoLimitsTheSize)
+{
+    SkinWindow w(L"skin/main.xml", SkinSourceKind::ZipResource);
+    ASSERT_TRUE(OpenAndPaint(w));
+    HWND hwnd = w.GetWindowHandle();
+    HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(::GetWindowRgn(hwnd, region), ERROR);
+    EXPECT_FALSE(::PtInRegion(region, 0, 0));
+    EXPECT_FALSE(::PtInRegion(region, 419, 299));
+    EXPECT_TRUE(::PtInRegion(region, 4, 4));
+    EXPECT_TRUE(::PtInRegion(region, 0, 150));
+    EXPECT_TRUE(::PtInRegion(region, 210, 150));
+    ::DeleteObject(region);
+
+    MINMAXINFO info = {};
+    ::SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, 240);
+    EXPECT_EQ(info.ptMinTrackSize.y, 160);
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof(mi);
+    ::GetMonitorInfoW(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi);
+    EXPECT_EQ(info.ptMaxTrackSize.x, mi.rcWork.right - mi.rcWork.left);
+    EXPECT_EQ(info.ptMaxTrackSize.y, mi.rcWork.bottom - mi.rcWork.top);
+    ::DestroyWindow(hwnd);
+}
+
+// Xvfb shows no partial alpha: the layered output is checked in the window's
+// own 32-bit buffer, the one handed to UpdateLayeredWindow.
+TEST(SkinnedWindow, LayeredPixelsTakeTheAlphaOfTheLayeredImage)
+{
+    SkinWindow w(L"skin/layered.xml", SkinSourceKind::ZipResource);
+    ASSERT_NE(w.Create(64, 64), nullptr);
+    HWND hwnd = w.GetWindowHandle();
+    EXPECT_TRUE(w.GetManager().IsLayered());
+    EXPECT_TRUE(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
+    ASSERT_TRUE(uitest::PumpUntil([&] {
+        return w.GetManager().GetOffscreenBitmap() != nullptr && !w.GetManager().IsInPaint() &&
+               Count(w.notifications, L"windowinit:root") == 1;
+    }));
+    uitest::PumpUntil([] { return false; }, 100);  // a few layered ticks
+    Pixels p = uitest::ReadBitmap(w.GetManager().GetOffscreenBitmap());
+    ASSERT_EQ(p.width, 64);
+    ASSERT_EQ(p.height, 64);
+    // Border of the image: opaque, the root's colour.
+    EXPECT_TRUE(Near(p.At(1, 1), 0xFF3060C0, 2)) << std::hex << p.At(1, 1);
+    // Inside: alpha 128 and the colour scaled by 128 / 255.
+    EXPECT_TRUE(Near(p.At(32, 32), 0x80183060, 2)) << std::hex << p.At(32, 32);
+    if (HasFailure())
+        uitest::SaveBmp(p, uitest::ModuleFolder() + L"skinned_window_layered.bmp");
+    ::DestroyWindow(hwnd);
+}
+
+TEST(SkinnedWindow, ALayoutThatCannotBeBuiltShowsTheBoxAndEndsTheProcessWithCodeOne)
+{
+    std::wstring exe = uitest::ModuleFolder() + L"ui_windows_skin_failure.exe";
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    std::wstring cmd = L"\"" + exe + L"\"";
+    ASSERT_TRUE(::CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        << ::GetLastError();
+    HWND box = nullptr;
+    for (int i = 0; i < 1000 && !box; ++i) {
+        box = ::FindWindowW(L"#32770", L"SkinUI");
+        if (!box)
+            ::Sleep(10);
+    }
+    ASSERT_NE(box, nullptr) << "no box titled SkinUI";
+    wchar_t text[64] = {};
+    ::GetDlgItemTextW(box, 0xFFFF, text, 64);
+    EXPECT_STREQ(text, L"加载资源文件失败");
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_EQ(::WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ::GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 1u);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+}
