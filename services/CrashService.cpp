@@ -1,6 +1,277 @@
+// Crash service: reports an unclean end of the previous run. uploadLog runs on the UI
+// thread at start-up and queues the log upload; the dump upload, the crash-record post
+// and the crash-store write of "crashPath" run on pool workers in the upload callbacks.
+// The service lives until the process ends (the kernel owns it).
 #include "services/CrashService.h"
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/IKernel.h"
+#include "services/Client.h"
+#include "utils/Log.h"
+#include "utils/TextFunctions.h"
+#include "utils/Utility.h"
 
 const char* CrashServiceName()
 {
     return "CrashService";
+}
+
+namespace {
+
+// substr that answers "" or a shorter text instead of throwing for short inputs.
+std::string slice(const std::string& text, size_t pos, size_t count = std::string::npos)
+{
+    if (pos >= text.size())
+        return std::string();
+    return text.substr(pos, count);
+}
+
+struct DateTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+DateTime parseDateTime(const std::string& text)
+{
+    DateTime t;
+    std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second);
+    return t;
+}
+
+bool earlier(const DateTime& a, const DateTime& b)
+{
+    const int x[] = {a.year, a.month, a.day, a.hour, a.minute, a.second};
+    const int y[] = {b.year, b.month, b.day, b.hour, b.minute, b.second};
+    for (int i = 0; i < 6; ++i)
+        if (x[i] != y[i])
+            return x[i] < y[i];
+    return false;
+}
+
+void rememberCurrentLog()
+{
+    Utility::setCrash<std::string>("crashPath", Utility::getValue<std::string>("LogPath", ""));
+}
+
+}  // namespace
+
+CrashService::CrashService() = default;
+CrashService::~CrashService() = default;
+
+IClient* CrashService::client() const
+{
+    return m_client ? m_client : GetClientService(m_kernel);
+}
+
+std::string CrashService::keySegment(const std::string& name)
+{
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c == '.' && i + 1 < name.size() && name[i + 1] == '.') {
+            out += '_';
+            ++i;
+        } else if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) {
+            out += '_';
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string CrashService::logObjectName(const std::string& logPath, const std::string& name)
+{
+    size_t pos = logPath.find("info_");
+    std::string rest = pos == std::string::npos ? std::string() : slice(logPath, pos + 4);
+    std::string year = slice(rest, 1, 4);
+    std::string month = slice(rest, 5, 2);
+    return year + "/" + month + "/" + keySegment(name) + rest;
+}
+
+std::string CrashService::dumpObjectName(const std::string& logObjectName, const std::string& name,
+                                         const std::string& dumpPath)
+{
+    size_t pos = dumpPath.find("CrashReporter");
+    if (pos == std::string::npos)
+        return std::string();
+    return "dump/" + slice(logObjectName, 0, 4) + "/" + slice(logObjectName, 5, 2) + "/" + keySegment(name) +
+           slice(dumpPath, pos + 14);
+}
+
+bool CrashService::endedDuringShare(const std::string& start, const std::string& end, int todayYear,
+                                    int todayMonth, int todayDay)
+{
+    if (start.empty())
+        return false;
+    DateTime s = parseDateTime(start);
+    if (s.year != todayYear || s.month != todayMonth || s.day != todayDay)
+        return false;
+    return end.empty() || earlier(parseDateTime(end), s);
+}
+
+void CrashService::uploadLog(const std::string& logPath)
+{
+    if (!Utility::getValue<bool>("NeedUploadCrash", true)) {
+        LOG_ERROR(L"Debug Not Upload!");
+        rememberCurrentLog();
+        return;
+    }
+    Utility::setValue<bool>("NeedUploadCrash", true);
+
+    if (logPath.find("Velmora/log/") == std::string::npos || logPath.find("info_") == std::string::npos) {
+        LOG_ERROR(L"Upload Error!");
+        rememberCurrentLog();
+        return;
+    }
+
+    CrashReport report;
+    report.name = Utility::getCrash<std::string>("name", "-");
+    report.os = Utility::getCrash<std::string>("OS", "Unknow");
+    report.gpu = Utility::getCrash<std::string>("GPU", "Unknow");
+    report.cpu = Utility::getCrash<std::string>("CPU", "Unknow");
+    report.screen = Utility::getCrash<std::string>("screen", "Unknow");
+    report.pm = Utility::getCrash<int>("PM", -1);
+    report.loginTime = Utility::getCrash<std::string>("loginTime", "");
+    report.loginKeepTime = Utility::getCrash<int>("loginKeepTime", -1);
+    report.sharedStartTime = Utility::getCrash<std::string>("sharedStartTime", "");
+    report.sharedEndTime = Utility::getCrash<std::string>("sharedEndTime", "");
+    report.sharedKeepTime = Utility::getCrash<int>("sharedKeepTime", -1);
+    report.sharedUser = Utility::getCrash<std::string>("sharedUser", "-");
+    bool isMe = Utility::getCrash<bool>("isme", false);
+
+    std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_s(&today, &now);
+    report.shareCrashed = isMe && endedDuringShare(report.sharedStartTime, report.sharedEndTime,
+                                                   today.tm_year + 1900, today.tm_mon + 1, today.tm_mday);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_report = report;
+    }
+
+    std::remove(Utility::getCrashInfoPath().c_str());
+
+    uploadCrashLog(logPath, logObjectName(logPath, report.name));
+}
+
+void CrashService::uploadCrashLog(const std::string& logPath, const std::string& objectName)
+{
+    {
+        std::ifstream probe(logPath, std::ios::in | std::ios::binary);
+        if (!probe.is_open())
+            return;
+    }
+    IClient* backend = client();
+    if (!backend)
+        return;
+    backend->UploadLog(logPath, objectName, nullptr, [this, objectName](std::string code, std::string text) {
+        onCrashLogUploaded(objectName, code, text);
+    });
+}
+
+void CrashService::uploadDump(const std::string& dumpPath, const std::string& objectName)
+{
+    {
+        std::ifstream probe(dumpPath, std::ios::in | std::ios::binary);
+        if (!probe.is_open())
+            return;
+    }
+    IClient* backend = client();
+    if (!backend)
+        return;
+    backend->UploadLog(dumpPath, objectName, nullptr, [this, dumpPath](std::string code, std::string text) {
+        onDumpUploaded(dumpPath, code, text);
+    });
+}
+
+void CrashService::onCrashLogUploaded(const std::string& objectName, const std::string& code, const std::string& text)
+{
+    (void)code;
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_report.url = text;
+        name = m_report.name;
+    }
+    std::vector<std::pair<std::wstring, __int64>> dumps;
+    Utility::GetAllFile(Utility::getCrashReporterDir(), dumps);
+    if (dumps.empty()) {
+        uploadCrashInfo(text);
+    } else {
+        std::string dumpPath = WideToAnsi(dumps.front().first);
+        std::string dumpName = dumpObjectName(objectName, name, dumpPath);
+        if (dumpName.empty()) {
+            uploadCrashInfo(text);
+            return;
+        }
+        uploadDump(dumpPath, dumpName);
+    }
+    rememberCurrentLog();
+}
+
+void CrashService::onDumpUploaded(const std::string& dumpPath, const std::string& code, const std::string& text)
+{
+    (void)code;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_report.dumpPath = text;
+    }
+    std::remove(dumpPath.c_str());
+    uploadCrashInfo(text);
+}
+
+void CrashService::uploadCrashInfo(const std::string& text)
+{
+    (void)text;
+    LOG_INFO(L"");
+    CrashReport r;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        r = m_report;
+    }
+    nlohmann::json body = {
+        {"name", r.name},
+        {"os", r.os},
+        {"gpu", r.gpu},
+        {"cpu", r.cpu},
+        {"screen", r.screen},
+        {"pm", r.pm},
+        {"loginKeepTime", r.loginKeepTime},
+        {"sharedUser", r.sharedUser},
+        {"sharedKeepTime", r.sharedKeepTime},
+        {"url", r.url},
+        {"dumpPath", r.dumpPath},
+    };
+    if (!r.loginTime.empty())
+        body["loginTime"] = r.loginTime;
+    if (!r.sharedStartTime.empty())
+        body["sharedStartTime"] = r.sharedStartTime;
+    if (!r.sharedEndTime.empty())
+        body["sharedEndTime"] = r.sharedEndTime;
+    IClient* backend = client();
+    if (!backend)
+        return;
+    backend->PostJson(
+        "api/log/saveCrashInfo", body, [this](nlohmann::json reply) { onSaveCrashInfoSuccess(reply); },
+        [this](std::uint32_t code, std::string message) { onSaveCrashInfoFailure(code, message); });
+}
+
+void CrashService::onSaveCrashInfoSuccess(const nlohmann::json& reply)
+{
+    (void)reply;
+    LOG_ERROR(L"saveCrashInfo Success!");
+}
+
+void CrashService::onSaveCrashInfoFailure(std::uint32_t code, const std::string& message)
+{
+    (void)code;
+    (void)message;
+    LOG_ERROR(L"saveCrashInfo Failed!");
 }

@@ -262,6 +262,7 @@ bool faultFromJson(const json& j, Fault& fault)
     fault.delayMs = j.value("delayMs", 0);
     fault.chunkBytes = j.value("chunkBytes", 1);
     fault.repeat = j.value("repeat", 1);
+    fault.keyPrefix = j.value("keyPrefix", std::string());
     return true;
 }
 
@@ -305,15 +306,18 @@ private:
         res.set_content(errorXml(code, message, requestId, extra), "application/xml");
     }
 
-    bool takeFault(Fault& fault)
+    bool takeFault(const std::string& key, Fault& fault)
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        if (s.faults.empty())
-            return false;
-        fault = s.faults.front();
-        if (fault.repeat > 0 && --s.faults.front().repeat == 0)
-            s.faults.pop_front();
-        return true;
+        for (auto it = s.faults.begin(); it != s.faults.end(); ++it) {
+            if (key.compare(0, it->keyPrefix.size(), it->keyPrefix) != 0)
+                continue;
+            fault = *it;
+            if (it->repeat > 0 && --it->repeat == 0)
+                s.faults.erase(it);
+            return true;
+        }
+        return false;
     }
 
     // Sleeps unless the store stops first; false when it stops.
@@ -357,7 +361,7 @@ private:
         rec.signatureValid = auth == expected;
 
         Fault fault;
-        bool faulted = takeFault(fault);
+        bool faulted = takeFault(rec.key, fault);
         if (faulted)
             rec.fault = faultName(fault.kind);
         int64_t date = parseHttpDate(headerValue(req, "Date"));

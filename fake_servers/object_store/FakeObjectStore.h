@@ -28,6 +28,7 @@ struct Fault {
     int delayMs = 0;
     int chunkBytes = 1;
     int repeat = 1;  // number of requests it applies to; -1 for every request from now on
+    std::string keyPrefix;  // applies only to requests whose object key begins with this
 };
 
 struct StoredObject {

@@ -1,0 +1,81 @@
+// The log upload task: one object store client per upload, made, used and destroyed on
+// the pool worker that runs the task; nothing survives between uploads.
+#include "services/LogUpload.h"
+
+#include <fstream>
+#include <memory>
+
+#include "object_storage/StorageUrl.h"
+#include "object_storage/StorageUtils.h"
+#include "object_storage/StoreClient.h"
+#include "utils/Utility.h"
+
+namespace log_upload {
+
+Settings ReadSettings()
+{
+    Settings s;
+    s.endpoint = Utility::getValue<std::string>(kEndpointKey, kDefaultEndpoint);
+    if (s.endpoint.find("://") == std::string::npos)
+        s.endpoint = "https://" + s.endpoint;  // a bare host still goes over TLS
+    s.accessKeyId = Utility::getValue<std::string>(kAccessKeyIdKey, kDefaultAccessKeyId);
+    s.accessKeySecret = Utility::getValue<std::string>(kAccessKeySecretKey, kDefaultAccessKeySecret);
+    s.bucket = Utility::getValue<std::string>(kBucketKey, kDefaultBucket);
+    s.caFile = Utility::getValue<std::string>(kCaFileKey, "");
+    return s;
+}
+
+CloudStore::StorageClientConfig MakeConfig(const Settings& settings)
+{
+    CloudStore::StorageClientConfig config;
+    config.maxConnections = 20;
+    config.requestTimeoutMs = 8000;
+    config.connectTimeoutMs = 8000;
+    config.verifySsl = true;
+    config.caFile = settings.caFile;
+    return config;
+}
+
+std::string ObjectUrl(const Settings& settings, const std::string& key)
+{
+    CloudStore::StorageUrl url(settings.endpoint);
+    std::string host = CloudStore::bucketHostUrl(settings.endpoint, settings.bucket, false);
+    if (CloudStore::isIpv4Host(url.host()))
+        host += "/" + settings.bucket;
+    return host + "/" + key;
+}
+
+}  // namespace log_upload
+
+void UploadLogs(const std::string& filePath, const std::string& objectName,
+                const IClient::UploadResultCallback& onResult)
+{
+    using namespace log_upload;
+    Settings settings = ReadSettings();
+    std::string key = std::string(kKeyPrefix) + objectName;
+    std::string url = ObjectUrl(settings, key);
+
+    CloudStore::PutObjectOutcome outcome;
+    {
+        CloudStore::StoreClient client(settings.endpoint, settings.accessKeyId, settings.accessKeySecret,
+                                       MakeConfig(settings));
+        // Binary: a dump must arrive byte for byte, and the length sent is the file's size.
+        auto content = std::make_shared<std::fstream>(filePath, std::ios::in | std::ios::binary);
+        CloudStore::PutObjectRequest request(settings.bucket, key, content);
+        outcome = client.PutObject(request);
+    }
+    // The file is closed before the caller hears of it: the crash service deletes an
+    // uploaded dump in its callback, which an open handle would prevent.
+    if (!onResult)
+        return;
+    if (outcome.isSuccess()) {
+        onResult(outcome.error().code(), url);
+        return;
+    }
+    // An empty code means "stored" to the caller: a store error without a code must
+    // not read as a success.
+    std::string code = outcome.error().code();
+    if (code.empty())
+        code = "UnknownError";
+    onResult(code, outcome.error().message());
+}
