@@ -548,19 +548,17 @@ TEST(ControlFocus, FocusChangesSendKillfocusThenSetfocus)
     EXPECT_EQ(a, host.Manager().GetFocusControl());
 }
 
-TEST(ControlFocus, AltShortcutOfALabelActsOnTheControlAfterItInSearchOrder)
+TEST(ControlFocus, AltShortcutOfALabelActsOnTheControlThatFollowsIt)
 {
     UiHost host;
     auto* root = new CVerticalLayoutUI;
-    // The search visits children from last to first, so the control that
-    // follows the label in the search is the one listed before it.
-    auto* edit = new TabStopControl;
     auto* label = new CLabelUI;
     label->ApplyAttribute(L"shortcut", L"s");
+    auto* edit = new TabStopControl;
     auto* own = new TabStopControl;
     own->SetShortcut(L'X');
-    root->AddChild(edit);
     root->AddChild(label);
+    root->AddChild(edit);
     root->AddChild(own);
     host.Attach(root);
     host.Settle();

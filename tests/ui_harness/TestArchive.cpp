@@ -110,7 +110,7 @@ std::vector<uint8_t> MakeBmp(int width, int height, const std::vector<uint32_t>&
     Put32(out, headerBytes);
     Put32(out, 108);
     Put32(out, static_cast<uint32_t>(width));
-    Put32(out, static_cast<uint32_t>(-height));  // top-down
+    Put32(out, static_cast<uint32_t>(height));  // bottom-up: stb_image's size probe misreads top-down files
     Put16(out, 1);
     Put16(out, 32);
     Put32(out, 3);  // BI_BITFIELDS
@@ -126,8 +126,9 @@ std::vector<uint8_t> MakeBmp(int width, int height, const std::vector<uint32_t>&
     Put32(out, 0x73524742);  // 'sRGB'
     for (int i = 0; i < 48; ++i)
         out.push_back(0);    // endpoints and gamma
-    for (int i = 0; i < width * height; ++i)
-        Put32(out, argb.empty() ? fill : argb[static_cast<size_t>(i)]);
+    for (int y = height - 1; y >= 0; --y)
+        for (int x = 0; x < width; ++x)
+            Put32(out, argb.empty() ? fill : argb[static_cast<size_t>(y) * width + x]);
     return out;
 }
 
