@@ -168,7 +168,7 @@ bool CControlUI::InvalidateThroughAncestors(RECT area)
             return false;
         area = clipped;
     }
-    if (m_manager)
+    if (m_manager && !::IsRectEmpty(&area))
         m_manager->MarkDirty(area);
     return true;
 }
@@ -513,7 +513,9 @@ void CControlUI::Redraw()
             return;
         area = clipped;
     }
-    if (m_manager)
+    // A control that was never placed has nothing on screen to repaint (and
+    // while a skin is built every setter would otherwise ask the system).
+    if (m_manager && !::IsRectEmpty(&area))
         m_manager->MarkDirty(area);
 }
 
