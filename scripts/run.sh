@@ -30,6 +30,22 @@ export LC_ALL="${LC_ALL:-zh_CN.UTF-8}"
 # --- The fake back end starts here (it serves the program's API, updates and object
 # --- store on 127.0.0.1; the program's hosts point at it). -------------------------
 
+# Back end, web site and update server (fake_servers/backend): HTTPS with a made-up
+# certificate authority that this throwaway prefix trusts, plus plain HTTP for the test
+# hosts; --configure-client points the client's host settings (cfg.json) at both.
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target FakeBackend >/dev/null
+backend_ports="$WINEPREFIX/drive_c/fake-backend.port"
+rm -f "$backend_ports"
+/usr/lib/wine/wine64 "$build/fake_servers/backend/FakeBackend.exe" --https --port 0 --http-port 0 \
+  --trust-ca --configure-client --port-file 'C:\fake-backend.port' </dev/null >/dev/null 2>&1 &
+for _ in $(seq 1 200); do
+  [ -s "$backend_ports" ] && break
+  sleep 0.1
+done
+[ -s "$backend_ports" ] || { echo "The fake back end did not start." >&2; exit 1; }
+read -r backend_https backend_http <"$backend_ports"
+echo "Fake back end: https://127.0.0.1:$backend_https/ (test hosts: http://127.0.0.1:$backend_http/)"
+
 if [ -z "$headless" ]; then
   echo "Starting Brisvane on $DISPLAY; close its window to end."
   /usr/lib/wine/wine64 "$exe"

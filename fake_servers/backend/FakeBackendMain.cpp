@@ -16,6 +16,10 @@
 #include <memory>
 #include <string>
 
+#include <log4cplus/initializer.h>
+#include <log4cplus/logger.h>
+#include <log4cplus/nullappender.h>
+
 #include "fake_servers/backend/FakeBackend.h"
 #include "fake_servers/backend/TestCertificates.h"
 #include "utils/Utility.h"
@@ -25,6 +29,10 @@ using fake_backend::Options;
 
 int main(int argc, char** argv)
 {
+    // The shared helpers log; this program keeps no log.
+    log4cplus::Initializer logging;
+    log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("infolog"))
+        .addAppender(log4cplus::SharedAppenderPtr(new log4cplus::NullAppender()));
     int port = 0, httpPort = -1;
     bool https = false, trust = false, configure = false;
     std::string caFile, portFile, agendaDate;
