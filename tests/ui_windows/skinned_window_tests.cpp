@@ -11,6 +11,7 @@
 #include "TestWindows.h"
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CSkinManager.h"
+#include "ui_framework/core/CWindowWnd.h"
 
 using namespace SkinUI;
 using uitest::Near;
@@ -57,7 +58,6 @@ void ClickControl(SkinWindow& w, LPCWSTR name)
     ::SendMessageW(w.GetWindowHandle(), WM_MOUSEMOVE, 0, at);
     ::SendMessageW(w.GetWindowHandle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
     ::SendMessageW(w.GetWindowHandle(), WM_LBUTTONUP, 0, at);
-    uitest::PumpPending();
 }
 
 }  // namespace
@@ -153,13 +153,27 @@ TEST(SkinnedWindow, TheMaximiseButtonMaximisesAndSwapsWithTheRestoreButton)
     ASSERT_TRUE(maxButton && restoreButton);
 
     ClickControl(w, L"maxbtn");
-    ASSERT_TRUE(uitest::PumpUntil([&] { return ::IsZoomed(hwnd) != FALSE; }));
+    EXPECT_TRUE(::IsZoomed(hwnd));
+    // Checked before the X events are pumped: with no window manager on Xvfb,
+    // Wine leaves the X window at its old size and later syncs the window back.
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof(mi);
+    ::GetMonitorInfoW(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &mi);
+    RECT maximised = {};
+    ::GetWindowRect(hwnd, &maximised);
+    EXPECT_TRUE(::EqualRect(&maximised, &mi.rcWork))
+        << maximised.left << "," << maximised.top << "," << maximised.right << "," << maximised.bottom;
+    RECT client = {};
+    ::GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, mi.rcWork.right - mi.rcWork.left);
+    uitest::PumpPending();
     EXPECT_FALSE(maxButton->IsVisible());
     EXPECT_TRUE(restoreButton->IsVisible());
     uitest::PumpUntil([&] { return !w.GetManager().IsInPaint(); }, 200);
 
     ClickControl(w, L"restorebtn");
-    ASSERT_TRUE(uitest::PumpUntil([&] { return ::IsZoomed(hwnd) == FALSE; }));
+    EXPECT_FALSE(::IsZoomed(hwnd));
+    uitest::PumpPending();
     EXPECT_TRUE(maxButton->IsVisible());
     EXPECT_FALSE(restoreButton->IsVisible());
     ::DestroyWindow(hwnd);
@@ -267,6 +281,79 @@ TEST(SkinnedWindow, LayeredPixelsTakeTheAlphaOfTheLayeredImage)
     EXPECT_TRUE(Near(p.At(32, 32), 0x80183060, 2)) << std::hex << p.At(32, 32);
     if (HasFailure())
         uitest::SaveBmp(p, uitest::ModuleFolder() + L"skinned_window_layered.bmp");
+    ::DestroyWindow(hwnd);
+}
+
+namespace {
+
+// A native child that paints itself solid red, also when asked to print.
+class RedChild : public CWindowWnd {
+public:
+    LPCWSTR GetWndClassName() const override { return L"UiTestRedChild"; }
+    LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PRINTCLIENT || message == WM_PAINT) {
+            PAINTSTRUCT ps = {};
+            HDC hdc = message == WM_PAINT ? ::BeginPaint(m_hWnd, &ps) : reinterpret_cast<HDC>(wParam);
+            RECT rc = {};
+            ::GetClientRect(m_hWnd, &rc);
+            HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
+            ::FillRect(hdc, &rc, red);
+            ::DeleteObject(red);
+            if (message == WM_PAINT)
+                ::EndPaint(m_hWnd, &ps);
+            return 0;
+        }
+        return CWindowWnd::ProcessMessage(message, wParam, lParam);
+    }
+};
+
+}  // namespace
+
+TEST(SkinnedWindow, ANativeChildOfALayeredWindowIsPrintedOpaqueIntoItsBuffer)
+{
+    SkinWindow w(L"skin/layered.xml", SkinSourceKind::ZipResource);
+    ASSERT_NE(w.Create(64, 64), nullptr);
+    RedChild child;
+    ASSERT_NE(child.CreateNativeWindow(w.GetWindowHandle(), L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 4, 4), nullptr);
+    ASSERT_TRUE(w.GetManager().AddChildWindow(w.GetManager().GetRootControl(), child.GetWindowHandle()));
+    w.GetManager().MarkAllDirty();
+    ASSERT_TRUE(uitest::PumpUntil([&] {
+        if (!w.GetManager().GetOffscreenBitmap() || w.GetManager().IsInPaint())
+            return false;
+        return uitest::ReadBitmap(w.GetManager().GetOffscreenBitmap()).At(1, 1) == 0xFFFF0000;
+    })) << std::hex << uitest::ReadBitmap(w.GetManager().GetOffscreenBitmap()).At(1, 1);
+    EXPECT_TRUE(Near(uitest::ReadBitmap(w.GetManager().GetOffscreenBitmap()).At(2, 8), 0xFF3060C0, 2));
+
+    // A child that is gone is dropped from the list at the next paint.
+    ::DestroyWindow(child.GetWindowHandle());
+    w.GetManager().MarkAllDirty();
+    uitest::PumpUntil([] { return false; }, 100);
+    EXPECT_FALSE(w.GetManager().RemoveChildWindow(child.GetWindowHandle()));
+    ::DestroyWindow(w.GetWindowHandle());
+}
+
+TEST(SkinnedWindow, RepaintingKeepsTheNumberOfGdiObjects)
+{
+    SkinWindow w(L"skin/main.xml", SkinSourceKind::ZipResource);
+    ASSERT_TRUE(OpenAndPaint(w));
+    HWND hwnd = w.GetWindowHandle();
+    auto repaint = [&] {
+        ::InvalidateRect(hwnd, nullptr, FALSE);
+        ::UpdateWindow(hwnd);
+        ::SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(200, 67));  // hover button A
+        ::SendMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(200, 250));
+        ::SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(420, 300));  // relayout
+        ::InvalidateRect(hwnd, nullptr, FALSE);
+        ::UpdateWindow(hwnd);
+    };
+    for (int i = 0; i < 5; ++i)
+        repaint();
+    DWORD before = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+    for (int i = 0; i < 50; ++i)
+        repaint();
+    DWORD after = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+    EXPECT_LE(after, before + 2) << before << " -> " << after;
     ::DestroyWindow(hwnd);
 }
 
