@@ -110,10 +110,11 @@ TEST_F(ClientTest, EveryReplyEnvelopeBecomesOneCallbackOnAWorker)
             EXPECT_EQ(1, o.reply["data"]["x"].get<int>());  // the whole envelope
         } else {
             EXPECT_EQ(c.code, o.code);
-            if (c.message)
+            if (c.message) {
                 EXPECT_EQ(c.message, o.message);
-            else
+            } else {
                 EXPECT_FALSE(o.message.empty());
+            }
         }
     }
 }
@@ -138,8 +139,9 @@ TEST_F(ClientTest, SendsTheDefaultHeadersAndTargetsEndingInAQuestionMark)
     EXPECT_FALSE(keys[0].HasHeader("token"));  // no token stored
     EXPECT_EQ("cpp-httplib/0.10.3", keys[0].Header("User-Agent"));
     std::string cpuId;
-    if (Utility::getCpuId(cpuId))
+    if (Utility::getCpuId(cpuId)) {
         EXPECT_EQ(cpuId, keys[0].Header("cpuid"));
+    }
 
     auto probes = fake.RequestsTo("api/probe");
     ASSERT_EQ(1u, probes.size());

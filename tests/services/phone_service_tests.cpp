@@ -190,8 +190,9 @@ TEST_F(PhoneServiceTest, FailuresAndOddRepliesReachTheRightEvent)
         EXPECT_FALSE(f.onUi);
         EXPECT_EQ(c.success, f.hasCode);
         EXPECT_EQ(!c.success, f.hasError);
-        if (!c.success)
+        if (!c.success) {
             EXPECT_FALSE(f.error.empty());
+        }
         EXPECT_EQ(c.periods, phone->getPhoneLoginResult().periods.size());
         EXPECT_EQ(c.tokenStored, !Utility::getValue<std::string>("token", "").empty());
         if (std::string(c.name) == "half a time pair") {
