@@ -17,6 +17,7 @@
 //   GET  downloads/{name}                              installer and other files
 //   GET  images/{name}                                 background images (PNG)
 //   GET  web/meeting-panel/index.html                  the web panel page (meetingInfoURL)
+//   GET  web/program/..., v2/login                     other pages of the web site
 // Control (for tests in another process): POST __fake/scenario, GET __fake/requests,
 // POST __fake/reset, POST __fake/quit.
 #include <cstdint>
