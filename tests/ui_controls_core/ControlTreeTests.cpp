@@ -476,6 +476,38 @@ TEST(ContainerList, RemovedChildrenAreDeletedAfterTheCurrentMessageUnlessKeptAli
     kept->Destroy();
 }
 
+TEST(ContainerList, TheFlushDeliversQueuedNotificationsBeforeItDeletes)
+{
+    UiHost host;
+    auto* root = new CVerticalLayoutUI;
+    bool gone = false;
+    auto* doomed = new TracedControl(&gone);
+    root->AddChild(doomed);
+    host.Attach(root);
+    host.Pump();
+    host.Recorder().Clear();
+    bool aliveWhenDelivered = false;
+    struct Probe : INotifyUI {
+        bool* gone;
+        bool* alive;
+        void Notify(tagTNotifyUI& msg) override
+        {
+            if (msg.sType == L"last")
+                *alive = msg.pSender != nullptr && !*gone;
+        }
+    } probe;
+    probe.gone = &gone;
+    probe.alive = &aliveWhenDelivered;
+    host.Manager().AddNotifyReceiver(&probe);
+    host.Manager().SendNotification(doomed, L"last", 0, 0, true);
+    root->RemoveChild(doomed);
+    EXPECT_FALSE(gone);
+    host.Pump();
+    EXPECT_TRUE(aliveWhenDelivered);
+    EXPECT_TRUE(gone);
+    host.Manager().RemoveNotifyReceiver(&probe);
+}
+
 TEST(ContainerList, AttachingANewRootDeletesTheOldOneAtTheNextFlush)
 {
     UiHost host;

@@ -432,15 +432,13 @@ void CSkinManager::KillControlTimers(CControlUI* control)
 
 void CSkinManager::KillAllTimers()
 {
-    for (int i = m_timers.GetSize() - 1; i >= 0; --i) {
+    for (int i = 0; i < m_timers.GetSize(); ++i) {
         TUiTimer* timer = static_cast<TUiTimer*>(m_timers[i]);
-        if (timer->hwnd == m_hwnd) {
-            if (!timer->killed && ::IsWindow(m_hwnd))
-                ::KillTimer(timer->hwnd, timer->win32Id);
-            delete timer;
-            m_timers.Remove(i);
-        }
+        if (timer->hwnd == m_hwnd && !timer->killed && ::IsWindow(m_hwnd))
+            ::KillTimer(timer->hwnd, timer->win32Id);
+        delete timer;
     }
+    m_timers.Empty();
 }
 
 bool CSkinManager::RouteTimer(UINT_PTR win32Id, LPARAM lParam)
