@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "app/CKernel.h"
 #include "fake_servers/backend/FakeBackend.h"
@@ -92,20 +93,24 @@ int main()
     direct(fake.Port());  // warm-up
     throughClient(client);
     // Alternate the two so that drift in the machine's load hits both alike.
-    double best[2] = {1e30, 1e30};
+    std::vector<double> viaClient, viaDirect;
     for (int round = 0; round < 5; ++round) {
-        double a = throughClient(client);
-        double b = direct(fake.Port());
-        std::printf("  round %d: Client %.1f ms, direct %.1f ms\n", round + 1, a, b);
-        best[0] = (std::min)(best[0], a);
-        best[1] = (std::min)(best[1], b);
+        viaClient.push_back(throughClient(client));
+        viaDirect.push_back(direct(fake.Port()));
+        std::printf("  round %d: Client %.1f ms, direct %.1f ms\n", round + 1, viaClient.back(), viaDirect.back());
         fake.ClearRequests();
     }
+    std::sort(viaClient.begin(), viaClient.end());
+    std::sort(viaDirect.begin(), viaDirect.end());
+    double medianClient = viaClient[viaClient.size() / 2], medianDirect = viaDirect[viaDirect.size() / 2];
 
-    std::printf("%d small JSON requests on loopback (best of 5 alternating rounds):\n", kRequests);
-    std::printf("  through Client:                 %8.1f ms  (%6.1f us/request)\n", best[0], best[0] * 1000 / kRequests);
-    std::printf("  cpp-httplib, new connection:    %8.1f ms  (%6.1f us/request)\n", best[1], best[1] * 1000 / kRequests);
-    std::printf("  Client / direct (new connection): %.3f\n", best[0] / best[1]);
+    std::printf("%d small JSON requests on loopback, 5 alternating rounds (median / best):\n", kRequests);
+    std::printf("  through Client:              %8.1f / %8.1f ms  (%6.1f us/request median)\n", medianClient,
+                viaClient.front(), medianClient * 1000 / kRequests);
+    std::printf("  cpp-httplib, new connection: %8.1f / %8.1f ms  (%6.1f us/request median)\n", medianDirect,
+                viaDirect.front(), medianDirect * 1000 / kRequests);
+    std::printf("  Client / direct: %.3f (median), %.3f (best)\n", medianClient / medianDirect,
+                viaClient.front() / viaDirect.front());
 
     kernel->Stop();
     CKernel::destroy();
