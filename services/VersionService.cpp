@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -26,6 +27,8 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kVersion = "1.22.11071";
+
+std::atomic<unsigned> g_downloadCounter{0};
 
 // State of one installer download, shared by its callbacks on the worker.
 struct PackageDownload {
@@ -164,7 +167,7 @@ void VersionService::downloadPackage(const VersionInfo& info)
     auto state = std::make_shared<PackageDownload>();
     state->finalPath = Utility::getPackagesDir() + "updater_" + info.version + ".exe";
     char suffix[48];
-    snprintf(suffix, sizeof(suffix), ".%lu.part", GetCurrentProcessId());
+    snprintf(suffix, sizeof(suffix), ".%lu-%u.part", GetCurrentProcessId(), ++g_downloadCounter);
     state->tempPath = state->finalPath + suffix;
     state->file = _wfopen(AnsiToWide(state->tempPath).c_str(), L"wb");
     if (!state->file) {
