@@ -1,9 +1,11 @@
 // Label bench: builds, lays out and paints a window of about 2,000 controls
 // (nested box layouts of labels and buttons, all on screen in 1280x800), then
 // the same with twice as many, and reports the times. Growth should be
-// linear: the second tree should cost about twice the first.
+// linear: the second tree should cost about twice the first. Each figure is
+// the best of five runs.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -97,13 +99,27 @@ Result Run(int columns)
     return r;
 }
 
+// The best of a few runs: the machine is shared, and the least disturbed run
+// tells the cost best.
+Result BestOf(int columns, int runs)
+{
+    Result best = Run(columns);
+    for (int i = 1; i < runs; ++i) {
+        const Result r = Run(columns);
+        best.build = (std::min)(best.build, r.build);
+        best.layout = (std::min)(best.layout, r.layout);
+        best.paint = (std::min)(best.paint, r.paint);
+    }
+    return best;
+}
+
 }  // namespace
 
 int main()
 {
     Run(2);  // warm up fonts, GDI and the allocator
-    const Result small = Run(10);
-    const Result large = Run(20);
+    const Result small = BestOf(10, 5);
+    const Result large = BestOf(20, 5);
     if (small.controls == 0 || small.build == 0) {
         std::printf("label bench: the tree could not be built\n");
         return 1;
