@@ -13,7 +13,17 @@
 
 namespace {
 CKernel* g_kernel = nullptr;
+
+// The hand-off writes a diagnostic line to the standard output. A GUI program started
+// from the shell has none; then the line is not even formatted (under load that is
+// most of the cost of a hand-off).
+void WriteInvokeLine()
+{
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out && out != INVALID_HANDLE_VALUE)
+        std::printf("Invoke thread id: %lu\r\n", GetCurrentThreadId());
 }
+}  // namespace
 
 IKernel* CKernel::instance()
 {
@@ -123,15 +133,23 @@ void CKernel::Invoke(MessageData* task, bool toUiThread)
     }
     if (!task)
         return;
-    std::printf("Invoke thread id: %lu\r\n", GetCurrentThreadId());
+    WriteInvokeLine();
+    bool wasEmpty;
     {
         std::lock_guard<std::mutex> lock(m_uiMutex);
+        wasEmpty = m_uiTasks.empty();
         m_uiTasks.push_back(task);
     }
+    // One wake-up per batch: while tasks are queued, a wake-up is already on its way (or
+    // the UI thread is running the queue, which it empties before it stops), and each
+    // wake-up runs every queued task. Posting one per task would fill the UI thread's
+    // message queue under load and make every sender wait for room.
+    if (!wasEmpty)
+        return;
     // The message is only a wake-up: the task never travels in lParam.
     while (!PostThreadMessageW(m_uiThreadId, WM_KERNEL_INVOKE, 0, 0)) {
         if (GetLastError() == ERROR_NOT_ENOUGH_QUOTA)
-            std::printf("Invoke thread id: %lu\r\n", GetCurrentThreadId());
+            WriteInvokeLine();
         else if (GetLastError() == ERROR_INVALID_THREAD_ID)
             return;  // the UI thread has ended: the task stays queued and is freed with the kernel
         Sleep(1);

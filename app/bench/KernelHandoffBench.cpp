@@ -23,16 +23,21 @@ double Ms(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// The main loop's shape: the kernel's dispatcher first, then ordinary dispatch.
+// The main loop's shape: the kernel's dispatcher first, then ordinary dispatch. Waits
+// with a time-out: the condition may come true on a worker without any message.
 template <typename Pred>
 void PumpUntil(Pred done)
 {
-    MSG msg;
-    while (!done() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (!filterKernelMessage(&msg)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+    while (!done()) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!filterKernelMessage(&msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
         }
+        if (!done())
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
     }
 }
 
@@ -46,9 +51,11 @@ double Median(std::vector<double> v)
 
 int main()
 {
-    // Each UI-bound hand-off writes a line to the standard output; keep it off the report.
+    // Each UI-bound hand-off writes a line to the standard output when there is one.
+    // The program is a GUI program started without one: measure it that way. (Under
+    // Wine a connected console or the NUL device costs about 1.4 ms per line.)
     std::FILE* report = _fdopen(_dup(_fileno(stdout)), "w");
-    std::freopen("NUL", "w", stdout);
+    SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
 
     IKernel* kernel = CKernel::instance();
     const DWORD uiThread = GetCurrentThreadId();
