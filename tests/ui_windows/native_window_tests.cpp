@@ -317,3 +317,25 @@ TEST(NotifyPump, AParamsEntryReceivesTheNotificationsWParamAndLParam)
     ASSERT_EQ(pump.calls.size(), 1u);
     EXPECT_EQ(pump.calls[0], L"timer:12,34");
 }
+
+TEST(NativeWindow, AnObjectDeletedBeforeItsWindowLeavesTheWindowUnbound)
+{
+    HWND hwnd = nullptr;
+    {
+        PlainWindow w;
+        hwnd = w.CreateNativeWindow(nullptr, L"plain", WS_POPUP, 0, 10, 10, 100, 80);
+        ASSERT_NE(hwnd, nullptr);
+    }
+    EXPECT_EQ(::GetWindowLongPtrW(hwnd, GWLP_USERDATA), 0);
+    EXPECT_EQ(::SendMessageW(hwnd, kProbe, 0, 0), 0);  // reaches the default procedure
+    EXPECT_TRUE(::DestroyWindow(hwnd));
+
+    HWND raw = CreateRawWindow();
+    {
+        PlainWindow taker;
+        ASSERT_EQ(taker.AttachToHwnd(raw), raw);
+    }
+    EXPECT_EQ(::GetWindowLongPtrW(raw, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&RawProc));
+    EXPECT_EQ(::SendMessageW(raw, kProbe, 0, 0), 4242);
+    ::DestroyWindow(raw);
+}

@@ -28,7 +28,24 @@ void ReportEscapedException(const char* what, UINT message)
 
 CWindowWnd::CWindowWnd() : m_oldWndProc(::DefWindowProcW) {}
 
-CWindowWnd::~CWindowWnd() = default;
+// An object that dies before its window must not leave the window pointing at
+// it: later messages then go to the default procedure.
+CWindowWnd::~CWindowWnd()
+{
+    UnbindFromWindow();
+}
+
+void CWindowWnd::UnbindFromWindow()
+{
+    if (!m_hWnd || !::IsWindow(m_hWnd))
+        return;
+    if (::GetPropW(m_hWnd, kObjectProp) == this)
+        ::RemovePropW(m_hWnd, kObjectProp);
+    if (::GetWindowLongPtrW(m_hWnd, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this))
+        ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
+    DetachFromHwnd();
+    m_hWnd = nullptr;
+}
 
 LPCWSTR CWindowWnd::GetSuperclassName() const
 {

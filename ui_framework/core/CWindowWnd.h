@@ -56,6 +56,9 @@ public:
     CWindowWnd& operator=(const CWindowWnd&) = delete;
 
 protected:
+    // Cuts the link from a still existing window to this object (destructors).
+    void UnbindFromWindow();
+
     HWND m_hWnd = nullptr;
     WNDPROC m_oldWndProc;
     bool m_subclassed = false;

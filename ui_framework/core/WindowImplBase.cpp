@@ -38,7 +38,12 @@ SKINUI_END_NOTIFY_MAP()
 
 WindowImplBase::WindowImplBase() = default;
 
-WindowImplBase::~WindowImplBase() = default;
+// Unbound before the manager goes, so that a window outliving its object never
+// reaches a half-destroyed one.
+WindowImplBase::~WindowImplBase()
+{
+    UnbindFromWindow();
+}
 
 LPCWSTR WindowImplBase::GetSuperclassName() const
 {
