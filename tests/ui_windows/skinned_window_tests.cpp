@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "TestWindows.h"
 #include "ui_framework/core/CControlUI.h"
@@ -230,6 +232,70 @@ TEST(SkinnedWindow, HitTestFindsTheResizeBordersAndTheCaption)
     ::ClientToScreen(plain.GetWindowHandle(), &pt);
     EXPECT_EQ(::SendMessageW(plain.GetWindowHandle(), WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)), HTCLIENT);
     ::DestroyWindow(plain.GetWindowHandle());
+}
+
+namespace {
+
+void MouseTo(int x, int y, DWORD flags)
+{
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = x * 65535 / (::GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = y * 65535 / (::GetSystemMetrics(SM_CYSCREEN) - 1);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
+    ::SendInput(1, &input, sizeof(INPUT));
+}
+
+// Presses the left button at `from` (screen), drags to `to` in steps and
+// releases, from another thread: the window's thread sits in the system's
+// move/size loop meanwhile. Returns when the window thread has pumped the drag.
+void Drag(HWND hwnd, POINT from, POINT to, const std::function<bool()>& done)
+{
+    std::thread mouse([=] {
+        MouseTo(from.x, from.y, 0);
+        ::Sleep(30);
+        MouseTo(from.x, from.y, MOUSEEVENTF_LEFTDOWN);
+        for (int i = 1; i <= 10; ++i) {
+            ::Sleep(30);  // paces the input like a hand would
+            MouseTo(from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10, 0);
+        }
+        ::Sleep(30);
+        MouseTo(to.x, to.y, MOUSEEVENTF_LEFTUP);
+    });
+    uitest::PumpUntil(done, 3000);
+    mouse.join();
+    uitest::PumpUntil(done, 500);
+    (void)hwnd;
+}
+
+}  // namespace
+
+TEST(SkinnedWindow, TheCaptionDragsTheWindowAndTheBorderResizesIt)
+{
+    SkinWindow w(L"skin/main.xml", SkinSourceKind::ZipResource);
+    ASSERT_TRUE(OpenAndPaint(w));
+    HWND hwnd = w.GetWindowHandle();
+    RECT before = {};
+    ::GetWindowRect(hwnd, &before);
+    auto movedBy = [&](int dx, int dy) {
+        RECT now = {};
+        ::GetWindowRect(hwnd, &now);
+        return now.left == before.left + dx && now.top == before.top + dy;
+    };
+    Drag(hwnd, {before.left + 60, before.top + 16}, {before.left + 160, before.top + 66},
+         [&] { return movedBy(100, 50); });
+    EXPECT_TRUE(movedBy(100, 50));
+
+    RECT moved = {};
+    ::GetWindowRect(hwnd, &moved);
+    auto widened = [&] {
+        RECT now = {};
+        ::GetWindowRect(hwnd, &now);
+        return now.right - now.left == 480 && now.left == moved.left;
+    };
+    Drag(hwnd, {moved.right - 2, moved.top + 150}, {moved.right + 58, moved.top + 150}, widened);
+    EXPECT_TRUE(widened());
+    ::DestroyWindow(hwnd);
 }
 
 TEST(SkinnedWindow, RoundCornersCutTheWindowRegionAndMininfoLimitsTheSize)
