@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "RenderCanvas.h"
@@ -276,6 +277,50 @@ TEST(PainterImage, ImagesComeFromTypedResourcesByNameOrNumber)
     draw.description = L"res='DOT' restype='TGA' source='0,0,1,1'";
     EXPECT_TRUE(CSkinPainter::DrawImageString(canvas.dc(), &manager, control, control, draw));
     EXPECT_TRUE(RegionIs(canvas, control, 0xFFFF0000, 0));
+}
+
+namespace {
+// A 24-bit BMP of 2 x 2 pixels: red, green on the top row; blue, white below.
+// A negative height in the header means the rows are stored top-down.
+std::vector<unsigned char> MakeBmp2x2(bool topDown)
+{
+    const unsigned char top[] = {0, 0, 255, 0, 255, 0, 0, 0};         // B,G,R x2 + 2 pad bytes
+    const unsigned char bottom[] = {255, 0, 0, 255, 255, 255, 0, 0};
+    std::vector<unsigned char> b(54, 0);
+    auto put32 = [&](size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, 54 + 16);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 2);
+    put32(22, topDown ? -2 : 2);
+    b[26] = 1;
+    b[28] = 24;
+    const unsigned char* first = topDown ? top : bottom;
+    const unsigned char* second = topDown ? bottom : top;
+    b.insert(b.end(), first, first + 8);
+    b.insert(b.end(), second, second + 8);
+    return b;
+}
+}  // namespace
+
+TEST(PainterImage, BmpRowsComeOutTheSameWhetherStoredTopDownOrBottomUp)
+{
+    TempFolder folder;
+    CSkinManager::SetSkinFolder(folder.path().c_str());
+    for (bool topDown : {false, true}) {
+        folder.Write(L"rows.bmp", MakeBmp2x2(topDown));
+        TUiImage* image = CSkinPainter::LoadImageData(L"rows.bmp", nullptr, 0);
+        ASSERT_NE(image, nullptr) << (topDown ? "top-down" : "bottom-up");
+        EXPECT_EQ(image->height, 2);
+        EXPECT_EQ(PixelOf(image, 0, 0), 0xFFFF0000u) << (topDown ? "top-down" : "bottom-up");
+        EXPECT_EQ(PixelOf(image, 1, 0), 0xFF00FF00u);
+        EXPECT_EQ(PixelOf(image, 0, 1), 0xFF0000FFu);
+        EXPECT_EQ(PixelOf(image, 1, 1), 0xFFFFFFFFu);
+        CSkinPainter::ReleaseImageData(image, true);
+    }
+    CSkinManager::SetSkinFolder(L"");
 }
 
 TEST(PainterImage, DamagedOrOversizedImagesFailCleanly)

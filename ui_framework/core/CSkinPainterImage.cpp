@@ -165,8 +165,12 @@ TUiImage* CSkinPainter::LoadImageData(LPCWSTR name, LPCWSTR type, DWORD mask)
         const int length = static_cast<int>(bytes.size());
         int channels = 0;
         // Refuse oversized images before decoding allocates for them.
-        if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels) || width <= 0 ||
-            height <= 0 || static_cast<long long>(width) * height > kMaxPixels)
+        if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels))
+            return nullptr;
+        // A top-down BMP reports its height as negative here (the decoder flips it itself).
+        if (height < 0 && height > INT_MIN)
+            height = -height;
+        if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > kMaxPixels)
             return nullptr;
         decoded = stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4);
         if (!decoded)
