@@ -53,23 +53,56 @@ std::string defaultLanguageDir()
     return WideToAnsi(module) + "\\" + "\\lang\\";
 }
 
+// The key numbers of txt_id.json, read once per language folder: translation runs on
+// every text a window shows, so it must not go back to the disk each time.
+struct KeyNumbers {
+    std::mutex lock;
+    std::string dir;
+    bool loaded = false;
+    std::map<std::string, int> numbers;
+};
+
+KeyNumbers& keyNumbers()
+{
+    static KeyNumbers cache;
+    return cache;
+}
+
+void loadKeyNumbers(KeyNumbers& cache, const std::string& dir)
+{
+    cache.numbers.clear();
+    cache.dir = dir;
+    cache.loaded = true;
+    try {
+        json ids = Utility::loadJsonFile(dir + "txt_id.json");
+        if (!ids.is_object()) {
+            return;
+        }
+        for (auto it = ids.begin(); it != ids.end(); ++it) {
+            if (!it->is_number_integer()) {
+                continue;
+            }
+            long long value = it->get<long long>();
+            if (value >= 0 && value <= INT_MAX) {
+                cache.numbers[it.key()] = static_cast<int>(value);
+            }
+        }
+    } catch (...) {
+        cache.numbers.clear();
+    }
+}
+
 // Number of a key in txt_id.json; -1 when absent, null, not an integer or unreadable.
 int numberOfKey(const std::string& utf8Key)
 {
-    try {
-        json ids = Utility::loadJsonFile(Utility::getLanguageDir() + "txt_id.json");
-        if (!ids.is_object()) {
-            return -1;
-        }
-        auto it = ids.find(utf8Key);
-        if (it == ids.end() || !it->is_number_integer()) {
-            return -1;
-        }
-        long long value = it->get<long long>();
-        return value < 0 || value > INT_MAX ? -1 : static_cast<int>(value);
-    } catch (...) {
-        return -1;
+    const std::string dir = Utility::getLanguageDir();
+    KeyNumbers& cache = keyNumbers();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    if (!cache.loaded || cache.dir != dir) {
+        loadKeyNumbers(cache, dir);
     }
+    auto it = cache.numbers.find(utf8Key);
+    return it == cache.numbers.end() ? -1 : it->second;
 }
 
 // Step 1 of the translation: "%[key]" opening the text. Returns false when the text has
@@ -126,6 +159,12 @@ void Utility::setLanguageDir(std::string folder)
 bool Utility::loadLanguageTable(int language, const LanguageSink& sink)
 {
     LOG_INFO(L"");
+    {
+        // A (re)load of the table is when the key numbers are read again too.
+        KeyNumbers& cache = keyNumbers();
+        std::lock_guard<std::mutex> guard(cache.lock);
+        cache.loaded = false;
+    }
     const std::string dir = getLanguageDir();
     try {
         json names = loadJsonFile(dir + "language_enum.json");

@@ -143,6 +143,21 @@ TEST_F(Translation, PlaceholdersFollowTheirRules)
     EXPECT_EQ(Utility::translateKey(L"%{12}"), "%{12}");
 }
 
+TEST_F(Translation, KeyNumbersAreReadOnceNotOnEveryText)
+{
+    writeTables();
+    EXPECT_EQ(Utility::translate(L"%[a]"), L"text a");
+    EXPECT_EQ(Utility::translate(L"%[b]"), L"text b");
+    // A changed file on disk is not seen by later translations ("a" would read
+    // number 3, which holds "text b")...
+    write("txt_id.json", json{{"a", 3}});
+    EXPECT_EQ(Utility::translate(L"%[a]"), L"text a");
+    EXPECT_EQ(Utility::translate(L"%[b]"), L"text b");
+    // ...until the language table itself is loaded again.
+    ASSERT_TRUE(Utility::loadLanguageTable(0));
+    EXPECT_EQ(Utility::translate(L"%[b]"), L"%[b]");
+}
+
 TEST_F(Translation, MissingNumberFileIsCreatedAndLeavesTextsUnchanged)
 {
     EXPECT_EQ(Utility::translate(L"%[info]"), L"%[info]");
