@@ -18,6 +18,7 @@
 #include "services/PhoneService.h"
 #include "services/RoomService.h"
 #include "services/VersionService.h"
+#include "ui_framework/core/CSkinManager.h"
 #include "utils/Log.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
@@ -49,13 +50,6 @@ std::wstring ModulePath()
         }
         path.resize(path.size() * 2);
     }
-}
-
-// The UI framework's pre-translation of each message (accelerators, dialog keys of
-// skinned windows). Nothing takes messages here until the skinned windows exist.
-bool PreDispatchMessage(MSG*)
-{
-    return false;
 }
 
 }  // namespace
@@ -124,6 +118,9 @@ bool App::init(HINSTANCE instance)
     }
 
     IKernel* kernel = CKernel::instance();  // first call: this thread becomes the UI thread
+    // Every message loop of the UI framework (modal windows, controls' own loops) then
+    // runs the kernel's UI tasks too, not only the main loop below.
+    SkinUI::CSkinManager::SetThreadMessageHook(&filterKernelMessage);
     kernel->RegisterService(new Client);
     kernel->RegisterService(new RoomService);
     kernel->RegisterService(new VersionService);
@@ -152,7 +149,11 @@ void App::LoadMultiLanguage(int language)
 {
     LOG_INFO(L"language " << language);
     Utility::setLanguageDir(m_langDir);
-    if (!Utility::loadLanguageTable(language))
+    // The skins expand their "%{n}" texts from the UI framework's table: it gets the same texts.
+    const Utility::LanguageSink toSkins = [](int number, const std::wstring& text) {
+        SkinUI::CSkinManager::AddLanguageText(number, text.c_str());
+    };
+    if (!Utility::loadLanguageTable(language, toSkins))
         LOG_ERROR(L"language table " << language << L" not loaded from " << AnsiToWide(m_langDir));
 }
 
@@ -244,7 +245,7 @@ bool App::Run()
     kernel->Start();
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (PreDispatchMessage(&msg))
+        if (SkinUI::CSkinManager::PreDispatchMessage(&msg))
             continue;
         if (filterKernelMessage(&msg))
             continue;

@@ -5,11 +5,15 @@
 
 namespace {
 
-// The single-instance box of `program`: a system dialog (#32770) of that process.
+// The single-instance box of `program`: a system dialog (#32770) of that process, once
+// it is shown with its buttons (the dialog exists a moment before its controls).
 HWND WaitForBox(Program& program)
 {
     HWND box = nullptr;
-    WaitFor([&] { return (box = program.FindWindowOf(L"#32770")) != nullptr || !program.Running(); });
+    WaitFor([&] {
+        box = program.FindWindowOf(L"#32770");
+        return (box && IsWindowVisible(box) && GetDlgItem(box, IDCANCEL)) || !program.Running();
+    });
     return box;
 }
 
