@@ -25,7 +25,9 @@ if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   echo "No display: running on a private Xvfb screen ($DISPLAY)."
 fi
 brisvane_make_prefix
-export LC_ALL="${LC_ALL:-zh_CN.UTF-8}"
+# Wine reports the locale's language to the program (Chinese by default) without the
+# Linux locale being generated; the shell itself keeps its own.
+program_locale="${LC_ALL:-zh_CN.UTF-8}"
 
 # --- The fake back end starts here (it serves the program's API, updates and object
 # --- store on 127.0.0.1; the program's hosts point at it). -------------------------
@@ -48,11 +50,11 @@ echo "Fake back end: https://127.0.0.1:$backend_https/ (test hosts: http://127.0
 
 if [ -z "$headless" ]; then
   echo "Starting Brisvane on $DISPLAY; close its window to end."
-  /usr/lib/wine/wine64 "$exe"
+  LC_ALL="$program_locale" /usr/lib/wine/wine64 "$exe"
   exit 0
 fi
 
-/usr/lib/wine/wine64 "$exe" &
+LC_ALL="$program_locale" /usr/lib/wine/wine64 "$exe" &
 program=$!
 for _ in $(seq 1 300); do
   xdotool search --name "翠岭星桥登录" >/dev/null 2>&1 && break
