@@ -50,7 +50,9 @@ struct TagEntry {
     CControlUI* (*make)();
 };
 
-// Tag words are matched without regard to case (GifAnim excepted, below).
+// Tag words are matched without regard to case (GifAnim excepted). The table
+// holds the controls the controls library provides; any other tag word goes to
+// the control factories and then to the window's callback.
 const TagEntry kTags[] = {
     {L"Control", &Make<CControlUI>},
     {L"Container", &Make<CContainerUI>},

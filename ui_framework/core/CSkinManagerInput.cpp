@@ -14,6 +14,8 @@
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/core/TUiEvent.h"
 #include "app/AppMessages.h"
+// The rich edit belongs to the controls library; a build without it has no
+// control that wants Tab.
 #if __has_include("ui_framework/controls/CRichEditUI.h")
 #include "ui_framework/controls/CRichEditUI.h"
 #define SKINUI_HAS_RICHEDIT 1
