@@ -107,7 +107,9 @@ TEST(Program, LeftoverCrashInformationIsTakenAsAnUncleanExit)
     const std::wstring logDir = DataDir(appData) + L"\\log";
     ASSERT_TRUE(CreateDirectoryW(DataDir(appData).c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryW(logDir.c_str(), nullptr));
-    const std::string oldLog = Narrow(logDir) + "/20221107/velmora_info_20221107101112.log";
+    // As the program writes it: the data folder with "/" separators below it. The log
+    // itself is gone, so nothing is uploaded.
+    const std::string oldLog = Narrow(appData.Path()) + "/Velmora/log/20221107/velmora_info_20221107101112.log";
     nlohmann::json leftover = {{"version", "1.22.11071"}, {"crashPath", oldLog}, {"name", "-"}};
     ASSERT_TRUE(WriteAll(logDir + L"\\CrashInfo.json", leftover.dump() + "\r\n"));
 
