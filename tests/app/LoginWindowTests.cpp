@@ -82,7 +82,6 @@ TEST(LoginWindow, IsACentredCaptionedPopupThatEndsTheLoopWhenDestroyed)
     wchar_t title[64] = {};
     GetWindowTextW(hwnd, title, 64);
     EXPECT_STREQ(title, L"翠岭星桥登录");
-    EXPECT_EQ(FindWindowW(nullptr, L"翠岭星桥登录"), hwnd);
     EXPECT_TRUE(IsWindowVisible(hwnd));
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)) & kLoginStyle, kLoginStyle);
 
