@@ -49,7 +49,10 @@ lines = [
  '"Segoe UI"="Liberation Sans"',
  '"Tahoma"="Liberation Sans"', "",
  "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]",
- '"Decorated"="N"', "",
+ '"Decorated"="N"',
+ '"Managed"="N"', "",
+ "[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]",
+ '"ShowCrashDialog"=dword:00000000', "",
  "[HKEY_CURRENT_USER\\Software\\Wine]",
  '"Version"="win10"', "",
 ]

@@ -5,6 +5,8 @@
 // from any thread while the UI thread may switch servers.
 #include "services/Client.h"
 
+#include <future>
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -245,10 +247,15 @@ Client::Client()
     std::string token = Utility::getValue<std::string>("token", "");
     if (!token.empty())
         SetHeader("token", token);
-    std::string cpuId;
-    if (!Utility::getCpuId(cpuId))
-        LOG_ERROR(L"get cpuid failed");
-    SetHeader("cpuid", cpuId);
+    // Asking wmic for the processor id takes a few hundred milliseconds: it runs beside
+    // start-up and the header is added before the first request goes out.
+    m_cpuId = std::async(std::launch::async, [] {
+        std::string cpuId;
+        if (!Utility::getCpuId(cpuId))
+            LOG_ERROR(L"get cpuid failed");
+        return cpuId;
+    });
+    m_cpuIdPending = true;
 
     std::string base = backend_hosts::ProductionBase();
     if (Utility::getValue<int>("debug", 0) > 0)
@@ -260,6 +267,16 @@ Client::Client()
 }
 
 Client::~Client() = default;
+
+// Adds the processor id header once its lookup has finished (waiting for it when a
+// request is about to go out first). Nothing is added after a Reset.
+void Client::ResolveCpuIdLocked()
+{
+    if (!m_cpuIdPending)
+        return;
+    m_cpuIdPending = false;
+    SetHeaderLocked("cpuid", m_cpuId.get());
+}
 
 void Client::SetHeaderLocked(const std::string& name, const std::string& value)
 {
@@ -281,6 +298,7 @@ void Client::RemoveHeader(std::string name)
 void Client::Reset()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_cpuIdPending = false;
     m_headers.clear();
     SetHeaderLocked("version", kVersion);
 }
@@ -294,6 +312,7 @@ std::string Client::GetBaseUrl() const
 HeaderMap Client::GetHeaders() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const_cast<Client*>(this)->ResolveCpuIdLocked();
     return m_headers;
 }
 
@@ -321,6 +340,7 @@ void Client::Submit(Request* request)
         if (request->kind != RequestKind::GetRaw)
             request->url = fullUrl(m_baseUrl, request->url);
         if (request->kind != RequestKind::GetRaw) {
+            ResolveCpuIdLocked();
             bool ownOrigin = backend_hosts::OriginOf(request->url) == backend_hosts::OriginOf(m_baseUrl) &&
                              !backend_hosts::OriginOf(request->url).empty();
             for (const auto& header : m_headers) {

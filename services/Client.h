@@ -1,4 +1,5 @@
 #pragma once
+#include <future>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -104,9 +105,12 @@ public:
 private:
     void Submit(Request* request);
     void SetHeaderLocked(const std::string& name, const std::string& value);
+    void ResolveCpuIdLocked();
 
     mutable std::mutex m_mutex;
     HeaderMap m_headers;
+    std::shared_future<std::string> m_cpuId;  // the processor id lookup started by the constructor
+    bool m_cpuIdPending = false;
     std::string m_baseUrl;
     int m_connectTimeout;
     int m_readTimeout;

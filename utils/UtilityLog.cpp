@@ -86,8 +86,10 @@ std::string Utility::initLogAt(time_t startTime)
         if (logger.getAppender(kAppenderName)) {
             logger.removeAppender(kAppenderName);  // set up again (tests): one file at a time
         }
+        // Appending: a second start within the same second (the single-instance prompt)
+        // names the same file and must not wipe the first run's log.
         log4cplus::SharedAppenderPtr appender(
-            new log4cplus::FileAppender(AnsiToWide(path), std::ios_base::trunc, true, false));
+            new log4cplus::FileAppender(AnsiToWide(path), std::ios_base::app, true, false));
         appender->setName(kAppenderName);
         appender->setLayout(std::unique_ptr<log4cplus::Layout>(new log4cplus::PatternLayout(kPattern)));
         static_cast<log4cplus::FileAppender*>(appender.get())->imbue(utf8Locale());

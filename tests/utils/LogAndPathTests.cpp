@@ -55,6 +55,18 @@ TEST_F(LogSetUp, LogFileIsNamedByStartTimeAndEntriesFollowThePattern)
     EXPECT_TRUE(std::regex_search(log, empty)) << log;
 }
 
+TEST_F(LogSetUp, ASecondRunStartedInTheSameSecondKeepsTheFirstRunsEntries)
+{
+    const time_t start = localTime(2024, 1, 5, 9, 30, 12);
+    std::string path = Utility::initLogAt(start);
+    LOG_INFO(L"first run entry");
+    ASSERT_EQ(Utility::initLogAt(start), path);
+    LOG_INFO(L"second run entry");
+    std::string log = ReadFileBytes(path);
+    EXPECT_NE(log.find("first run entry"), std::string::npos) << log;
+    EXPECT_NE(log.find("second run entry"), std::string::npos) << log;
+}
+
 TEST_F(LogSetUp, StoreFailuresAreLoggedAndSecretsNeverAre)
 {
     std::string path = Utility::initLog();
