@@ -161,7 +161,11 @@ HWND Program::FindWindowOf(const wchar_t* className, const wchar_t* title) const
 HWND Program::WaitForLoginWindow(int ms)
 {
     HWND hwnd = nullptr;
-    WaitFor([&] { return (hwnd = FindWindowOf(nullptr, L"翠岭星桥登录")) != nullptr || !Running(); }, ms);
+    // The window exists a moment before it is shown: wait until a person could see it.
+    WaitFor([&] {
+        hwnd = FindWindowOf(nullptr, L"翠岭星桥登录");
+        return (hwnd && IsWindowVisible(hwnd)) || !Running();
+    }, ms);
     return hwnd;
 }
 
