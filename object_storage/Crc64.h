@@ -13,6 +13,9 @@ uint64_t computeCrc64(uint64_t previous, const void* data, size_t length);
 // they exist before the first request. Idempotent and cheap.
 void fillCrc64Tables();
 
+// The same CRC by slicing by eight only (no carry-less multiplication).
+uint64_t computeCrc64Tables(uint64_t previous, const void* data, size_t length);
+
 // The same CRC one byte at a time over table 0 only: the reference that the eight-table
 // method must always agree with.
 uint64_t computeCrc64Bytewise(uint64_t previous, const void* data, size_t length);

@@ -4,6 +4,10 @@
 // client in object_storage/: the signature, CRC-64 and key decoding are its own.
 #include "fake_servers/object_store/FakeObjectStore.h"
 
+// Uploads of tens of MiB arrive in few large reads rather than thousands of 4 KiB ones.
+#ifndef CPPHTTPLIB_RECV_BUFSIZ
+#define CPPHTTPLIB_RECV_BUFSIZ size_t(256u * 1024u)
+#endif
 #include <httplib.h>
 
 #include <algorithm>

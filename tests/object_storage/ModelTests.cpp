@@ -140,10 +140,15 @@ TEST(Crc64, UnalignedStartsAndLengthsAgreeWithTheByteMethod)
         b = static_cast<unsigned char>(x >> 16);
     }
     for (size_t offset = 0; offset < 16; ++offset)
-        for (size_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 1000u, 4096u}) {
+        for (size_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 65u, 79u, 80u, 127u, 128u, 129u, 191u,
+                              1000u, 4096u}) {
             const unsigned char* p = buffer.data() + offset;
-            ASSERT_EQ(computeCrc64(0, p, length), computeCrc64Bytewise(0, p, length))
-                << "offset " << offset << " length " << length;
+            uint64_t reference = computeCrc64Bytewise(0, p, length);
+            ASSERT_EQ(computeCrc64(0, p, length), reference) << "offset " << offset << " length " << length;
+            ASSERT_EQ(computeCrc64Tables(0, p, length), reference) << "offset " << offset << " length " << length;
+            // Continued from a previous value, as the transport feeds its pieces.
+            uint64_t first = computeCrc64(0, p, length / 3);
+            ASSERT_EQ(computeCrc64(first, p + length / 3, length - length / 3), reference);
         }
     // The digits at every alignment.
     for (size_t offset = 0; offset < 8; ++offset) {
