@@ -376,7 +376,7 @@ private:
         } else if (faulted && fault.kind == FaultKind::NonXmlBody) {
             res.status = fault.status;
             res.set_header("x-oss-request-id", requestId);
-            res.set_content(fault.body.empty() ? "<html><body>Bad Gateway</body></html>" : fault.body, "text/html");
+            res.set_content(fault.body, "text/html");
         } else if (faulted && fault.kind == FaultKind::ServerError) {
             answerError(res, fault.status, "InternalError", "We encountered an internal error. Please try again.",
                         requestId);
@@ -433,7 +433,8 @@ private:
                     size_t chunk = static_cast<size_t>((std::max)(1, fault.chunkBytes));
                     res.set_content_provider(body->size(), "text/plain",
                                              [this, body, delay, chunk](size_t offset, size_t length, httplib::DataSink& sink) {
-                                                 if (!pause(delay))
+                                                 // The first piece at once, then a pause before each next one.
+                                                 if (offset > 0 && !pause(delay))
                                                      return false;
                                                  size_t n = (std::min)(chunk, length);
                                                  return sink.write(body->data() + offset, n);

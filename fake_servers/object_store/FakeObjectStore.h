@@ -11,12 +11,12 @@ namespace FakeStore {
 // How the fake answers the next request(s) instead of storing normally.
 enum class FaultKind {
     XmlError,        // `status` with an <Error> body (code, message)
-    NonXmlBody,      // `status` with `body` as it is (not XML)
+    NonXmlBody,      // `status` with `body` as it is (may be empty)
     TimeTooSkewed,   // 403 RequestTimeTooSkewed with the fake's server time
     ServerError,     // `status` (500 by default) with an InternalError body
     WrongCrc,        // stores the object, answers a CRC-64 that is off by one
     DropConnection,  // sends the status line and headers, then closes the connection
-    SlowBody,        // stores, answers 200 with `body` sent in `chunkBytes` pieces `delayMs` apart
+    SlowBody,        // stores, answers 200 with `body` in `chunkBytes` pieces, `delayMs` between them
 };
 
 struct Fault {

@@ -15,6 +15,7 @@
 #include "object_storage/CurlHttpClient.h"
 #include "object_storage/ModelErrors.h"
 #include "object_storage/StoreClient.h"
+#include "object_storage/StoreClientImpl.h"
 #include "object_storage/StorageUtils.h"
 #include "tests/object_storage/TestFiles.h"
 
@@ -261,10 +262,16 @@ TEST_F(StoreClientTest, ErrorBodiesBecomeCodesAndMessages)
     emptyBody.kind = FaultKind::NonXmlBody;
     emptyBody.status = 404;
     emptyBody.body = "";
+    Fault errorX;
+    errorX.kind = FaultKind::NonXmlBody;
+    errorX.status = 409;
+    errorX.body = "<ErrorX><Code>Conflict</Code><Message>m</Message></ErrorX>";
     const Case cases[] = {
         {xml, "EntityTooLarge", "Your proposed upload exceeds"},
         {html, "ParseXMLError:", ""},
         {notError, "ParseXMLError", "Xml format invalid, root node name is not Error. the content is:\n<Result>"},
+        {emptyBody, "ServerError:404", ""},
+        {errorX, "Conflict", "m"},
     };
     for (const auto& c : cases) {
         store.clearFaults();
@@ -275,6 +282,9 @@ TEST_F(StoreClientTest, ErrorBodiesBecomeCodesAndMessages)
         ASSERT_FALSE(outcome.isSuccess());
         EXPECT_EQ(outcome.error().code().rfind(c.code, 0), 0u) << outcome.error().code();
         EXPECT_EQ(outcome.error().message().rfind(c.messageStart, 0), 0u) << outcome.error().message();
+        if (c.code == "ServerError:404") {
+            EXPECT_EQ(outcome.error().message(), "");
+        }
         EXPECT_FALSE(outcome.error().requestId().empty());
     }
 }
@@ -472,4 +482,98 @@ TEST(CurlTransport, NeverMoreHandlesThanTheLimit)
     EXPECT_EQ(succeeded, 25);
     EXPECT_LE(transport->pool().created(), 20);
     EXPECT_EQ(transport->pool().idleCount(), transport->pool().created());
+}
+
+TEST(CurlTransport, AFailedTransferRewindsTheCallersStream)
+{
+    FakeObjectStore store;
+    ASSERT_TRUE(store.start());
+    Fault stall;
+    stall.kind = FaultKind::SlowBody;
+    stall.body = "abcdef";
+    stall.chunkBytes = 2;
+    stall.delayMs = 3000;
+    store.pushFault(stall);
+    StorageClientConfig config;
+    config.requestTimeoutMs = 1000;
+    config.retryStrategy.reset();
+    auto sink = memoryStream("kept");
+    StoreClient client(store.endpoint(), kKeyId, kSecret, config);
+    PutObjectRequest request(kBucket, "k.log", memoryStream("x"));
+    request.setResponseStreamFactory([sink] { return sink; });
+    PutObjectOutcome outcome = client.PutObject(request);
+    ASSERT_FALSE(outcome.isSuccess());
+    EXPECT_EQ(outcome.error().code(), "ClientError:200028");
+    EXPECT_EQ(sink->tellp(), 4) << "the write position is back where the attempt began";
+}
+
+TEST(StoreClientImpl, BuildsHeadersBodyAndAddress)
+{
+    class BareRequest : public StoreRequest {
+    public:
+        using StoreRequest::StoreRequest;
+        ParameterCollection specialParameters() const override { return params; }
+        HeaderCollection specialHeaders() const override { return headers; }
+        std::string payload() const override { return body; }
+        ParameterCollection params;
+        HeaderCollection headers;
+        std::string body;
+    };
+    StorageClientConfig config;
+    auto credentials = std::make_shared<SimpleCredentialsProvider>(kKeyId, kSecret, "");
+    StoreClientImpl impl("http://127.0.0.1:9", credentials, config);
+
+    BareRequest empty("bkt", "a b");
+    auto put = impl.buildRequest("http://127.0.0.1:9", empty, Put);
+    EXPECT_FALSE(put->hasHeader("Content-Length"));
+    EXPECT_EQ(impl.buildRequest("http://127.0.0.1:9", empty, Get)->header("Content-Length"), "0");
+    EXPECT_EQ(impl.buildRequest("http://127.0.0.1:9", empty, Post)->header("Content-Length"), "0");
+    EXPECT_EQ(put->url().toString(), "http://127.0.0.1:9/bkt/a%20b");
+    EXPECT_EQ(put->header("Content-Type"), "application/xml");
+    EXPECT_EQ(put->header("Authorization").rfind(std::string("OSS ") + kKeyId + ":", 0), 0u);
+    EXPECT_FALSE(put->checkCrc64());
+
+    BareRequest withBody("bkt", "k");
+    withBody.body = "0123456789";
+    withBody.headers["Content-Length"] = "4";
+    withBody.headers["x-oss-date"] = "Wed, 01 Jan 2020 00:00:00 GMT";
+    withBody.params = {{"acl", ""}, {"a b", "c&d"}};
+    withBody.setFlags(ContentMd5 | CheckCrc64);
+    auto built = impl.buildRequest("https://oss.example.com", withBody, Put);
+    EXPECT_EQ(built->header("Content-Length"), "4");
+    EXPECT_EQ(built->header("Date"), "Wed, 01 Jan 2020 00:00:00 GMT");
+    EXPECT_EQ(built->header("Content-MD5"), "eB5eJF1ptWaXm4bijSPyxw==");
+    EXPECT_EQ(built->url().toString(), "https://bkt.oss.example.com/k?a%20b=c%26d&acl");
+    EXPECT_TRUE(built->checkCrc64());
+
+    BareRequest presigned("bkt", "k");
+    presigned.setFlags(ParamsInPath);
+    presigned.setPath("http://h/signed?Signature=x");
+    auto direct = impl.buildRequest("http://127.0.0.1:9", presigned, Get);
+    EXPECT_EQ(direct->url().toString(), "http://h/signed?Signature=x");
+    EXPECT_FALSE(direct->hasHeader("Authorization"));
+}
+
+TEST(StoreClientImpl, CallbackRepliesAndRangesDecideErrors)
+{
+    StorageClientConfig config;
+    StoreClientImpl impl("http://127.0.0.1:9", std::make_shared<SimpleCredentialsProvider>("a", "b", ""), config);
+    auto request = std::make_shared<HttpRequest>(Put);
+    auto response = std::make_shared<HttpResponse>(request);
+    response->setStatusCode(203);
+    EXPECT_FALSE(impl.isErrorResponse(response));
+    request->setHeader("x-oss-callback", "e30=");
+    EXPECT_TRUE(impl.isErrorResponse(response));
+
+    auto ranged = std::make_shared<HttpRequest>(Get);
+    ranged->setCheckCrc64(true);
+    ranged->setCrc64Result(1);
+    ranged->setHeader("Range", "bytes=0-9");
+    auto reply = std::make_shared<HttpResponse>(ranged);
+    reply->setStatusCode(200);
+    reply->setHeader("x-oss-hash-crc64ecma", "2");
+    EXPECT_FALSE(impl.isErrorResponse(reply)) << "a range is not checked against the whole object's CRC";
+    ranged->removeHeader("Range");
+    EXPECT_TRUE(impl.isErrorResponse(reply));
+    EXPECT_EQ(reply->statusCode(), 100001);
 }
