@@ -306,7 +306,7 @@ TEST_F(StoreClientTest, AStalledReplyTimesOutAndIsRetried)
     Fault fault;
     fault.kind = FaultKind::SlowBody;
     fault.body = "abcdef";
-    fault.delayMs = 3500;
+    fault.delayMs = 8000;
     store.pushFault(fault);
     StorageClientConfig c = config();
     c.requestTimeoutMs = 1000;  // less than one byte per second for a whole second fails
@@ -492,7 +492,7 @@ TEST(CurlTransport, AFailedTransferRewindsTheCallersStream)
     stall.kind = FaultKind::SlowBody;
     stall.body = "abcdef";
     stall.chunkBytes = 2;
-    stall.delayMs = 3000;
+    stall.delayMs = 8000;  // 2 bytes, then nothing: below 1 byte/s after 2 s
     store.pushFault(stall);
     StorageClientConfig config;
     config.requestTimeoutMs = 1000;
