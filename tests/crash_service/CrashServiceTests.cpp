@@ -222,7 +222,10 @@ TEST_F(CrashServiceTest, UploadsTheLogThenTheDumpThenPostsTheRecord)
     Utility::setCrash<int>("loginKeepTime", 600);
 
     crash->uploadLog(logPath);
-    ASSERT_TRUE(pumpUntil([&] { return !backend.RequestsTo("api/log/saveCrashInfo").empty(); }));
+    ASSERT_TRUE(pumpUntil([&] {
+        auto events = recorder->events();
+        return !events.empty() && events.back() == "posted";
+    }));
 
     const std::string logKey = "pelmeet/logs/2026/12/abc_20261201093012.log";
     const std::string dumpKey = "pelmeet/logs/dump/2026/12/abc1.22.11071-20261201-101112.dmp";
@@ -231,7 +234,7 @@ TEST_F(CrashServiceTest, UploadsTheLogThenTheDumpThenPostsTheRecord)
                                         "uploaded 2026/12/abc_20261201093012.log",
                                         "upload dump/2026/12/abc1.22.11071-20261201-101112.dmp",
                                         "uploaded dump/2026/12/abc1.22.11071-20261201-101112.dmp",
-                                        "post api/log/saveCrashInfo"}));
+                                        "post api/log/saveCrashInfo", "posted"}));
     auto objects = store.objects();
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(objects[0].key, logKey);
