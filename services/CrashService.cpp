@@ -88,7 +88,9 @@ std::string CrashService::keySegment(const std::string& name)
 
 std::string CrashService::logObjectName(const std::string& logPath, const std::string& name)
 {
-    size_t pos = logPath.find("info_");
+    // The file name's "info_": a folder above it (a user profile named "info_x", say)
+    // must not be taken for it.
+    size_t pos = logPath.rfind("info_");
     std::string rest = pos == std::string::npos ? std::string() : slice(logPath, pos + 4);
     std::string year = slice(rest, 1, 4);
     std::string month = slice(rest, 5, 2);
@@ -98,7 +100,7 @@ std::string CrashService::logObjectName(const std::string& logPath, const std::s
 std::string CrashService::dumpObjectName(const std::string& logObjectName, const std::string& name,
                                          const std::string& dumpPath)
 {
-    size_t pos = dumpPath.find("CrashReporter");
+    size_t pos = dumpPath.rfind("CrashReporter");
     if (pos == std::string::npos)
         return std::string();
     return "dump/" + slice(logObjectName, 0, 4) + "/" + slice(logObjectName, 5, 2) + "/" + keySegment(name) +

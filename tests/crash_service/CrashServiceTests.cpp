@@ -342,6 +342,8 @@ TEST(CrashServiceNames, KeySegmentsAndSlicesOfShortTexts)
 
     EXPECT_EQ(CrashService::logObjectName("C:/u/Velmora/log/20261201/velmora_info_20261201093012.log", "abc"),
               "2026/12/abc_20261201093012.log");
+    EXPECT_EQ(CrashService::logObjectName("C:/Users/info_x/Velmora/log/20261201/velmora_info_20261201093012.log", "a"),
+              "2026/12/a_20261201093012.log");
     // Short and odd paths never throw.
     for (const char* path : {"Velmora/log/info_", "Velmora/log/info_2", "Velmora/log/info_202", "info_", "",
                              "Velmora/log/x"}) {
