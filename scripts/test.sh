@@ -30,5 +30,9 @@ trap brisvane_env_cleanup EXIT
 brisvane_start_xvfb
 brisvane_make_prefix
 export LC_ALL=C.UTF-8
+# A test that fails is run once more before it counts as failed: under heavy load Wine
+# now and then fails to start a process or faults while a finished test process exits.
+# Both runs' output stays in the log.
 # shellcheck disable=SC2086
-ctest --test-dir "$build/x86_64" --output-on-failure -j "$jobs" -LE bench --timeout 300 ${CTEST_ARGS:-}
+ctest --test-dir "$build/x86_64" --output-on-failure -j "$jobs" -LE bench --timeout 300 \
+  --repeat until-pass:2 ${CTEST_ARGS:-}

@@ -14,6 +14,7 @@
 
 #include "app/IKernel.h"
 #include "services/Client.h"
+#include "services/FileDownload.h"
 #include "services/JsonRead.h"
 #include "utils/Log.h"
 #include "utils/Url.h"
@@ -63,16 +64,6 @@ std::string fnvHex(const std::string& text)
     snprintf(buffer, sizeof(buffer), "%08x", h);
     return buffer;
 }
-
-std::atomic<unsigned> g_downloadCounter{0};
-
-// State of one background download, shared by its callbacks on the worker.
-struct BackgroundDownload {
-    FILE* file = nullptr;
-    bool writeFailed = false;
-    std::string tempPath;
-    std::string finalPath;
-};
 
 }  // namespace
 
@@ -204,36 +195,20 @@ void RoomService::downloadBackground(std::string url, std::string method)
     Url parts;
     if (!client || !parts.Parse(url) || (parts.GetScheme() != "http" && parts.GetScheme() != "https"))
         return;
-    auto state = std::make_shared<BackgroundDownload>();
-    state->finalPath = Utility::getVirtualBgDir() + BackgroundFileName(url);
-    char suffix[48];
-    snprintf(suffix, sizeof(suffix), ".%lu-%u.part", GetCurrentProcessId(), ++g_downloadCounter);
-    state->tempPath = state->finalPath + suffix;
-    state->file = _wfopen(AnsiToWide(state->tempPath).c_str(), L"wb");
-    if (!state->file)
+    std::shared_ptr<FileDownload> state = FileDownload::Open(Utility::getVirtualBgDir() + BackgroundFileName(url));
+    if (!state)
         return;
 
     IKernel* kernel = m_kernel;
     client->Download(
         url,
         [state, kernel](const char* data, size_t length) {
-            if (fwrite(data, 1, length, state->file) != length) {
-                state->writeFailed = true;
-                return false;
-            }
-            return kernel->IsRunning();
+            return state->Write(data, length) && kernel->IsRunning();
         },
         [kernel](std::uint64_t, std::uint64_t) { return kernel->IsRunning(); },
         [this, state, kernel, method](bool ok) {
-            bool closed = fclose(state->file) == 0;
-            state->file = nullptr;
-            std::wstring temp = AnsiToWide(state->tempPath);
-            bool stored = ok && closed && !state->writeFailed &&
-                          MoveFileExW(temp.c_str(), AnsiToWide(state->finalPath).c_str(),
-                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-            if (!stored)
-                DeleteFileW(temp.c_str());
-            std::string path = state->finalPath;
+            bool stored = state->Finish(ok);
+            std::string path = state->finalPath();
             kernel->Invoke(
                 [this, stored, path, method]() {
                     if (stored && method != "none") {

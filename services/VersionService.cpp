@@ -17,6 +17,7 @@
 #include "app/IKernel.h"
 #include "services/BackendHosts.h"
 #include "services/Client.h"
+#include "services/FileDownload.h"
 #include "services/JsonRead.h"
 #include "utils/Log.h"
 #include "utils/Url.h"
@@ -27,16 +28,6 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* kVersion = "1.22.11071";
-
-std::atomic<unsigned> g_downloadCounter{0};
-
-// State of one installer download, shared by its callbacks on the worker.
-struct PackageDownload {
-    FILE* file = nullptr;
-    bool writeFailed = false;
-    std::string tempPath;
-    std::string finalPath;
-};
 
 }  // namespace
 
@@ -164,14 +155,9 @@ void VersionService::downloadPackage(const VersionInfo& info)
         m_stopped = true;
         return;
     }
-    auto state = std::make_shared<PackageDownload>();
-    state->finalPath = Utility::getPackagesDir() + "updater_" + info.version + ".exe";
-    char suffix[48];
-    snprintf(suffix, sizeof(suffix), ".%lu-%u.part", GetCurrentProcessId(), ++g_downloadCounter);
-    state->tempPath = state->finalPath + suffix;
-    state->file = _wfopen(AnsiToWide(state->tempPath).c_str(), L"wb");
-    if (!state->file) {
-        LOG_ERROR(L"cannot create " << AnsiToWide(state->tempPath));
+    std::shared_ptr<FileDownload> state =
+        FileDownload::Open(Utility::getPackagesDir() + "updater_" + info.version + ".exe");
+    if (!state) {
         m_stopped = true;
         return;
     }
@@ -180,11 +166,7 @@ void VersionService::downloadPackage(const VersionInfo& info)
     client->Download(
         info.downloadUrl,
         [this, state, kernel](const char* data, size_t length) {
-            if (fwrite(data, 1, length, state->file) != length) {
-                state->writeFailed = true;
-                return false;
-            }
-            return !m_stopped && kernel->IsRunning();
+            return state->Write(data, length) && !m_stopped && kernel->IsRunning();
         },
         [this, kernel](std::uint64_t received, std::uint64_t total) {
             kernel->Invoke(
@@ -199,15 +181,8 @@ void VersionService::downloadPackage(const VersionInfo& info)
             return !m_stopped && kernel->IsRunning();
         },
         [this, state, kernel](bool ok) {
-            bool closed = fclose(state->file) == 0;
-            state->file = nullptr;
-            std::wstring temp = AnsiToWide(state->tempPath);
-            bool stored = ok && closed && !state->writeFailed &&
-                          MoveFileExW(temp.c_str(), AnsiToWide(state->finalPath).c_str(),
-                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-            if (!stored)
-                DeleteFileW(temp.c_str());
-            std::string path = state->finalPath;
+            bool stored = state->Finish(ok);
+            std::string path = state->finalPath();
             kernel->Invoke(
                 [this, stored, path]() {
                     if (stored) {
