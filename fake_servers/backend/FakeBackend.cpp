@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "fake_servers/backend/FakeBackendData.h"
-#include "fake_servers/backend/TestCertificates.h"
+#include "fake_servers/common/TestCertificateAuthority.h"
 #include "utils/Utility.h"
 
 using nlohmann::json;

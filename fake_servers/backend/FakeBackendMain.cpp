@@ -21,7 +21,7 @@
 #include <log4cplus/nullappender.h>
 
 #include "fake_servers/backend/FakeBackend.h"
-#include "fake_servers/backend/TestCertificates.h"
+#include "fake_servers/common/TestCertificateAuthority.h"
 #include "utils/Utility.h"
 
 using fake_backend::FakeBackend;

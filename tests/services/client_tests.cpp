@@ -8,7 +8,7 @@
 
 #include <mutex>
 
-#include "fake_servers/backend/TestCertificates.h"
+#include "fake_servers/common/TestCertificateAuthority.h"
 #include "services/BackendHosts.h"
 #include "tests/services/ServiceTestEnv.h"
 #include "utils/Utility.h"

@@ -1,6 +1,6 @@
 // TestCertificateAuthority: in-memory CA and server certificate of the fake servers.
 // Owned by the fake (or the test) that makes it; any thread.
-#include "fake_servers/backend/TestCertificates.h"
+#include "fake_servers/common/TestCertificateAuthority.h"
 
 #include <windows.h>
 #include <wincrypt.h>
@@ -111,17 +111,39 @@ bool TestCertificateAuthority::IsValid() const
     return m_caCert && m_serverCert && m_serverKey;
 }
 
-std::string TestCertificateAuthority::CaPem() const
+namespace {
+
+std::string pemOf(X509* cert, EVP_PKEY* key)
 {
-    if (!m_caCert)
+    if (!cert && !key)
         return std::string();
     BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, m_caCert);
+    if (cert)
+        PEM_write_bio_X509(bio, cert);
+    else
+        PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
     char* data = nullptr;
     long length = BIO_get_mem_data(bio, &data);
     std::string pem(data, static_cast<size_t>(length));
     BIO_free(bio);
     return pem;
+}
+
+}  // namespace
+
+std::string TestCertificateAuthority::CaPem() const
+{
+    return pemOf(m_caCert, nullptr);
+}
+
+std::string TestCertificateAuthority::ServerCertificatePem() const
+{
+    return pemOf(m_serverCert, nullptr);
+}
+
+std::string TestCertificateAuthority::ServerKeyPem() const
+{
+    return pemOf(nullptr, m_serverKey);
 }
 
 bool TestCertificateAuthority::TrustForCurrentUser() const

@@ -23,6 +23,8 @@ public:
     X509* ServerCertificate() const { return m_serverCert; }
     EVP_PKEY* ServerKey() const { return m_serverKey; }
     std::string CaPem() const;
+    std::string ServerCertificatePem() const;
+    std::string ServerKeyPem() const;
 
     // Adds the authority to / removes it from the current user's "Root" store.
     bool TrustForCurrentUser() const;
