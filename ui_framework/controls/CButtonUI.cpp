@@ -12,17 +12,6 @@
 
 namespace SkinUI {
 
-namespace {
-
-DWORD ReadColor(LPCWSTR value)
-{
-    while (*value > 0 && *value < 0x21)
-        ++value;
-    return CAttributeValue::ReadColor(value);
-}
-
-}  // namespace
-
 CButtonUI::CButtonUI()
 {
     m_textStyle = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
@@ -173,13 +162,13 @@ void CButtonUI::ApplyAttribute(LPCWSTR name, LPCWSTR value)
     else if (wcscmp(name, L"hotforeimage") == 0)
         SetHotForeImage(value);
     else if (wcscmp(name, L"hotbkcolor") == 0)
-        SetHotBkColor(ReadColor(value));
+        SetHotBkColor(CAttributeValue::ReadColorAfterBlanks(value));
     else if (wcscmp(name, L"hottextcolor") == 0)
-        SetHotTextColor(ReadColor(value));
+        SetHotTextColor(CAttributeValue::ReadColorAfterBlanks(value));
     else if (wcscmp(name, L"pushedtextcolor") == 0)
-        SetPushedTextColor(ReadColor(value));
+        SetPushedTextColor(CAttributeValue::ReadColorAfterBlanks(value));
     else if (wcscmp(name, L"focusedtextcolor") == 0)
-        SetFocusedTextColor(ReadColor(value));
+        SetFocusedTextColor(CAttributeValue::ReadColorAfterBlanks(value));
     else
         CLabelUI::ApplyAttribute(name, value);
 }

@@ -12,17 +12,6 @@
 
 namespace SkinUI {
 
-namespace {
-
-DWORD ReadColor(LPCWSTR value)
-{
-    while (*value > 0 && *value < 0x21)
-        ++value;
-    return CAttributeValue::ReadColor(value);
-}
-
-}  // namespace
-
 CLabelUI::CLabelUI() = default;
 
 CLabelUI::~CLabelUI() = default;
@@ -147,9 +136,9 @@ void CLabelUI::ApplyAttribute(LPCWSTR name, LPCWSTR value)
     } else if (wcscmp(name, L"font") == 0) {
         SetFont(_wtoi(value));
     } else if (wcscmp(name, L"textcolor") == 0) {
-        SetTextColor(ReadColor(value));
+        SetTextColor(CAttributeValue::ReadColorAfterBlanks(value));
     } else if (wcscmp(name, L"disabledtextcolor") == 0) {
-        SetDisabledTextColor(ReadColor(value));
+        SetDisabledTextColor(CAttributeValue::ReadColorAfterBlanks(value));
     } else if (wcscmp(name, L"textpadding") == 0) {
         SetTextPadding(CAttributeValue::ReadRect(value));
     } else if (wcscmp(name, L"multiline") == 0) {

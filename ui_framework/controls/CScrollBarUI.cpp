@@ -16,13 +16,6 @@ namespace SkinUI {
 
 namespace {
 
-DWORD ReadColor(LPCWSTR value)
-{
-    while (*value > 0 && *value < 0x21)
-        ++value;
-    return CAttributeValue::ReadColor(value);
-}
-
 bool IsAllZero(const RECT& rc) { return rc.left == 0 && rc.top == 0 && rc.right == 0 && rc.bottom == 0; }
 
 struct ImageAttribute {
@@ -467,11 +460,11 @@ void CScrollBarUI::ApplyAttribute(LPCWSTR name, LPCWSTR value)
     int part = 0;
     int state = 0;
     if (wcscmp(name, L"button1color") == 0) {
-        SetButton1Color(ReadColor(value));
+        SetButton1Color(CAttributeValue::ReadColorAfterBlanks(value));
     } else if (wcscmp(name, L"button2color") == 0) {
-        SetButton2Color(ReadColor(value));
+        SetButton2Color(CAttributeValue::ReadColorAfterBlanks(value));
     } else if (wcscmp(name, L"thumbcolor") == 0) {
-        SetThumbColor(ReadColor(value));
+        SetThumbColor(CAttributeValue::ReadColorAfterBlanks(value));
     } else if (ParseImageAttribute(name, part, state)) {
         TUiImageDraw* sets[] = {m_button1Images, m_button2Images, m_thumbImages, m_railImages, m_bkImages};
         SetImage(sets[part][state], value);

@@ -50,6 +50,12 @@ DWORD CAttributeValue::ReadColor(LPCWSTR text) {
     return static_cast<DWORD>(std::wcstoul(text, &end, 16));
 }
 
+DWORD CAttributeValue::ReadColorAfterBlanks(LPCWSTR text) {
+    if (!text) return 0;
+    while (*text > 0 && *text < 0x21) ++text;
+    return ReadColor(text);
+}
+
 int CAttributeValue::ReadInt(LPCWSTR text, int fallback) {
     if (!text || !*text) return fallback;
     return static_cast<int>(std::wcstol(text, nullptr, 10));

@@ -18,6 +18,9 @@ public:
     static RECT ReadRect(LPCWSTR text);
     // Hexadecimal AARRGGBB with an optional leading "#"; 0 for null.
     static DWORD ReadColor(LPCWSTR text);
+    // The same after leading blanks (characters below 0x21), as most colour
+    // attributes of the controls are read.
+    static DWORD ReadColorAfterBlanks(LPCWSTR text);
     // Decimal number; `fallback` for null or empty text.
     static int ReadInt(LPCWSTR text, int fallback = 0);
     // A flag is on only for exactly "true".

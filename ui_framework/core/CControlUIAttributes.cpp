@@ -14,16 +14,6 @@ namespace SkinUI {
 
 namespace {
 
-// Background colours skip leading blanks (characters below 0x21) first.
-DWORD ReadBkColor(LPCWSTR value)
-{
-    while (*value > 0 && *value < 0x21)
-        ++value;
-    if (*value == L'#')
-        ++value;
-    return static_cast<DWORD>(wcstoul(value, nullptr, 16));
-}
-
 // Border colours take no blanks: wcstoul would skip them itself, so a blank
 // before the "#" must make the whole value 0.
 DWORD ReadBorderColor(LPCWSTR value)
@@ -68,11 +58,11 @@ void CControlUI::ApplyAttribute(LPCWSTR name, LPCWSTR value)
     } else if (Is(name, L"padding")) {
         SetPadding(CAttributeValue::ReadRect(value));
     } else if (Is(name, L"bkcolor") || Is(name, L"bkcolor1")) {
-        SetBkColor(ReadBkColor(value));
+        SetBkColor(CAttributeValue::ReadColorAfterBlanks(value));
     } else if (Is(name, L"bkcolor2")) {
-        SetBkColor2(ReadBkColor(value));
+        SetBkColor2(CAttributeValue::ReadColorAfterBlanks(value));
     } else if (Is(name, L"bkcolor3")) {
-        SetBkColor3(ReadBkColor(value));
+        SetBkColor3(CAttributeValue::ReadColorAfterBlanks(value));
     } else if (Is(name, L"bordercolor")) {
         SetBorderColor(ReadBorderColor(value));
     } else if (Is(name, L"focusbordercolor")) {
