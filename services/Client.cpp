@@ -309,10 +309,10 @@ std::string Client::GetBaseUrl() const
     return m_baseUrl;
 }
 
-HeaderMap Client::GetHeaders() const
+HeaderMap Client::GetHeaders()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const_cast<Client*>(this)->ResolveCpuIdLocked();
+    ResolveCpuIdLocked();
     return m_headers;
 }
 

@@ -87,7 +87,7 @@ public:
 
     // The base address relative paths are put behind.
     std::string GetBaseUrl() const;
-    HeaderMap GetHeaders() const;
+    HeaderMap GetHeaders();
 
     // Shows the switch notice (title, text, button) modally and returns when the user
     // has closed it. The window layer installs it at start-up (services show no

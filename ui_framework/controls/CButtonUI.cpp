@@ -233,27 +233,18 @@ void CButtonUI::PaintStateImage(HDC hdc)
 void CButtonUI::PaintTextLayer(HDC hdc)
 {
     UpdateFocusAndDisabledBits();
-    if (!m_manager)
-        return;
-    if (m_textColor == 0)
-        m_textColor = m_manager->GetBaseTextColor();
-    if (m_disabledTextColor == 0)
-        m_disabledTextColor = m_manager->GetDisabledTextColor();
-    if (m_text.IsEmpty())
-        return;
-    RECT rc = m_itemRect;
-    rc.left += m_textPadding.left;
-    rc.top += m_textPadding.top;
-    rc.right -= m_textPadding.right;
-    rc.bottom -= m_textPadding.bottom;
-    DWORD color = IsEnabled() ? m_textColor : m_disabledTextColor;
+    CLabelUI::PaintTextLayer(hdc);
+}
+
+DWORD CButtonUI::CurrentTextColor() const
+{
     if ((m_state & StatePushed) && m_pushedTextColor != 0)
-        color = m_pushedTextColor;
-    else if ((m_state & StateHot) && m_hotTextColor != 0)
-        color = m_hotTextColor;
-    else if ((m_state & StateFocused) && m_focusedTextColor != 0)
-        color = m_focusedTextColor;
-    DrawLabelText(hdc, rc, color, m_textStyle);
+        return m_pushedTextColor;
+    if ((m_state & StateHot) && m_hotTextColor != 0)
+        return m_hotTextColor;
+    if ((m_state & StateFocused) && m_focusedTextColor != 0)
+        return m_focusedTextColor;
+    return CLabelUI::CurrentTextColor();
 }
 
 }  // namespace SkinUI

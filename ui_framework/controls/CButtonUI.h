@@ -45,6 +45,7 @@ public:
     void SetFocusedTextColor(DWORD argb) { m_focusedTextColor = argb; }
 
 protected:
+    DWORD CurrentTextColor() const override;
     void SetImage(TUiImageDraw& draw, LPCWSTR description);
     void UpdateFocusAndDisabledBits();
 

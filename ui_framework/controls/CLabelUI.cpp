@@ -215,7 +215,12 @@ void CLabelUI::PaintTextLayer(HDC hdc)
     rc.top += m_textPadding.top;
     rc.right -= m_textPadding.right;
     rc.bottom -= m_textPadding.bottom;
-    DrawLabelText(hdc, rc, IsEnabled() ? m_textColor : m_disabledTextColor, m_textStyle);
+    DrawLabelText(hdc, rc, CurrentTextColor(), m_textStyle);
+}
+
+DWORD CLabelUI::CurrentTextColor() const
+{
+    return IsEnabled() ? m_textColor : m_disabledTextColor;
 }
 
 }  // namespace SkinUI

@@ -40,6 +40,8 @@ public:
 protected:
     // Draws (or with DT_CALCRECT measures) the text in the label's font.
     void DrawLabelText(HDC hdc, RECT& rc, DWORD argb, UINT style);
+    // The colour the text is painted in now (subclasses add their states).
+    virtual DWORD CurrentTextColor() const;
 
     DWORD m_textColor = 0;          // 0: the window's text colour
     DWORD m_disabledTextColor = 0;  // 0: the window's disabled colour
