@@ -23,6 +23,30 @@ void WriteInvokeLine()
     if (out && out != INVALID_HANDLE_VALUE)
         std::printf("Invoke thread id: %lu\r\n", GetCurrentThreadId());
 }
+
+const wchar_t kWakeWindowClass[] = L"VelmoraKernelWakeUp";
+
+LRESULT CALLBACK WakeWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_KERNEL_INVOKE) {
+        RunPendingUiTasks();
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+HWND CreateWakeWindow()
+{
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = WakeWindowProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = kWakeWindowClass;
+    if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return nullptr;
+    return CreateWindowExW(0, kWakeWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+}
 }  // namespace
 
 IKernel* CKernel::instance()
@@ -42,14 +66,18 @@ CKernel::CKernel()
     : m_pool(new ThreadPool(ThreadPool::DefaultWorkerCount(std::thread::hardware_concurrency()))),
       m_uiThreadId(GetCurrentThreadId())
 {
-    // Make sure the UI thread has a message queue, so wake-ups can be posted to it
-    // before its first window exists.
+    m_wakeWindow = CreateWakeWindow();
+    // Without the window the wake-ups go to the thread itself: make sure it has a
+    // message queue before its first window exists.
     MSG msg;
     PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
 }
 
 CKernel::~CKernel()
 {
+    if (m_wakeWindow && GetCurrentThreadId() == m_uiThreadId)
+        DestroyWindow(m_wakeWindow);
+    m_wakeWindow = nullptr;
     delete m_pool;  // stops and joins when not stopped yet
     m_pool = nullptr;
     for (Entry& e : m_services) {
@@ -146,14 +174,22 @@ void CKernel::Invoke(MessageData* task, bool toUiThread)
     // message queue under load and make every sender wait for room.
     if (!wasEmpty)
         return;
-    // The message is only a wake-up: the task never travels in lParam.
-    while (!PostThreadMessageW(m_uiThreadId, WM_KERNEL_INVOKE, 0, 0)) {
-        if (GetLastError() == ERROR_NOT_ENOUGH_QUOTA)
+    while (!PostWakeUp()) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_NOT_ENOUGH_QUOTA)
             WriteInvokeLine();
-        else if (GetLastError() == ERROR_INVALID_THREAD_ID)
+        else if (error == ERROR_INVALID_THREAD_ID || error == ERROR_INVALID_WINDOW_HANDLE)
             return;  // the UI thread has ended: the task stays queued and is freed with the kernel
         Sleep(1);
     }
+}
+
+// The message is only a wake-up: the task never travels in lParam.
+bool CKernel::PostWakeUp()
+{
+    if (m_wakeWindow)
+        return PostMessageW(m_wakeWindow, WM_KERNEL_INVOKE, 0, 0) != FALSE;
+    return PostThreadMessageW(m_uiThreadId, WM_KERNEL_INVOKE, 0, 0) != FALSE;
 }
 
 void CKernel::RunUiTasks()

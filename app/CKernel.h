@@ -8,6 +8,7 @@
 #include "app/IKernel.h"
 
 struct tagMSG;
+struct HWND__;
 class TaskQueue;
 
 // The one kernel of the process. CKernel::instance must first be called on the
@@ -39,6 +40,7 @@ public:
 
 private:
     CKernel();
+    bool PostWakeUp();
 
     struct Entry {
         std::string name;
@@ -51,10 +53,14 @@ private:
 
     std::mutex m_uiMutex;
     std::deque<MessageData*> m_uiTasks;
+    // Message-only window on the UI thread that receives the wake-ups: unlike a thread
+    // message, a window message is not lost in a modal loop that knows nothing of the
+    // kernel (moving a window, a system menu or message box), which just dispatches it.
+    HWND__* m_wakeWindow = nullptr;
 };
 
 // The UI thread's dispatcher: takes WM_KERNEL_INVOKE (whatever its window or
-// parameters) and runs the pending UI tasks. Returns true when it took the message.
+// parameters, a thread message too) and runs the pending UI tasks. Returns true when it took the message.
 bool filterKernelMessage(const tagMSG* msg);
 
 // For modal loops on the UI thread: runs pending UI tasks when the kernel exists.

@@ -147,6 +147,29 @@ TEST_F(KernelTest, ForeignWakeUpMessageWithPointerRunsNothing)
     EXPECT_FALSE(filterKernelMessage(nullptr));
 }
 
+TEST_F(KernelTest, AWakeUpDispatchedByALoopThatKnowsNothingOfTheKernelStillRunsTheTasks)
+{
+    // A system modal loop (moving a window, a message box) only translates and
+    // dispatches; the tasks must run all the same, and later ones too.
+    std::atomic<int> ran{0}, deleted{0};
+    for (int round = 1; round <= 3; ++round) {
+        kernel->Invoke([&] {
+            CKernel::instance()->Invoke(new TrackedTask(&ran, &deleted), true);
+        }, false);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (ran.load() < round && std::chrono::steady_clock::now() < end) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            Sleep(1);
+        }
+        ASSERT_EQ(ran.load(), round);
+        EXPECT_EQ(deleted.load(), round);
+    }
+}
+
 TEST_F(KernelTest, ModalLoopsCanDrainUiTasks)
 {
     std::atomic<int> ran{0}, deleted{0};
