@@ -80,8 +80,7 @@ TEST(BoxLayout, SharesTheSpaceAsTheTableSays)
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.what);
         UiHost host(c.width, c.height);
-        ASSERT_NE(nullptr, host.Build(WindowMarkup(c.body, c.width, c.height).c_str()));
-        host.Settle();
+        ASSERT_TRUE(BuildBody(host, c.body, c.width, c.height));
         for (const Placement& p : c.expected)
             EXPECT_EQ(p.bounds, BoundsOf(host, p.name)) << "child " << ToUtf8(p.name);
     }
@@ -90,20 +89,17 @@ TEST(BoxLayout, SharesTheSpaceAsTheTableSays)
 TEST(BoxLayout, AlignsChildrenAcrossTheMainAxis)
 {
     UiHost host(200, 200);
-    ASSERT_NE(nullptr, host.Build(WindowMarkup(L"<VerticalLayout>"
-                                               L"<HorizontalLayout height=\"51\" childvalign=\"vcenter\">"
-                                               L"<Control name=\"centred\" width=\"30\" height=\"20\"/></HorizontalLayout>"
-                                               L"<HorizontalLayout height=\"50\" childvalign=\"bottom\">"
-                                               L"<Control name=\"low\" width=\"30\" height=\"20\" padding=\"0,0,0,4\"/>"
-                                               L"</HorizontalLayout>"
-                                               L"<VerticalLayout height=\"40\" childalign=\"center\">"
-                                               L"<Control name=\"middle\" width=\"41\" height=\"10\"/></VerticalLayout>"
-                                               L"<VerticalLayout height=\"40\" childalign=\"right\">"
-                                               L"<Control name=\"right\" width=\"40\" height=\"10\"/></VerticalLayout>"
-                                               L"</VerticalLayout>",
-                                               200, 200)
-                                        .c_str()));
-    host.Settle();
+    ASSERT_TRUE(BuildBody(host, L"<VerticalLayout>"
+                                L"<HorizontalLayout height=\"51\" childvalign=\"vcenter\">"
+                                L"<Control name=\"centred\" width=\"30\" height=\"20\"/></HorizontalLayout>"
+                                L"<HorizontalLayout height=\"50\" childvalign=\"bottom\">"
+                                L"<Control name=\"low\" width=\"30\" height=\"20\" padding=\"0,0,0,4\"/>"
+                                L"</HorizontalLayout>"
+                                L"<VerticalLayout height=\"40\" childalign=\"center\">"
+                                L"<Control name=\"middle\" width=\"41\" height=\"10\"/></VerticalLayout>"
+                                L"<VerticalLayout height=\"40\" childalign=\"right\">"
+                                L"<Control name=\"right\" width=\"40\" height=\"10\"/></VerticalLayout>"
+                                L"</VerticalLayout>", 200, 200));
     // A 20 px child in a 51 px row starting at 0: top = 25 - 10.
     EXPECT_EQ("0,15,30,35", BoundsOf(host, L"centred"));
     EXPECT_EQ("0,77,30,97", BoundsOf(host, L"low"));  // bottom at 51 + 50 - 4
@@ -114,14 +110,11 @@ TEST(BoxLayout, AlignsChildrenAcrossTheMainAxis)
 TEST(BoxLayout, FloatingChildrenTakeNoSpaceAndSitAtTheirPosition)
 {
     UiHost host(300, 100);
-    ASSERT_NE(nullptr, host.Build(WindowMarkup(L"<VerticalLayout><Control height=\"20\"/>"
-                                               L"<HorizontalLayout name=\"row\">"
-                                               L"<Control name=\"a\"/>"
-                                               L"<Control name=\"floating\" float=\"true\" pos=\"10,10,60,40\"/>"
-                                               L"<Control name=\"b\"/></HorizontalLayout></VerticalLayout>",
-                                               300, 100)
-                                        .c_str()));
-    host.Settle();
+    ASSERT_TRUE(BuildBody(host, L"<VerticalLayout><Control height=\"20\"/>"
+                                L"<HorizontalLayout name=\"row\">"
+                                L"<Control name=\"a\"/>"
+                                L"<Control name=\"floating\" float=\"true\" pos=\"10,10,60,40\"/>"
+                                L"<Control name=\"b\"/></HorizontalLayout></VerticalLayout>", 300, 100));
     EXPECT_EQ("0,20,300,100", BoundsOf(host, L"row"));
     EXPECT_EQ("0,20,150,100", BoundsOf(host, L"a"));
     EXPECT_EQ("150,20,300,100", BoundsOf(host, L"b"));
@@ -132,12 +125,9 @@ TEST(BoxLayout, FloatingChildrenTakeNoSpaceAndSitAtTheirPosition)
 TEST(BoxLayout, ContentLongerThanTheLayoutScrolls)
 {
     UiHost host(100, 100);
-    ASSERT_NE(nullptr, host.Build(WindowMarkup(L"<VerticalLayout name=\"list\" vscrollbar=\"true\">"
-                                               L"<Control name=\"first\" height=\"60\"/><Control height=\"60\"/>"
-                                               L"<Control name=\"last\" height=\"60\"/></VerticalLayout>",
-                                               100, 100)
-                                        .c_str()));
-    host.Settle();
+    ASSERT_TRUE(BuildBody(host, L"<VerticalLayout name=\"list\" vscrollbar=\"true\">"
+                                L"<Control name=\"first\" height=\"60\"/><Control height=\"60\"/>"
+                                L"<Control name=\"last\" height=\"60\"/></VerticalLayout>", 100, 100));
     auto* list = host.FindAs<CVerticalLayoutUI>(L"list");
     ASSERT_NE(nullptr, list);
     CScrollBarUI* bar = list->GetVerticalScrollBar();

@@ -29,9 +29,8 @@ CHorizontalLayoutUI* BuildRightBandPanel(UiHost& host, const std::wstring& extra
                               extra +
                               L"><Control name=\"inner\"/></HorizontalLayout>"
                               L"<Control name=\"rest\" bkcolor=\"#FF00FF00\"/></HorizontalLayout>";
-    if (!host.Build(WindowMarkup(body, 300, 100).c_str()))
+    if (!BuildBody(host, body, 300, 100))
         return nullptr;
-    host.Settle();
     return host.FindAs<CHorizontalLayoutUI>(L"panel");
 }
 
@@ -111,12 +110,9 @@ TEST(LayoutSeparator, SwitchingToImmediateDuringATrackedDragWithdrawsTheTracker)
 TEST(LayoutSeparator, LeftEdgeBandWidensTheLayoutUpToItsMaximum)
 {
     UiHost host(300, 100);
-    ASSERT_NE(nullptr, host.Build(WindowMarkup(L"<HorizontalLayout><Control name=\"rest\"/>"
-                                               L"<HorizontalLayout name=\"panel\" width=\"100\" sepwidth=\"-4\" "
-                                               L"maxwidth=\"180\"/></HorizontalLayout>",
-                                               300, 100)
-                                        .c_str()));
-    host.Settle();
+    ASSERT_TRUE(BuildBody(host, L"<HorizontalLayout><Control name=\"rest\"/>"
+                                L"<HorizontalLayout name=\"panel\" width=\"100\" sepwidth=\"-4\" "
+                                L"maxwidth=\"180\"/></HorizontalLayout>", 300, 100));
     auto* panel = host.FindAs<CHorizontalLayoutUI>(L"panel");
     ASSERT_NE(nullptr, panel);
     EXPECT_EQ("200,0,204,100", RectText(panel->GetSeparatorBand()));
@@ -135,12 +131,9 @@ TEST(LayoutSeparator, LeftEdgeBandWidensTheLayoutUpToItsMaximum)
 TEST(LayoutSeparator, VerticalBandFollowsOncePastItsThicknessBeyondTheEdge)
 {
     UiHost host(100, 300);
-    ASSERT_NE(nullptr, host.Build(WindowMarkup(L"<VerticalLayout><VerticalLayout name=\"panel\" height=\"100\" "
-                                               L"sepheight=\"6\" sepimm=\"true\"/><Control name=\"rest\"/>"
-                                               L"</VerticalLayout>",
-                                               100, 300)
-                                        .c_str()));
-    host.Settle();
+    ASSERT_TRUE(BuildBody(host, L"<VerticalLayout><VerticalLayout name=\"panel\" height=\"100\" "
+                                L"sepheight=\"6\" sepimm=\"true\"/><Control name=\"rest\"/>"
+                                L"</VerticalLayout>", 100, 300));
     auto* panel = host.FindAs<CVerticalLayoutUI>(L"panel");
     ASSERT_NE(nullptr, panel);
     EXPECT_EQ("0,94,100,100", RectText(panel->GetSeparatorBand()));

@@ -18,9 +18,8 @@ CTabLayoutUI* BuildTabs(UiHost& host, const std::wstring& attributes = L"")
 {
     const std::wstring body = L"<TabLayout name=\"tabs\" " + attributes +
                               L"><Control name=\"p0\"/><Control name=\"p1\"/><Control name=\"p2\"/></TabLayout>";
-    if (!host.Build(WindowMarkup(body, 200, 100).c_str()))
+    if (!BuildBody(host, body, 200, 100))
         return nullptr;
-    host.Settle();
     return host.FindAs<CTabLayoutUI>(L"tabs");
 }
 
@@ -37,32 +36,24 @@ std::string Shown(CTabLayoutUI* tabs)
 
 TEST(TabLayout, ShowsTheFirstPageOrTheSelectedOne)
 {
-    {
+    struct Case {
+        const wchar_t* attributes;
+        int current;
+        const char* shown;
+    };
+    // "selectedid" beyond the pages changes nothing.
+    const Case cases[] = {{L"", 0, "vhh"}, {L"selectedid=\"1\"", 1, "hvh"}, {L"selectedid=\"5\"", 0, "vhh"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.attributes));
         UiHost host(200, 100);
-        CTabLayoutUI* tabs = BuildTabs(host);
+        CTabLayoutUI* tabs = BuildTabs(host, c.attributes);
         ASSERT_NE(nullptr, tabs);
-        EXPECT_EQ(0, tabs->GetCurrentPage());
-        EXPECT_EQ("vhh", Shown(tabs));
-        EXPECT_EQ("0,0,200,100", BoundsOf(host, L"p0"));
-    }
-    {
-        UiHost host(200, 100);
-        CTabLayoutUI* tabs = BuildTabs(host, L"selectedid=\"1\"");
-        ASSERT_NE(nullptr, tabs);
-        EXPECT_EQ(1, tabs->GetCurrentPage());
-        EXPECT_EQ("hvh", Shown(tabs));
-        EXPECT_EQ("0,0,200,100", BoundsOf(host, L"p1"));
-    }
-    {
-        // Beyond the pages: nothing changes.
-        UiHost host(200, 100);
-        CTabLayoutUI* tabs = BuildTabs(host, L"selectedid=\"5\"");
-        ASSERT_NE(nullptr, tabs);
-        EXPECT_EQ(0, tabs->GetCurrentPage());
-        EXPECT_EQ("vhh", Shown(tabs));
+        EXPECT_EQ(c.current, tabs->GetCurrentPage());
+        EXPECT_EQ(c.shown, Shown(tabs));
+        EXPECT_EQ("0,0,200,100", RectText(tabs->GetChildAt(c.current)->GetBounds()));
         EXPECT_FALSE(tabs->SelectPage(-1));
         EXPECT_FALSE(tabs->SelectPage(3));
-        EXPECT_EQ(0, tabs->GetCurrentPage());
+        EXPECT_EQ(c.current, tabs->GetCurrentPage());
     }
 }
 
@@ -147,14 +138,11 @@ TEST(TabLayout, PagesAddedToAHiddenTabLayoutStillGetACurrentPage)
 TEST(TabLayout, ThePageFillsTheAreaInsideInsetAndPaddingUnlessItHasASize)
 {
     UiHost host(200, 100);
-    ASSERT_NE(nullptr, host.Build(WindowMarkup(L"<TabLayout name=\"tabs\" inset=\"10,5,10,5\">"
-                                               L"<Control name=\"full\" padding=\"2,3,4,5\"/>"
-                                               L"<Control name=\"sized\" width=\"50\" height=\"20\" padding=\"2,3,0,0\"/>"
-                                               L"<Control name=\"min\" width=\"50\" minwidth=\"70\"/>"
-                                               L"</TabLayout>",
-                                               200, 100)
-                                        .c_str()));
-    host.Settle();
+    ASSERT_TRUE(BuildBody(host, L"<TabLayout name=\"tabs\" inset=\"10,5,10,5\">"
+                                L"<Control name=\"full\" padding=\"2,3,4,5\"/>"
+                                L"<Control name=\"sized\" width=\"50\" height=\"20\" padding=\"2,3,0,0\"/>"
+                                L"<Control name=\"min\" width=\"50\" minwidth=\"70\"/>"
+                                L"</TabLayout>", 200, 100));
     auto* tabs = host.FindAs<CTabLayoutUI>(L"tabs");
     ASSERT_NE(nullptr, tabs);
     EXPECT_EQ("12,8,186,90", BoundsOf(host, L"full"));

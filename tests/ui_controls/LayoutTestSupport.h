@@ -23,4 +23,14 @@ inline std::string BoundsOf(const UiHost& host, const wchar_t* name)
     return control ? RectText(control->GetBounds()) : std::string("missing");
 }
 
+// Builds a window of `width` x `height` around the markup `body`, makes it
+// the host's tree and lays it out; false when the builder fails.
+inline bool BuildBody(UiHost& host, const std::wstring& body, int width, int height)
+{
+    if (!host.Build(WindowMarkup(body, width, height).c_str()))
+        return false;
+    host.Settle();
+    return true;
+}
+
 }  // namespace UiTest

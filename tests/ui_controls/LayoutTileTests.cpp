@@ -25,9 +25,8 @@ CTileLayoutUI* BuildTiles(UiHost& host, int width, const std::wstring& attribute
     for (int i = 0; i < count; ++i)
         body += L"<Control name=\"t" + std::to_wstring(i) + L"\" " + childAttributes + L"/>";
     body += L"</TileLayout>";
-    if (!host.Build(WindowMarkup(body, width, 300).c_str()))
+    if (!BuildBody(host, body, width, 300))
         return nullptr;
-    host.Settle();
     return host.FindAs<CTileLayoutUI>(L"tiles");
 }
 
@@ -125,12 +124,9 @@ TEST(TileLayout, ChildrenSitInsideTheirPaddingByTheAlignments)
 TEST(TileLayout, TheGridScrollsAndCountsTheCellsInUse)
 {
     UiHost host(250, 100);
-    ASSERT_NE(nullptr, host.Build(WindowMarkup(L"<TileLayout name=\"tiles\" itemsize=\"80,80\" vscrollbar=\"true\">"
-                                               L"<Control/><Control/><Control/><Control/><Control/>"
-                                               L"<Control/><Control name=\"last\"/></TileLayout>",
-                                               250, 100)
-                                        .c_str()));
-    host.Settle();
+    ASSERT_TRUE(BuildBody(host, L"<TileLayout name=\"tiles\" itemsize=\"80,80\" vscrollbar=\"true\">"
+                                L"<Control/><Control/><Control/><Control/><Control/>"
+                                L"<Control/><Control name=\"last\"/></TileLayout>", 250, 100));
     auto* tiles = host.FindAs<CTileLayoutUI>(L"tiles");
     ASSERT_NE(nullptr, tiles);
     CScrollBarUI* bar = tiles->GetVerticalScrollBar();
