@@ -141,3 +141,18 @@ TEST(BoxLayout, ContentLongerThanTheLayoutScrolls)
     host.Settle();
     EXPECT_EQ("0,-30," + std::to_string(100 - barWidth) + ",30", BoundsOf(host, L"first"));
 }
+
+TEST(BoxLayout, ALabelWithoutAHeightIsOneLineHighInAColumnAndFillsARow)
+{
+    UiHost host(200, 200);
+    ASSERT_TRUE(BuildBody(host, L"<VerticalLayout><Label name=\"line\" text=\"Line\" textpadding=\"0,2,0,3\"/>"
+                                L"<HorizontalLayout height=\"50\"><Label name=\"cell\" text=\"Cell\" width=\"60\"/>"
+                                L"</HorizontalLayout><Control name=\"rest\"/></VerticalLayout>", 200, 200));
+    TUiFont* font = host.Manager().GetDefaultFontEntry();
+    ASSERT_NE(nullptr, font);
+    const int line = font->tm.tmHeight + 8 + 5;
+    ASSERT_GT(font->tm.tmHeight, 0);
+    EXPECT_EQ("0,0,200," + std::to_string(line), BoundsOf(host, L"line"));
+    EXPECT_EQ("0," + std::to_string(line) + ",60," + std::to_string(line + 50), BoundsOf(host, L"cell"));
+    EXPECT_EQ("0," + std::to_string(line + 50) + ",200,200", BoundsOf(host, L"rest"));
+}

@@ -82,6 +82,20 @@ TEST(TabLayout, SelectingAPageSendsTabSelectWithTheNewAndThePreviousPage)
     EXPECT_EQ("hvh", Shown(tabs));
 }
 
+TEST(TabLayout, TheFocusMovesIntoTheSelectedPage)
+{
+    UiHost host(200, 100);
+    ASSERT_TRUE(BuildBody(host, L"<TabLayout name=\"tabs\">"
+                                L"<VerticalLayout><Button name=\"first\" text=\"First\" height=\"30\"/></VerticalLayout>"
+                                L"<VerticalLayout><Button name=\"second\" text=\"Second\" height=\"30\"/></VerticalLayout>"
+                                L"</TabLayout>", 200, 100));
+    auto* tabs = host.FindAs<CTabLayoutUI>(L"tabs");
+    ASSERT_NE(nullptr, tabs);
+    ASSERT_TRUE(tabs->SelectPage(1));
+    host.Settle();
+    EXPECT_EQ(host.Find(L"second"), host.Manager().GetFocusControl());
+}
+
 TEST(TabLayout, TheCurrentPageStaysRightWhenPagesComeAndGo)
 {
     UiHost host(200, 100);
