@@ -30,6 +30,15 @@ bool IsBeingBuilt(const CUiString& file)
     return false;
 }
 
+// Counts a file as being built for the lifetime of the object.
+class BuildingFile {
+public:
+    explicit BuildingFile(const CUiString& file) { FilesBeingBuilt().emplace_back(file.GetData()); }
+    ~BuildingFile() { FilesBeingBuilt().pop_back(); }
+    BuildingFile(const BuildingFile&) = delete;
+    BuildingFile& operator=(const BuildingFile&) = delete;
+};
+
 }  // namespace
 
 CChildLayoutUI::CChildLayoutUI() = default;
@@ -69,7 +78,7 @@ void CChildLayoutUI::Init()
         return;
     }
 
-    FilesBeingBuilt().emplace_back(m_layoutFile.GetData());
+    const BuildingFile building(m_layoutFile);
     CSkinBuilder builder;
     CControlUI* root = builder.Build(m_layoutFile.GetData(), nullptr, nullptr, m_manager, nullptr);
     if (root) {
@@ -84,7 +93,6 @@ void CChildLayoutUI::Init()
         RemoveAllChildren();
         m_builtFile = L"";
     }
-    FilesBeingBuilt().pop_back();
 }
 
 }  // namespace SkinUI
