@@ -11,9 +11,12 @@
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/controls/CButtonUI.h"
+#include "ui_framework/controls/CChildLayoutUI.h"
 #include "ui_framework/controls/CHorizontalLayoutUI.h"
 #include "ui_framework/controls/CLabelUI.h"
 #include "ui_framework/controls/CScrollBarUI.h"
+#include "ui_framework/controls/CTabLayoutUI.h"
+#include "ui_framework/controls/CTileLayoutUI.h"
 #include "ui_framework/controls/CVerticalLayoutUI.h"
 
 namespace SkinUI {
@@ -60,6 +63,9 @@ const TagEntry kTags[] = {
     {L"VBox", &Make<CVerticalLayoutUI>},
     {L"HorizontalLayout", &Make<CHorizontalLayoutUI>},
     {L"HBox", &Make<CHorizontalLayoutUI>},
+    {L"TileLayout", &Make<CTileLayoutUI>},
+    {L"TabLayout", &Make<CTabLayoutUI>},
+    {L"ChildLayout", &Make<CChildLayoutUI>},
     {L"Label", &Make<CLabelUI>},
     {L"Button", &Make<CButtonUI>},
     {L"ScrollBar", &Make<CScrollBarUI>},
