@@ -118,6 +118,11 @@ int64_t streamLength(std::iostream& stream)
     std::streamoff pos = rememberPosition(stream);
     stream.seekg(0, std::ios::end);
     std::streamoff end = stream.tellg();
+    if (end < 0) {
+        // A stream that cannot seek (a pipe): nothing moved, and it stays readable.
+        stream.clear();
+        return -1;
+    }
     stream.seekg(pos, std::ios::beg);
     return static_cast<int64_t>(end);
 }
@@ -205,6 +210,14 @@ std::string trim(const std::string& text)
     while (begin < text.size() && isSpace(text[begin]))
         ++begin;
     return trimRight(text.substr(begin));
+}
+
+bool isSentHeaderValue(const std::string& value)
+{
+    for (char c : value)
+        if (!isSpace(c))
+            return true;
+    return false;
 }
 
 std::string trimQuotesRight(const std::string& text)
