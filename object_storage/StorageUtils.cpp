@@ -97,6 +97,12 @@ std::string md5Base64OfStream(std::iostream& stream)
 {
     std::streamoff pos = rememberPosition(stream);
     stream.seekg(0, std::ios::beg);
+    if (stream.fail()) {
+        // A stream that cannot seek (a pipe): its bytes from the start cannot be read
+        // here, and the digest of none would be wrong. Nothing moved.
+        stream.clear();
+        return std::string();
+    }
     MD5_CTX ctx;
     MD5_Init(&ctx);
     char buffer[2048];

@@ -16,7 +16,8 @@ std::string bucketHostUrl(const std::string& endpoint, const std::string& bucket
 std::string objectPath(const std::string& endpoint, const std::string& bucket, const std::string& key);
 // Letters, digits and "-_.~" stay; a space is "%20"; every other byte "%XX".
 std::string urlEncode(const std::string& text);
-// Base64 MD5 of the whole stream; the read position is left where it was.
+// Base64 MD5 of the whole stream; the read position is left where it was. Empty for a
+// stream that cannot seek.
 std::string md5Base64OfStream(std::iostream& stream);
 // Bytes from the stream's start to its end; -1 for a stream that cannot seek, which is
 // left readable where it was.

@@ -102,8 +102,11 @@ std::shared_ptr<HttpRequest> StoreClientImpl::buildRequest(const std::string& en
             if (length >= 0)  // otherwise refused before any attempt (makeStorageRequest)
                 httpRequest->setHeader(Http::CONTENT_LENGTH, std::to_string(length));
         }
-        if ((request.flags() & ContentMd5) && !httpRequest->hasHeader(Http::CONTENT_MD5))
-            httpRequest->setHeader(Http::CONTENT_MD5, md5Base64OfStream(*body));
+        if ((request.flags() & ContentMd5) && !httpRequest->hasHeader(Http::CONTENT_MD5)) {
+            std::string md5 = md5Base64OfStream(*body);
+            if (!md5.empty())  // empty for a body that cannot seek: no digest is better than a wrong one
+                httpRequest->setHeader(Http::CONTENT_MD5, md5);
+        }
         httpRequest->setBody(body);
     }
 
@@ -144,7 +147,7 @@ std::shared_ptr<HttpRequest> StoreClientImpl::buildRequest(const std::string& en
 void StoreClientImpl::signRequest(HttpRequest& httpRequest, const StoreRequest& request) const
 {
     StorageCredentials credentials = m_credentials->getCredentials();
-    if (!credentials.securityToken().empty())
+    if (isSentHeaderValue(credentials.securityToken()))
         httpRequest.setHeader("x-oss-security-token", credentials.securityToken());
 
     ParameterCollection params = request.parameters();

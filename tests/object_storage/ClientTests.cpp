@@ -690,6 +690,16 @@ TEST(StoreClientImpl, BlankHeadersAndUnknownLengthsNeverReachTheWire)
         EXPECT_FALSE(trim(h.second).empty()) << h.first << " would be signed but not sent";
     EXPECT_NE(built->header("Date").find(" GMT"), std::string::npos) << "an empty x-oss-date does not blank the date";
     EXPECT_FALSE(built->hasHeader("Content-Length")) << "never a length of -1";
+
+    request.content = std::make_shared<UnseekableStream>("abc");
+    request.headers["Content-Length"] = "3";
+    request.setFlags(ContentMd5);
+    EXPECT_FALSE(impl.buildRequest("http://127.0.0.1:9", request, Put)->hasHeader("Content-MD5"))
+        << "no digest of bytes that were never read";
+
+    StoreClientImpl blankToken("http://127.0.0.1:9", std::make_shared<SimpleCredentialsProvider>(kKeyId, kSecret, " "),
+                               config);
+    EXPECT_FALSE(blankToken.buildRequest("http://127.0.0.1:9", request, Put)->hasHeader("x-oss-security-token"));
 }
 
 TEST(StoreClientImpl, CallbackRepliesAndRangesDecideErrors)

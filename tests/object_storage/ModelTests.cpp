@@ -280,11 +280,13 @@ TEST(StorageUtils, StreamDigestAndLengthLeaveThePositionAlone)
     EXPECT_TRUE(s->good());
 }
 
-TEST(StorageUtils, AStreamThatCannotSeekHasNoLength)
+TEST(StorageUtils, AStreamThatCannotSeekHasNoLengthAndNoDigest)
 {
     UnseekableStream pipe("abc");
     EXPECT_EQ(streamLength(pipe), -1);
     EXPECT_TRUE(pipe.good()) << "still readable after the failed seek";
+    EXPECT_EQ(md5Base64OfStream(pipe), "") << "not the digest of no bytes";
+    EXPECT_TRUE(pipe.good());
     std::string text;
     pipe >> text;
     EXPECT_EQ(text, "abc");
