@@ -620,18 +620,27 @@ TEST(CurlTransport, AFailedTransferRewindsTheCallersStream)
     EXPECT_EQ(sink->tellp(), 4) << "the write position is back where the attempt began";
 }
 
+namespace {
+
+// A storage request made of what a test puts in: parameters, headers, and a body given
+// as text or as a stream of its own.
+class BareRequest : public StoreRequest {
+public:
+    using StoreRequest::StoreRequest;
+    ParameterCollection specialParameters() const override { return params; }
+    HeaderCollection specialHeaders() const override { return headers; }
+    std::string payload() const override { return text; }
+    IOStreamPtr body() const override { return content ? content : StoreRequest::body(); }
+    ParameterCollection params;
+    HeaderCollection headers;
+    std::string text;
+    IOStreamPtr content;
+};
+
+}  // namespace
+
 TEST(StoreClientImpl, BuildsHeadersBodyAndAddress)
 {
-    class BareRequest : public StoreRequest {
-    public:
-        using StoreRequest::StoreRequest;
-        ParameterCollection specialParameters() const override { return params; }
-        HeaderCollection specialHeaders() const override { return headers; }
-        std::string payload() const override { return body; }
-        ParameterCollection params;
-        HeaderCollection headers;
-        std::string body;
-    };
     StorageClientConfig config;
     auto credentials = std::make_shared<SimpleCredentialsProvider>(kKeyId, kSecret, "");
     StoreClientImpl impl("http://127.0.0.1:9", credentials, config);
@@ -647,7 +656,7 @@ TEST(StoreClientImpl, BuildsHeadersBodyAndAddress)
     EXPECT_FALSE(put->checkCrc64());
 
     BareRequest withBody("bkt", "k");
-    withBody.body = "0123456789";
+    withBody.text = "0123456789";
     withBody.headers["Content-Length"] = "4";
     withBody.headers["x-oss-date"] = "Wed, 01 Jan 2020 00:00:00 GMT";
     withBody.params = {{"acl", ""}, {"a b", "c&d"}};
@@ -669,14 +678,6 @@ TEST(StoreClientImpl, BuildsHeadersBodyAndAddress)
 
 TEST(StoreClientImpl, BlankHeadersAndUnknownLengthsNeverReachTheWire)
 {
-    class BareRequest : public StoreRequest {
-    public:
-        using StoreRequest::StoreRequest;
-        HeaderCollection specialHeaders() const override { return headers; }
-        IOStreamPtr body() const override { return content; }
-        HeaderCollection headers;
-        IOStreamPtr content;
-    };
     StorageClientConfig config;
     StoreClientImpl impl("http://127.0.0.1:9", std::make_shared<SimpleCredentialsProvider>(kKeyId, kSecret, ""),
                          config);
