@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "object_storage/Crc64.h"
 #include "object_storage/RateLimiter.h"
 #include "object_storage/StorageLog.h"
+#include "object_storage/StorageUtils.h"
 
 namespace CloudStore {
 namespace {
@@ -35,7 +37,82 @@ struct TransferState {
     uint64_t recvCrc64 = 0;
     int sendRate = 0;
     int recvRate = 0;
+    // What a callback threw: it never crosses libcurl's frames, the transfer is aborted
+    // instead and this becomes the cause in the status message.
+    bool callbackThrew = false;
+    std::string callbackError;
 };
+
+// Runs a callback body; an exception ends the transfer with `abortValue` and is kept
+// in the state for the status message.
+template <typename Result, typename Body>
+Result guarded(TransferState* state, Result abortValue, Body body)
+{
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        if (state && !state->callbackThrew) {
+            state->callbackThrew = true;
+            state->callbackError = e.what();
+        }
+    } catch (...) {
+        if (state && !state->callbackThrew) {
+            state->callbackThrew = true;
+            state->callbackError = "unknown exception";
+        }
+    }
+    return abortValue;
+}
+
+// The easy handle of one makeRequest: goes back to the pool however makeRequest ends.
+class HandleLease {
+public:
+    HandleLease(CurlHandlePool& pool, CURL* handle) : m_pool(pool), m_handle(handle) {}
+    ~HandleLease()
+    {
+        if (m_handle)
+            m_pool.release(m_handle, true);
+    }
+    HandleLease(const HandleLease&) = delete;
+    HandleLease& operator=(const HandleLease&) = delete;
+    void giveBack(bool transferFailed)
+    {
+        CURL* handle = m_handle;
+        m_handle = nullptr;
+        m_pool.release(handle, transferFailed);
+    }
+
+private:
+    CurlHandlePool& m_pool;
+    CURL* m_handle;
+};
+
+struct HeaderListFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListFree>;
+
+void appendHeader(HeaderList& list, const std::string& entry)
+{
+    // On failure libcurl leaves the list as it was and answers null.
+    if (curl_slist* head = curl_slist_append(list.get(), entry.c_str())) {
+        list.release();
+        list.reset(head);
+    }
+}
+
+// Runs a fix-up of a caller's stream after the transfer; a stream that throws on it
+// stays as it is, and the transfer's result stands.
+template <typename Repair>
+void repairStream(const HttpRequest* request, Repair repair)
+{
+    try {
+        repair();
+    } catch (...) {
+        CLOUDSTORE_LOG(LogLevel::Debug, kTag, "request(%p) a stream threw while it was put back",
+                       static_cast<const void*>(request));
+    }
+}
 
 // "Content-Length" read as a whole decimal number; false when it is absent or not one.
 bool exactLength(const HttpRequest& request, curl_off_t& length)
@@ -52,9 +129,8 @@ bool exactLength(const HttpRequest& request, curl_off_t& length)
     return true;
 }
 
-size_t headerCallback(char* buffer, size_t size, size_t count, void* userData)
+size_t onHeader(TransferState* state, char* buffer, size_t size, size_t count)
 {
-    auto* state = static_cast<TransferState*>(userData);
     size_t n = size * count;
     std::string line(buffer, n);
     size_t colon = line.find(':');
@@ -78,6 +154,13 @@ size_t headerCallback(char* buffer, size_t size, size_t count, void* userData)
     return n;
 }
 
+size_t headerCallback(char* buffer, size_t size, size_t count, void* userData)
+{
+    auto* state = static_cast<TransferState*>(userData);
+    // A count other than n makes libcurl end the transfer (a write error).
+    return guarded<size_t>(state, 0, [&] { return onHeader(state, buffer, size, count); });
+}
+
 void setResponseBody(TransferState* state)
 {
     long code = 0;
@@ -99,9 +182,8 @@ void setResponseBody(TransferState* state)
     }
 }
 
-size_t writeCallback(char* data, size_t size, size_t count, void* userData)
+size_t onWrite(TransferState* state, char* data, size_t size, size_t count)
 {
-    auto* state = static_cast<TransferState*>(userData);
     size_t n = size * count;
     if (!state || !state->response || n == 0)
         return static_cast<size_t>(-1);
@@ -123,9 +205,14 @@ size_t writeCallback(char* data, size_t size, size_t count, void* userData)
     return n;
 }
 
-size_t readCallback(char* buffer, size_t size, size_t count, void* userData)
+size_t writeCallback(char* data, size_t size, size_t count, void* userData)
 {
     auto* state = static_cast<TransferState*>(userData);
+    return guarded<size_t>(state, 0, [&] { return onWrite(state, data, size, count); });
+}
+
+size_t onRead(TransferState* state, char* buffer, size_t size, size_t count)
+{
     if (!state || !state->request)
         return 0;
     size_t n = size * count;
@@ -151,9 +238,14 @@ size_t readCallback(char* buffer, size_t size, size_t count, void* userData)
     return result;
 }
 
-int progressCallback(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+size_t readCallback(char* buffer, size_t size, size_t count, void* userData)
 {
     auto* state = static_cast<TransferState*>(userData);
+    return guarded<size_t>(state, CURL_READFUNC_ABORT, [&] { return onRead(state, buffer, size, count); });
+}
+
+int onProgress(TransferState* state)
+{
     if (!state || !state->client)
         return 0;
     if (!state->client->isEnable())
@@ -175,7 +267,13 @@ int progressCallback(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_of
     return 0;
 }
 
-int debugCallback(CURL* handle, curl_infotype type, char* data, size_t size, void*)
+int progressCallback(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* state = static_cast<TransferState*>(userData);
+    return guarded<int>(state, 1, [&] { return onProgress(state); });
+}
+
+int onDebug(CURL* handle, curl_infotype type, char* data, size_t size)
 {
     int length = static_cast<int>(size);
     switch (type) {
@@ -192,6 +290,12 @@ int debugCallback(CURL* handle, curl_infotype type, char* data, size_t size, voi
         break;
     }
     return 0;
+}
+
+int debugCallback(CURL* handle, curl_infotype type, char* data, size_t size, void*)
+{
+    // A log sink that throws costs its line, never the transfer.
+    return guarded<int>(nullptr, 0, [&] { return onDebug(handle, type, data, size); });
 }
 
 }  // namespace
@@ -226,14 +330,13 @@ std::shared_ptr<HttpResponse> CurlHttpClient::makeRequest(const std::shared_ptr<
 {
     CLOUDSTORE_LOG(LogLevel::Debug, kTag, "request(%p) enter makeRequest", static_cast<void*>(request.get()));
 
-    curl_slist* list = nullptr;
+    HeaderList list;
     for (const auto& header : request->headers()) {
-        if (header.second.empty())
-            continue;
-        std::string entry = header.first + ": " + header.second;
-        list = curl_slist_append(list, entry.c_str());
+        if (!isSentHeaderValue(header.second))
+            continue;  // libcurl would drop it; the signer left it out too
+        appendHeader(list, header.first + ": " + header.second);
     }
-    list = curl_slist_append(list, "Expect:");
+    appendHeader(list, "Expect:");
 
     auto response = std::make_shared<HttpResponse>(request);
 
@@ -247,12 +350,12 @@ std::shared_ptr<HttpResponse> CurlHttpClient::makeRequest(const std::shared_ptr<
 
     CURL* handle = m_pool->acquire();
     if (!handle) {
-        curl_slist_free_all(list);
         response->setStatusCode(200000 + CURLE_FAILED_INIT);
         response->setStatusMsg(std::string(curl_easy_strerror(CURLE_FAILED_INIT)) + ".no transfer handle");
         response->setBody(std::make_shared<std::stringstream>());
         return response;
     }
+    HandleLease lease(*m_pool, handle);
     CLOUDSTORE_LOG(LogLevel::Debug, kTag, "request(%p) acquire curl handle:%p", static_cast<void*>(request.get()),
                    handle);
 
@@ -295,7 +398,7 @@ std::shared_ptr<HttpResponse> CurlHttpClient::makeRequest(const std::shared_ptr<
     }
 
     curl_easy_setopt(handle, CURLOPT_USERAGENT, m_userAgent.c_str());
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, list.get());
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &state);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, headerCallback);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state);
@@ -356,7 +459,9 @@ std::shared_ptr<HttpResponse> CurlHttpClient::makeRequest(const std::shared_ptr<
     } else {
         response->setStatusCode(200000 + static_cast<int>(res));
         std::string msg = curl_easy_strerror(res);
-        if (res == CURLE_WRITE_ERROR) {
+        if (state.callbackThrew) {
+            msg += ". Caused by an exception in a callback: " + state.callbackError;
+        } else if (res == CURLE_WRITE_ERROR) {
             const IOStreamPtr& body = response->body();
             if (!body)
                 msg += ". Caused by content is null.";
@@ -375,25 +480,31 @@ std::shared_ptr<HttpResponse> CurlHttpClient::makeRequest(const std::shared_ptr<
                                                                                        : state.recvCrc64);
     request->setTransferredBytes(state.transferred);
 
-    m_pool->release(handle, res != CURLE_OK);
-    curl_slist_free_all(list);
+    lease.giveBack(res != CURLE_OK);
+    list.reset();
 
+    // The caller's streams may be set to throw; putting them back must not turn the
+    // reported result into an exception.
     if (const IOStreamPtr& body = response->body()) {
-        body->flush();
-        if (res != CURLE_OK && state.recvBodyPos != -1) {
-            CLOUDSTORE_LOG(LogLevel::Debug, kTag, "request(%p) setResponseBody, tellp:%lld, recvBodyPos:%lld",
-                           static_cast<void*>(request.get()), static_cast<long long>(body->tellp()),
-                           static_cast<long long>(state.recvBodyPos));
-            body->clear();
-            body->seekp(state.recvBodyPos);
-        }
+        repairStream(request.get(), [&] {
+            body->flush();
+            if (res != CURLE_OK && state.recvBodyPos != -1) {
+                CLOUDSTORE_LOG(LogLevel::Debug, kTag, "request(%p) setResponseBody, tellp:%lld, recvBodyPos:%lld",
+                               static_cast<void*>(request.get()), static_cast<long long>(body->tellp()),
+                               static_cast<long long>(state.recvBodyPos));
+                body->clear();
+                body->seekp(state.recvBodyPos);
+            }
+        });
     } else {
         response->setBody(std::make_shared<std::stringstream>(std::ios::in | std::ios::out | std::ios::binary));
     }
 
     if (haveReadPos) {
-        requestBody->clear();
-        requestBody->seekg(bodyReadPos);
+        repairStream(request.get(), [&] {
+            requestBody->clear();
+            requestBody->seekg(bodyReadPos);
+        });
     }
 
     CLOUDSTORE_LOG(LogLevel::Debug, kTag, "request(%p) leave makeRequest, CURLcode:%d, ResponseCode:%d",

@@ -97,6 +97,12 @@ std::string md5Base64OfStream(std::iostream& stream)
 {
     std::streamoff pos = rememberPosition(stream);
     stream.seekg(0, std::ios::beg);
+    if (stream.fail()) {
+        // A stream that cannot seek (a pipe): its bytes from the start cannot be read
+        // here, and the digest of none would be wrong. Nothing moved.
+        stream.clear();
+        return std::string();
+    }
     MD5_CTX ctx;
     MD5_Init(&ctx);
     char buffer[2048];
@@ -118,6 +124,11 @@ int64_t streamLength(std::iostream& stream)
     std::streamoff pos = rememberPosition(stream);
     stream.seekg(0, std::ios::end);
     std::streamoff end = stream.tellg();
+    if (end < 0) {
+        // A stream that cannot seek (a pipe): nothing moved, and it stays readable.
+        stream.clear();
+        return -1;
+    }
     stream.seekg(pos, std::ios::beg);
     return static_cast<int64_t>(end);
 }
@@ -205,6 +216,14 @@ std::string trim(const std::string& text)
     while (begin < text.size() && isSpace(text[begin]))
         ++begin;
     return trimRight(text.substr(begin));
+}
+
+bool isSentHeaderValue(const std::string& value)
+{
+    for (char c : value)
+        if (!isSpace(c))
+            return true;
+    return false;
 }
 
 std::string trimQuotesRight(const std::string& text)

@@ -16,8 +16,11 @@ std::string bucketHostUrl(const std::string& endpoint, const std::string& bucket
 std::string objectPath(const std::string& endpoint, const std::string& bucket, const std::string& key);
 // Letters, digits and "-_.~" stay; a space is "%20"; every other byte "%XX".
 std::string urlEncode(const std::string& text);
-// Base64 MD5 of the whole stream; the read position is left where it was.
+// Base64 MD5 of the whole stream; the read position is left where it was. Empty for a
+// stream that cannot seek.
 std::string md5Base64OfStream(std::iostream& stream);
+// Bytes from the stream's start to its end; -1 for a stream that cannot seek, which is
+// left readable where it was.
 int64_t streamLength(std::iostream& stream);
 
 bool isValidBucketName(const std::string& bucket);
@@ -36,6 +39,9 @@ int64_t parseIso8601(const std::string& text);
 std::string lowerCase(const std::string& text);
 std::string trimRight(const std::string& text);
 std::string trim(const std::string& text);
+// Whether a request header with this value goes on the wire: libcurl sends no header
+// whose value is empty or only white space, so such a header must not be signed either.
+bool isSentHeaderValue(const std::string& value);
 std::string trimQuotesRight(const std::string& text);
 std::string trimQuotes(const std::string& text);
 const char* requestPayerName(RequestPayer payer);

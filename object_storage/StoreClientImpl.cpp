@@ -58,6 +58,16 @@ ServiceOutcome StoreClientImpl::makeStorageRequest(const StoreRequest& request, 
         return ServiceOutcome(StorageErrorInfo("ValidateError", modelErrorMessage(code)));
     if (!m_endpointValid)
         return ServiceOutcome(StorageErrorInfo("ValidateError", "The endpoint is invalid."));
+    // "Content-Length" is the body's length found by seeking; a body that cannot seek
+    // (a pipe) has none and is refused here rather than sent with a made-up length.
+    if (IOStreamPtr body = request.body()) {
+        HeaderCollection headers = request.headers();
+        auto given = headers.find(Http::CONTENT_LENGTH);
+        bool lengthGiven = given != headers.end() && isSentHeaderValue(given->second);
+        if (!lengthGiven && streamLength(*body) < 0)
+            return ServiceOutcome(StorageErrorInfo(
+                "ValidateError", "The length of the request body cannot be found: its stream cannot seek."));
+    }
     AttemptOutcome outcome = attemptWithRetry(m_endpoint, request, method);
     if (outcome.isSuccess())
         return ServiceOutcome(resultFrom(request, outcome.result()));
@@ -70,8 +80,10 @@ std::shared_ptr<HttpRequest> StoreClientImpl::buildRequest(const std::string& en
     auto httpRequest = std::make_shared<HttpRequest>(method);
     httpRequest->setResponseStreamFactory(request.responseStreamFactory());
 
+    // Only what goes on the wire, so the signature covers exactly what is sent.
     for (const auto& header : request.headers())
-        httpRequest->setHeader(header.first, header.second);
+        if (isSentHeaderValue(header.second))
+            httpRequest->setHeader(header.first, header.second);
     httpRequest->setHeader(Http::USER_AGENT, configuration().userAgent);
     if (httpRequest->hasHeader("x-oss-date"))
         httpRequest->setHeader(Http::DATE, httpRequest->header("x-oss-date"));
@@ -85,10 +97,16 @@ std::shared_ptr<HttpRequest> StoreClientImpl::buildRequest(const std::string& en
         else
             httpRequest->removeHeader(Http::CONTENT_LENGTH);
     } else {
-        if (!httpRequest->hasHeader(Http::CONTENT_LENGTH))
-            httpRequest->setHeader(Http::CONTENT_LENGTH, std::to_string(streamLength(*body)));
-        if ((request.flags() & ContentMd5) && !httpRequest->hasHeader(Http::CONTENT_MD5))
-            httpRequest->setHeader(Http::CONTENT_MD5, md5Base64OfStream(*body));
+        if (!httpRequest->hasHeader(Http::CONTENT_LENGTH)) {
+            int64_t length = streamLength(*body);
+            if (length >= 0)  // otherwise refused before any attempt (makeStorageRequest)
+                httpRequest->setHeader(Http::CONTENT_LENGTH, std::to_string(length));
+        }
+        if ((request.flags() & ContentMd5) && !httpRequest->hasHeader(Http::CONTENT_MD5)) {
+            std::string md5 = md5Base64OfStream(*body);
+            if (!md5.empty())  // empty for a body that cannot seek: no digest is better than a wrong one
+                httpRequest->setHeader(Http::CONTENT_MD5, md5);
+        }
         httpRequest->setBody(body);
     }
 
@@ -129,7 +147,7 @@ std::shared_ptr<HttpRequest> StoreClientImpl::buildRequest(const std::string& en
 void StoreClientImpl::signRequest(HttpRequest& httpRequest, const StoreRequest& request) const
 {
     StorageCredentials credentials = m_credentials->getCredentials();
-    if (!credentials.securityToken().empty())
+    if (isSentHeaderValue(credentials.securityToken()))
         httpRequest.setHeader("x-oss-security-token", credentials.securityToken());
 
     ParameterCollection params = request.parameters();

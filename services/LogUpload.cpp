@@ -2,12 +2,15 @@
 // the pool worker that runs the task; nothing survives between uploads.
 #include "services/LogUpload.h"
 
+#include <exception>
 #include <fstream>
 #include <memory>
 
 #include "object_storage/StorageUrl.h"
 #include "object_storage/StorageUtils.h"
 #include "object_storage/StoreClient.h"
+#include "utils/Log.h"
+#include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 
 namespace log_upload {
@@ -45,24 +48,29 @@ std::string ObjectUrl(const Settings& settings, const std::string& key)
     return host + "/" + key;
 }
 
-}  // namespace log_upload
-
-void UploadLogs(const std::string& filePath, const std::string& objectName,
-                const IClient::UploadResultCallback& onResult)
+void UploadWith(const Settings& settings, const CloudStore::StorageClientConfig& config, const std::string& filePath,
+                const std::string& objectName, const IClient::UploadResultCallback& onResult)
 {
-    using namespace log_upload;
-    Settings settings = ReadSettings();
     std::string key = std::string(kKeyPrefix) + objectName;
     std::string url = ObjectUrl(settings, key);
 
     CloudStore::PutObjectOutcome outcome;
-    {
-        CloudStore::StoreClient client(settings.endpoint, settings.accessKeyId, settings.accessKeySecret,
-                                       MakeConfig(settings));
+    // Whatever fails, the caller hears of it: the crash service's chain (dump upload,
+    // crash record) goes on from the result.
+    auto thrown = [&outcome](const std::string& what) {
+        LOG_ERROR(L"log upload failed: " << Utf8ToWide(what));
+        outcome = CloudStore::StorageErrorInfo(kUploadErrorCode, "The upload failed: " + what);
+    };
+    try {
+        CloudStore::StoreClient client(settings.endpoint, settings.accessKeyId, settings.accessKeySecret, config);
         // Binary: a dump must arrive byte for byte, and the length sent is the file's size.
         auto content = std::make_shared<std::fstream>(filePath, std::ios::in | std::ios::binary);
         CloudStore::PutObjectRequest request(settings.bucket, key, content);
         outcome = client.PutObject(request);
+    } catch (const std::exception& e) {
+        thrown(e.what());
+    } catch (...) {
+        thrown("unknown exception");
     }
     // The file is closed before the caller hears of it: the crash service deletes an
     // uploaded dump in its callback, which an open handle would prevent.
@@ -78,4 +86,13 @@ void UploadLogs(const std::string& filePath, const std::string& objectName,
     if (code.empty())
         code = "UnknownError";
     onResult(code, outcome.error().message());
+}
+
+}  // namespace log_upload
+
+void UploadLogs(const std::string& filePath, const std::string& objectName,
+                const IClient::UploadResultCallback& onResult)
+{
+    log_upload::Settings settings = log_upload::ReadSettings();
+    log_upload::UploadWith(settings, log_upload::MakeConfig(settings), filePath, objectName, onResult);
 }

@@ -26,6 +26,8 @@ constexpr const char* kDefaultAccessKeyId = "YCLY7AoYm0YxFs7MaNs3QjMx";
 constexpr const char* kDefaultAccessKeySecret = "Hq7RtLm2XwPz9NcVb4KdYs6FgJ3aUe";
 constexpr const char* kDefaultBucket = "velmoradev";
 constexpr const char* kKeyPrefix = "pelmeet/logs/";
+// Result code of an upload that ended in an exception instead of a storage outcome.
+constexpr const char* kUploadErrorCode = "UploadError";
 
 struct Settings {
     std::string endpoint;  // always with a scheme: "https://" is put in front of a bare host
@@ -42,5 +44,10 @@ CloudStore::StorageClientConfig MakeConfig(const Settings& settings);
 // The address reported for a stored object: scheme, bucket host (or IPv4 host and the
 // bucket as first path segment) and the key as it is.
 std::string ObjectUrl(const Settings& settings, const std::string& key);
+
+// The task body with the settings and storage configuration given (UploadLogs reads and
+// makes them; tests give a transport of their own through the configuration).
+void UploadWith(const Settings& settings, const CloudStore::StorageClientConfig& config, const std::string& filePath,
+                const std::string& objectName, const IClient::UploadResultCallback& onResult);
 
 }  // namespace log_upload

@@ -21,6 +21,7 @@
 #include "services/Client.h"
 #include "services/CrashService.h"
 #include "services/LogUpload.h"
+#include "tests/crash_service/ThrowingTransport.h"
 #include "utils/Utility.h"
 
 namespace {
@@ -134,6 +135,23 @@ private:
     IClient* m_inner;
     std::mutex m_mutex;
     std::vector<std::string> m_events;
+};
+
+// Uploads on a pool worker like the real client, but over a transport that throws.
+class BrokenUploadClient : public RecordingClient {
+public:
+    using RecordingClient::RecordingClient;
+    void UploadLog(std::string path, std::string name, ContentReceiver, UploadResultCallback done) override
+    {
+        CKernel::instance()->Invoke(
+            [path, name, done] {
+                log_upload::Settings settings = log_upload::ReadSettings();
+                CloudStore::StorageClientConfig config = log_upload::MakeConfig(settings);
+                config.httpClient = std::make_shared<ThrowingTransport>();
+                log_upload::UploadWith(settings, config, path, name, done);
+            },
+            false);
+    }
 };
 
 class CrashServiceTest : public ::testing::Test {
@@ -389,4 +407,19 @@ TEST_F(CrashServiceTest, AShareCrashIsMarkedOnlyForTheLocalSharer)
     EXPECT_TRUE(crash->getReport().shareCrashed);
     ASSERT_TRUE(pumpUntil([&] { return backend.RequestsTo("api/log/saveCrashInfo").size() == 2; }));
     EXPECT_EQ(nlohmann::json::parse(backend.RequestsTo("api/log/saveCrashInfo")[1].body)["sharedStartTime"], start);
+}
+
+TEST_F(CrashServiceTest, AnUploadThatThrowsStillEndsInTheRecordPost)
+{
+    std::string logPath = writePreviousLog("log text");
+    BrokenUploadClient broken(client);
+    crash->setClient(&broken);
+    crash->uploadLog(logPath);
+    ASSERT_TRUE(pumpUntil([&] { return !backend.RequestsTo("api/log/saveCrashInfo").empty(); }))
+        << "the chain stopped at the failed upload";
+    nlohmann::json record = crashRecord();
+    EXPECT_NE(record["url"].get<std::string>().find("transport exploded"), std::string::npos) << record.dump();
+    EXPECT_TRUE(pumpUntil([&] { return Utility::getCrash<std::string>("crashPath", "") == currentLog; }));
+    pumpFor(200);
+    crash->setClient(recorder.get());
 }

@@ -10,6 +10,7 @@
 #include "fake_servers/object_store/FakeObjectStore.h"
 #include "fake_servers/object_store/TestAuthority.h"
 #include "services/LogUpload.h"
+#include "tests/crash_service/ThrowingTransport.h"
 #include "utils/Utility.h"
 
 namespace {
@@ -134,4 +135,21 @@ TEST_F(LogUploadTest, HttpsNeedsTheConfiguredAuthority)
     Utility::setValue<std::string>(log_upload::kCaFileKey, ca);
     Result trusted = upload("tls.log");
     EXPECT_EQ(trusted.code, "") << trusted.text;
+}
+
+TEST_F(LogUploadTest, AnUploadThatThrowsStillReportsAFailure)
+{
+    log_upload::Settings settings = log_upload::ReadSettings();
+    CloudStore::StorageClientConfig config = log_upload::MakeConfig(settings);
+    config.httpClient = std::make_shared<ThrowingTransport>();
+    Result r;
+    int calls = 0;
+    EXPECT_NO_THROW(log_upload::UploadWith(settings, config, file, "x.log", [&](std::string code, std::string text) {
+        ++calls;
+        r.code = code;
+        r.text = text;
+    }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(r.code, "UploadError");
+    EXPECT_NE(r.text.find("transport exploded"), std::string::npos) << r.text;
 }

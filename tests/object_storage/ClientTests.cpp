@@ -5,8 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "fake_servers/object_store/FakeObjectStore.h"
@@ -140,6 +143,40 @@ TEST_F(StoreClientTest, KeysWithSpacesAndNonAsciiAreSignedRawAndSentEncoded)
     EXPECT_TRUE(r.signatureValid);
     EXPECT_EQ(r.target, "/velmoradev/" + urlEncode(key));
     EXPECT_EQ(r.target.find(' '), std::string::npos);
+}
+
+TEST_F(StoreClientTest, MetadataWithAnEmptyValueIsNeitherSignedNorSent)
+{
+    StoreClient client(store.endpoint(), kKeyId, kSecret, config());
+    PutObjectRequest request(kBucket, "pelmeet/logs/meta.log", memoryStream("abc"));
+    request.metaData().userMetaData()["author"] = "a b";
+    request.metaData().userMetaData()["empty"] = "";
+    request.metaData().userMetaData()["blank"] = "  ";
+    PutObjectOutcome outcome = client.PutObject(request);
+    ASSERT_TRUE(outcome.isSuccess()) << outcome.error().code() << " " << outcome.error().message();
+    auto r = store.requests().at(0);
+    EXPECT_TRUE(r.signatureValid) << r.canonicalString;
+    std::map<std::string, std::string> headers;
+    for (const auto& h : r.headers)
+        headers[lowerCase(h.first)] = h.second;
+    EXPECT_EQ(headers["x-oss-meta-author"], "a b");
+    EXPECT_EQ(headers.count("x-oss-meta-empty"), 0u);
+    EXPECT_EQ(headers.count("x-oss-meta-blank"), 0u);
+}
+
+TEST_F(StoreClientTest, ABodyWhoseLengthCannotBeFoundIsRefusedAndNothingIsSent)
+{
+    auto pipe = std::make_shared<UnseekableStream>("abc");
+    StoreClient client(store.endpoint(), kKeyId, kSecret, config());
+    PutObjectRequest request(kBucket, "pelmeet/logs/pipe.log", pipe);
+    PutObjectOutcome outcome = client.PutObject(request);
+    EXPECT_FALSE(outcome.isSuccess());
+    EXPECT_EQ(outcome.error().code(), "ValidateError");
+    EXPECT_EQ(outcome.error().message(), "The length of the request body cannot be found: its stream cannot seek.");
+    EXPECT_TRUE(store.requests().empty());
+    std::string text;
+    *pipe >> text;
+    EXPECT_EQ(text, "abc") << "the caller's stream is left readable";
 }
 
 TEST_F(StoreClientTest, ServerErrorsAreRetriedWithDoublingDelaysAndThenSucceed)
@@ -484,6 +521,82 @@ TEST(CurlTransport, NeverMoreHandlesThanTheLimit)
     EXPECT_EQ(transport->pool().idleCount(), transport->pool().created());
 }
 
+namespace {
+
+// A response stream whose every write fails, set to throw on failure.
+class ThrowingSink : public std::iostream {
+public:
+    ThrowingSink() : std::iostream(nullptr)
+    {
+        rdbuf(&m_buf);
+        exceptions(std::ios::badbit);
+    }
+
+private:
+    struct NoRoom : std::streambuf {};  // no put area and the default overflow: every write fails
+    NoRoom m_buf;
+};
+
+}  // namespace
+
+TEST(CurlTransport, AThrowingCallbackFailsTheTransferAndTheHandleGoesBack)
+{
+    FakeObjectStore store;
+    ASSERT_TRUE(store.start());
+    Fault reply;  // stores, then answers 200 with a body, so the write side runs too
+    reply.kind = FaultKind::SlowBody;
+    reply.body = "reply";
+    reply.chunkBytes = 5;
+    reply.repeat = -1;
+    store.pushFault(reply);
+    StorageClientConfig config;
+    config.maxConnections = 1;  // a lost handle would make the next request wait for ever
+    config.retryStrategy.reset();
+    auto transport = std::make_shared<CurlHttpClient>(config);
+    config.httpClient = transport;
+    StoreClient client(store.endpoint(), kKeyId, kSecret, config);
+
+    struct Case {
+        const char* what;
+        std::function<void(PutObjectRequest&)> arm;
+        std::string code;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"progress handler",
+         [](PutObjectRequest& r) {
+             r.setTransferProgress({[](size_t, int64_t, int64_t, void*) { throw std::runtime_error("progress broke"); },
+                                    nullptr});
+         },
+         "ClientError:200042", "progress broke"},
+        {"response stream factory",
+         [](PutObjectRequest& r) {
+             r.setResponseStreamFactory([]() -> IOStreamPtr { throw std::runtime_error("no stream today"); });
+         },
+         "ClientError:200023", "no stream today"},
+        {"response stream",
+         [](PutObjectRequest& r) { r.setResponseStreamFactory([] { return std::make_shared<ThrowingSink>(); }); },
+         "ClientError:200023", "Caused by an exception in a callback"},
+    };
+    for (const auto& c : cases) {
+        PutObjectRequest request(kBucket, "pelmeet/logs/k.log", memoryStream("abc"));
+        c.arm(request);
+        PutObjectOutcome outcome;
+        EXPECT_NO_THROW(outcome = client.PutObject(request)) << c.what;
+        EXPECT_EQ(outcome.error().code(), c.code) << c.what;
+        EXPECT_NE(outcome.error().message().find(c.cause), std::string::npos) << c.what << ": "
+                                                                               << outcome.error().message();
+        if (transport->pool().idleCount() != transport->pool().created()) {
+            new std::shared_ptr<CurlHttpClient>(transport);  // leaked: its destructor would wait for the lost handle
+            FAIL() << c.what << ": the handle did not come back";
+        }
+    }
+
+    PutObjectRequest plain(kBucket, "pelmeet/logs/k.log", memoryStream("abc"));
+    PutObjectOutcome outcome = client.PutObject(plain);
+    EXPECT_TRUE(outcome.isSuccess()) << "the one handle serves the next request: " << outcome.error().message();
+}
+
 TEST(CurlTransport, AFailedTransferRewindsTheCallersStream)
 {
     FakeObjectStore store;
@@ -507,18 +620,27 @@ TEST(CurlTransport, AFailedTransferRewindsTheCallersStream)
     EXPECT_EQ(sink->tellp(), 4) << "the write position is back where the attempt began";
 }
 
+namespace {
+
+// A storage request made of what a test puts in: parameters, headers, and a body given
+// as text or as a stream of its own.
+class BareRequest : public StoreRequest {
+public:
+    using StoreRequest::StoreRequest;
+    ParameterCollection specialParameters() const override { return params; }
+    HeaderCollection specialHeaders() const override { return headers; }
+    std::string payload() const override { return text; }
+    IOStreamPtr body() const override { return content ? content : StoreRequest::body(); }
+    ParameterCollection params;
+    HeaderCollection headers;
+    std::string text;
+    IOStreamPtr content;
+};
+
+}  // namespace
+
 TEST(StoreClientImpl, BuildsHeadersBodyAndAddress)
 {
-    class BareRequest : public StoreRequest {
-    public:
-        using StoreRequest::StoreRequest;
-        ParameterCollection specialParameters() const override { return params; }
-        HeaderCollection specialHeaders() const override { return headers; }
-        std::string payload() const override { return body; }
-        ParameterCollection params;
-        HeaderCollection headers;
-        std::string body;
-    };
     StorageClientConfig config;
     auto credentials = std::make_shared<SimpleCredentialsProvider>(kKeyId, kSecret, "");
     StoreClientImpl impl("http://127.0.0.1:9", credentials, config);
@@ -534,7 +656,7 @@ TEST(StoreClientImpl, BuildsHeadersBodyAndAddress)
     EXPECT_FALSE(put->checkCrc64());
 
     BareRequest withBody("bkt", "k");
-    withBody.body = "0123456789";
+    withBody.text = "0123456789";
     withBody.headers["Content-Length"] = "4";
     withBody.headers["x-oss-date"] = "Wed, 01 Jan 2020 00:00:00 GMT";
     withBody.params = {{"acl", ""}, {"a b", "c&d"}};
@@ -552,6 +674,33 @@ TEST(StoreClientImpl, BuildsHeadersBodyAndAddress)
     auto direct = impl.buildRequest("http://127.0.0.1:9", presigned, Get);
     EXPECT_EQ(direct->url().toString(), "http://h/signed?Signature=x");
     EXPECT_FALSE(direct->hasHeader("Authorization"));
+}
+
+TEST(StoreClientImpl, BlankHeadersAndUnknownLengthsNeverReachTheWire)
+{
+    StorageClientConfig config;
+    StoreClientImpl impl("http://127.0.0.1:9", std::make_shared<SimpleCredentialsProvider>(kKeyId, kSecret, ""),
+                         config);
+    BareRequest request("bkt", "k");
+    request.headers["x-oss-meta-empty"] = "";
+    request.headers["x-oss-meta-blank"] = " \t";
+    request.headers["x-oss-date"] = "";
+    request.content = std::make_shared<UnseekableStream>("abc");
+    auto built = impl.buildRequest("http://127.0.0.1:9", request, Put);
+    for (const auto& h : built->headers())
+        EXPECT_FALSE(trim(h.second).empty()) << h.first << " would be signed but not sent";
+    EXPECT_NE(built->header("Date").find(" GMT"), std::string::npos) << "an empty x-oss-date does not blank the date";
+    EXPECT_FALSE(built->hasHeader("Content-Length")) << "never a length of -1";
+
+    request.content = std::make_shared<UnseekableStream>("abc");
+    request.headers["Content-Length"] = "3";
+    request.setFlags(ContentMd5);
+    EXPECT_FALSE(impl.buildRequest("http://127.0.0.1:9", request, Put)->hasHeader("Content-MD5"))
+        << "no digest of bytes that were never read";
+
+    StoreClientImpl blankToken("http://127.0.0.1:9", std::make_shared<SimpleCredentialsProvider>(kKeyId, kSecret, " "),
+                               config);
+    EXPECT_FALSE(blankToken.buildRequest("http://127.0.0.1:9", request, Put)->hasHeader("x-oss-security-token"));
 }
 
 TEST(StoreClientImpl, CallbackRepliesAndRangesDecideErrors)

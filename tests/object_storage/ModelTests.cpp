@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -25,6 +27,7 @@
 #include "object_storage/StorageUrl.h"
 #include "object_storage/StorageUtils.h"
 #include "object_storage/ThreadExecutor.h"
+#include "tests/object_storage/TestFiles.h"
 
 using namespace CloudStore;
 
@@ -233,6 +236,30 @@ TEST(StorageUtils, DatesBothWays)
     EXPECT_EQ(parseIso8601("1960-01-01T00:00:00.000Z"), -1);
 }
 
+// CTest runs this again with TZ=CST-8 (prefix "UtcPlus8."): the machines run in UTC,
+// where a local-time conversion gives the right answer by accident.
+TEST(StorageUtils, DatesStayUtcWhateverTheLocalZone)
+{
+    const char* tz = std::getenv("TZ");
+    if (tz && std::string(tz) == "CST-8") {
+        std::time_t noon = 12 * 3600;
+        std::tm local{};
+        localtime_s(&local, &noon);
+        ASSERT_EQ(local.tm_hour, 20) << "the process does not run in the zone TZ names";
+    }
+    struct Case { int64_t seconds; const char* http; const char* iso; };
+    const Case cases[] = {
+        {0, "Thu, 01 Jan 1970 00:00:00 GMT", "1970-01-01T00:00:00.000Z"},
+        {1577836800, "Wed, 01 Jan 2020 00:00:00 GMT", "2020-01-01T00:00:00.000Z"},
+        {1593561599, "Tue, 30 Jun 2020 23:59:59 GMT", "2020-06-30T23:59:59.999Z"},
+        {1798761600, "Fri, 01 Jan 2027 00:00:00 GMT", "2027-01-01T00:00:00.5Z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(httpDateGmt(c.seconds), c.http);
+        EXPECT_EQ(parseIso8601(c.iso), c.seconds) << c.iso;
+    }
+}
+
 TEST(StorageUtils, StreamDigestAndLengthLeaveThePositionAlone)
 {
     auto empty = textStream("");
@@ -251,6 +278,18 @@ TEST(StorageUtils, StreamDigestAndLengthLeaveThePositionAlone)
     std::getline(*s, rest);  // to the end: eof is set
     EXPECT_EQ(streamLength(*s), 11);
     EXPECT_TRUE(s->good());
+}
+
+TEST(StorageUtils, AStreamThatCannotSeekHasNoLengthAndNoDigest)
+{
+    UnseekableStream pipe("abc");
+    EXPECT_EQ(streamLength(pipe), -1);
+    EXPECT_TRUE(pipe.good()) << "still readable after the failed seek";
+    EXPECT_EQ(md5Base64OfStream(pipe), "") << "not the digest of no bytes";
+    EXPECT_TRUE(pipe.good());
+    std::string text;
+    pipe >> text;
+    EXPECT_EQ(text, "abc");
 }
 
 TEST(StorageUtils, TextHelpers)

@@ -2,7 +2,9 @@
 #include <windows.h>
 
 #include <fstream>
+#include <iostream>
 #include <string>
+#include <utility>
 
 // A private temporary folder per test, removed with everything in it.
 class TempFolder {
@@ -67,3 +69,24 @@ inline std::string binaryBytes(size_t size)
         bytes[i] = special[i];
     return bytes;
 }
+
+// An iostream over fixed bytes that can be read but neither told nor sought, like a pipe
+// or a socket: its length cannot be found.
+class UnseekableStream : public std::iostream {
+public:
+    explicit UnseekableStream(std::string bytes) : std::iostream(nullptr), m_buf(std::move(bytes)) { rdbuf(&m_buf); }
+
+private:
+    class Buffer : public std::streambuf {
+    public:
+        explicit Buffer(std::string bytes) : m_bytes(std::move(bytes))
+        {
+            char* begin = &m_bytes[0];
+            setg(begin, begin, begin + m_bytes.size());
+        }
+
+    private:
+        std::string m_bytes;
+    };
+    Buffer m_buf;
+};
