@@ -10,17 +10,10 @@
 #include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CSkinManager.h"
-#include "ui_framework/controls/CButtonUI.h"
-#include "ui_framework/controls/CHorizontalLayoutUI.h"
-#include "ui_framework/controls/CLabelUI.h"
-#include "ui_framework/controls/CScrollBarUI.h"
-#include "ui_framework/controls/CVerticalLayoutUI.h"
 
 namespace SkinUI {
 
 namespace {
-
-typedef CControlUI* (*ControlFactory)(LPCWSTR tag);
 
 bool FlagOn(LPCWSTR value)
 {
@@ -50,19 +43,13 @@ struct TagEntry {
     CControlUI* (*make)();
 };
 
-// Tag words are matched without regard to case (GifAnim excepted). The table
-// holds the controls the controls library provides; any other tag word goes to
-// the control factories and then to the window's callback.
+// The framework's own two tag words (matched without regard to case). Every
+// other control registers its tag words through the control factories
+// (CSkinManager::GetControlFactories); the controls library does so for its
+// controls. Anything still unknown goes to the window's callback.
 const TagEntry kTags[] = {
     {L"Control", &Make<CControlUI>},
     {L"Container", &Make<CContainerUI>},
-    {L"VerticalLayout", &Make<CVerticalLayoutUI>},
-    {L"VBox", &Make<CVerticalLayoutUI>},
-    {L"HorizontalLayout", &Make<CHorizontalLayoutUI>},
-    {L"HBox", &Make<CHorizontalLayoutUI>},
-    {L"Label", &Make<CLabelUI>},
-    {L"Button", &Make<CButtonUI>},
-    {L"ScrollBar", &Make<CScrollBarUI>},
 };
 
 // Reads a named attribute of an element, names compared without regard to case.
@@ -99,6 +86,12 @@ CControlUI* CSkinBuilder::CreateControlForTag(LPCWSTR tag)
     for (const TagEntry& entry : kTags) {
         if (TagIs(tag, entry.tag))
             return entry.make();
+    }
+    CUiPtrArray* factories = CSkinManager::GetControlFactories();
+    for (int i = 0; factories && i < factories->GetSize(); ++i) {
+        auto factory = reinterpret_cast<UiControlFactory>(factories->GetAt(i));
+        if (CControlUI* control = factory ? factory(tag) : nullptr)
+            return control;
     }
     return nullptr;
 }
@@ -271,14 +264,6 @@ CControlUI* CSkinBuilder::BuildChildren(CSkinXmlNode& node, CControlUI* parent, 
         }
 
         CControlUI* control = CreateControlForTag(tag);
-        if (!control) {
-            CUiPtrArray* factories = CSkinManager::GetControlFactories();
-            for (int i = 0; factories && i < factories->GetSize() && !control; ++i) {
-                auto factory = reinterpret_cast<ControlFactory>(factories->GetAt(i));
-                if (factory)
-                    control = factory(tag);
-            }
-        }
         if (!control && m_callback)
             control = m_callback->CreateCustomControl(tag);
         if (!control)

@@ -14,6 +14,11 @@
 namespace SkinUI {
 
 class CControlUI;
+
+// Makes a new control for a skin tag word, or returns null when the word is not
+// its own (see CSkinManager::GetControlFactories).
+typedef CControlUI* (*UiControlFactory)(LPCWSTR tag);
+
 struct SkinZipHandle;
 struct TUiTimer;
 
@@ -64,6 +69,9 @@ public:
     static const CUiString& GetSkinZipName();
     static SkinZipHandle* GetSkinZipHandle();
     static bool IsSkinZipCached();
+    // Process-wide list of control factories (each a UiControlFactory stored as
+    // a pointer): the dialog builder asks them in list order for every tag word
+    // that is not the framework's own. The controls library adds its factory.
     static CUiPtrArray* GetControlFactories();
     static bool GetGlobalHsl(short& hue, short& saturation, short& lightness);
     static const CUiPtrArray& GetManagers();

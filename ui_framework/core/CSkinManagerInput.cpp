@@ -12,14 +12,9 @@
 
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CSkinManager.h"
+#include "ui_framework/core/IRichEditUI.h"
 #include "ui_framework/core/TUiEvent.h"
-#include "app/AppMessages.h"
-// The rich edit belongs to the controls library; a build without it has no
-// control that wants Tab.
-#if __has_include("ui_framework/controls/CRichEditUI.h")
-#include "ui_framework/controls/CRichEditUI.h"
-#define SKINUI_HAS_RICHEDIT 1
-#endif
+#include "ui_framework/core/UiMessages.h"
 
 namespace SkinUI {
 
@@ -51,14 +46,11 @@ TUiEvent MakeEvent(TUiEventType type, CControlUI* sender, POINT pt, WORD keyStat
     return event;
 }
 
+// A rich edit says through its "RichEdit" interface whether Tab is its own key.
 bool FocusWantsTab(CControlUI* focus)
 {
-#ifdef SKINUI_HAS_RICHEDIT
-    return static_cast<CRichEditUI*>(focus)->WantsTab();
-#else
-    (void)focus;
-    return false;
-#endif
+    auto* richEdit = static_cast<IRichEditUI*>(focus->QueryInterfaceByName(L"RichEdit"));
+    return richEdit && richEdit->WantsTab();
 }
 
 }  // namespace
@@ -168,8 +160,7 @@ bool CSkinManager::FilterLoopMessage(UINT message, WPARAM wParam, LPARAM lParam,
     case WM_KEYDOWN: {
         if (wParam != VK_TAB)
             return false;
-        if (m_focus && m_focus->IsVisible() && m_focus->IsEnabled() &&
-            std::wcsstr(m_focus->GetClassTag(), L"RichEdit") != nullptr && FocusWantsTab(m_focus))
+        if (m_focus && m_focus->IsVisible() && m_focus->IsEnabled() && FocusWantsTab(m_focus))
             return false;
         MoveFocusToNextTabStop(::GetKeyState(VK_SHIFT) >= 0);
         return true;

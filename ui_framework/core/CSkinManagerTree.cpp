@@ -8,9 +8,9 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "app/AppMessages.h"
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CSkinManager.h"
+#include "ui_framework/core/UiMessages.h"
 
 namespace SkinUI {
 
