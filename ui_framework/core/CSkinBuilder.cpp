@@ -52,6 +52,12 @@ const TagEntry kTags[] = {
     {L"Container", &Make<CContainerUI>},
 };
 
+// Layouts included inside included layouts, at most this deep: an include
+// cycle (a layout that includes itself, directly or not) ends with a clear
+// failure instead of exhausting the stack.
+constexpr int kMaxIncludeDepth = 32;
+int g_includeDepth = 0;  // UI thread only
+
 // Reads a named attribute of an element, names compared without regard to case.
 LPCWSTR FindAttributeNoCase(CSkinXmlNode& node, LPCWSTR name)
 {
@@ -134,6 +140,7 @@ CControlUI* CSkinBuilder::BuildLoaded(IDialogBuilderCallback* callback, CSkinMan
                                       CControlUI* parent)
 {
     m_callback = callback;
+    m_failed = false;
     CSkinXmlNode root = m_xml.GetRoot();
     if (!root.IsValid())
         return nullptr;
@@ -146,7 +153,15 @@ CControlUI* CSkinBuilder::BuildLoaded(IDialogBuilderCallback* callback, CSkinMan
                 manager->ApplyWindowAttribute(root.GetAttributeNameAt(i), root.GetAttributeValueAt(i));
         }
     }
-    return BuildChildren(root, parent, manager);
+    CControlUI* result = BuildChildren(root, parent, manager);
+    if (m_failed) {
+        // What was built into a parent stays with the parent; a top-level
+        // control built here has no other owner.
+        if (result && !parent)
+            result->Destroy();
+        return nullptr;
+    }
+    return result;
 }
 
 void CSkinBuilder::ApplyRootResources(CSkinXmlNode& root, CSkinManager* manager)
@@ -245,9 +260,15 @@ CControlUI* CSkinBuilder::BuildChildren(CSkinXmlNode& node, CControlUI* parent, 
             if (!element.ReadAttribute(L"source", buffer, 500))
                 continue;
             buffer[499] = L'\0';
+            if (g_includeDepth >= kMaxIncludeDepth) {
+                m_xml.Fail(L"Include nested too deeply", buffer);
+                m_failed = true;
+                continue;
+            }
             CSkinBuilder include;
             bool loaded = false;
-            for (int i = 0; i < count; ++i) {
+            ++g_includeDepth;
+            for (int i = 0; i < count && !include.m_failed; ++i) {
                 if (!loaded) {
                     if (m_resourceType) {
                         int id = static_cast<int>(std::wcstol(buffer, nullptr, 10));
@@ -259,6 +280,11 @@ CControlUI* CSkinBuilder::BuildChildren(CSkinXmlNode& node, CControlUI* parent, 
                 } else {
                     include.BuildLoaded(m_callback, manager, parent);
                 }
+            }
+            --g_includeDepth;
+            if (include.m_failed) {
+                m_xml.Fail(include.GetLastErrorMessage(), include.GetLastErrorLocation());
+                m_failed = true;
             }
             continue;
         }
@@ -303,8 +329,17 @@ CControlUI* CSkinBuilder::BuildChildren(CSkinXmlNode& node, CControlUI* parent, 
         int count = element.GetAttributeCount();
         for (int i = 0; i < count; ++i)
             control->ApplyAttribute(element.GetAttributeNameAt(i), element.GetAttributeValueAt(i));
-        if (manager)
-            control->AttachManager(nullptr, nullptr, false);
+        if (manager) {
+            // A parent that is already part of a window's tree keeps what is
+            // built into it attached (its input, images and names work at
+            // once; every name entry dies with its control). Otherwise the
+            // tree is attached for real when a window makes it its root.
+            CSkinManager* live = parent ? parent->GetManager() : nullptr;
+            if (live)
+                live->AdoptControls(control, parent, false);
+            else
+                control->AttachManager(nullptr, nullptr, false);
+        }
 
         if (!result)
             result = control;

@@ -58,6 +58,9 @@ private:
     // a named type points into m_resourceTypeText.
     LPCWSTR m_resourceType = nullptr;
     CUiString m_resourceTypeText;
+    // An include failed for good (nested too deeply: an include cycle); the
+    // build returns null with the parser's error fields telling why.
+    bool m_failed = false;
 };
 
 }  // namespace SkinUI
