@@ -32,26 +32,6 @@ DWORD ParseHexColor(LPCWSTR value)
     return static_cast<DWORD>(std::wcstoul(value ? value : L"", nullptr, 16));
 }
 
-template <class T>
-CControlUI* Make()
-{
-    return new T();
-}
-
-struct TagEntry {
-    const wchar_t* tag;
-    CControlUI* (*make)();
-};
-
-// The framework's own two tag words (matched without regard to case). Every
-// other control registers its tag words through the control factories
-// (CSkinManager::GetControlFactories); the controls library does so for its
-// controls. Anything still unknown goes to the window's callback.
-const TagEntry kTags[] = {
-    {L"Control", &Make<CControlUI>},
-    {L"Container", &Make<CContainerUI>},
-};
-
 // Layouts included inside included layouts, at most this deep: an include
 // cycle (a layout that includes itself, directly or not) ends with a clear
 // failure instead of exhausting the stack.
@@ -89,10 +69,13 @@ CControlUI* CSkinBuilder::CreateControlForTag(LPCWSTR tag)
 {
     if (!tag)
         return nullptr;
-    for (const TagEntry& entry : kTags) {
-        if (TagIs(tag, entry.tag))
-            return entry.make();
-    }
+    // The framework's own two tag words; every other control registers its
+    // words through the control factories (the controls library does so for
+    // its controls). Anything still unknown goes to the window's callback.
+    if (TagIs(tag, L"Control"))
+        return new CControlUI();
+    if (TagIs(tag, L"Container"))
+        return new CContainerUI();
     CUiPtrArray* factories = CSkinManager::GetControlFactories();
     for (int i = 0; factories && i < factories->GetSize(); ++i) {
         auto factory = reinterpret_cast<UiControlFactory>(factories->GetAt(i));
