@@ -620,24 +620,28 @@ TEST(ControlTimers, TimersTakeWin32IdsInTurnAndReachTheirControl)
     ASSERT_TRUE(m.SetControlTimer(c, 7, longWait));
     EXPECT_FALSE(m.SetControlTimer(c, 7, longWait));  // already running
     host.Recorder().Clear();
-    host.Send(WM_TIMER, 17, 0);  // the first timer of a window takes id 17
+    const WPARAM first = 0x10000;  // control timers count up from here, apart from window ids
+    host.Send(WM_TIMER, first, 0);
     ASSERT_EQ(1, host.Recorder().Count(L"timer"));
     EXPECT_EQ(7u, host.Recorder().Last(L"timer")->wParam);
 
     // Killed and restarted: the same Win32 id again.
     EXPECT_TRUE(m.KillControlTimer(c, 7));
     EXPECT_FALSE(m.KillControlTimer(c, 7));
-    host.Send(WM_TIMER, 17, 0);
+    host.Send(WM_TIMER, first, 0);
     EXPECT_EQ(1, host.Recorder().Count(L"timer"));
     EXPECT_TRUE(m.SetControlTimer(c, 7, longWait));
-    host.Send(WM_TIMER, 17, 0);
+    host.Send(WM_TIMER, first, 0);
     EXPECT_EQ(2, host.Recorder().Count(L"timer"));
 
-    // The 240th new timer takes id 1 (ids run 17 ... 254, 0, 1).
+    // Ids go on counting up: the 240th new timer takes first + 239, never a
+    // small id that a window's own timer may hold.
     for (UINT own = 100; own < 100 + 239; ++own)
         m.SetControlTimer(c, own, longWait);
     host.Recorder().Clear();
     host.Send(WM_TIMER, 1, 0);
+    EXPECT_EQ(0, host.Recorder().Count(L"timer"));
+    host.Send(WM_TIMER, first + 239, 0);
     ASSERT_EQ(1, host.Recorder().Count(L"timer"));
     EXPECT_EQ(100u + 238u, host.Recorder().Last(L"timer")->wParam);
 
@@ -645,7 +649,7 @@ TEST(ControlTimers, TimersTakeWin32IdsInTurnAndReachTheirControl)
     root->SetDefersChildDeletion(false);
     root->RemoveChild(c);
     host.Recorder().Clear();
-    host.Send(WM_TIMER, 17, 0);
+    host.Send(WM_TIMER, first, 0);
     EXPECT_EQ(0, host.Recorder().Count(L"timer"));
 }
 

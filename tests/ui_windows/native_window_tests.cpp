@@ -21,6 +21,7 @@ namespace {
 constexpr UINT kDestroySelf = WM_APP + 101;
 constexpr UINT kThrow = WM_APP + 102;
 constexpr UINT kProbe = WM_APP + 103;
+constexpr UINT kTestIconId = 300;  // ICON resource of the test executable
 
 class PlainWindow : public CWindowWnd {
 public:
@@ -338,4 +339,72 @@ TEST(NativeWindow, AnObjectDeletedBeforeItsWindowLeavesTheWindowUnbound)
     EXPECT_EQ(::GetWindowLongPtrW(raw, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&RawProc));
     EXPECT_EQ(::SendMessageW(raw, kProbe, 0, 0), 4242);
     ::DestroyWindow(raw);
+}
+
+// A window that refuses the first close it is asked for (a form with unsaved
+// input, say) and closes on the second.
+class RefusingWindow : public PlainWindow {
+public:
+    LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_CLOSE && refusals > 0) {
+            --refusals;
+            PostToWindow(kProbe);  // looks at the owner once the refusal is over
+            return 0;
+        }
+        return PlainWindow::ProcessMessage(message, wParam, lParam);
+    }
+    int refusals = 1;
+};
+
+TEST(NativeWindow, RunModalKeepsTheOwnerDisabledWhenTheWindowRefusesToClose)
+{
+    PlainWindow owner;
+    ASSERT_NE(owner.CreateNativeWindow(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 200), nullptr);
+    RefusingWindow dialog;
+    ASSERT_NE(dialog.CreateNativeWindow(owner.GetWindowHandle(), L"dialog", WS_POPUP, 0, 20, 20, 100, 80), nullptr);
+    bool ownerEnabledAfterRefusal = true;
+    dialog.probe = [&] {
+        ownerEnabledAfterRefusal = ::IsWindowEnabled(owner.GetWindowHandle()) != FALSE;
+        dialog.RequestClose(7);
+    };
+    dialog.RequestClose(3);
+    EXPECT_EQ(dialog.RunModal(), 7u);
+    EXPECT_FALSE(ownerEnabledAfterRefusal);
+    EXPECT_TRUE(::IsWindowEnabled(owner.GetWindowHandle()));
+    ::DestroyWindow(owner.GetWindowHandle());
+}
+
+TEST(NativeWindow, WindowIconsAreFreedWithTheWindowAndWhenReplaced)
+{
+    PlainWindow w;
+    ASSERT_NE(w.CreateNativeWindow(nullptr, L"icons", WS_POPUP, 0, 10, 10, 100, 80), nullptr);
+    HWND hwnd = w.GetWindowHandle();
+    auto iconOf = [&](WPARAM which) {
+        return reinterpret_cast<HICON>(::SendMessageW(hwnd, WM_GETICON, which, 0));
+    };
+    auto alive = [](HICON icon) {
+        ICONINFO info = {};
+        if (!icon || !::GetIconInfo(icon, &info))
+            return false;
+        ::DeleteObject(info.hbmColor);
+        ::DeleteObject(info.hbmMask);
+        return true;
+    };
+    w.SetWindowIcon(kTestIconId);  // the executable's own icon (no module instance set)
+    HICON firstBig = iconOf(ICON_BIG);
+    HICON firstSmall = iconOf(ICON_SMALL);
+    ASSERT_TRUE(alive(firstBig));
+    ASSERT_TRUE(alive(firstSmall));
+
+    w.SetWindowIcon(kTestIconId);
+    HICON big = iconOf(ICON_BIG);
+    HICON small = iconOf(ICON_SMALL);
+    ASSERT_TRUE(alive(big));
+    EXPECT_FALSE(alive(firstBig)) << "a replaced icon stays allocated";
+    EXPECT_FALSE(alive(firstSmall));
+
+    ::DestroyWindow(hwnd);
+    EXPECT_FALSE(alive(big)) << "the window's icons outlive it";
+    EXPECT_FALSE(alive(small));
 }

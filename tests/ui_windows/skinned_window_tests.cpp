@@ -6,12 +6,16 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <thread>
 
 #include "TestWindows.h"
+#include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CControlUI.h"
+#include "ui_framework/core/CDelegate.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/core/CWindowWnd.h"
 
@@ -449,4 +453,66 @@ TEST(SkinnedWindow, ALayoutThatCannotBeBuiltShowsTheBoxAndEndsTheProcessWithCode
     EXPECT_EQ(code, 1u);
     ::CloseHandle(pi.hThread);
     ::CloseHandle(pi.hProcess);
+}
+
+namespace {
+
+// Controls that count how many of them are alive.
+class CountedControl : public CContainerUI {
+public:
+    CountedControl() { ++alive; }
+    ~CountedControl() override { --alive; }
+    LPCWSTR GetClassTag() const override { return L"Counted"; }
+    static int alive;
+};
+int CountedControl::alive = 0;
+
+struct DestroyLog {
+    std::vector<CControlUI*> fired;
+    bool OnDestroy(void* control)
+    {
+        fired.push_back(static_cast<CControlUI*>(control));
+        return true;
+    }
+};
+
+// A skinned window whose layout (markup text) is made of counted controls.
+class CountingWindow : public SkinWindow {
+public:
+    CountingWindow(std::wstring layout, DestroyLog& log) : SkinWindow(std::move(layout), SkinSourceKind::Folder), m_log(log) {}
+    CControlUI* CreateCustomControl(LPCWSTR tag) override
+    {
+        if (std::wcscmp(tag, L"Counted") != 0)
+            return nullptr;
+        auto* control = new CountedControl;
+        control->DestroyDelegates += MakeDelegate(&m_log, &DestroyLog::OnDestroy);
+        made.push_back(control);
+        return control;
+    }
+    std::vector<CControlUI*> made;
+
+private:
+    DestroyLog& m_log;
+};
+
+}  // namespace
+
+TEST(SkinnedWindow, ClosingAndDeletingAWindowDestroysItsWholeTreeOnce)
+{
+    DestroyLog log;
+    auto* w = new CountingWindow(L"<Window size=\"200,120\"><Counted name=\"top\"><Counted name=\"a\"/>"
+                                 L"<Counted><Counted name=\"b\"/></Counted></Counted></Window>",
+                                 log);
+    ASSERT_TRUE(OpenAndPaint(*w, 200, 120));
+    ASSERT_EQ(4, CountedControl::alive);
+    ASSERT_EQ(4u, w->made.size());
+
+    ::DestroyWindow(w->GetWindowHandle());
+    EXPECT_TRUE(w->finalMessageSeen);
+    delete w;
+    EXPECT_EQ(0, CountedControl::alive) << "the control tree outlived its window";
+    ASSERT_EQ(4u, log.fired.size());
+    std::vector<CControlUI*> made = log.fired;
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made.end(), std::adjacent_find(made.begin(), made.end())) << "a destroy delegate fired twice";
 }

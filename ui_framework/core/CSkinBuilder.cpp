@@ -10,20 +10,10 @@
 #include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CSkinManager.h"
-#include "ui_framework/controls/CButtonUI.h"
-#include "ui_framework/controls/CChildLayoutUI.h"
-#include "ui_framework/controls/CHorizontalLayoutUI.h"
-#include "ui_framework/controls/CLabelUI.h"
-#include "ui_framework/controls/CScrollBarUI.h"
-#include "ui_framework/controls/CTabLayoutUI.h"
-#include "ui_framework/controls/CTileLayoutUI.h"
-#include "ui_framework/controls/CVerticalLayoutUI.h"
 
 namespace SkinUI {
 
 namespace {
-
-typedef CControlUI* (*ControlFactory)(LPCWSTR tag);
 
 bool FlagOn(LPCWSTR value)
 {
@@ -42,34 +32,11 @@ DWORD ParseHexColor(LPCWSTR value)
     return static_cast<DWORD>(std::wcstoul(value ? value : L"", nullptr, 16));
 }
 
-template <class T>
-CControlUI* Make()
-{
-    return new T();
-}
-
-struct TagEntry {
-    const wchar_t* tag;
-    CControlUI* (*make)();
-};
-
-// Tag words are matched without regard to case (GifAnim excepted). The table
-// holds the controls the controls library provides; any other tag word goes to
-// the control factories and then to the window's callback.
-const TagEntry kTags[] = {
-    {L"Control", &Make<CControlUI>},
-    {L"Container", &Make<CContainerUI>},
-    {L"VerticalLayout", &Make<CVerticalLayoutUI>},
-    {L"VBox", &Make<CVerticalLayoutUI>},
-    {L"HorizontalLayout", &Make<CHorizontalLayoutUI>},
-    {L"HBox", &Make<CHorizontalLayoutUI>},
-    {L"TileLayout", &Make<CTileLayoutUI>},
-    {L"TabLayout", &Make<CTabLayoutUI>},
-    {L"ChildLayout", &Make<CChildLayoutUI>},
-    {L"Label", &Make<CLabelUI>},
-    {L"Button", &Make<CButtonUI>},
-    {L"ScrollBar", &Make<CScrollBarUI>},
-};
+// Layouts included inside included layouts, at most this deep: an include
+// cycle (a layout that includes itself, directly or not) ends with a clear
+// failure instead of exhausting the stack.
+constexpr int kMaxIncludeDepth = 32;
+int g_includeDepth = 0;  // UI thread only
 
 // Reads a named attribute of an element, names compared without regard to case.
 LPCWSTR FindAttributeNoCase(CSkinXmlNode& node, LPCWSTR name)
@@ -102,9 +69,18 @@ CControlUI* CSkinBuilder::CreateControlForTag(LPCWSTR tag)
 {
     if (!tag)
         return nullptr;
-    for (const TagEntry& entry : kTags) {
-        if (TagIs(tag, entry.tag))
-            return entry.make();
+    // The framework's own two tag words; every other control registers its
+    // words through the control factories (the controls library does so for
+    // its controls). Anything still unknown goes to the window's callback.
+    if (TagIs(tag, L"Control"))
+        return new CControlUI();
+    if (TagIs(tag, L"Container"))
+        return new CContainerUI();
+    CUiPtrArray* factories = CSkinManager::GetControlFactories();
+    for (int i = 0; factories && i < factories->GetSize(); ++i) {
+        auto factory = reinterpret_cast<UiControlFactory>(factories->GetAt(i));
+        if (CControlUI* control = factory ? factory(tag) : nullptr)
+            return control;
     }
     return nullptr;
 }
@@ -147,6 +123,7 @@ CControlUI* CSkinBuilder::BuildLoaded(IDialogBuilderCallback* callback, CSkinMan
                                       CControlUI* parent)
 {
     m_callback = callback;
+    m_failed = false;
     CSkinXmlNode root = m_xml.GetRoot();
     if (!root.IsValid())
         return nullptr;
@@ -159,7 +136,15 @@ CControlUI* CSkinBuilder::BuildLoaded(IDialogBuilderCallback* callback, CSkinMan
                 manager->ApplyWindowAttribute(root.GetAttributeNameAt(i), root.GetAttributeValueAt(i));
         }
     }
-    return BuildChildren(root, parent, manager);
+    CControlUI* result = BuildChildren(root, parent, manager);
+    if (m_failed) {
+        // What was built into a parent stays with the parent; a top-level
+        // control built here has no other owner.
+        if (result && !parent)
+            result->Destroy();
+        return nullptr;
+    }
+    return result;
 }
 
 void CSkinBuilder::ApplyRootResources(CSkinXmlNode& root, CSkinManager* manager)
@@ -258,9 +243,15 @@ CControlUI* CSkinBuilder::BuildChildren(CSkinXmlNode& node, CControlUI* parent, 
             if (!element.ReadAttribute(L"source", buffer, 500))
                 continue;
             buffer[499] = L'\0';
+            if (g_includeDepth >= kMaxIncludeDepth) {
+                m_xml.Fail(L"Include nested too deeply", buffer);
+                m_failed = true;
+                continue;
+            }
             CSkinBuilder include;
             bool loaded = false;
-            for (int i = 0; i < count; ++i) {
+            ++g_includeDepth;
+            for (int i = 0; i < count && !include.m_failed; ++i) {
                 if (!loaded) {
                     if (m_resourceType) {
                         int id = static_cast<int>(std::wcstol(buffer, nullptr, 10));
@@ -273,18 +264,15 @@ CControlUI* CSkinBuilder::BuildChildren(CSkinXmlNode& node, CControlUI* parent, 
                     include.BuildLoaded(m_callback, manager, parent);
                 }
             }
+            --g_includeDepth;
+            if (include.m_failed) {
+                m_xml.Fail(include.GetLastErrorMessage(), include.GetLastErrorLocation());
+                m_failed = true;
+            }
             continue;
         }
 
         CControlUI* control = CreateControlForTag(tag);
-        if (!control) {
-            CUiPtrArray* factories = CSkinManager::GetControlFactories();
-            for (int i = 0; factories && i < factories->GetSize() && !control; ++i) {
-                auto factory = reinterpret_cast<ControlFactory>(factories->GetAt(i));
-                if (factory)
-                    control = factory(tag);
-            }
-        }
         if (!control && m_callback)
             control = m_callback->CreateCustomControl(tag);
         if (!control)
@@ -324,8 +312,17 @@ CControlUI* CSkinBuilder::BuildChildren(CSkinXmlNode& node, CControlUI* parent, 
         int count = element.GetAttributeCount();
         for (int i = 0; i < count; ++i)
             control->ApplyAttribute(element.GetAttributeNameAt(i), element.GetAttributeValueAt(i));
-        if (manager)
-            control->AttachManager(nullptr, nullptr, false);
+        if (manager) {
+            // A parent that is already part of a window's tree keeps what is
+            // built into it attached (its input, images and names work at
+            // once; every name entry dies with its control). Otherwise the
+            // tree is attached for real when a window makes it its root.
+            CSkinManager* live = parent ? parent->GetManager() : nullptr;
+            if (live)
+                live->AdoptControls(control, parent, false);
+            else
+                control->AttachManager(nullptr, nullptr, false);
+        }
 
         if (!result)
             result = control;

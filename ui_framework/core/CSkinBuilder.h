@@ -43,8 +43,9 @@ public:
     LPCWSTR GetLastErrorMessage() const;
     LPCWSTR GetLastErrorLocation() const;
 
-    // Creates the control of one of the framework's tag words; null for any
-    // other word. Exposed for the controls' own sub-builders and for tests.
+    // Creates the control of a tag word: the framework's own words ("Control",
+    // "Container"), then the registered control factories in order; null when
+    // none knows the word. Exposed for the controls' own sub-builders and tests.
     static CControlUI* CreateControlForTag(LPCWSTR tag);
 
 private:
@@ -57,6 +58,9 @@ private:
     // a named type points into m_resourceTypeText.
     LPCWSTR m_resourceType = nullptr;
     CUiString m_resourceTypeText;
+    // An include failed for good (nested too deeply: an include cycle); the
+    // build returns null with the parser's error fields telling why.
+    bool m_failed = false;
 };
 
 }  // namespace SkinUI

@@ -14,6 +14,11 @@
 namespace SkinUI {
 
 class CControlUI;
+
+// Makes a new control for a skin tag word, or returns null when the word is not
+// its own (see CSkinManager::GetControlFactories).
+typedef CControlUI* (*UiControlFactory)(LPCWSTR tag);
+
 struct SkinZipHandle;
 struct TUiTimer;
 
@@ -25,6 +30,8 @@ struct TUiTimer;
 // and shared resources are statics here. UI thread only (asserted in debug).
 class CSkinManager {
 public:
+    class HandlerScope;  // see the control tree part below
+
     CSkinManager();
     ~CSkinManager();
     CSkinManager(const CSkinManager&) = delete;
@@ -64,6 +71,9 @@ public:
     static const CUiString& GetSkinZipName();
     static SkinZipHandle* GetSkinZipHandle();
     static bool IsSkinZipCached();
+    // Process-wide list of control factories (each a UiControlFactory stored as
+    // a pointer): the dialog builder asks them in list order for every tag word
+    // that is not the framework's own. The controls library adds its factory.
     static CUiPtrArray* GetControlFactories();
     static bool GetGlobalHsl(short& hue, short& saturation, short& lightness);
     static const CUiPtrArray& GetManagers();
@@ -165,6 +175,12 @@ public:
 
 private:
     static constexpr UINT_PTR kLayeredTimerId = 0x2000;  // the layered repaint tick (10 ms)
+    // Control timers take Win32 ids from this base up, apart from the ids that
+    // windows use for their own timers (small numbers) and kLayeredTimerId.
+    static constexpr UINT_PTR kControlTimerBase = 0x10000;
+    static constexpr UINT_PTR kControlTimerLast = 0x7FFFFFFF;
+    bool HandleWindowMessageNow(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                                const HandlerScope* scope);
     void RunPaintPass();
     void FreeOffscreenBuffers();
     void PrintLayeredChildWindows(const RECT& paint);
@@ -178,13 +194,41 @@ public:
 
     // ---- Control tree, focus, timers, notifications and lookup (CSkinManagerTree.cpp)
     bool AttachRoot(CControlUI* control);
-    bool AdoptControls(CControlUI* control, CControlUI* parent = nullptr);
+    // Attaches a subtree and registers its names. `init` false re-attaches a
+    // subtree whose controls were initialised already.
+    bool AdoptControls(CControlUI* control, CControlUI* parent = nullptr, bool init = true);
     void ForgetControl(CControlUI* control);
     void DeferDelete(CControlUI* control);
     void PostAsyncFlush();
     // The WM_APP+1 handling: delivers the queued notifications, then deletes
-    // the deferred controls.
+    // the deferred controls. While a handler of this manager runs (a nested
+    // modal loop inside a click handler, say) nothing is delivered or deleted:
+    // the flush is posted again once the outermost handler has returned.
     void FlushAsyncNotifications();
+
+    // Marks a stretch of code as a handler of this manager (window messages,
+    // loop filters, notification delivery). Deferred deletions and queued
+    // notifications wait until no scope is open. When the manager is destroyed
+    // while scopes are open (a handler closed the window), every open scope is
+    // told so (ManagerDestroyed) and must not touch the manager again; the
+    // control tree is then destroyed by the outermost scope as it closes, after
+    // the handlers on the stack have returned.
+    class HandlerScope {
+    public:
+        explicit HandlerScope(CSkinManager& manager);
+        ~HandlerScope();
+        HandlerScope(const HandlerScope&) = delete;
+        HandlerScope& operator=(const HandlerScope&) = delete;
+        bool ManagerDestroyed() const { return m_dead; }
+
+    private:
+        friend class CSkinManager;
+        CSkinManager* m_manager;
+        HandlerScope* m_outer;
+        bool m_dead = false;
+        CUiPtrArray m_orphans;  // controls left to destroy by the outermost scope
+    };
+    bool IsHandlerRunning() const { return m_handlerDepth > 0; }
     bool RenameControl(CControlUI* control, LPCWSTR newName);
     // Removes the name-map entry `name` when it is the control's own (a control
     // that takes a name the manager refused must leave no entry behind).
@@ -250,7 +294,11 @@ private:
     static CControlUI* CALLBACK FindTabStopProc(CControlUI* control, LPVOID data);
     static CControlUI* CALLBACK FindShortcutProc(CControlUI* control, LPVOID data);
     // Hands a notification to the sender's notify delegates and the receivers.
-    void NotifyReceivers(tagTNotifyUI& msg);
+    // Returns false when the manager was destroyed meanwhile.
+    bool NotifyReceivers(tagTNotifyUI& msg);
+    // Detaches the root and the deferred controls from this dying manager and
+    // hands them to the outermost open handler scope.
+    void OrphanControlTree();
 
     // Frees a resource set's fonts, images and attribute lists.
     static void FreeFonts(TUiResources& set);
@@ -342,6 +390,12 @@ private:
     CUiPtrArray m_accelerators;
 
     BYTE m_windowOpacity = 255;
+
+    // Open handler scopes (innermost first, linked through the stack) and
+    // their number; a flush that arrived while one was open waits for the last.
+    HandlerScope* m_innerScope = nullptr;
+    int m_handlerDepth = 0;
+    bool m_flushWanted = false;
 };
 
 }  // namespace SkinUI

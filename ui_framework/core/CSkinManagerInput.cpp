@@ -12,14 +12,9 @@
 
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CSkinManager.h"
+#include "ui_framework/core/IRichEditUI.h"
 #include "ui_framework/core/TUiEvent.h"
-#include "app/AppMessages.h"
-// The rich edit belongs to the controls library; a build without it has no
-// control that wants Tab.
-#if __has_include("ui_framework/controls/CRichEditUI.h")
-#include "ui_framework/controls/CRichEditUI.h"
-#define SKINUI_HAS_RICHEDIT 1
-#endif
+#include "ui_framework/core/UiMessages.h"
 
 namespace SkinUI {
 
@@ -51,14 +46,11 @@ TUiEvent MakeEvent(TUiEventType type, CControlUI* sender, POINT pt, WORD keyStat
     return event;
 }
 
+// A rich edit says through its "RichEdit" interface whether Tab is its own key.
 bool FocusWantsTab(CControlUI* focus)
 {
-#ifdef SKINUI_HAS_RICHEDIT
-    return static_cast<CRichEditUI*>(focus)->WantsTab();
-#else
-    (void)focus;
-    return false;
-#endif
+    auto* richEdit = static_cast<IRichEditUI*>(focus->QueryInterfaceByName(L"RichEdit"));
+    return richEdit && richEdit->WantsTab();
 }
 
 }  // namespace
@@ -103,10 +95,13 @@ void CSkinManager::ReleaseMouse()
 
 bool CSkinManager::RunAccelerators(MSG* msg)
 {
+    HandlerScope scope(*this);
     for (int i = 0; i < m_accelerators.GetSize(); ++i) {
         auto* translator = static_cast<ITranslateAccelerator*>(m_accelerators[i]);
         if (translator && translator->TranslateKeyMessage(msg) == 0)
             return true;
+        if (scope.ManagerDestroyed())
+            return true;  // consumed: the window is gone
     }
     return false;
 }
@@ -155,10 +150,13 @@ bool CSkinManager::PreDispatchMessage(MSG* msg)
 
 bool CSkinManager::FilterLoopMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
+    HandlerScope scope(*this);
     for (int i = 0; i < m_loopFilters.GetSize(); ++i) {
         auto* filter = static_cast<IMessageFilterUI*>(m_loopFilters[i]);
         BOOL handled = FALSE;
         LRESULT r = filter->FilterMessage(message, wParam, lParam, handled);
+        if (scope.ManagerDestroyed())
+            return true;
         if (handled) {
             result = r;
             return true;
@@ -168,8 +166,7 @@ bool CSkinManager::FilterLoopMessage(UINT message, WPARAM wParam, LPARAM lParam,
     case WM_KEYDOWN: {
         if (wParam != VK_TAB)
             return false;
-        if (m_focus && m_focus->IsVisible() && m_focus->IsEnabled() &&
-            std::wcsstr(m_focus->GetClassTag(), L"RichEdit") != nullptr && FocusWantsTab(m_focus))
+        if (m_focus && m_focus->IsVisible() && m_focus->IsEnabled() && FocusWantsTab(m_focus))
             return false;
         MoveFocusToNextTabStop(::GetKeyState(VK_SHIFT) >= 0);
         return true;
@@ -194,7 +191,8 @@ bool CSkinManager::FilterLoopMessage(UINT message, WPARAM wParam, LPARAM lParam,
         CControlUI* control = m_root->FindControlBy(FindShortcutProc, &search, FindEnabled | FindSelfFirst);
         if (control) {
             control->TakeFocus();
-            control->Trigger();
+            if (!scope.ManagerDestroyed())
+                control->Trigger();
             return true;
         }
         return false;
@@ -208,6 +206,19 @@ bool CSkinManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPara
 {
     if (!m_hwnd)
         return false;
+    // The flush is no handler of its own: it must see whether one is running.
+    if (message == WM_SKIN_ASYNC_FLUSH)
+        return HandleWindowMessageNow(message, wParam, lParam, result, nullptr);
+    HandlerScope scope(*this);
+    return HandleWindowMessageNow(message, wParam, lParam, result, &scope);
+}
+
+// `scope` (null for the flush) tells whether a handler destroyed the manager:
+// after that nothing here may touch a member.
+bool CSkinManager::HandleWindowMessageNow(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
+                                         const HandlerScope* scope)
+{
+    auto managerGone = [scope] { return scope && scope->ManagerDestroyed(); };
 
     for (int i = 0; i < m_windowFilters.GetSize(); ++i) {
         auto* filter = static_cast<IMessageFilterUI*>(m_windowFilters[i]);
@@ -263,6 +274,8 @@ bool CSkinManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPara
             TUiEvent event = MakeEvent(TUiEventType::WindowSize, m_focus, m_lastMouse, GetModifierKeys(),
                                        wParam, lParam);
             m_focus->DispatchEvent(event);
+            if (managerGone())
+                return true;
         }
         if (m_root)
             m_root->MarkLayoutDirty();
@@ -296,12 +309,18 @@ bool CSkinManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPara
         if (m_hover) {
             TUiEvent event = MakeEvent(TUiEventType::MouseLeave, m_hover, m_lastMouse, GetModifierKeys());
             m_hover->DispatchEvent(event);
+            if (managerGone())
+                return true;
         }
         if (m_click) {
             TUiEvent event = MakeEvent(TUiEventType::ButtonUp, m_click, m_lastMouse, GetModifierKeys());
             m_click->DispatchEvent(event);
+            if (managerGone())
+                return true;
         }
         SetFocusControl(nullptr, true);
+        if (managerGone())
+            return true;
         if (::GetActiveWindow() == m_hwnd) {
             HWND next = (::GetWindowLongPtrW(m_hwnd, GWL_STYLE) & WS_CHILD) ? ::GetParent(m_hwnd)
                                                                           : ::GetWindow(m_hwnd, GW_OWNER);
@@ -391,6 +410,8 @@ bool CSkinManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPara
             TUiEvent event = MakeEvent(TUiEventType::ContextMenu, click, pt, LOWORD(wParam), 0,
                                        reinterpret_cast<LPARAM>(click));
             click->DispatchEvent(event);
+            if (managerGone())
+                return true;
             m_click = nullptr;
         }
         return false;
@@ -403,6 +424,8 @@ bool CSkinManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPara
         TUiEvent event = MakeEvent(TUiEventType::KeyDown, focus, m_lastMouse, GetModifierKeys(), wParam, lParam,
                                    static_cast<WCHAR>(LOWORD(wParam)));
         focus->DispatchEvent(event);
+        if (managerGone())
+            return true;
         m_keyPress = focus;
         return false;
     }
@@ -414,6 +437,8 @@ bool CSkinManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPara
         TUiEvent event = MakeEvent(TUiEventType::KeyUp, pressed, m_lastMouse, GetModifierKeys(), wParam, lParam,
                                    static_cast<WCHAR>(LOWORD(wParam)));
         pressed->DispatchEvent(event);
+        if (managerGone())
+            return true;
         m_keyPress = nullptr;
         return false;
     }
@@ -472,6 +497,8 @@ bool CSkinManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPara
         CaptureMouse();
         TUiEvent event = MakeEvent(TUiEventType::DoubleClick, control, pt, LOWORD(wParam), wParam, lParam);
         control->DispatchEvent(event);
+        if (managerGone())
+            return true;
         m_click = control;
         return false;
     }
@@ -502,6 +529,8 @@ bool CSkinManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPara
         control->TakeFocus();
         TUiEvent event = MakeEvent(TUiEventType::RightButtonDown, control, pt, LOWORD(wParam), wParam, lParam);
         control->DispatchEvent(event);
+        if (managerGone())
+            return true;
         m_click = control;
         return false;
     }
@@ -519,6 +548,8 @@ bool CSkinManager::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lPara
         TUiEvent event = MakeEvent(TUiEventType::ScrollWheel, control, pt, GetModifierKeys(),
                                    delta < 0 ? 1 : 0, lParam);
         control->DispatchEvent(event);
+        if (managerGone())
+            return true;
         // The control under the cursor may have scrolled away: let hover follow.
         ::SendMessageW(m_hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(m_lastMouse.x, m_lastMouse.y));
         return false;

@@ -256,6 +256,10 @@ void CSkinManager::ComposeLayeredOutput(const RECT& paint, int width, int height
     ::GetWindowRect(m_hwnd, &window);
     RECT client = {0, 0, width, height};
 
+    // Looked up again (no drawing without a DC): the image of that name may
+    // have been replaced since the background was drawn.
+    if (m_layeredImage.image)
+        CSkinPainter::DrawImageString(nullptr, this, client, client, m_layeredImage);
     if (m_layeredImage.image) {
         if (!m_hbmpBackground) {
             m_hdcBackground = ::CreateCompatibleDC(m_hdcWindow);

@@ -8,9 +8,9 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "app/AppMessages.h"
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CSkinManager.h"
+#include "ui_framework/core/UiMessages.h"
 
 namespace SkinUI {
 
@@ -82,11 +82,11 @@ bool CSkinManager::AttachRoot(CControlUI* control)
     return AdoptControls(control, control ? control->GetParent() : nullptr);
 }
 
-bool CSkinManager::AdoptControls(CControlUI* control, CControlUI* parent)
+bool CSkinManager::AdoptControls(CControlUI* control, CControlUI* parent, bool init)
 {
     if (!control)
         return false;
-    control->AttachManager(this, parent ? parent : control->GetParent(), true);
+    control->AttachManager(this, parent ? parent : control->GetParent(), init);
     control->FindControlBy(RegisterControlNameProc, this, 0);
     return true;
 }
@@ -108,8 +108,6 @@ void CSkinManager::ForgetControl(CControlUI* control)
         m_keyPress = nullptr;
     if (m_hover == control)
         m_hover = nullptr;
-    if (m_click == control)
-        m_click = nullptr;
     if (m_focus == control)
         m_focus = nullptr;
     if (m_tooltipControl == control)
@@ -122,6 +120,21 @@ void CSkinManager::ForgetControl(CControlUI* control)
         tagTNotifyUI* queued = static_cast<tagTNotifyUI*>(m_asyncNotifications[i]);
         if (queued->pSender == control)
             queued->pSender = nullptr;
+    }
+    // The pressed control keeps the mouse captured until the button goes up;
+    // a control that dies meanwhile must not leave the capture behind.
+    if (m_click == control) {
+        m_click = nullptr;
+        if (m_mouseCaptured)
+            ReleaseMouse();
+    }
+    // Native windows the control hosted: the layered paint and the focus
+    // tracking must never reach the dead control through them.
+    for (int i = m_childWindowControls.GetSize() - 1; i >= 0; --i) {
+        if (m_childWindowControls[i] == control) {
+            m_childWindowControls.Remove(i);
+            m_childWindows.Remove(i);
+        }
     }
     // A control deleted without Destroy must not stay in the lists that the
     // paint pass and the mouse tracking walk later.
@@ -154,16 +167,84 @@ void CSkinManager::PostAsyncFlush()
 void CSkinManager::FlushAsyncNotifications()
 {
     m_flushPosted = false;
+    if (m_handlerDepth > 0) {
+        // A nested message loop inside one of this manager's handlers: the
+        // handler may still use what waits here. The last scope to close posts
+        // the flush again.
+        m_flushWanted = true;
+        return;
+    }
+    m_flushWanted = false;
+    HandlerScope scope(*this);
     while (!m_asyncNotifications.IsEmpty()) {
         tagTNotifyUI* msg = static_cast<tagTNotifyUI*>(m_asyncNotifications[0]);
         m_asyncNotifications.Remove(0);
-        NotifyReceivers(*msg);
+        const bool alive = NotifyReceivers(*msg);
         delete msg;
+        if (!alive)
+            return;
     }
     while (!m_deferredDeletes.IsEmpty()) {
         CControlUI* dead = static_cast<CControlUI*>(m_deferredDeletes[0]);
         m_deferredDeletes.Remove(0);
         dead->Destroy();
+        if (scope.ManagerDestroyed())
+            return;
+    }
+}
+
+// ---- Handler scopes -----------------------------------------------------------------
+
+CSkinManager::HandlerScope::HandlerScope(CSkinManager& manager)
+    : m_manager(&manager), m_outer(manager.m_innerScope)
+{
+    manager.m_innerScope = this;
+    ++manager.m_handlerDepth;
+}
+
+CSkinManager::HandlerScope::~HandlerScope()
+{
+    if (m_dead) {
+        // The manager died while this handler ran; the outermost scope holds
+        // what was left of its tree, and its handlers have all returned now.
+        for (int i = 0; i < m_orphans.GetSize(); ++i)
+            static_cast<CControlUI*>(m_orphans[i])->Destroy();
+        return;
+    }
+    CSkinManager& manager = *m_manager;
+    manager.m_innerScope = m_outer;
+    if (--manager.m_handlerDepth == 0 && manager.m_flushWanted) {
+        manager.m_flushWanted = false;
+        manager.PostAsyncFlush();
+    }
+}
+
+void CSkinManager::OrphanControlTree()
+{
+    HandlerScope* outermost = m_innerScope;
+    for (HandlerScope* scope = m_innerScope; scope; scope = scope->m_outer) {
+        scope->m_dead = true;
+        outermost = scope;
+    }
+    m_innerScope = nullptr;
+    m_handlerDepth = 0;
+    m_focus = m_hover = m_click = m_keyPress = m_tooltipControl = nullptr;
+    for (int i = 0; i < m_asyncNotifications.GetSize(); ++i)
+        delete static_cast<tagTNotifyUI*>(m_asyncNotifications[i]);
+    m_asyncNotifications.Empty();
+    m_controlNames.RemoveAll();
+    // Detached first: the controls die after this manager, and must not call it.
+    CUiPtrArray& orphans = outermost->m_orphans;
+    for (int i = 0; i < m_deferredDeletes.GetSize(); ++i) {
+        auto* control = static_cast<CControlUI*>(m_deferredDeletes[i]);
+        control->AttachManager(nullptr, nullptr, false);
+        orphans.Add(control);
+    }
+    m_deferredDeletes.Empty();
+    if (m_root) {
+        m_root->AttachManager(nullptr, nullptr, false);
+        orphans.Add(m_root);
+        m_root = nullptr;
     }
 }
 
@@ -196,6 +277,10 @@ void CSkinManager::DropControlName(CControlUI* control, LPCWSTR name)
 
 void CSkinManager::ReleaseControlTree()
 {
+    if (m_innerScope) {
+        OrphanControlTree();
+        return;
+    }
     while (!m_deferredDeletes.IsEmpty()) {
         CControlUI* dead = static_cast<CControlUI*>(m_deferredDeletes[0]);
         m_deferredDeletes.Remove(0);
@@ -260,13 +345,23 @@ void CSkinManager::DeliverNotification(tagTNotifyUI& msg, bool async, bool allow
     PostAsyncFlush();
 }
 
-void CSkinManager::NotifyReceivers(tagTNotifyUI& msg)
+bool CSkinManager::NotifyReceivers(tagTNotifyUI& msg)
 {
-    if (msg.pSender && msg.pSender->NotifyDelegates.HasDelegates())
+    // A handler may close the window, and so destroy this manager, while it
+    // runs: nothing of the manager is touched after that.
+    HandlerScope scope(*this);
+    if (msg.pSender && msg.pSender->NotifyDelegates.HasDelegates()) {
         msg.pSender->NotifyDelegates.Fire(&msg);
+        if (scope.ManagerDestroyed())
+            return false;
+    }
     // A receiver may unregister itself while it runs.
-    for (int i = 0; i < m_notifyReceivers.GetSize(); ++i)
+    for (int i = 0; i < m_notifyReceivers.GetSize(); ++i) {
         static_cast<INotifyUI*>(m_notifyReceivers[i])->Notify(msg);
+        if (scope.ManagerDestroyed())
+            return false;
+    }
+    return true;
 }
 
 bool CSkinManager::AddNotifyReceiver(INotifyUI* receiver)
@@ -286,11 +381,16 @@ void CSkinManager::SetFocusControl(CControlUI* control, bool focusWindow)
         ::SetFocus(m_hwnd);
     if (control == m_focus)
         return;
+    HandlerScope scope(*this);
     if (m_focus) {
         CControlUI* old = m_focus;
         TUiEvent event = MakeFocusEvent(TUiEventType::KillFocus, control);
         old->DispatchEvent(event);
+        if (scope.ManagerDestroyed())
+            return;
         SendNotification(old, L"killfocus");
+        if (scope.ManagerDestroyed())
+            return;
         m_focus = nullptr;
     }
     if (control && control->GetManager() == this && control->IsVisible() && control->IsEnabled()) {
@@ -394,9 +494,23 @@ bool CSkinManager::SetControlTimer(CControlUI* control, UINT ownId, UINT elapse)
             return true;
         }
     }
-    // 255 ids in turn (..., 254, 0, 1, ...), starting after the counter's seed.
-    m_timerCounter = (m_timerCounter + 1) % 255;
-    const UINT_PTR id = m_timerCounter;
+    // Ids from kControlTimerBase up, in turn, skipping any id a live record
+    // holds (killed records keep theirs for a restart): a control timer never
+    // takes the id of a window's own timer, nor of another control timer.
+    UINT_PTR id = 0;
+    for (;;) {
+        UINT_PTR next = static_cast<UINT_PTR>(m_timerCounter) + 1;
+        if (next < kControlTimerBase || next > kControlTimerLast)
+            next = kControlTimerBase;
+        m_timerCounter = static_cast<UINT>(next);
+        bool taken = false;
+        for (int i = 0; i < m_timers.GetSize() && !taken; ++i)
+            taken = static_cast<TUiTimer*>(m_timers[i])->win32Id == next;
+        if (!taken) {
+            id = next;
+            break;
+        }
+    }
     if (!::SetTimer(m_hwnd, id, elapse, nullptr))
         return false;
     m_timers.Add(new TUiTimer{control, ownId, m_hwnd, id, false});

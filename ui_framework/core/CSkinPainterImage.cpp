@@ -325,20 +325,29 @@ bool CSkinPainter::DrawImageString(HDC hdc, CSkinManager* manager, const RECT& c
         draw.parseState = 0;
         if (draw.description.IsEmpty())
             return false;
-        const bool typed = ParseImageDescription(draw);
-        draw.image = manager->GetOrLoadImage(draw.imageName, typed && !draw.resType.IsEmpty() ? draw.resType.GetData()
-                                                                                               : nullptr,
-                                             draw.mask, draw.hsl);
-        if (!draw.image)
-            return false;
-        if (draw.source.left == 0 && draw.source.top == 0 && draw.source.right == 0 && draw.source.bottom == 0)
-            draw.source = RECT{0, 0, draw.image->width, draw.image->height};
+        // Only "res" and "color" load with a type; a lone "restype" does not.
+        if (!ParseImageDescription(draw))
+            draw.resType.Empty();
+        draw.wholeSource =
+            draw.source.left == 0 && draw.source.top == 0 && draw.source.right == 0 && draw.source.bottom == 0;
         draw.parseState = 1;
     }
-    if (draw.parseState != 1 || !draw.image)
+    if (draw.parseState != 1)
         return false;
+    // The image is looked up by name on every call: the manager may have
+    // replaced (and released) the image of that name since the last draw, as
+    // layouts built at run time declare their images again.
+    TUiImage* image = manager->GetOrLoadImage(draw.imageName, draw.resType.IsEmpty() ? nullptr
+                                                                                   : draw.resType.GetData(),
+                                              draw.mask, draw.hsl);
+    draw.image = image;
+    if (!image) {
+        draw.parseState = 0;  // an image that cannot be loaded is not tried again
+        return false;
+    }
+    if (draw.wholeSource)
+        draw.source = RECT{0, 0, image->width, image->height};
 
-    TUiImage* image = draw.image;
     if (draw.source.right > image->width)
         draw.source.right = image->width;
     if (draw.source.bottom > image->height)

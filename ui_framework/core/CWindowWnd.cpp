@@ -174,6 +174,7 @@ LRESULT CALLBACK CWindowWnd::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
             // Removed rather than set to null: a property left on a dying window leaks its atom.
             ::RemovePropW(hwnd, kObjectProp);
             wnd->m_hWnd = nullptr;
+            wnd->ReleaseIcons();
             wnd->OnFinalMessage(hwnd);
             return result;
         }
@@ -201,6 +202,7 @@ LRESULT CALLBACK CWindowWnd::SubclassProc(HWND hwnd, UINT message, WPARAM wParam
             if (wnd->m_subclassed)
                 wnd->DetachFromHwnd();
             wnd->m_hWnd = nullptr;
+            wnd->ReleaseIcons();
             wnd->OnFinalMessage(hwnd);
             return result;
         }
@@ -233,14 +235,23 @@ UINT CWindowWnd::RunModal()
         BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0 || got == -1)
             break;
-        if (msg.message == WM_CLOSE && msg.hwnd == hwnd) {
+        // The owner is enabled before a close is handled, so that it is the
+        // window activated when this one goes; a close the window refuses
+        // leaves the owner disabled again.
+        const bool closing = msg.message == WM_CLOSE && msg.hwnd == hwnd;
+        if (closing) {
             result = static_cast<UINT>(msg.wParam);
             ::EnableWindow(owner, TRUE);
-            ::SetFocus(owner);
         }
         if (!CSkinManager::PreDispatchMessage(&msg)) {
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
+        }
+        if (closing) {
+            if (::IsWindow(hwnd))
+                ::EnableWindow(owner, FALSE);
+            else
+                ::SetFocus(owner);
         }
         if (msg.message == WM_QUIT)
             break;
@@ -307,13 +318,32 @@ void CWindowWnd::ResizeClientArea(int cx, int cy)
 // once, so they are left to the process rather than tracked and destroyed.
 void CWindowWnd::SetWindowIcon(UINT resourceId)
 {
+    // No instance set means the executable (a null instance would ask for a
+    // system icon instead).
     HINSTANCE instance = CSkinManager::GetModuleInstance();
-    HANDLE bigIcon = ::LoadImageW(instance, MAKEINTRESOURCEW(resourceId), IMAGE_ICON,
-                              ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0);
+    if (!instance)
+        instance = ::GetModuleHandleW(nullptr);
+    auto bigIcon = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(resourceId), IMAGE_ICON,
+                                                   ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
-    HANDLE smallIcon = ::LoadImageW(instance, MAKEINTRESOURCEW(resourceId), IMAGE_ICON,
-                                ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0);
+    auto smallIcon = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(resourceId), IMAGE_ICON,
+                                                     ::GetSystemMetrics(SM_CXSMICON),
+                                                     ::GetSystemMetrics(SM_CYSMICON), 0));
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
+    // The window no longer shows the icons of an earlier call.
+    ReleaseIcons();
+    m_bigIcon = bigIcon;
+    m_smallIcon = smallIcon;
+}
+
+void CWindowWnd::ReleaseIcons()
+{
+    if (m_bigIcon)
+        ::DestroyIcon(m_bigIcon);
+    if (m_smallIcon)
+        ::DestroyIcon(m_smallIcon);
+    m_bigIcon = nullptr;
+    m_smallIcon = nullptr;
 }
 
 LRESULT CWindowWnd::PostToWindow(UINT message, WPARAM wParam, LPARAM lParam)

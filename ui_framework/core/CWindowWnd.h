@@ -65,6 +65,13 @@ protected:
 
 private:
     static LRESULT Route(CWindowWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // Frees the icons SetWindowIcon loaded (the window is going away).
+    void ReleaseIcons();
+
+    // Icons loaded by SetWindowIcon; owned here, freed when the window is
+    // destroyed or the icons are replaced.
+    HICON m_bigIcon = nullptr;
+    HICON m_smallIcon = nullptr;
 };
 
 }  // namespace SkinUI

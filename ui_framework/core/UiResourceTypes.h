@@ -34,7 +34,9 @@ struct TUiImage {
 };
 
 // A parsed image description ("file='a.png' corner='4,4,4,4' ..."), parsed once
-// by CSkinPainter::DrawImageString. The image is borrowed from the manager.
+// by CSkinPainter::DrawImageString. The image is borrowed from the manager and
+// looked up again on every draw (it is only valid until the manager replaces
+// or clears the image of that name).
 struct TUiImageDraw {
     CUiString description;
     CUiString imageName;
@@ -42,6 +44,7 @@ struct TUiImageDraw {
     TUiImage* image = nullptr;  // not owned
     RECT dest = {};             // insets in the control; all 0 = whole control
     RECT source = {};           // all 0 = whole image
+    bool wholeSource = false;   // the description gave no source: follow the image's size
     RECT corners = {};
     DWORD mask = 0;
     BYTE fade = 255;
@@ -57,6 +60,7 @@ struct TUiImageDraw {
         resType.Empty();
         image = nullptr;
         dest = source = corners = RECT{};
+        wholeSource = false;
         mask = 0;
         fade = 255;
         hole = xTiled = yTiled = hsl = false;

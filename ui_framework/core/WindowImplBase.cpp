@@ -7,8 +7,10 @@
 #include <cstring>
 #include <cwchar>
 #include <cstdlib>
+#include <optional>
 
 #include "ui_framework/core/CControlUI.h"
+#include "ui_framework/core/UiMessages.h"
 
 namespace SkinUI {
 
@@ -91,7 +93,8 @@ void WindowImplBase::OnFinalMessage(HWND)
 {
     m_manager.RemoveLoopFilter(this);
     m_manager.RemoveNotifyReceiver(this);
-    m_manager.ForgetControl(m_manager.GetRootControl());
+    // The tree stays the manager's root: it is destroyed with the manager
+    // (forgetting the root here would leave the whole tree to leak).
 }
 
 void WindowImplBase::HandleClick(tagTNotifyUI& msg)
@@ -335,6 +338,12 @@ LRESULT WindowImplBase::OnWmCreate(UINT, WPARAM, LPARAM, BOOL&)
 
 LRESULT WindowImplBase::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Every message but the flush is a handler of the window's manager; a
+    // handler may close the window and delete this object, after which nothing
+    // here touches a member.
+    std::optional<CSkinManager::HandlerScope> scope;
+    if (message != WM_SKIN_ASYNC_FLUSH)
+        scope.emplace(m_manager);
     BOOL handled = TRUE;
     LRESULT result = 0;
     switch (message) {
@@ -359,13 +368,13 @@ LRESULT WindowImplBase::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPara
     case WM_MOUSEHOVER: result = OnWmMouseHover(message, wParam, lParam, handled); break;
     default: handled = FALSE; break;
     }
-    if (handled)
+    if (handled || (scope && scope->ManagerDestroyed()))
         return result;
     handled = TRUE;
     result = HandleOtherMessage(message, wParam, lParam, handled);
-    if (handled)
+    if (handled || (scope && scope->ManagerDestroyed()))
         return result;
-    if (m_manager.HandleWindowMessage(message, wParam, lParam, result))
+    if (m_manager.HandleWindowMessage(message, wParam, lParam, result) || (scope && scope->ManagerDestroyed()))
         return result;
     return CWindowWnd::ProcessMessage(message, wParam, lParam);
 }

@@ -1,0 +1,25 @@
+# Checks that the UI framework core stays below everything else: it includes
+# nothing of app/ and no control but the scroll bar that the container base
+# owns, and its library does not link the controls library.
+#   cmake -DROOT=<source folder> "-DCORE_LIBS=<ui_core's link libraries>" -P CheckLayering.cmake
+file(GLOB core_files ${ROOT}/ui_framework/core/*.h ${ROOT}/ui_framework/core/*.cpp)
+set(faults "")
+foreach(path ${core_files})
+  file(STRINGS ${path} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  foreach(line ${includes})
+    if(line MATCHES "[\"<]((app|ui_framework/controls)/[^\">]*)")
+      set(included ${CMAKE_MATCH_1})
+      if(NOT included STREQUAL "ui_framework/controls/CScrollBarUI.h")
+        list(APPEND faults "${path}: ${included}")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(CORE_LIBS MATCHES "ui_controls")
+  list(APPEND faults "ui_core links ui_controls")
+endif()
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "The framework core reaches above itself:\n  ${text}")
+endif()
+message(STATUS "The framework core includes and links only what lies below it")

@@ -1,0 +1,77 @@
+// The tag words of the controls library and the factory that the dialog
+// builder asks for them. One row per tag word: a new control adds its rows here.
+#include "ui_framework/controls/StandardControls.h"
+
+#include <cwchar>
+
+#include "ui_framework/core/CSkinManager.h"
+#include "ui_framework/core/CUiPtrArray.h"
+#include "ui_framework/controls/CButtonUI.h"
+#include "ui_framework/controls/CChildLayoutUI.h"
+#include "ui_framework/controls/CHorizontalLayoutUI.h"
+#include "ui_framework/controls/CLabelUI.h"
+#include "ui_framework/controls/CScrollBarUI.h"
+#include "ui_framework/controls/CTabLayoutUI.h"
+#include "ui_framework/controls/CTileLayoutUI.h"
+#include "ui_framework/controls/CVerticalLayoutUI.h"
+
+namespace SkinUI {
+
+namespace {
+
+template <class T>
+CControlUI* Make()
+{
+    return new T();
+}
+
+struct ControlTag {
+    const wchar_t* tag;
+    CControlUI* (*make)();
+    bool exactCase;  // only "GifAnim" is matched with its case
+};
+
+const ControlTag kControlTags[] = {
+    {L"VerticalLayout", &Make<CVerticalLayoutUI>, false},
+    {L"VBox", &Make<CVerticalLayoutUI>, false},
+    {L"HorizontalLayout", &Make<CHorizontalLayoutUI>, false},
+    {L"HBox", &Make<CHorizontalLayoutUI>, false},
+    {L"TileLayout", &Make<CTileLayoutUI>, false},
+    {L"TabLayout", &Make<CTabLayoutUI>, false},
+    {L"ChildLayout", &Make<CChildLayoutUI>, false},
+    {L"Label", &Make<CLabelUI>, false},
+    {L"Button", &Make<CButtonUI>, false},
+    {L"ScrollBar", &Make<CScrollBarUI>, false},
+};
+
+}  // namespace
+
+CControlUI* CreateStandardControl(LPCWSTR tag)
+{
+    if (!tag)
+        return nullptr;
+    for (const ControlTag& row : kControlTags) {
+        bool same = row.exactCase ? std::wcscmp(tag, row.tag) == 0 : _wcsicmp(tag, row.tag) == 0;
+        if (same)
+            return row.make();
+    }
+    return nullptr;
+}
+
+void RegisterStandardControls()
+{
+    CUiPtrArray* factories = CSkinManager::GetControlFactories();
+    void* factory = reinterpret_cast<void*>(&CreateStandardControl);
+    if (factories->Find(factory) < 0)
+        factories->Add(factory);
+}
+
+}  // namespace SkinUI
+
+// Registered before main in every program that links the library: the
+// library's CMake target makes each consumer's link keep this symbol, so the
+// object file cannot be left out of a static link.
+extern "C" {
+extern const int SkinUI_StandardControlsRegistered;
+const int SkinUI_StandardControlsRegistered = (SkinUI::RegisterStandardControls(), 1);
+}
