@@ -7,6 +7,7 @@
 #include "tests/ui_harness/TestArchive.h"
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CSkinManager.h"
+#include "ui_framework/core/CWindowWnd.h"
 #include "ui_framework/core/WindowImplBase.h"
 
 namespace UiTest {
@@ -56,6 +57,35 @@ private:
     std::wstring m_layout;
     SkinUI::SkinSourceKind m_kind;
     UINT m_resourceId;
+};
+
+// A plain native window that fills itself with one colour, also when asked
+// to print: a native child of a skinned window, or a pop-up when it has an owner.
+class SolidWindow : public SkinUI::CWindowWnd {
+public:
+    explicit SolidWindow(COLORREF colour) : m_colour(colour) {}
+    LPCWSTR GetWndClassName() const override { return L"UiTestSolidWindow"; }
+    LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_PAINT || message == WM_PRINTCLIENT) {
+            PAINTSTRUCT ps = {};
+            HDC hdc = message == WM_PAINT ? ::BeginPaint(m_hWnd, &ps) : reinterpret_cast<HDC>(wParam);
+            RECT rc = {};
+            ::GetClientRect(m_hWnd, &rc);
+            HBRUSH brush = ::CreateSolidBrush(m_colour);
+            ::FillRect(hdc, &rc, brush);
+            ::DeleteObject(brush);
+            if (message == WM_PAINT)
+                ::EndPaint(m_hWnd, &ps);
+            return 0;
+        }
+        if (message == WM_ERASEBKGND)
+            return 1;
+        return CWindowWnd::ProcessMessage(message, wParam, lParam);
+    }
+
+private:
+    COLORREF m_colour;
 };
 
 // Makes a generated archive the process's skin source while it lives:

@@ -352,37 +352,11 @@ TEST(SkinnedWindow, LayeredPixelsTakeTheAlphaOfTheLayeredImage)
     ::DestroyWindow(hwnd);
 }
 
-namespace {
-
-// A native child that paints itself solid red, also when asked to print.
-class RedChild : public CWindowWnd {
-public:
-    LPCWSTR GetWndClassName() const override { return L"UiTestRedChild"; }
-    LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_PRINTCLIENT || message == WM_PAINT) {
-            PAINTSTRUCT ps = {};
-            HDC hdc = message == WM_PAINT ? ::BeginPaint(m_hWnd, &ps) : reinterpret_cast<HDC>(wParam);
-            RECT rc = {};
-            ::GetClientRect(m_hWnd, &rc);
-            HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
-            ::FillRect(hdc, &rc, red);
-            ::DeleteObject(red);
-            if (message == WM_PAINT)
-                ::EndPaint(m_hWnd, &ps);
-            return 0;
-        }
-        return CWindowWnd::ProcessMessage(message, wParam, lParam);
-    }
-};
-
-}  // namespace
-
 TEST(SkinnedWindow, ANativeChildOfALayeredWindowIsPrintedOpaqueIntoItsBuffer)
 {
     SkinWindow w(L"skin/layered.xml", SkinSourceKind::ZipResource);
     ASSERT_NE(w.Create(64, 64), nullptr);
-    RedChild child;
+    UiTest::SolidWindow child(RGB(255, 0, 0));
     ASSERT_NE(child.CreateNativeWindow(w.GetWindowHandle(), L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 4, 4), nullptr);
     ASSERT_TRUE(w.GetManager().AddChildWindow(w.GetManager().GetRootControl(), child.GetWindowHandle()));
     w.GetManager().MarkAllDirty();

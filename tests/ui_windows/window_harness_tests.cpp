@@ -16,7 +16,6 @@
 #include "tests/ui_harness/TestArchive.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
-#include "ui_framework/core/CWindowWnd.h"
 
 using namespace SkinUI;
 using namespace UiTest;
@@ -33,35 +32,6 @@ public:
         CControlUI::HandleEvent(event);
     }
     std::vector<std::wstring> events;
-};
-
-// A plain native window that fills itself with one colour (as a native
-// child, or as a pop-up when it has an owner).
-class SolidWindow : public CWindowWnd {
-public:
-    explicit SolidWindow(COLORREF colour) : m_colour(colour) {}
-    LPCWSTR GetWndClassName() const override { return L"UiTestSolidWindow"; }
-    LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_PAINT || message == WM_PRINTCLIENT) {
-            PAINTSTRUCT ps = {};
-            HDC hdc = message == WM_PAINT ? ::BeginPaint(m_hWnd, &ps) : reinterpret_cast<HDC>(wParam);
-            RECT rc = {};
-            ::GetClientRect(m_hWnd, &rc);
-            HBRUSH brush = ::CreateSolidBrush(m_colour);
-            ::FillRect(hdc, &rc, brush);
-            ::DeleteObject(brush);
-            if (message == WM_PAINT)
-                ::EndPaint(m_hWnd, &ps);
-            return 0;
-        }
-        if (message == WM_ERASEBKGND)
-            return 1;
-        return CWindowWnd::ProcessMessage(message, wParam, lParam);
-    }
-
-private:
-    COLORREF m_colour;
 };
 
 // A generated skin: a caption bar with a close button drawn from a BMP in
@@ -225,19 +195,16 @@ TEST(UiHarness, CapturesAWindowWithItsNativeChildAndItsPopup)
 TEST(UiHarness, AScriptedStepClicksANamedButtonOfTheModalWindow)
 {
     ScopedSkinArchive skin(MakeSkin());
-    {
+    // "ok" ends the run with 7; the standard "closebtn" with 1.
+    const struct {
+        const wchar_t* button;
+        UINT code;
+    } cases[] = {{L"ok", 7}, {L"closebtn", 1}};
+    for (const auto& c : cases) {
         ArchiveWindow w;
         ASSERT_NE(w.Create(320, 200), nullptr);
-        auto click = ClickWhenShown(L"ok");
-        EXPECT_EQ(w.RunModal(), 7u);
-        EXPECT_TRUE(click->Ran());
-    }
-    {
-        // Standard buttons work the same way: "closebtn" ends the run with 1.
-        ArchiveWindow w;
-        ASSERT_NE(w.Create(320, 200), nullptr);
-        auto click = ClickWhenShown(L"closebtn");
-        EXPECT_EQ(w.RunModal(), 1u);
+        auto click = ClickWhenShown(c.button);
+        EXPECT_EQ(w.RunModal(), c.code);
         EXPECT_TRUE(click->Ran());
     }
 }
