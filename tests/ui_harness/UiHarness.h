@@ -1,4 +1,14 @@
 #pragma once
+// The UI test harness (library ui_harness). This header: the hidden host
+// window UiHost, captured Pixels, pumping and control timers. The rest:
+//   SkinWindow.h      real skinned windows (WindowImplBase) from markup, an
+//                     archive resource or a generated archive; a one-colour native window
+//   WindowCapture.h   client, screen, window-tree and layered-buffer capture
+//   ModalScript.h     scripted steps played inside modal loops
+//   ResourceCounts.h  GDI objects, kernel handles and windows (work under Wine)
+//   RenderCanvas.h    a memory canvas with pixel assertions for paint code
+//   TestArchive.h, ZipFixture.h, PngFixture.h, LayoutFixture.h, TempFolder.h
+//                     generated archives, images, layouts and folders
 #include <windows.h>
 
 #include <cstdint>
