@@ -717,14 +717,23 @@ TEST(ControlNotifications, ANotificationOfADeadSenderArrivesWithoutSender)
 
 namespace {
 
+// A sender's delegate that notes, for each notification it hears, how many
+// of that type the window (the host's recorder) had heard by then.
 class NotifyWatcher {
 public:
+    explicit NotifyWatcher(const NotifyRecorder& window) : m_window(window) {}
     bool OnNotify(void* p)
     {
-        types.push_back(static_cast<tagTNotifyUI*>(p)->sType.GetData());
+        const std::wstring type = static_cast<tagTNotifyUI*>(p)->sType.GetData();
+        types.push_back(type);
+        windowHadHeard.push_back(m_window.Count(type.c_str()));
         return true;
     }
     std::vector<std::wstring> types;
+    std::vector<int> windowHadHeard;
+
+private:
+    const NotifyRecorder& m_window;
 };
 
 }  // namespace
@@ -735,11 +744,12 @@ TEST(ControlNotifications, TheSendersDelegatesHearItBeforeTheWindow)
     auto* button = new CButtonUI;
     host.Attach(button);
     host.Settle();
-    NotifyWatcher watcher;
+    NotifyWatcher watcher(host.Recorder());
     button->NotifyDelegates.Add(MakeDelegate(&watcher, &NotifyWatcher::OnNotify));
     host.Recorder().Clear();
     button->Trigger();
     ASSERT_EQ(1u, watcher.types.size());
     EXPECT_EQ(L"click", watcher.types[0]);
+    EXPECT_EQ(0, watcher.windowHadHeard[0]) << "the window heard the click before the sender's delegates";
     EXPECT_EQ(1, host.Recorder().Count(L"click"));
 }

@@ -32,14 +32,6 @@ CContainerUI* WhiteStage(UiHost& host, CControlUI* child, const wchar_t* pos)
     return root;
 }
 
-::testing::AssertionResult PixelIs(const Pixels& px, int x, int y, uint32_t rgb, int tolerance = 8)
-{
-    if (px.IsNear(x, y, rgb, tolerance))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << std::hex << px.At(x, y)
-                                         << ", expected " << rgb;
-}
-
 }  // namespace
 
 TEST(ControlPainting, LayersPaintInOrderBackgroundImageStateTextBorder)

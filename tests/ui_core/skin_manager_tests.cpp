@@ -5,13 +5,15 @@
 
 #include <string>
 
-#include "PngFixture.h"
-#include "TempFolder.h"
-#include "ZipFixture.h"
+#include "tests/ui_harness/PngFixture.h"
+#include "tests/ui_harness/ResourceCounts.h"
+#include "tests/ui_harness/TempFolder.h"
+#include "tests/ui_harness/ZipFixture.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/core/SkinZip.h"
 
 using namespace SkinUI;
+using namespace UiTest;
 
 namespace {
 
@@ -38,14 +40,23 @@ private:
     HWND m_hwnd;
 };
 
+// Creates what the first bound manager of a process leaves for the process
+// (the shared default font and outline pen, the window DC cache), so that a
+// GDI count taken after it sees only what a test's own managers leave.
+void WarmUpGdi() {
+    HostWindow host;
+    CSkinManager m;
+    m.BindWindow(host.Get());
+    m.GetDefaultFontEntry();
+    CSkinManager::GetOutlinePen();
+}
+
 struct SharedReset {
     ~SharedReset() {
         CSkinManager::ReleaseSharedResources();
         CSkinManager::SetSkinFolder(L"");
     }
 };
-
-DWORD GdiObjects() { return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS); }
 
 }  // namespace
 
@@ -227,7 +238,9 @@ TEST(SkinManager, OpacityAndLayeredModeChangeTheWindowStyle) {
 
 TEST(SkinManager, FontsAreStoredByIdAndFreedWithTheirSet) {
     SharedReset reset;
-    DWORD gdiBefore = GdiObjects();
+    WarmUpGdi();
+    const int gdiBefore = GdiObjectCount();
+    const std::vector<HGDIOBJ> objectsBefore = GdiObjectsInUse();
     {
         HostWindow host;
         CSkinManager m;
@@ -254,7 +267,7 @@ TEST(SkinManager, FontsAreStoredByIdAndFreedWithTheirSet) {
         for (int id = 10; id < 200; ++id) m.CreateFontEntry(id, L"Arial", 10 + id % 5, false, false, false);
         m.ClearFonts(true);
     }
-    EXPECT_LE(GdiObjects(), gdiBefore + 2);  // the window's DC may stay cached
+    EXPECT_LE(GdiObjectCount(), gdiBefore + 2) << DescribeNewGdiObjects(objectsBefore);  // the window's DC may stay cached
 }
 
 TEST(SkinManager, ImagesLoadFromTheSkinFolderAndAreFreedExactlyOnce) {
@@ -263,7 +276,9 @@ TEST(SkinManager, ImagesLoadFromTheSkinFolderAndAreFreedExactlyOnce) {
     CSkinManager::SetSkinFolder(dir.Path().c_str());
     for (int i = 0; i < 120; ++i) dir.Write(L"img" + std::to_wstring(i) + L".png", SolidPng(3, 2, 0xFF000080u + i));
     dir.Write(L"bad.png", "not a png at all");
-    DWORD gdiBefore = GdiObjects();
+    WarmUpGdi();
+    const int gdiBefore = GdiObjectCount();
+    const std::vector<HGDIOBJ> objectsBefore = GdiObjectsInUse();
     {
         CSkinManager m;
         for (int i = 0; i < 120; ++i) {
@@ -290,7 +305,7 @@ TEST(SkinManager, ImagesLoadFromTheSkinFolderAndAreFreedExactlyOnce) {
         m.ClearImages(true);
         EXPECT_EQ(other.FindImageEntry(L"img3.png"), nullptr);
     }
-    EXPECT_EQ(GdiObjects(), gdiBefore);
+    EXPECT_EQ(GdiObjectCount(), gdiBefore) << DescribeNewGdiObjects(objectsBefore);
 }
 
 TEST(SkinManager, ClassDefaultsPreferTheWindowSet) {
@@ -360,7 +375,9 @@ TEST(SkinManager, ImagesFromTheSkinArchiveFailCleanlyWhenDamagedOrTooLarge) {
     f.entries.back().corruptCrc = true;
     std::string archive = f.Build();
     CSkinManager::UseSkinZipInMemory(archive.data(), static_cast<unsigned int>(archive.size()));
-    DWORD gdiBefore = GdiObjects();
+    WarmUpGdi();
+    const int gdiBefore = GdiObjectCount();
+    const std::vector<HGDIOBJ> objectsBefore = GdiObjectsInUse();
     {
         HostWindow host;
         CSkinManager m;
@@ -377,5 +394,5 @@ TEST(SkinManager, ImagesFromTheSkinArchiveFailCleanlyWhenDamagedOrTooLarge) {
         EXPECT_TRUE(m.IsLayered());
         EXPECT_EQ(m.GetLayeredImage().image, m.FindImageEntry(L"res/good.png"));
     }
-    EXPECT_LE(GdiObjects(), gdiBefore + 1);
+    EXPECT_LE(GdiObjectCount(), gdiBefore + 1) << DescribeNewGdiObjects(objectsBefore);
 }

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "LayoutFixture.h"
-#include "TempFolder.h"
-#include "ZipFixture.h"
+#include "tests/ui_harness/LayoutFixture.h"
+#include "tests/ui_harness/TempFolder.h"
+#include "tests/ui_harness/ZipFixture.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/core/CSkinXml.h"
 
 using namespace SkinUI;
+using namespace UiTest;
 
 namespace {
 

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "ZipFixture.h"
-#include "TempFolder.h"
+#include "tests/ui_harness/ZipFixture.h"
+#include "tests/ui_harness/TempFolder.h"
 #include "ui_framework/core/SkinZip.h"
 
 using namespace SkinUI;
+using namespace UiTest;
 
 namespace {
 

@@ -12,15 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "LayoutFixture.h"
-#include "PngFixture.h"
-#include "ZipFixture.h"
+#include "tests/ui_harness/LayoutFixture.h"
+#include "tests/ui_harness/PngFixture.h"
+#include "tests/ui_harness/ZipFixture.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/core/CSkinPainter.h"
 #include "ui_framework/core/CSkinXml.h"
 #include "ui_framework/core/SkinZip.h"
 
 using namespace SkinUI;
+using namespace UiTest;
 
 namespace {
 

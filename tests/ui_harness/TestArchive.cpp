@@ -2,7 +2,9 @@
 // Plain data builders; any thread.
 #include "tests/ui_harness/TestArchive.h"
 
-#include <zlib.h>
+#include <cstdio>
+
+#include "tests/ui_harness/ZipFixture.h"
 
 namespace UiTest {
 
@@ -46,57 +48,11 @@ void TestArchive::AddText(const std::string& name, const std::wstring& text)
 
 std::vector<uint8_t> TestArchive::Bytes() const
 {
-    std::vector<uint8_t> out;
-    std::vector<uint8_t> central;
-    for (const Entry& e : m_entries) {
-        const uint32_t crc =
-            static_cast<uint32_t>(crc32(0L, e.data.empty() ? Z_NULL : e.data.data(), static_cast<uInt>(e.data.size())));
-        const uint32_t offset = static_cast<uint32_t>(out.size());
-        // Local header.
-        Put32(out, 0x04034b50);
-        Put16(out, 10);  // version needed
-        Put16(out, 0);   // flags
-        Put16(out, 0);   // stored
-        Put16(out, 0);   // time
-        Put16(out, 0x21);  // date (1980-01-01)
-        Put32(out, crc);
-        Put32(out, static_cast<uint32_t>(e.data.size()));
-        Put32(out, static_cast<uint32_t>(e.data.size()));
-        Put16(out, static_cast<uint32_t>(e.name.size()));
-        Put16(out, 0);
-        out.insert(out.end(), e.name.begin(), e.name.end());
-        out.insert(out.end(), e.data.begin(), e.data.end());
-        // Central directory entry.
-        Put32(central, 0x02014b50);
-        Put16(central, 20);
-        Put16(central, 10);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put16(central, 0x21);
-        Put32(central, crc);
-        Put32(central, static_cast<uint32_t>(e.data.size()));
-        Put32(central, static_cast<uint32_t>(e.data.size()));
-        Put16(central, static_cast<uint32_t>(e.name.size()));
-        Put16(central, 0);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put32(central, 0);
-        Put32(central, offset);
-        central.insert(central.end(), e.name.begin(), e.name.end());
-    }
-    const uint32_t centralOffset = static_cast<uint32_t>(out.size());
-    out.insert(out.end(), central.begin(), central.end());
-    Put32(out, 0x06054b50);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, static_cast<uint32_t>(m_entries.size()));
-    Put16(out, static_cast<uint32_t>(m_entries.size()));
-    Put32(out, static_cast<uint32_t>(central.size()));
-    Put32(out, centralOffset);
-    Put16(out, 0);
-    return out;
+    ZipFixture zip;
+    for (const Entry& e : m_entries)
+        zip.Add(e.name, std::string(e.data.begin(), e.data.end()), 0);
+    const std::string bytes = zip.Build();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 std::vector<uint8_t> MakeBmp(int width, int height, const std::vector<uint32_t>& argb, uint32_t fill)
@@ -130,6 +86,20 @@ std::vector<uint8_t> MakeBmp(int width, int height, const std::vector<uint32_t>&
         for (int x = 0; x < width; ++x)
             Put32(out, argb.empty() ? fill : argb[static_cast<size_t>(y) * width + x]);
     return out;
+}
+
+bool WriteBmpFile(const std::wstring& path, int width, int height, const uint32_t* argb)
+{
+    std::vector<uint32_t> opaque(argb, argb + static_cast<size_t>(width) * height);
+    for (uint32_t& p : opaque)
+        p |= 0xFF000000;
+    const std::vector<uint8_t> bytes = MakeBmp(width, height, opaque);
+    FILE* f = _wfopen(path.c_str(), L"wb");
+    if (!f)
+        return false;
+    const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    fclose(f);
+    return ok;
 }
 
 }  // namespace UiTest

@@ -35,6 +35,14 @@ void RegisterHostClass()
 
 int Channel(uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }
 
+bool ChannelsNear(uint32_t a, uint32_t b, int tolerance, int channels)
+{
+    for (int i = 0; i < channels; ++i)
+        if (std::abs(Channel(a, 8 * i) - Channel(b, 8 * i)) > tolerance)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 // ---- NotifyRecorder -----------------------------------------------------------
@@ -90,10 +98,37 @@ const Notification* NotifyRecorder::Last(const wchar_t* type) const
 
 // ---- Pixels -------------------------------------------------------------------
 
+Pixels Pixels::FromBitmap(HBITMAP bitmap)
+{
+    BITMAP info = {};
+    if (!bitmap || !::GetObjectW(bitmap, sizeof(info), &info) || info.bmWidth <= 0 || info.bmHeight <= 0)
+        return Pixels();
+    Pixels out(info.bmWidth, info.bmHeight);
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = out.m_width;
+    bmi.bmiHeader.biHeight = -out.m_height;  // top-down
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    ::GdiFlush();
+    HDC screen = ::GetDC(nullptr);
+    const int lines = ::GetDIBits(screen, bitmap, 0, out.m_height, out.m_data.data(), &bmi, DIB_RGB_COLORS);
+    ::ReleaseDC(nullptr, screen);
+    return lines == out.m_height ? out : Pixels();
+}
+
 uint32_t Pixels::At(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return 0xFFFFFFFF;
+    return m_data[static_cast<size_t>(y) * m_width + x] & 0x00FFFFFF;
+}
+
+uint32_t Pixels::Argb(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return 0;
     return m_data[static_cast<size_t>(y) * m_width + x];
 }
 
@@ -101,11 +136,7 @@ bool Pixels::IsNear(int x, int y, uint32_t rgb, int tolerance) const
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return false;
-    const uint32_t p = At(x, y);
-    for (int shift : {0, 8, 16})
-        if (std::abs(Channel(p, shift) - Channel(rgb, shift)) > tolerance)
-            return false;
-    return true;
+    return ColorNear(At(x, y), rgb, tolerance);
 }
 
 int Pixels::CountNear(const RECT& rc, uint32_t rgb, int tolerance) const
@@ -120,16 +151,64 @@ int Pixels::CountNear(const RECT& rc, uint32_t rgb, int tolerance) const
 
 bool Pixels::SaveBmp(const std::wstring& path) const
 {
-    std::vector<uint32_t> argb(m_data.size());
-    for (size_t i = 0; i < m_data.size(); ++i)
-        argb[i] = m_data[i] | 0xFF000000;
-    const std::vector<uint8_t> bytes = MakeBmp(m_width, m_height, argb);
-    FILE* f = _wfopen(path.c_str(), L"wb");
-    if (!f)
+    return WriteBmpFile(path, m_width, m_height, m_data.data());
+}
+
+bool ColorNear(uint32_t a, uint32_t b, int tolerance) { return ChannelsNear(a, b, tolerance, 3); }
+
+bool ArgbNear(uint32_t a, uint32_t b, int tolerance) { return ChannelsNear(a, b, tolerance, 4); }
+
+::testing::AssertionResult PixelIs(const Pixels& px, int x, int y, uint32_t rgb, int tolerance)
+{
+    if (px.IsNear(x, y, rgb, tolerance))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << std::hex << px.At(x, y)
+                                         << ", expected " << rgb;
+}
+
+// ---- Pumping and timers -----------------------------------------------------------
+
+void PumpPending()
+{
+    MSG msg;
+    // Bounded: a window that keeps posting to itself must not hang the test.
+    for (int i = 0; i < 10000 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        if (SkinUI::CSkinManager::PreDispatchMessage(&msg))
+            continue;
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!SkinUI::CSkinManager::PreDispatchMessage(&msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+            if (done())
+                return true;
+        }
+        if (done())
+            return true;
+        const DWORD elapsed = ::GetTickCount() - start;
+        if (elapsed >= timeoutMs)
+            return done();
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, (std::min)(timeoutMs - elapsed, DWORD(10)), QS_ALLINPUT);
+    }
+}
+
+bool StepControlTimer(SkinUI::CSkinManager& manager, SkinUI::CControlUI* control, UINT ownId)
+{
+    UINT_PTR id = 0;
+    if (!manager.FindControlTimer(control, ownId, id))
         return false;
-    const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    fclose(f);
-    return ok;
+    ::SendMessageW(manager.GetHostWindow(), WM_TIMER, id, 0);
+    return true;
 }
 
 // ---- UiHost -----------------------------------------------------------------------
@@ -201,29 +280,16 @@ void UiHost::UseArchive(const TestArchive& archive)
     SkinUI::CSkinManager::UseSkinZipInMemory(m_archive.data(), static_cast<unsigned int>(m_archive.size()));
 }
 
-void UiHost::Pump()
-{
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (SkinUI::CSkinManager::PreDispatchMessage(&msg))
-            continue;
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
+void UiHost::Pump() { PumpPending(); }
 
 bool UiHost::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
 {
-    const DWORD start = ::GetTickCount();
-    for (;;) {
-        Pump();
-        if (done())
-            return true;
-        const DWORD elapsed = ::GetTickCount() - start;
-        if (elapsed >= timeoutMs)
-            return done();
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, (std::min)(timeoutMs - elapsed, DWORD(10)), QS_ALLINPUT);
-    }
+    return UiTest::PumpUntil(done, timeoutMs);
+}
+
+bool UiHost::StepTimer(SkinUI::CControlUI* control, UINT ownId)
+{
+    return StepControlTimer(*m_manager, control, ownId);
 }
 
 void UiHost::Paint()
@@ -353,27 +419,10 @@ void UiHost::AltChar(wchar_t ch)
 Pixels UiHost::Capture()
 {
     Paint();
-    HBITMAP bitmap = m_manager->GetOffscreenBitmap();
     const RECT rc = ClientRect();
-    Pixels out(rc.right, rc.bottom);
-    if (!bitmap || rc.right <= 0 || rc.bottom <= 0)
+    Pixels out = Pixels::FromBitmap(m_manager->GetOffscreenBitmap());
+    if (out.Width() != rc.right || out.Height() != rc.bottom)
         return Pixels();
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = rc.right;
-    bmi.bmiHeader.biHeight = -rc.bottom;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    std::vector<uint32_t> raw(static_cast<size_t>(rc.right) * rc.bottom);
-    HDC screen = ::GetDC(nullptr);
-    const int lines = ::GetDIBits(screen, bitmap, 0, rc.bottom, raw.data(), &bmi, DIB_RGB_COLORS);
-    ::ReleaseDC(nullptr, screen);
-    if (lines != rc.bottom)
-        return Pixels();
-    for (int y = 0; y < rc.bottom; ++y)
-        for (int x = 0; x < rc.right; ++x)
-            out.Ref(x, y) = raw[static_cast<size_t>(y) * rc.right + x] & 0x00FFFFFF;
     return out;
 }
 
@@ -404,7 +453,7 @@ Pixels UiHost::PaintDirect(uint32_t background)
         ::GdiFlush();
         for (int y = 0; y < rc.bottom; ++y)
             for (int x = 0; x < rc.right; ++x)
-                out.Ref(x, y) = p[static_cast<size_t>(y) * rc.right + x] & 0x00FFFFFF;
+                out.Ref(x, y) = p[static_cast<size_t>(y) * rc.right + x];
         ::SelectObject(dc, old);
         ::DeleteObject(dib);
     }

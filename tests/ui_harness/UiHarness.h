@@ -1,4 +1,14 @@
 #pragma once
+// The UI test harness (library ui_harness). This header: the hidden host
+// window UiHost, captured Pixels, pumping and control timers. The rest:
+//   SkinWindow.h      real skinned windows (WindowImplBase) from markup, an
+//                     archive resource or a generated archive; a one-colour native window
+//   WindowCapture.h   client, screen, window-tree and layered-buffer capture
+//   ModalScript.h     scripted steps played inside modal loops
+//   ResourceCounts.h  GDI objects, kernel handles and windows (work under Wine)
+//   RenderCanvas.h    a memory canvas with pixel assertions for paint code
+//   TestArchive.h, ZipFixture.h, PngFixture.h, LayoutFixture.h, TempFolder.h
+//                     generated archives, images, layouts and folders
 #include <windows.h>
 
 #include <cstdint>
@@ -6,6 +16,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/ui_harness/TestArchive.h"
 #include "ui_framework/core/CControlUI.h"
@@ -37,18 +49,25 @@ public:
     std::vector<Notification> items;
 };
 
-// A captured image: 0x00RRGGBB per pixel, top line first.
+// A captured image, top line first. The buffer keeps each pixel as the
+// bitmap held it (0xAARRGGBB); At() gives the colour alone.
 class Pixels {
 public:
     Pixels() = default;
     Pixels(int width, int height) : m_width(width), m_height(height), m_data(static_cast<size_t>(width) * height) {}
+    // The pixels of a bitmap (read as 32 bits per pixel); empty when it cannot be read.
+    static Pixels FromBitmap(HBITMAP bitmap);
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     bool Empty() const { return m_data.empty(); }
+    // 0x00RRGGBB; 0xFFFFFFFF outside the image.
     uint32_t At(int x, int y) const;
+    // 0xAARRGGBB as stored (a layered window's buffer holds premultiplied
+    // alpha there); 0 outside the image.
+    uint32_t Argb(int x, int y) const;
     uint32_t& Ref(int x, int y) { return m_data[static_cast<size_t>(y) * m_width + x]; }
-    // True when every channel of (x, y) lies within `tolerance` of `rgb`.
+    // True when every colour channel of (x, y) lies within `tolerance` of `rgb`.
     bool IsNear(int x, int y, uint32_t rgb, int tolerance = 8) const;
     // Number of pixels in `rc` within `tolerance` of `rgb`.
     int CountNear(const RECT& rc, uint32_t rgb, int tolerance = 8) const;
@@ -60,6 +79,26 @@ private:
     int m_height = 0;
     std::vector<uint32_t> m_data;
 };
+
+// Colour channels of two colours (alpha ignored) within `tolerance`.
+bool ColorNear(uint32_t a, uint32_t b, int tolerance);
+// All four channels, alpha included, within `tolerance`.
+bool ArgbNear(uint32_t a, uint32_t b, int tolerance);
+// (x, y) of `px` has the colour `rgb` within `tolerance`; the message names both.
+::testing::AssertionResult PixelIs(const Pixels& px, int x, int y, uint32_t rgb, int tolerance = 8);
+
+// Message pumping as the program's loops do it (the skin manager's
+// pre-translation first), for code that runs on the test's thread.
+// Handles every message waiting now.
+void PumpPending();
+// Pumps until `done` holds (checked after every message) or `timeoutMs`
+// passes; returns `done()`.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
+
+// Fires the running control timer (`control`, `ownId`) of `manager` now, as a
+// WM_TIMER through its window, instead of waiting for it. False when that
+// timer is not running.
+bool StepControlTimer(SkinUI::CSkinManager& manager, SkinUI::CControlUI* control, UINT ownId);
 
 // Keys held while a synthetic key message is handled (GetKeyState sees them).
 enum Modifier : unsigned {
@@ -106,6 +145,8 @@ public:
     void Pump();
     // Pumps until `done` holds or `timeoutMs` passes; returns `done()`.
     bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 3000);
+    // Fires a running control timer of this host now (see StepControlTimer).
+    bool StepTimer(SkinUI::CControlUI* control, UINT ownId);
     // Marks the whole client dirty and runs the manager's paint pass now:
     // due layouts happen, "windowinit" is sent on the first one.
     void Paint();

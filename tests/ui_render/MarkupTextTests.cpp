@@ -9,8 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "RenderCanvas.h"
-#include "RenderFixtures.h"
+#include "tests/ui_harness/PngFixture.h"
+#include "tests/ui_harness/RenderCanvas.h"
+#include "tests/ui_harness/TempFolder.h"
 #include "ui_framework/core/CPaintClip.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/core/CSkinPainter.h"
@@ -18,6 +19,7 @@
 using SkinUI::CPaintClip;
 using SkinUI::CSkinManager;
 using SkinUI::CSkinPainter;
+using namespace UiTest;
 
 namespace {
 
@@ -393,7 +395,7 @@ TEST_F(MarkupText, ImagesSitOnTheLineAndFramesAreCut)
         for (int x = 0; x < 20; ++x)
             strip[y * 20 + x] = x < 10 ? 0xFFFF0000 : 0xFF0000FF;
     folder.Write(L"strip.png", MakePng(20, 10, strip));
-    CSkinManager::SetSkinFolder(folder.path().c_str());
+    CSkinManager::SetSkinFolder(folder.Path().c_str());
 
     const TEXTMETRICW tm = Metrics();
     const int lineHeight = tm.tmHeight + tm.tmExternalLeading;

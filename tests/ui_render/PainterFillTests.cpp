@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "RenderCanvas.h"
+#include "tests/ui_harness/RenderCanvas.h"
 #include "ui_framework/core/CPaintClip.h"
 #include "ui_framework/core/CSkinPainter.h"
 
 using SkinUI::CPaintClip;
 using SkinUI::CSkinPainter;
+using namespace UiTest;
 
 namespace {
 

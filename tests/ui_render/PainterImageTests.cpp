@@ -8,8 +8,11 @@
 #include <cstring>
 #include <functional>
 
-#include "RenderCanvas.h"
-#include "RenderFixtures.h"
+#include "tests/ui_harness/RenderCanvas.h"
+#include "tests/ui_harness/PngFixture.h"
+#include "tests/ui_harness/ResourceCounts.h"
+#include "tests/ui_harness/TempFolder.h"
+#include "tests/ui_harness/TestArchive.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/core/CSkinPainter.h"
 
@@ -17,6 +20,7 @@ using SkinUI::CSkinManager;
 using SkinUI::CSkinPainter;
 using SkinUI::TUiImage;
 using SkinUI::TUiImageDraw;
+using namespace UiTest;
 
 namespace {
 
@@ -73,7 +77,7 @@ DWORD TileColour(int x, int y)
     return y >= 4 ? 0xFF00FF00 : (x < 4 ? 0xFFFF0000 : 0xFF0000FF);
 }
 
-std::vector<DWORD> Pixels(int w, int h, const std::function<DWORD(int, int)>& colourAt)
+std::vector<DWORD> ImagePixels(int w, int h, const std::function<DWORD(int, int)>& colourAt)
 {
     std::vector<DWORD> out;
     for (int y = 0; y < h; ++y)
@@ -210,7 +214,7 @@ TEST(PainterImage, LoadingPremultipliesAlphaAndAppliesTheMask)
     // Pixels: half-transparent red, opaque magenta, opaque green, transparent white.
     std::vector<DWORD> pixels = {0x80FF0000, 0xFFFF00FF, 0xFF00FF00, 0x00FFFFFF};
     folder.Write(L"a.png", MakePng(2, 2, pixels));
-    CSkinManager::SetSkinFolder(folder.path().c_str());
+    CSkinManager::SetSkinFolder(folder.Path().c_str());
 
     TUiImage* image = CSkinPainter::LoadImageData(L"a.png", nullptr, 0);
     ASSERT_NE(image, nullptr);
@@ -242,7 +246,7 @@ TEST(PainterImage, LoadingPremultipliesAlphaAndAppliesTheMask)
 
     // A full path works without the skin folder; a colour needs no bytes.
     CSkinManager::SetSkinFolder(L"");
-    image = CSkinPainter::LoadImageData((folder.path() + L"\\a.png").c_str(), nullptr, 0);
+    image = CSkinPainter::LoadImageData((folder.Path() + L"\\a.png").c_str(), nullptr, 0);
     ASSERT_NE(image, nullptr);
     CSkinPainter::ReleaseImageData(image, true);
     for (LPCWSTR colour : {L"#80FF0000", L"80FF0000"}) {
@@ -308,7 +312,7 @@ std::vector<unsigned char> MakeBmp2x2(bool topDown)
 TEST(PainterImage, BmpRowsComeOutTheSameWhetherStoredTopDownOrBottomUp)
 {
     TempFolder folder;
-    CSkinManager::SetSkinFolder(folder.path().c_str());
+    CSkinManager::SetSkinFolder(folder.Path().c_str());
     for (bool topDown : {false, true}) {
         folder.Write(L"rows.bmp", MakeBmp2x2(topDown));
         TUiImage* image = CSkinPainter::LoadImageData(L"rows.bmp", nullptr, 0);
@@ -326,7 +330,7 @@ TEST(PainterImage, BmpRowsComeOutTheSameWhetherStoredTopDownOrBottomUp)
 TEST(PainterImage, DamagedOrOversizedImagesFailCleanly)
 {
     TempFolder folder;
-    CSkinManager::SetSkinFolder(folder.path().c_str());
+    CSkinManager::SetSkinFolder(folder.Path().c_str());
     std::vector<unsigned char> good = MakePng(8, 8, std::vector<DWORD>(64, 0xFF102030));
     std::vector<unsigned char> truncated(good.begin(), good.begin() + good.size() / 2);
     std::vector<unsigned char> garbage(300);
@@ -374,7 +378,10 @@ TEST(PainterImage, DamagedOrOversizedImagesFailCleanly)
 TEST(PainterImage, ImagesComeFromTheSkinArchiveInMemoryOrOnDisk)
 {
     std::vector<unsigned char> png = MakePng(3, 2, std::vector<DWORD>(6, 0xFF0000FF));
-    std::vector<unsigned char> zip = MakeStoredZip({{"skin/main.xml", {'<', 'W', '/', '>'}}, {"res/btn.png", png}});
+    TestArchive archive;
+    archive.AddText("skin/main.xml", L"<W/>");
+    archive.Add("res/btn.png", png);
+    std::vector<unsigned char> zip = archive.Bytes();
 
     CSkinManager::UseSkinZipInMemory(zip.data(), static_cast<unsigned int>(zip.size()));
     for (LPCWSTR name : {L"res/btn.png", L"RES\\BTN.PNG"}) {
@@ -390,22 +397,22 @@ TEST(PainterImage, ImagesComeFromTheSkinArchiveInMemoryOrOnDisk)
     // A zip file that is not kept open is opened for each image and closed again.
     TempFolder folder;
     folder.Write(L"skin.zip", zip);
-    CSkinManager::SetSkinFolder(folder.path().c_str());
+    CSkinManager::SetSkinFolder(folder.Path().c_str());
     CSkinManager::UseSkinZipFile(L"skin.zip", false);
     TUiImage* image = CSkinPainter::LoadImageData(L"res\\btn.png", nullptr, 0);
     ASSERT_NE(image, nullptr);
     CSkinPainter::ReleaseImageData(image, true);
     // Closed again: the file can be deleted.
-    EXPECT_TRUE(DeleteFileW((folder.path() + L"\\skin.zip").c_str()));
+    EXPECT_TRUE(DeleteFileW((folder.Path() + L"\\skin.zip").c_str()));
     CSkinManager::UseSkinZipFile(L"", false);
 }
 
 TEST(PainterImage, DescriptionsDrawThroughTheManager)
 {
     TempFolder folder;
-    folder.Write(L"frame.png", MakePng(100, 40, Pixels(100, 40, NineSliceColour)));
+    folder.Write(L"frame.png", MakePng(100, 40, ImagePixels(100, 40, NineSliceColour)));
     folder.Write(L"dot.png", MakePng(2, 2, std::vector<DWORD>(4, 0xFF00FF00)));
-    CSkinManager::SetSkinFolder(folder.path().c_str());
+    CSkinManager::SetSkinFolder(folder.Path().c_str());
     CSkinManager manager;
     RenderCanvas canvas(320, 60, 0xFFFFFFFF);
     RECT control = {10, 10, 310, 50};
@@ -473,8 +480,8 @@ TEST(PainterImage, DescriptionsDrawThroughTheManager)
 TEST(PainterImage, PaintLoopLeaksNoGdiObjects)
 {
     TempFolder folder;
-    folder.Write(L"frame.png", MakePng(100, 40, Pixels(100, 40, NineSliceColour)));
-    CSkinManager::SetSkinFolder(folder.path().c_str());
+    folder.Write(L"frame.png", MakePng(100, 40, ImagePixels(100, 40, NineSliceColour)));
+    CSkinManager::SetSkinFolder(folder.Path().c_str());
     CSkinManager manager;
     RenderCanvas canvas(320, 80, 0xFFFFFFFF);
     RECT control = {10, 10, 310, 50};

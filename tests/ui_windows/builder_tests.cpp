@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "TestWindows.h"
+#include "tests/ui_harness/SkinWindow.h"
+#include "tests/ui_harness/WindowCapture.h"
 #include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CSkinBuilder.h"
@@ -117,7 +118,7 @@ TEST(SkinBuilder, AControlMarkedCoverBecomesItsParentsCoverNotAChild)
 
 TEST(SkinBuilder, AnIncludeWithCountThreeAddsThreeCopiesToTheCurrentParent)
 {
-    CSkinManager::SetSkinFolder((uitest::ModuleFolder() + L"testskin").c_str());
+    CSkinManager::SetSkinFolder((UiTest::ModuleFolder() + L"testskin").c_str());
     CSkinBuilder builder;
     CControlUI* root = builder.Build(
         L"<Window><VerticalLayout><Label name=\"first\"/><Include source=\"skin/row.xml\" count=\"3\"/>"
@@ -177,7 +178,7 @@ TEST(SkinBuilder, WindowAttributesApplyOnlyFromAWindowRootOfAManagerWithAWindow)
 
 TEST(SkinBuilder, ALayoutThatCannotBeParsedOrFoundGivesNoControl)
 {
-    CSkinManager::SetSkinFolder((uitest::ModuleFolder() + L"testskin").c_str());
+    CSkinManager::SetSkinFolder((UiTest::ModuleFolder() + L"testskin").c_str());
     CSkinBuilder broken;
     EXPECT_EQ(broken.Build(L"<Window><Button></Window>"), nullptr);
     EXPECT_STREQ(broken.GetLastErrorMessage(), L"Unmatched closing tag");

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "TestWindows.h"
+#include "tests/ui_harness/SkinWindow.h"
+#include "tests/ui_harness/WindowCapture.h"
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CNotifyPump.h"
 #include "ui_framework/core/CWindowWnd.h"
@@ -184,7 +185,7 @@ TEST(NativeWindow, CenterOnOwnerUsesTheWorkAreaWhenTheOwnerIsMinimised)
     ASSERT_NE(owner.CreateNativeWindow(nullptr, L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 50, 50, 300, 200),
               nullptr);
     ::ShowWindow(owner.GetWindowHandle(), SW_MINIMIZE);
-    ASSERT_TRUE(uitest::PumpUntil([&] { return ::IsIconic(owner.GetWindowHandle()) != FALSE; }));
+    ASSERT_TRUE(UiTest::PumpUntil([&] { return ::IsIconic(owner.GetWindowHandle()) != FALSE; }));
     RECT work = WorkAreaOf(owner.GetWindowHandle());
     PlainWindow dialog;
     ASSERT_NE(dialog.CreateNativeWindow(owner.GetWindowHandle(), L"small", WS_POPUP, 0, 0, 0, 100, 60), nullptr);

@@ -3,11 +3,11 @@
 // ends the process with exit code 1; the test closes the box.
 #include <windows.h>
 
-#include "TestWindows.h"
+#include "tests/ui_harness/SkinWindow.h"
 
 int main()
 {
-    uitest::SkinWindow window(L"skin/no-such-layout.xml", SkinUI::SkinSourceKind::ZipResource);
+    UiTest::SkinWindow window(L"skin/no-such-layout.xml", SkinUI::SkinSourceKind::ZipResource);
     window.Create();
     return 0;  // not reached when the layout is missing
 }

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "TestWindows.h"
+#include "tests/ui_harness/SkinWindow.h"
+#include "tests/ui_harness/WindowCapture.h"
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/core/CWindowWnd.h"
@@ -89,7 +90,7 @@ const wchar_t kLayout[] =
     L"</HorizontalLayout>"
     L"</VerticalLayout></Window>";
 
-class InputWindow : public uitest::SkinWindow {
+class InputWindow : public UiTest::SkinWindow {
 public:
     InputWindow() : SkinWindow(kLayout, SkinSourceKind::Folder) {}
     CControlUI* CreateCustomControl(LPCWSTR tag) override
@@ -114,7 +115,7 @@ public:
     void Open()
     {
         ASSERT_NE(CreateNativeWindow(nullptr, L"input", WS_POPUP | WS_VISIBLE, 0, 100, 100, 360, 200), nullptr);
-        ASSERT_TRUE(uitest::PumpUntil([&] {
+        ASSERT_TRUE(UiTest::PumpUntil([&] {
             return GetManager().GetOffscreenBitmap() != nullptr && !GetManager().IsInPaint();
         }));
         log.clear();
@@ -328,7 +329,7 @@ TEST(SkinInput, WindowInitIsSentOnceAfterTheFirstLayout)
         ::InvalidateRect(hwnd, nullptr, FALSE);
         ::UpdateWindow(hwnd);
     }
-    uitest::PumpPending();
+    UiTest::PumpPending();
     int inits = 0;
     for (const auto& n : w.notifications)
         inits += (n == L"windowinit:root") ? 1 : 0;
@@ -341,7 +342,7 @@ TEST(SkinInput, AControlTimerReachesItsControlWithItsOwnId)
     InputWindow w;
     w.Open();
     ASSERT_TRUE(w.GetManager().SetControlTimer(w.Control(L"b"), 5, 10));
-    EXPECT_TRUE(uitest::PumpUntil([&] { return !Only(w.log, L"timer").empty(); }));
+    EXPECT_TRUE(UiTest::PumpUntil([&] { return !Only(w.log, L"timer").empty(); }));
     EXPECT_EQ(Only(w.log, L"timer").front(), L"b:timer:5");
     w.GetManager().KillControlTimers(w.Control(L"b"));
 }

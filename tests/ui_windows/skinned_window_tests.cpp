@@ -12,18 +12,20 @@
 #include <string>
 #include <thread>
 
-#include "TestWindows.h"
 #include "ui_framework/core/CContainerUI.h"
+#include "tests/ui_harness/ResourceCounts.h"
+#include "tests/ui_harness/SkinWindow.h"
+#include "tests/ui_harness/WindowCapture.h"
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CDelegate.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/core/CWindowWnd.h"
 
 using namespace SkinUI;
-using uitest::Near;
-using uitest::Pixels;
-using uitest::Rgb;
-using uitest::SkinWindow;
+using UiTest::ArgbNear;
+using UiTest::ColorNear;
+using UiTest::Pixels;
+using UiTest::SkinWindow;
 
 namespace {
 
@@ -41,17 +43,17 @@ bool OpenAndPaint(SkinWindow& w, int width = 420, int height = 300)
     if (!w.Create(width, height))
         return false;
     ::UpdateWindow(w.GetWindowHandle());
-    return uitest::PumpUntil([&] {
+    return UiTest::PumpUntil([&] {
         return w.GetManager().GetOffscreenBitmap() != nullptr && !w.GetManager().IsInPaint();
     });
 }
 
 void ExpectPixel(const Pixels& p, int x, int y, DWORD rgb, const char* what, int tolerance = 8)
 {
-    ASSERT_LT(x, p.width);
-    ASSERT_LT(y, p.height);
-    EXPECT_TRUE(Near(Rgb(p.At(x, y)), rgb, tolerance))
-        << what << " at (" << x << "," << y << "): " << std::hex << Rgb(p.At(x, y)) << " instead of " << rgb;
+    ASSERT_LT(x, p.Width());
+    ASSERT_LT(y, p.Height());
+    EXPECT_TRUE(ColorNear(p.At(x, y), rgb, tolerance))
+        << what << " at (" << x << "," << y << "): " << std::hex << p.At(x, y) << " instead of " << rgb;
 }
 
 // What a click does: button down and up over the control's centre.
@@ -79,8 +81,8 @@ TEST(SkinnedWindow, OpensFromTheArchiveResourceAndPaintsItsLayout)
     EXPECT_EQ(client.right, 420);  // the layout's "size"
     EXPECT_EQ(client.bottom, 300);
 
-    Pixels p = uitest::ReadBitmap(w.GetManager().GetOffscreenBitmap());
-    ASSERT_EQ(p.width, 420);
+    Pixels p = Pixels::FromBitmap(w.GetManager().GetOffscreenBitmap());
+    ASSERT_EQ(p.Width(), 420);
     ExpectPixel(p, 150, 16, 0x1E4E8C, "caption bar");
     ExpectPixel(p, 200, 280, 0xF4F4F4, "body");
     ExpectPixel(p, 200, 67, 0x20A040, "button A");
@@ -92,11 +94,11 @@ TEST(SkinnedWindow, OpensFromTheArchiveResourceAndPaintsItsLayout)
     ExpectPixel(p, 338, 19, 0xFFFFFF, "minimise glyph");
     ExpectPixel(p, 338, 12, 0x1E4E8C, "around the minimise glyph");
     if (HasFailure())
-        uitest::SaveBmp(p, uitest::ModuleFolder() + L"skinned_window_archive.bmp");
+        p.SaveBmp(UiTest::ModuleFolder() + L"skinned_window_archive.bmp");
 
     // Double buffering: what the window shows is the buffer copied out.
-    Pixels shown = uitest::CaptureWindow(w.GetWindowHandle());
-    ASSERT_EQ(shown.width, 420);
+    Pixels shown = UiTest::CaptureWindow(w.GetWindowHandle());
+    ASSERT_EQ(shown.Width(), 420);
     ExpectPixel(shown, 150, 16, 0x1E4E8C, "caption bar on screen");
     ExpectPixel(shown, 200, 67, 0x20A040, "button A on screen");
 
@@ -110,9 +112,9 @@ TEST(SkinnedWindow, OpensFromTheSkinFolder)
     CSkinManager::SetModuleInstance(::GetModuleHandleW(nullptr));
     SkinWindow w(L"skin/main.xml", SkinSourceKind::Folder);
     ASSERT_TRUE(OpenAndPaint(w));
-    EXPECT_STREQ(CSkinManager::GetSkinFolder().GetData(), (uitest::ModuleFolder() + L"testskin\\").c_str());
+    EXPECT_STREQ(CSkinManager::GetSkinFolder().GetData(), (UiTest::ModuleFolder() + L"testskin\\").c_str());
     EXPECT_TRUE(CSkinManager::GetSkinZipName().IsEmpty());
-    Pixels p = uitest::ReadBitmap(w.GetManager().GetOffscreenBitmap());
+    Pixels p = Pixels::FromBitmap(w.GetManager().GetOffscreenBitmap());
     ExpectPixel(p, 150, 16, 0x1E4E8C, "caption bar");
     ExpectPixel(p, 200, 140, 0x20A040, "swatch image from the folder");
     ::DestroyWindow(w.GetWindowHandle());
@@ -141,9 +143,9 @@ TEST(SkinnedWindow, AMissingArchiveResourceLeavesAWindowWithoutSkinThatPaintsBla
     EXPECT_EQ(w.initCount, 0);
     ::InvalidateRect(hwnd, nullptr, FALSE);
     ::UpdateWindow(hwnd);
-    uitest::PumpPending();
-    Pixels shown = uitest::CaptureWindow(hwnd);
-    ASSERT_EQ(shown.width, 120);
+    UiTest::PumpPending();
+    Pixels shown = UiTest::CaptureWindow(hwnd);
+    ASSERT_EQ(shown.Width(), 120);
     ExpectPixel(shown, 5, 5, 0x000000, "no root");
     ExpectPixel(shown, 60, 40, 0x000000, "no root");
     ::DestroyWindow(hwnd);
@@ -172,14 +174,14 @@ TEST(SkinnedWindow, TheMaximiseButtonMaximisesAndSwapsWithTheRestoreButton)
     RECT client = {};
     ::GetClientRect(hwnd, &client);
     EXPECT_EQ(client.right, mi.rcWork.right - mi.rcWork.left);
-    uitest::PumpPending();
+    UiTest::PumpPending();
     EXPECT_FALSE(maxButton->IsVisible());
     EXPECT_TRUE(restoreButton->IsVisible());
-    uitest::PumpUntil([&] { return !w.GetManager().IsInPaint(); }, 200);
+    UiTest::PumpUntil([&] { return !w.GetManager().IsInPaint(); }, 200);
 
     ClickControl(w, L"restorebtn");
     EXPECT_FALSE(::IsZoomed(hwnd));
-    uitest::PumpPending();
+    UiTest::PumpPending();
     EXPECT_TRUE(maxButton->IsVisible());
     EXPECT_FALSE(restoreButton->IsVisible());
     ::DestroyWindow(hwnd);
@@ -191,7 +193,7 @@ TEST(SkinnedWindow, EscapeEndsAModalRunWithCodeOneAndReturnDoesNothing)
     ASSERT_NE(w.Create(), nullptr);
     HWND hwnd = w.GetWindowHandle();
     ::PostMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 0);
-    uitest::PumpPending();
+    UiTest::PumpPending();
     EXPECT_TRUE(::IsWindow(hwnd));
     ::PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_EQ(w.RunModal(), 1u);
@@ -225,7 +227,7 @@ TEST(SkinnedWindow, HitTestFindsTheResizeBordersAndTheCaption)
         EXPECT_EQ(hit(c.x, c.y), c.expected) << c.what;
 
     ::ShowWindow(hwnd, SW_MAXIMIZE);
-    ASSERT_TRUE(uitest::PumpUntil([&] { return ::IsZoomed(hwnd) != FALSE; }));
+    ASSERT_TRUE(UiTest::PumpUntil([&] { return ::IsZoomed(hwnd) != FALSE; }));
     EXPECT_EQ(hit(2, 2), HTCAPTION) << "maximised: no resize border";
     ::DestroyWindow(hwnd);
 
@@ -266,9 +268,9 @@ void Drag(HWND hwnd, POINT from, POINT to, const std::function<bool()>& done)
         ::Sleep(30);
         MouseTo(to.x, to.y, MOUSEEVENTF_LEFTUP);
     });
-    uitest::PumpUntil(done, 3000);
+    UiTest::PumpUntil(done, 3000);
     mouse.join();
-    uitest::PumpUntil(done, 500);
+    UiTest::PumpUntil(done, 500);
     (void)hwnd;
 }
 
@@ -337,68 +339,42 @@ TEST(SkinnedWindow, LayeredPixelsTakeTheAlphaOfTheLayeredImage)
     HWND hwnd = w.GetWindowHandle();
     EXPECT_TRUE(w.GetManager().IsLayered());
     EXPECT_TRUE(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
-    ASSERT_TRUE(uitest::PumpUntil([&] {
+    ASSERT_TRUE(UiTest::PumpUntil([&] {
         return w.GetManager().GetOffscreenBitmap() != nullptr && !w.GetManager().IsInPaint() &&
                Count(w.notifications, L"windowinit:root") == 1;
     }));
-    uitest::PumpUntil([] { return false; }, 100);  // a few layered ticks
-    Pixels p = uitest::ReadBitmap(w.GetManager().GetOffscreenBitmap());
-    ASSERT_EQ(p.width, 64);
-    ASSERT_EQ(p.height, 64);
+    UiTest::PumpUntil([] { return false; }, 100);  // a few layered ticks
+    Pixels p = UiTest::CaptureLayeredBuffer(w.GetManager());
+    ASSERT_EQ(p.Width(), 64);
+    ASSERT_EQ(p.Height(), 64);
     // Border of the image: opaque, the root's colour.
-    EXPECT_TRUE(Near(p.At(1, 1), 0xFF3060C0, 2)) << std::hex << p.At(1, 1);
+    EXPECT_TRUE(ArgbNear(p.Argb(1, 1), 0xFF3060C0, 2)) << std::hex << p.Argb(1, 1);
     // Inside: alpha 128 and the colour scaled by 128 / 255.
-    EXPECT_TRUE(Near(p.At(32, 32), 0x80183060, 2)) << std::hex << p.At(32, 32);
+    EXPECT_TRUE(ArgbNear(p.Argb(32, 32), 0x80183060, 2)) << std::hex << p.Argb(32, 32);
     if (HasFailure())
-        uitest::SaveBmp(p, uitest::ModuleFolder() + L"skinned_window_layered.bmp");
+        p.SaveBmp(UiTest::ModuleFolder() + L"skinned_window_layered.bmp");
     ::DestroyWindow(hwnd);
 }
-
-namespace {
-
-// A native child that paints itself solid red, also when asked to print.
-class RedChild : public CWindowWnd {
-public:
-    LPCWSTR GetWndClassName() const override { return L"UiTestRedChild"; }
-    LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_PRINTCLIENT || message == WM_PAINT) {
-            PAINTSTRUCT ps = {};
-            HDC hdc = message == WM_PAINT ? ::BeginPaint(m_hWnd, &ps) : reinterpret_cast<HDC>(wParam);
-            RECT rc = {};
-            ::GetClientRect(m_hWnd, &rc);
-            HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
-            ::FillRect(hdc, &rc, red);
-            ::DeleteObject(red);
-            if (message == WM_PAINT)
-                ::EndPaint(m_hWnd, &ps);
-            return 0;
-        }
-        return CWindowWnd::ProcessMessage(message, wParam, lParam);
-    }
-};
-
-}  // namespace
 
 TEST(SkinnedWindow, ANativeChildOfALayeredWindowIsPrintedOpaqueIntoItsBuffer)
 {
     SkinWindow w(L"skin/layered.xml", SkinSourceKind::ZipResource);
     ASSERT_NE(w.Create(64, 64), nullptr);
-    RedChild child;
+    UiTest::SolidWindow child(RGB(255, 0, 0));
     ASSERT_NE(child.CreateNativeWindow(w.GetWindowHandle(), L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 4, 4), nullptr);
     ASSERT_TRUE(w.GetManager().AddChildWindow(w.GetManager().GetRootControl(), child.GetWindowHandle()));
     w.GetManager().MarkAllDirty();
-    ASSERT_TRUE(uitest::PumpUntil([&] {
+    ASSERT_TRUE(UiTest::PumpUntil([&] {
         if (!w.GetManager().GetOffscreenBitmap() || w.GetManager().IsInPaint())
             return false;
-        return uitest::ReadBitmap(w.GetManager().GetOffscreenBitmap()).At(1, 1) == 0xFFFF0000;
-    })) << std::hex << uitest::ReadBitmap(w.GetManager().GetOffscreenBitmap()).At(1, 1);
-    EXPECT_TRUE(Near(uitest::ReadBitmap(w.GetManager().GetOffscreenBitmap()).At(2, 8), 0xFF3060C0, 2));
+        return Pixels::FromBitmap(w.GetManager().GetOffscreenBitmap()).Argb(1, 1) == 0xFFFF0000;
+    })) << std::hex << Pixels::FromBitmap(w.GetManager().GetOffscreenBitmap()).Argb(1, 1);
+    EXPECT_TRUE(ArgbNear(Pixels::FromBitmap(w.GetManager().GetOffscreenBitmap()).Argb(2, 8), 0xFF3060C0, 2));
 
     // A child that is gone is dropped from the list at the next paint.
     ::DestroyWindow(child.GetWindowHandle());
     w.GetManager().MarkAllDirty();
-    uitest::PumpUntil([] { return false; }, 100);
+    UiTest::PumpUntil([] { return false; }, 100);
     EXPECT_FALSE(w.GetManager().RemoveChildWindow(child.GetWindowHandle()));
     ::DestroyWindow(w.GetWindowHandle());
 }
@@ -419,17 +395,17 @@ TEST(SkinnedWindow, RepaintingKeepsTheNumberOfGdiObjects)
     };
     for (int i = 0; i < 5; ++i)
         repaint();
-    DWORD before = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+    const int before = UiTest::GdiObjectCount();
     for (int i = 0; i < 50; ++i)
         repaint();
-    DWORD after = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
+    const int after = UiTest::GdiObjectCount();
     EXPECT_LE(after, before + 2) << before << " -> " << after;
     ::DestroyWindow(hwnd);
 }
 
 TEST(SkinnedWindow, ALayoutThatCannotBeBuiltShowsTheBoxAndEndsTheProcessWithCodeOne)
 {
-    std::wstring exe = uitest::ModuleFolder() + L"ui_windows_skin_failure.exe";
+    std::wstring exe = UiTest::ModuleFolder() + L"ui_windows_skin_failure.exe";
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};

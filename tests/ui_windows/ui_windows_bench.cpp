@@ -12,7 +12,8 @@
 #include <cwchar>
 #include <vector>
 
-#include "TestWindows.h"
+#include "tests/ui_harness/SkinWindow.h"
+#include "tests/ui_harness/WindowCapture.h"
 #include "ui_framework/core/CSkinManager.h"
 
 using namespace SkinUI;
@@ -69,22 +70,22 @@ HWND OpenBare()
                                   ::GetModuleHandleW(nullptr), nullptr);
     ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     ::UpdateWindow(hwnd);
-    uitest::PumpUntil([&] { return g_barePaints > before; });
+    UiTest::PumpUntil([&] { return g_barePaints > before; });
     return hwnd;
 }
 
-bool Painted(uitest::SkinWindow& w)
+bool Painted(UiTest::SkinWindow& w)
 {
     return w.GetManager().GetOffscreenBitmap() != nullptr && !w.GetManager().IsInPaint();
 }
 
-uitest::SkinWindow* OpenSkinned()
+UiTest::SkinWindow* OpenSkinned()
 {
-    auto* w = new uitest::SkinWindow(L"skin/bench.xml", SkinSourceKind::ZipResource);
+    auto* w = new UiTest::SkinWindow(L"skin/bench.xml", SkinSourceKind::ZipResource);
     HWND hwnd = w->CreateNativeWindow(nullptr, L"bench", WS_POPUP, 0, 100, 40, 800, 1000);
     ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     ::UpdateWindow(hwnd);
-    uitest::PumpUntil([&] { return Painted(*w); });
+    UiTest::PumpUntil([&] { return Painted(*w); });
     return w;
 }
 
@@ -109,9 +110,9 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--show") == 0 && i + 2 < argc) {
             wchar_t layout[MAX_PATH] = {};
             std::mbstowcs(layout, argv[i + 1], MAX_PATH - 1);
-            uitest::SkinWindow w(layout, SkinSourceKind::ZipResource);
+            UiTest::SkinWindow w(layout, SkinSourceKind::ZipResource);
             HWND hwnd = w.Create();
-            uitest::PumpUntil([&] { return !::IsWindow(hwnd); }, static_cast<DWORD>(std::atoi(argv[i + 2])));
+            UiTest::PumpUntil([&] { return !::IsWindow(hwnd); }, static_cast<DWORD>(std::atoi(argv[i + 2])));
             if (::IsWindow(hwnd))
                 ::DestroyWindow(hwnd);
             return 0;
@@ -135,7 +136,7 @@ int main(int argc, char** argv)
         ::DestroyWindow(bare);
 
         start = Now();
-        uitest::SkinWindow* skinned = OpenSkinned();
+        UiTest::SkinWindow* skinned = OpenSkinned();
         double elapsed = Now() - start;
         if (i == 0)
             firstSkinOpen = elapsed;
@@ -146,7 +147,7 @@ int main(int argc, char** argv)
             skinRepaint.push_back(Repaint(skinned->GetWindowHandle()));
         bool last = (i == kOpens - 1);
         if (last && holdMs > 0)
-            uitest::PumpUntil([] { return false; }, static_cast<DWORD>(holdMs));
+            UiTest::PumpUntil([] { return false; }, static_cast<DWORD>(holdMs));
         ::DestroyWindow(skinned->GetWindowHandle());
         delete skinned;
     }

@@ -252,6 +252,9 @@ public:
     // WM_TIMER: sends TUiEventType::Timer to the control of the first running
     // timer of this window with that Win32 id; false when there is none.
     bool RouteTimer(UINT_PTR win32Id, LPARAM lParam);
+    // The Win32 id under which the control timer (`control`, `ownId`) runs on
+    // this window; false when it is not running. Lets tests fire it at once.
+    bool FindControlTimer(CControlUI* control, UINT ownId, UINT_PTR& win32Id) const;
 
     CControlUI* FindControlByName(LPCWSTR name) const;
     CControlUI* FindControlAt(POINT pt) const;

@@ -575,6 +575,18 @@ bool CSkinManager::RouteTimer(UINT_PTR win32Id, LPARAM lParam)
     return false;
 }
 
+bool CSkinManager::FindControlTimer(CControlUI* control, UINT ownId, UINT_PTR& win32Id) const
+{
+    for (int i = 0; i < m_timers.GetSize(); ++i) {
+        const TUiTimer* timer = static_cast<const TUiTimer*>(m_timers[i]);
+        if (timer->control == control && timer->ownId == ownId && timer->hwnd == m_hwnd && !timer->killed) {
+            win32Id = timer->win32Id;
+            return true;
+        }
+    }
+    return false;
+}
+
 // ---- Lookup ---------------------------------------------------------------------
 
 CControlUI* CSkinManager::FindControlByName(LPCWSTR name) const

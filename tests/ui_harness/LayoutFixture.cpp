@@ -1,6 +1,8 @@
-#include "LayoutFixture.h"
+#include "tests/ui_harness/LayoutFixture.h"
 
 #include <vector>
+
+namespace UiTest {
 
 namespace {
 
@@ -75,3 +77,5 @@ std::string GenerateLayout(uint32_t seed, int elementCount, int maxDepth) {
     out += "  </VerticalLayout>\n</Window>\n";
     return out;
 }
+
+}  // namespace UiTest

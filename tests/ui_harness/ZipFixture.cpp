@@ -1,6 +1,8 @@
-#include "ZipFixture.h"
+#include "tests/ui_harness/ZipFixture.h"
 
 #include <zlib.h>
+
+namespace UiTest {
 
 namespace {
 
@@ -95,3 +97,5 @@ std::string ZipFixture::Build() const {
     out += comment;
     return out;
 }
+
+}  // namespace UiTest

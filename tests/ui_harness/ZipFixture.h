@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace UiTest {
+
 // Builds small ZIP archives in memory for the skin archive tests and benchmarks.
 struct ZipFixtureEntry {
     std::string name;
@@ -37,3 +39,5 @@ struct ZipFixture {
 std::string RawDeflate(const std::string& data, int level = 6);
 // Pseudo-random bytes that compress somewhat (for sizes and benchmarks).
 std::string SampleBytes(size_t size, uint32_t seed);
+
+}  // namespace UiTest

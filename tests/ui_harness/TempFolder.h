@@ -2,8 +2,12 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
-// A private folder under the temporary folder, removed with its contents at the end.
+namespace UiTest {
+
+// A private folder under the temporary folder for one test, removed with its
+// contents at the end.
 class TempFolder {
 public:
     TempFolder();
@@ -14,7 +18,10 @@ public:
     const std::wstring& Path() const { return m_path; }
     // Writes `bytes` to Path()\name and returns the full path.
     std::wstring Write(const std::wstring& name, const std::string& bytes) const;
+    std::wstring Write(const std::wstring& name, const std::vector<unsigned char>& bytes) const;
 
 private:
     std::wstring m_path;
 };
+
+}  // namespace UiTest

@@ -1,6 +1,8 @@
-#include "TempFolder.h"
+#include "tests/ui_harness/TempFolder.h"
 
 #include <atomic>
+
+namespace UiTest {
 
 namespace {
 
@@ -30,7 +32,7 @@ TempFolder::TempFolder() {
     static std::atomic<int> counter{0};
     WCHAR base[MAX_PATH];
     GetTempPathW(MAX_PATH, base);
-    m_path = std::wstring(base) + L"ui_core_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+    m_path = std::wstring(base) + L"ui_test_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
              std::to_wstring(GetTickCount()) + L"_" + std::to_wstring(counter++);
     CreateDirectoryW(m_path.c_str(), nullptr);
 }
@@ -47,3 +49,9 @@ std::wstring TempFolder::Write(const std::wstring& name, const std::string& byte
     }
     return full;
 }
+
+std::wstring TempFolder::Write(const std::wstring& name, const std::vector<unsigned char>& bytes) const {
+    return Write(name, std::string(bytes.begin(), bytes.end()));
+}
+
+}  // namespace UiTest

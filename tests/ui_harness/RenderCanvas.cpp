@@ -1,14 +1,16 @@
 // Pixel-test support for the render engine tests: an in-memory canvas,
 // comparisons that write a difference image on failure, and small generated
 // PNG fixtures.
-#include "RenderCanvas.h"
-
-#include <winternl.h>
+#include "tests/ui_harness/RenderCanvas.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "tests/ui_harness/TestArchive.h"
+
+namespace UiTest {
 
 namespace {
 
@@ -140,41 +142,7 @@ int RenderCanvas::CountNear(const RECT& rc, DWORD argb, int tolerance) const
 bool RenderCanvas::SaveBmp(const std::wstring& path) const
 {
     GdiFlush();
-    BITMAPFILEHEADER fh;
-    BITMAPINFOHEADER ih;
-    std::memset(&fh, 0, sizeof(fh));
-    std::memset(&ih, 0, sizeof(ih));
-    const DWORD dataSize = static_cast<DWORD>(m_width) * static_cast<DWORD>(m_height) * 4;
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof(fh) + sizeof(ih);
-    fh.bfSize = fh.bfOffBits + dataSize;
-    ih.biSize = sizeof(ih);
-    ih.biWidth = m_width;
-    ih.biHeight = -m_height;
-    ih.biPlanes = 1;
-    ih.biBitCount = 32;
-    ih.biCompression = BI_RGB;
-    FILE* f = _wfopen(path.c_str(), L"wb");
-    if (!f)
-        return false;
-    fwrite(&fh, sizeof(fh), 1, f);
-    fwrite(&ih, sizeof(ih), 1, f);
-    // GDI leaves the alpha byte of what it draws at 0; viewers would show
-    // those pixels as transparent, so the file is written opaque.
-    std::vector<DWORD> opaque(m_bits, m_bits + static_cast<size_t>(m_width) * m_height);
-    for (DWORD& p : opaque)
-        p |= 0xFF000000;
-    fwrite(opaque.data(), dataSize, 1, f);
-    fclose(f);
-    return true;
-}
-
-bool ColorNear(DWORD a, DWORD b, int tolerance)
-{
-    for (int shift = 0; shift <= 16; shift += 8)
-        if (std::abs(Channel(a, shift) - Channel(b, shift)) > tolerance)
-            return false;
-    return true;
+    return WriteBmpFile(path, m_width, m_height, reinterpret_cast<const uint32_t*>(m_bits));
 }
 
 ::testing::AssertionResult RegionIs(const RenderCanvas& canvas, const RECT& rc, DWORD expected, int tolerance)
@@ -225,31 +193,4 @@ bool ColorNear(DWORD a, DWORD b, int tolerance)
     return RegionIs(canvas, one, expected, tolerance);
 }
 
-
-int GdiObjectCount()
-{
-    const int reported = static_cast<int>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
-    if (reported > 0)
-        return reported;
-    // The handle table the system maps into every process (PEB field
-    // GdiSharedHandleTable): 24-byte cells, a non-zero type marks one in use.
-    struct Cell {
-        uint64_t kernelObject;
-        uint16_t processId;
-        uint16_t count;
-        uint16_t upper;
-        uint16_t type;
-        uint64_t userObject;
-    };
-    static_assert(sizeof(Cell) == 24, "GDI handle cell");
-    const uint8_t* peb = reinterpret_cast<const uint8_t*>(NtCurrentTeb()->ProcessEnvironmentBlock);
-    const size_t tableOffset = sizeof(void*) == 8 ? 0xF8 : 0x94;
-    const Cell* cells = *reinterpret_cast<const Cell* const*>(peb + tableOffset);
-    if (!cells)
-        return -1;
-    int inUse = 0;
-    for (int i = 0; i < 0x10000; ++i)
-        if (cells[i].type != 0)
-            ++inUse;
-    return inUse;
-}
+}  // namespace UiTest

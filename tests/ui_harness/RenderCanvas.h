@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ui_harness/UiHarness.h"
+
+namespace UiTest {
+
 // A 32-bit top-down DIB selected into a memory DC: the surface every pixel
 // test draws on. Colours are read back as 0xAARRGGBB.
 class RenderCanvas {
@@ -39,21 +43,14 @@ private:
     DWORD* m_bits = nullptr;
 };
 
-// Colour channels (alpha ignored) within `tolerance`.
-bool ColorNear(DWORD a, DWORD b, int tolerance);
-
 // Every pixel of `rc` is within `tolerance` of `expected`. On failure the
 // canvas and a difference image (mismatches in red) are written to
 // "render-failures/" beside the test program, named after the running test.
 ::testing::AssertionResult RegionIs(const RenderCanvas& canvas, const RECT& rc, DWORD expected,
                                     int tolerance = 3);
-// GDI objects of this process: GetGuiResources(GR_GDIOBJECTS) where it
-// answers (Windows), else the in-use entries of the process's GDI handle
-// table (Wine answers 0 to GetGuiResources).
-int GdiObjectCount();
-
 // Two canvases of one size agree pixel by pixel within `tolerance`; on failure
 // both and their difference are written as above.
 ::testing::AssertionResult SameImage(const RenderCanvas& actual, const RenderCanvas& expected, int tolerance = 0);
 ::testing::AssertionResult PixelIs(const RenderCanvas& canvas, int x, int y, DWORD expected, int tolerance = 3);
 
+}  // namespace UiTest

@@ -1,8 +1,13 @@
-#include "PngFixture.h"
+// Generated PNG fixtures, written with zlib. Plain data builders; any thread.
+#include "tests/ui_harness/PngFixture.h"
 
 #include <zlib.h>
 
+namespace UiTest {
+
 namespace {
+
+const char kSignature[] = "\x89PNG\r\n\x1A\n";
 
 void Put32Be(std::string& out, uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<char>((v >> s) & 0xFF));
@@ -15,15 +20,21 @@ void Chunk(std::string& out, const char* type, const std::string& data) {
     Put32Be(out, crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
 }
 
-}  // namespace
-
-std::string EncodePng(int width, int height, const std::string& rgba) {
-    std::string out = "\x89PNG\r\n\x1A\n";
+std::string Header(int width, int height) {
     std::string ihdr;
     Put32Be(ihdr, static_cast<uint32_t>(width));
     Put32Be(ihdr, static_cast<uint32_t>(height));
-    ihdr += std::string("\x08\x06\x00\x00\x00", 5);
-    Chunk(out, "IHDR", ihdr);
+    ihdr += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, deflate, no filter, no interlace
+    return ihdr;
+}
+
+std::vector<unsigned char> Bytes(const std::string& s) { return std::vector<unsigned char>(s.begin(), s.end()); }
+
+}  // namespace
+
+std::string EncodePng(int width, int height, const std::string& rgba) {
+    std::string out(kSignature, 8);
+    Chunk(out, "IHDR", Header(width, height));
     std::string raw;
     for (int y = 0; y < height; ++y) {
         raw.push_back('\0');
@@ -49,3 +60,25 @@ std::string SolidPng(int width, int height, uint32_t rgba) {
     }
     return EncodePng(width, height, px);
 }
+
+std::vector<unsigned char> MakePng(int width, int height, const std::vector<DWORD>& argb) {
+    std::string px;
+    px.reserve(argb.size() * 4);
+    for (DWORD c : argb) {
+        px.push_back(static_cast<char>(c >> 16));
+        px.push_back(static_cast<char>(c >> 8));
+        px.push_back(static_cast<char>(c));
+        px.push_back(static_cast<char>(c >> 24));
+    }
+    return Bytes(EncodePng(width, height, px));
+}
+
+std::vector<unsigned char> MakePngHeaderOnly(int width, int height) {
+    std::string out(kSignature, 8);
+    Chunk(out, "IHDR", Header(width, height));
+    Chunk(out, "IDAT", std::string(64, '\x5A'));
+    Chunk(out, "IEND", "");
+    return Bytes(out);
+}
+
+}  // namespace UiTest

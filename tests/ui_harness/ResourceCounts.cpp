@@ -1,0 +1,155 @@
+// Resource counters for the leak tests. Calling thread only for the window
+// count; the others are process-wide.
+#include "tests/ui_harness/ResourceCounts.h"
+
+#include <winternl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
+namespace UiTest {
+
+namespace {
+
+BOOL CALLBACK CountChild(HWND, LPARAM data)
+{
+    ++*reinterpret_cast<int*>(data);
+    return TRUE;
+}
+
+BOOL CALLBACK CountTopLevel(HWND hwnd, LPARAM data)
+{
+    ++*reinterpret_cast<int*>(data);
+    ::EnumChildWindows(hwnd, &CountChild, data);  // every descendant, not just the first level
+    return TRUE;
+}
+
+// The handle table the system maps into every process (PEB field
+// GdiSharedHandleTable): one cell per handle index, a non-zero type marks one
+// in use. Null where there is none.
+struct GdiCell {
+    void* kernelObject;
+    uint16_t processId;
+    uint16_t count;
+    uint16_t upper;
+    uint16_t type;
+    void* userObject;
+};
+static_assert(sizeof(GdiCell) == (sizeof(void*) == 8 ? 24 : 16), "GDI handle cell");
+constexpr int kGdiCells = 0x10000;
+
+const GdiCell* GdiHandleTable()
+{
+    const uint8_t* peb = reinterpret_cast<const uint8_t*>(NtCurrentTeb()->ProcessEnvironmentBlock);
+    const size_t tableOffset = sizeof(void*) == 8 ? 0xF8 : 0x94;
+    return *reinterpret_cast<const GdiCell* const*>(peb + tableOffset);
+}
+
+const char* GdiTypeName(DWORD type)
+{
+    switch (type) {
+    case OBJ_PEN: case OBJ_EXTPEN: return "pen";
+    case OBJ_BRUSH: return "brush";
+    case OBJ_DC: return "DC";
+    case OBJ_MEMDC: return "memory DC";
+    case OBJ_PAL: return "palette";
+    case OBJ_FONT: return "font";
+    case OBJ_BITMAP: return "bitmap";
+    case OBJ_REGION: return "region";
+    default: return "other";
+    }
+}
+
+}  // namespace
+
+int GdiObjectCount()
+{
+    const int reported = static_cast<int>(::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS));
+    if (reported > 0)
+        return reported;
+    const GdiCell* cells = GdiHandleTable();
+    if (!cells)
+        return -1;
+    int inUse = 0;
+    for (int i = 0; i < kGdiCells; ++i)
+        if (cells[i].type != 0)
+            ++inUse;
+    return inUse;
+}
+
+std::vector<HGDIOBJ> GdiObjectsInUse()
+{
+    std::vector<HGDIOBJ> out;
+    const GdiCell* cells = GdiHandleTable();
+    if (!cells)
+        return out;
+    for (int i = 0; i < kGdiCells; ++i)
+        if (cells[i].type != 0)
+            out.push_back(reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(i | (cells[i].upper << 16))));
+    return out;
+}
+
+std::string DescribeNewGdiObjects(const std::vector<HGDIOBJ>& before)
+{
+    std::map<std::string, int> byType;
+    int total = 0;
+    for (HGDIOBJ object : GdiObjectsInUse()) {
+        if (std::find(before.begin(), before.end(), object) != before.end())
+            continue;
+        ++byType[GdiTypeName(::GetObjectType(object))];
+        ++total;
+    }
+    std::string out = std::to_string(total) + " new";
+    const char* separator = ": ";
+    for (const auto& entry : byType) {
+        out += separator + std::to_string(entry.second) + " " + entry.first;
+        separator = ", ";
+    }
+    return out;
+}
+
+int KernelHandleCount()
+{
+    DWORD count = 0;
+    if (::GetProcessHandleCount(::GetCurrentProcess(), &count) && count > 0)
+        return static_cast<int>(count);
+    // Handle values are multiples of four handed out lowest first: probe
+    // them until a long run of unused values.
+    int valid = 0;
+    int misses = 0;
+    for (uintptr_t value = 4; misses < 1024; value += 4) {
+        DWORD flags = 0;
+        if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++valid;
+            misses = 0;
+        } else {
+            ++misses;
+        }
+    }
+    return valid;
+}
+
+int ThreadWindowCount()
+{
+    int count = 0;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &CountTopLevel, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+std::string ResourceCounts::ToString() const
+{
+    return "gdi " + std::to_string(gdiObjects) + ", handles " + std::to_string(kernelHandles) + ", windows " +
+           std::to_string(windows);
+}
+
+ResourceCounts CountResources()
+{
+    ResourceCounts counts;
+    counts.gdiObjects = GdiObjectCount();
+    counts.kernelHandles = KernelHandleCount();
+    counts.windows = ThreadWindowCount();
+    return counts;
+}
+
+}  // namespace UiTest

@@ -1,0 +1,37 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace UiTest {
+
+// Counts of what a window can leak, for tests that open and close windows
+// many times. Wine answers 0 to GetGuiResources, so these count for
+// themselves where it does.
+
+// GDI objects of this process: GetGuiResources(GR_GDIOBJECTS) where it
+// answers (Windows), else the in-use cells of the process's GDI handle table.
+int GdiObjectCount();
+// The GDI objects in use, and a description of those in use now that were
+// not in `before` ("3 new: 1 DC, 2 bitmap"), for leak messages.
+std::vector<HGDIOBJ> GdiObjectsInUse();
+std::string DescribeNewGdiObjects(const std::vector<HGDIOBJ>& before);
+// Kernel handles of this process (events, threads, files, ...):
+// GetProcessHandleCount where it answers, else the handle values that are
+// valid (Wine answers 0 to GetProcessHandleCount).
+int KernelHandleCount();
+// Windows of the calling thread: its top-level windows (pop-ups, tooltips,
+// owned windows) and all their child windows; message-only windows aside.
+int ThreadWindowCount();
+
+struct ResourceCounts {
+    int gdiObjects = 0;
+    int kernelHandles = 0;
+    int windows = 0;
+    // "gdi 120, handles 40, windows 2", for failure messages.
+    std::string ToString() const;
+};
+ResourceCounts CountResources();
+
+}  // namespace UiTest
