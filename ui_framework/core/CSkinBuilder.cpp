@@ -11,6 +11,7 @@
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/controls/CButtonUI.h"
+#include "ui_framework/controls/CEditUI.h"
 #include "ui_framework/controls/CHorizontalLayoutUI.h"
 #include "ui_framework/controls/CLabelUI.h"
 #include "ui_framework/controls/CScrollBarUI.h"
@@ -62,6 +63,7 @@ const TagEntry kTags[] = {
     {L"HBox", &Make<CHorizontalLayoutUI>},
     {L"Label", &Make<CLabelUI>},
     {L"Button", &Make<CButtonUI>},
+    {L"Edit", &Make<CEditUI>},
     {L"ScrollBar", &Make<CScrollBarUI>},
 };
 
