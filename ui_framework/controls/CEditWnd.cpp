@@ -172,6 +172,10 @@ LRESULT CEditWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
             std::vector<wchar_t> text(static_cast<size_t>(length), L'\0');
             ::GetWindowTextW(m_hWnd, text.data(), length);
             CEditUI* owner = m_owner;
+            // A key refused at the character limit still reports a change, and
+            // so does the owner's own SetText: neither changes the text.
+            if (owner->m_text == text.data())
+                return 0;
             owner->m_text = text.data();  // the owner's text directly: the pop-up covers it
             m_manager->SendNotification(owner, L"textchanged");
             if (IsLayeredHost())
