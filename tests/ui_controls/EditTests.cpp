@@ -381,11 +381,23 @@ TEST(EditPopup, ScrollingTheEditOutOfItsContainersViewHidesThePopup)
     EXPECT_EQ(0, at.top);
     EXPECT_EQ(start.bottom - 40, at.bottom);
 
-    // Wholly out: hidden (or, where hiding moved the focus, closed).
+    // Wholly out: hidden. Hiding the focused pop-up hands the Win32 focus to
+    // its parent, so the pop-up then closes itself; the text stays.
+    Type(popup, L"ab");
     list->SetScrollOffset(SIZE{0, 80});
+    EXPECT_TRUE(::IsRectEmpty(&(at = e->GetPopupRect())));
     HWND now = e->GetNativeHwnd();
     EXPECT_TRUE(now == nullptr || !::IsWindowVisible(now));
-    EXPECT_TRUE(::IsRectEmpty(&(at = e->GetPopupRect())));
+    EXPECT_EQ(L"ab", Text(e));
+
+    // Back in view, a click opens it again with the text.
+    list->SetScrollOffset(SIZE{0, 0});
+    host.Settle();
+    const RECT bounds = e->GetBounds();
+    host.Click(bounds.left + 2, bounds.top + 2);
+    ASSERT_NE(nullptr, e->GetNativeHwnd());
+    EXPECT_TRUE(::IsWindowVisible(e->GetNativeHwnd()));
+    EXPECT_EQ(L"ab", WindowText(e->GetNativeHwnd()));
 }
 
 namespace {
