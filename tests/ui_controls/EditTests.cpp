@@ -12,6 +12,7 @@
 #include "tests/ui_harness/UiHarness.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CEditUI.h"
+#include "ui_framework/controls/CEditWnd.h"
 #include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CDelegate.h"
 
@@ -522,4 +523,49 @@ TEST(EditAttributes, AnEditMeasuresOneLineOfItsFontPlusEight)
     const SIZE s = e->MeasureSize(SIZE{300, 200});
     EXPECT_EQ(0, s.cx);
     EXPECT_EQ(host.Manager().GetFontEntry(-1)->tm.tmHeight + 8, s.cy);
+}
+
+TEST(EditLayered, ALayeredHostGetsThePopupPrintedIntoItsBufferWithABlinkingCaret)
+{
+    UiHost host(300, 200);
+    host.Manager().SetLayered(true);
+    ASSERT_TRUE(host.Manager().IsLayered());
+    CEditUI* e = EditStage(host, L"");
+    ASSERT_NE(nullptr, e);
+    host.Manager().SetFocusControl(e);
+    HWND popup = e->GetNativeHwnd();
+    ASSERT_NE(nullptr, popup);
+    // From here on nothing pumps: only the ticks sent below blink the caret.
+    Type(popup, L"WW");
+    const RECT at = host.Manager().GetChildWindowRect(popup);
+    POINT caret = {};
+    ASSERT_TRUE(::GetCaretPos(&caret));
+    const RECT column = {at.left + caret.x, at.top, at.left + caret.x + 1, at.bottom};
+    const int height = at.bottom - at.top;
+
+    // The text typed into the pop-up is in the window's buffer, on the
+    // pop-up's own white.
+    host.Manager().MarkAllDirty();
+    Pixels px = host.Capture();
+    const int area = (at.right - at.left) * height;
+    EXPECT_GT(px.CountNear(at, 0xFFFFFF), area / 2);
+    EXPECT_GT(px.CountNear(at, 0x000000, 80), 10);
+    EXPECT_LT(px.CountNear(column, 0x000000, 80), height);
+
+    // A tick shows the caret: the pop-up paints, its area is marked, and the
+    // next paint prints a black line at the caret; the next tick hides it.
+    ::SendMessageW(popup, WM_TIMER, CEditWnd::CaretTimerId, 0);
+    ::UpdateWindow(popup);
+    px = host.Capture();
+    EXPECT_EQ(height, px.CountNear(column, 0x000000, 80));
+    ::SendMessageW(popup, WM_TIMER, CEditWnd::CaretTimerId, 0);
+    ::UpdateWindow(popup);
+    px = host.Capture();
+    EXPECT_LT(px.CountNear(column, 0x000000, 80), height);
+
+    // Typing redraws the owner, so the buffer follows the text.
+    const int inked = px.CountNear(at, 0x000000, 80);
+    Type(popup, L"WWW");
+    px = host.Capture();
+    EXPECT_GT(px.CountNear(at, 0x000000, 80), inked);
 }

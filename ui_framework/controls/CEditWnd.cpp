@@ -34,6 +34,14 @@ LPCWSTR CEditWnd::GetSuperclassName() const { return L"Edit"; }
 
 bool CEditWnd::IsLayeredHost() const { return m_manager && m_manager->IsLayered(); }
 
+// A layered host shows the pop-up only as printed into its own buffer: each
+// time the pop-up paints, its area there must be painted again.
+void CEditWnd::MarkHostAreaDirty()
+{
+    m_manager->AddChildWindow(m_owner, m_hWnd);
+    m_manager->MarkDirty(m_manager->GetChildWindowRect(m_hWnd));
+}
+
 bool CEditWnd::Init(CEditUI* owner)
 {
     m_owner = owner;
@@ -97,7 +105,7 @@ void CEditWnd::DetachAndDestroy()
 HBRUSH CEditWnd::ColorMessage(HDC hdc)
 {
     if (IsLayeredHost() && !m_manager->IsInPaint())
-        m_manager->AddChildWindow(m_owner, m_hWnd);
+        MarkHostAreaDirty();
     const DWORD color = m_owner->m_nativeBkColor;
     if (color == CEditUI::NativeColorsUntouched)
         return nullptr;
@@ -201,7 +209,7 @@ LRESULT CEditWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
     case WM_PAINT:
         if (IsLayeredHost() && m_owner)
-            m_manager->AddChildWindow(m_owner, m_hWnd);
+            MarkHostAreaDirty();
         break;
 
     case WM_PRINT: {

@@ -33,6 +33,7 @@ public:
 private:
     ~CEditWnd() override = default;  // only OnFinalMessage deletes
     bool IsLayeredHost() const;
+    void MarkHostAreaDirty();
     HBRUSH ColorMessage(HDC hdc);
     void DrawLayeredCaret(HDC hdc);
 
