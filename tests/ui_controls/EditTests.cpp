@@ -569,3 +569,41 @@ TEST(EditLayered, ALayeredHostGetsThePopupPrintedIntoItsBufferWithABlinkingCaret
     px = host.Capture();
     EXPECT_GT(px.CountNear(at, 0x000000, 80), inked);
 }
+
+namespace {
+
+// Removes (and so destroys) the edit from its box at its first "textchanged".
+struct RemoveOnChange : INotifyUI {
+    CContainerUI* box = nullptr;
+    CControlUI* edit = nullptr;
+    void Notify(tagTNotifyUI& msg) override
+    {
+        if (msg.sType == L"textchanged" && msg.pSender == edit && box) {
+            box->RemoveChild(edit);
+            box = nullptr;
+        }
+    }
+};
+
+}  // namespace
+
+TEST(EditLifetime, AChangeHandlerMayDestroyTheEditWhoseTextChanged)
+{
+    UiHost host(300, 200);
+    host.Manager().SetLayered(true);  // the layered host redraws the owner after the change
+    CEditUI* e = EditStage(host, L"");
+    ASSERT_NE(nullptr, e);
+    RemoveOnChange remover;
+    remover.box = static_cast<CContainerUI*>(host.Find(L"box"));
+    remover.box->SetDefersChildDeletion(false);
+    remover.edit = e;
+    host.Manager().AddNotifyReceiver(&remover);
+    host.Manager().SetFocusControl(e);
+    HWND popup = e->GetNativeHwnd();
+    ASSERT_NE(nullptr, popup);
+    Type(popup, L"x");
+    EXPECT_EQ(nullptr, remover.box);
+    EXPECT_FALSE(::IsWindow(popup));
+    EXPECT_EQ(nullptr, host.Find(L"e"));
+    host.Manager().RemoveNotifyReceiver(&remover);
+}

@@ -185,8 +185,10 @@ LRESULT CEditWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
             if (owner->m_text == text.data())
                 return 0;
             owner->m_text = text.data();  // the owner's text directly: the pop-up covers it
+            HWND self = m_hWnd;
             m_manager->SendNotification(owner, L"textchanged");
-            if (IsLayeredHost())
+            // A handler may have destroyed the owner, and with it this window.
+            if (::IsWindow(self) && m_owner && IsLayeredHost())
                 owner->Redraw();
         } else if (HIWORD(wParam) == EN_UPDATE) {
             ::InvalidateRect(m_hWnd, nullptr, FALSE);
