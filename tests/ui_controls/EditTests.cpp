@@ -86,44 +86,6 @@ TEST(EditPopup, FocusOpensThePopupOverTheTextArea)
 
 namespace {
 
-// The pop-up's client area as it paints itself, into a bitmap of ours.
-Pixels RenderPopup(HWND popup)
-{
-    RECT rc = {};
-    ::GetClientRect(popup, &rc);
-    if (rc.right <= 0 || rc.bottom <= 0)
-        return Pixels();
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = rc.right;
-    bmi.bmiHeader.biHeight = -rc.bottom;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC screen = ::GetDC(nullptr);
-    HDC dc = ::CreateCompatibleDC(screen);
-    ::ReleaseDC(nullptr, screen);
-    HBITMAP dib = ::CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    Pixels out(rc.right, rc.bottom);
-    if (dib && bits) {
-        HGDIOBJ old = ::SelectObject(dc, dib);
-        auto* p = static_cast<uint32_t*>(bits);
-        for (int i = 0; i < rc.right * rc.bottom; ++i)
-            p[i] = 0xFFFF00FF;  // magenta: whatever the pop-up leaves unpainted
-        ::SendMessageW(popup, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
-        ::GdiFlush();
-        for (int y = 0; y < rc.bottom; ++y)
-            for (int x = 0; x < rc.right; ++x)
-                out.Ref(x, y) = p[static_cast<size_t>(y) * rc.right + x] & 0x00FFFFFF;
-        ::SelectObject(dc, old);
-    }
-    if (dib)
-        ::DeleteObject(dib);
-    ::DeleteDC(dc);
-    return out;
-}
-
 bool SamePixels(const Pixels& a, const Pixels& b)
 {
     if (a.Width() != b.Width() || a.Height() != b.Height() || a.Empty())
@@ -304,29 +266,29 @@ TEST(EditPassword, SwitchingTheMaskReachesAnOpenPopupAtOnce)
     EXPECT_EQ(L'*', static_cast<wchar_t>(::SendMessageW(popup, EM_GETPASSWORDCHAR, 0, 0)));
     Type(popup, L"W");
     EXPECT_EQ(L"WWW", Text(e));
-    const Pixels switchedOn = RenderPopup(popup);
+    const Pixels switchedOn = PrintClient(popup);
     m.SetFocusControl(b);
     m.SetFocusControl(e);
     popup = e->GetNativeHwnd();
     ASSERT_NE(nullptr, popup);
-    EXPECT_TRUE(SamePixels(switchedOn, RenderPopup(popup)));
+    EXPECT_TRUE(SamePixels(switchedOn, PrintClient(popup)));
 
     // And plain again while open.
     e->SetPasswordMode(false);
     EXPECT_EQ(0, ::SendMessageW(popup, EM_GETPASSWORDCHAR, 0, 0));
     Type(popup, L"W");
     EXPECT_EQ(L"WWWW", Text(e));
-    const Pixels switchedOff = RenderPopup(popup);
+    const Pixels switchedOff = PrintClient(popup);
     m.SetFocusControl(b);
     m.SetFocusControl(e);
     popup = e->GetNativeHwnd();
     ASSERT_NE(nullptr, popup);
-    const Pixels plain = RenderPopup(popup);
+    const Pixels plain = PrintClient(popup);
     EXPECT_TRUE(SamePixels(switchedOff, plain));
 
     // The two really differ: four W's are not four stars.
     e->SetPasswordMode(true);
-    EXPECT_FALSE(SamePixels(plain, RenderPopup(popup)));
+    EXPECT_FALSE(SamePixels(plain, PrintClient(popup)));
 }
 
 TEST(EditPopup, HidingAnAncestorClosesThePopupAndKeepsTheText)
@@ -465,7 +427,7 @@ TEST(EditPopup, ATranslucentNativeBackgroundShowsWhatLiesUnderTheEdit)
         host.Manager().SetFocusControl(e);
         HWND popup = e->GetNativeHwnd();
         ASSERT_NE(nullptr, popup);
-        const Pixels px = RenderPopup(popup);
+        const Pixels px = PrintClient(popup);
         ASSERT_FALSE(px.Empty());
         EXPECT_TRUE(px.IsNear(px.Width() / 2, px.Height() / 2, c.expected, 6)) << std::hex << px.At(px.Width() / 2, px.Height() / 2);
         EXPECT_TRUE(px.IsNear(px.Width() - 2, 1, c.expected, 6)) << std::hex << px.At(px.Width() - 2, 1);

@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <initializer_list>
 
+#include "ui_framework/controls/ControlStates.h"
 #include "ui_framework/core/CAttributeValue.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/core/CSkinPainter.h"
@@ -63,13 +64,8 @@ void CButtonUI::DoInit()
 
 void CButtonUI::SetImage(TUiImageDraw& draw, LPCWSTR description)
 {
-    if (!description)
-        description = L"";
-    if (draw.description == description && draw.image)
-        return;
-    draw.Reset();
-    draw.description = description;
-    Redraw();
+    if (ControlStates::ReplaceImage(draw, description))
+        Redraw();
 }
 
 void CButtonUI::SetFiveStatusImage(LPCWSTR description)
@@ -194,19 +190,7 @@ void CButtonUI::HandleEvent(TUiEvent& event)
             m_manager->SetControlTimer(this, FadeTimerId, FadeTimerPeriod);
         return;
     case TUiEventType::MouseLeave:
-        if (::PtInRect(&m_itemRect, pt)) {
-            // The mouse went onto something lying over the button.
-            if (m_manager)
-                m_manager->AddMouseLeaveWatcher(this);
-            return;
-        }
-        if (IsEnabled() && (m_state & StateHot)) {
-            m_state &= ~StateHot;
-            Redraw();
-        }
-        if (m_manager)
-            m_manager->RemoveMouseLeaveWatcher(this);
-        if (m_fadeDelta != 0 && m_manager)
+        if (ControlStates::HandleMouseLeave(*this, pt, m_state) && m_fadeDelta != 0 && m_manager)
             m_manager->SetControlTimer(this, FadeTimerId, FadeTimerPeriod);
         return;
     case TUiEventType::SetCursor:
@@ -278,14 +262,7 @@ SIZE CButtonUI::MeasureSize(SIZE available)
 
 void CButtonUI::UpdateFocusAndDisabledBits()
 {
-    if (IsFocused())
-        m_state |= StateFocused;
-    else
-        m_state &= ~StateFocused;
-    if (!IsEnabled())
-        m_state |= StateDisabled;
-    else
-        m_state &= ~StateDisabled;
+    ControlStates::SyncFocusAndDisabled(*this, m_state);
 }
 
 bool CButtonUI::DrawImageFaded(HDC hdc, TUiImageDraw& draw, BYTE alpha)
@@ -360,12 +337,7 @@ void CButtonUI::PaintTextLayer(HDC hdc)
     UpdateFocusAndDisabledBits();
     if (!m_manager || m_text.IsEmpty())
         return;
-    const RECT padding = GetTextPadding();
-    RECT rc = m_itemRect;
-    rc.left += padding.left;
-    rc.top += padding.top;
-    rc.right -= padding.right;
-    rc.bottom -= padding.bottom;
+    RECT rc = ControlStates::Deflate(m_itemRect, GetTextPadding());
     const DWORD color = CurrentTextColor();
     if (IsShowHtml()) {
         int links = 0;

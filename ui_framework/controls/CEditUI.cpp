@@ -9,6 +9,7 @@
 
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CEditWnd.h"
+#include "ui_framework/controls/ControlStates.h"
 #include "ui_framework/core/CAttributeValue.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/core/CSkinPainter.h"
@@ -60,12 +61,7 @@ void CEditUI::SetText(LPCWSTR text)
 
 RECT CEditUI::GetPopupRect()
 {
-    const RECT padding = GetTextPadding();
-    RECT rc = m_itemRect;
-    rc.left += padding.left;
-    rc.top += padding.top;
-    rc.right -= padding.right;
-    rc.bottom -= padding.bottom;
+    RECT rc = ControlStates::Deflate(m_itemRect, GetTextPadding());
     if (m_manager) {
         TUiFont* font = m_manager->GetFontEntry(GetFont());
         const LONG fontHeight = font ? font->tm.tmHeight : 0;
@@ -194,13 +190,8 @@ void CEditUI::SetSelection(int start, int end)
 
 void CEditUI::SetImage(TUiImageDraw& draw, LPCWSTR description)
 {
-    if (!description)
-        description = L"";
-    if (draw.description == description && draw.image)
-        return;
-    draw.Reset();
-    draw.description = description;
-    Redraw();
+    if (ControlStates::ReplaceImage(draw, description))
+        Redraw();
 }
 
 void CEditUI::OpenPopup()
@@ -277,17 +268,7 @@ void CEditUI::HandleEvent(TUiEvent& event)
         }
         return;
     case TUiEventType::MouseLeave:
-        if (::PtInRect(&m_itemRect, event.ptMouse)) {
-            if (m_manager)
-                m_manager->AddMouseLeaveWatcher(this);
-            return;
-        }
-        if (IsEnabled() && (m_state & StateHot)) {
-            m_state &= ~StateHot;
-            Redraw();
-        }
-        if (m_manager)
-            m_manager->RemoveMouseLeaveWatcher(this);
+        ControlStates::HandleMouseLeave(*this, event.ptMouse, m_state);
         return;
     default:
         break;
@@ -330,15 +311,7 @@ SIZE CEditUI::MeasureSize(SIZE available)
 
 void CEditUI::PaintStateImage(HDC hdc)
 {
-    if (IsFocused())
-        m_state |= StateFocused;
-    else
-        m_state &= ~StateFocused;
-    if (!IsEnabled())
-        m_state |= StateDisabled;
-    else
-        m_state &= ~StateDisabled;
-
+    ControlStates::SyncFocusAndDisabled(*this, m_state);
     TUiImageDraw* stateImage = nullptr;
     if (m_state & StateDisabled)
         stateImage = &m_disabledImage;
@@ -372,12 +345,7 @@ void CEditUI::PaintTextLayer(HDC hdc)
     } else {
         shown = m_text;
     }
-    const RECT padding = GetTextPadding();
-    RECT rc = m_itemRect;
-    rc.left += padding.left;
-    rc.top += padding.top;
-    rc.right -= padding.right;
-    rc.bottom -= padding.bottom;
+    RECT rc = ControlStates::Deflate(m_itemRect, GetTextPadding());
     CSkinPainter::DrawPlainText(hdc, m_manager, rc, shown, color, GetFont(), GetTextStyle() | DT_SINGLELINE);
 }
 
