@@ -10,6 +10,7 @@
 
 #include "tests/ui_harness/UiHarness.h"
 #include "ui_framework/controls/CButtonUI.h"
+#include "ui_framework/core/CContainerUI.h"
 
 using namespace SkinUI;
 using namespace UiTest;
@@ -329,7 +330,7 @@ TEST(ButtonPainting, TheFiveStatusImageIsCutIntoNormalPushedHotFocusedAndDisable
     }
 }
 
-TEST(ButtonPainting, AFixedSizeOrANonFloatingButtonKeepsItsSizeUnderAFiveStatusImage)
+TEST(ButtonPainting, OnlyAFloatingButtonWithoutASizeTakesTheSizeOfOneSlice)
 {
     TestArchive archive;
     archive.Add("five.bmp", MakeBmp(100, 10, {}, 0xFFFF0000));
@@ -345,6 +346,17 @@ TEST(ButtonPainting, AFixedSizeOrANonFloatingButtonKeepsItsSizeUnderAFiveStatusI
     EXPECT_EQ(0, host.Find(L"a")->GetFixedHeight());
     EXPECT_EQ(50, host.Find(L"b")->GetFixedWidth());
     EXPECT_EQ(30, host.Find(L"b")->GetFixedHeight());
+
+    // A button made in code before it has a window is cut when it joins one.
+    auto* made = new CButtonUI;
+    made->ApplyAttribute(L"float", L"true");
+    made->ApplyAttribute(L"fivestatusimage", L"file='five.bmp'");
+    EXPECT_EQ(0, made->GetFixedWidth());
+    auto* root = new CContainerUI;
+    root->AddChild(made);
+    host.Attach(root);
+    EXPECT_EQ(20, made->GetFixedWidth());
+    EXPECT_EQ(10, made->GetFixedHeight());
 }
 
 // ---- Fade -----------------------------------------------------------------------------
