@@ -116,9 +116,11 @@ HBRUSH CEditWnd::ColorMessage(HDC hdc)
     ::SetTextColor(hdc, ToColorRef(text));
     if (color < 0xFF000000) {
         const RECT rc = m_manager->GetChildWindowRect(m_hWnd);
-        GdiHandle<HBITMAP> picture(CSkinPainter::RenderToBitmap(m_manager, rc, m_owner, color));
-        m_brush.Reset(picture ? ::CreatePatternBrush(picture.Get()) : nullptr);
-        // The pattern brush keeps its own copy of the bitmap.
+        // The picture is kept as long as the brush made from it.
+        m_brush.Reset();
+        m_brushPicture.Reset(CSkinPainter::RenderToBitmap(m_manager, rc, m_owner, color));
+        if (m_brushPicture)
+            m_brush.Reset(::CreatePatternBrush(m_brushPicture.Get()));
         return m_brush.Get();
     }
     if (!m_brush)
@@ -243,6 +245,7 @@ void CEditWnd::OnFinalMessage(HWND hwnd)
         m_owner->m_window = nullptr;
     }
     m_brush.Reset();
+    m_brushPicture.Reset();
     if (m_manager)
         m_manager->RemoveChildWindow(hwnd);
     delete this;

@@ -40,6 +40,7 @@ private:
     CEditUI* m_owner = nullptr;         // not owned; null once the owner is gone
     CSkinManager* m_manager = nullptr;  // the owner's manager, for the child-window list
     GdiHandle<HBRUSH> m_brush;
+    GdiHandle<HBITMAP> m_brushPicture;  // what a translucent colour's brush is made of
     bool m_initialised = false;
     bool m_caretShown = false;
     bool m_closing = false;             // WM_CLOSE or destruction under way
