@@ -185,7 +185,7 @@ TEST(EditTyping, SettersReachAnOpenPopup)
     EXPECT_EQ(L"xyz12a3", Text(e));
 }
 
-TEST(EditTyping, TabbingIntoAnEditSelectsAllOfItsTextWhenAsked)
+TEST(EditTyping, TabbingIntoAnEditSelectsAllOfItsTextWhenAskedAndTabbingOutClosesThePopup)
 {
     for (bool selectAll : {false, true}) {
         SCOPED_TRACE(selectAll);
@@ -199,6 +199,17 @@ TEST(EditTyping, TabbingIntoAnEditSelectsAllOfItsTextWhenAsked)
         HWND popup = e->GetNativeHwnd();
         ASSERT_NE(nullptr, popup);
         EXPECT_EQ(selectAll ? std::make_pair(0, 5) : std::make_pair(5, 5), Selection(popup));
+
+        // Tab typed in the pop-up, as the message loop sees it, moves on.
+        MSG tab = {};
+        tab.hwnd = popup;
+        tab.message = WM_KEYDOWN;
+        tab.wParam = VK_TAB;
+        tab.lParam = 1;
+        CSkinManager::PreDispatchMessage(&tab);
+        EXPECT_EQ(host.Find(L"b"), host.Manager().GetFocusControl());
+        EXPECT_EQ(nullptr, e->GetNativeHwnd());
+        EXPECT_FALSE(::IsWindow(popup));
     }
 }
 
