@@ -580,3 +580,20 @@ TEST(EditLifetime, AChangeHandlerMayDestroyTheEditWhoseTextChanged)
     EXPECT_EQ(nullptr, host.Find(L"e"));
     host.Manager().RemoveNotifyReceiver(&remover);
 }
+
+TEST(EditPopup, AfterAWindowResizeThePopupSitsOverTheEditAgainWithItsText)
+{
+    UiHost host(300, 200);
+    CEditUI* e = EditStage(host, L"");
+    ASSERT_NE(nullptr, e);
+    host.Manager().SetFocusControl(e);
+    ASSERT_NE(nullptr, e->GetNativeHwnd());
+    Type(e->GetNativeHwnd(), L"abc");
+    ::SetWindowPos(host.Hwnd(), nullptr, 0, 0, 400, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    host.Settle();
+    HWND popup = e->GetNativeHwnd();
+    ASSERT_NE(nullptr, popup);
+    EXPECT_EQ(e, host.Manager().GetFocusControl());
+    EXPECT_EQ(400 - 10 - 4, host.Manager().GetChildWindowRect(popup).right);
+    EXPECT_EQ(L"abc", WindowText(popup));
+}
