@@ -429,12 +429,20 @@ Pixels UiHost::Capture()
 Pixels UiHost::PaintDirect(uint32_t background)
 {
     const RECT rc = ClientRect();
-    if (rc.right <= 0 || rc.bottom <= 0 || !m_manager->GetRootControl())
+    if (!m_manager->GetRootControl())
+        return Pixels();
+    return PaintIntoDib(rc.right, rc.bottom, background,
+                        [&](HDC dc) { m_manager->GetRootControl()->Paint(dc, rc, nullptr); });
+}
+
+Pixels PaintIntoDib(int width, int height, uint32_t background, const std::function<void(HDC)>& paint)
+{
+    if (width <= 0 || height <= 0)
         return Pixels();
     BITMAPINFO bmi = {};
     bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = rc.right;
-    bmi.bmiHeader.biHeight = -rc.bottom;
+    bmi.bmiHeader.biWidth = width;
+    bmi.bmiHeader.biHeight = -height;
     bmi.bmiHeader.biPlanes = 1;
     bmi.bmiHeader.biBitCount = 32;
     bmi.bmiHeader.biCompression = BI_RGB;
@@ -443,22 +451,31 @@ Pixels UiHost::PaintDirect(uint32_t background)
     HDC dc = ::CreateCompatibleDC(screen);
     ::ReleaseDC(nullptr, screen);
     HBITMAP dib = ::CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    Pixels out(rc.right, rc.bottom);
+    Pixels out(width, height);
     if (dib && bits) {
         HGDIOBJ old = ::SelectObject(dc, dib);
         uint32_t* p = static_cast<uint32_t*>(bits);
-        for (int i = 0; i < rc.right * rc.bottom; ++i)
+        for (int i = 0; i < width * height; ++i)
             p[i] = background | 0xFF000000;
-        m_manager->GetRootControl()->Paint(dc, rc, nullptr);
+        paint(dc);
         ::GdiFlush();
-        for (int y = 0; y < rc.bottom; ++y)
-            for (int x = 0; x < rc.right; ++x)
-                out.Ref(x, y) = p[static_cast<size_t>(y) * rc.right + x];
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                out.Ref(x, y) = p[static_cast<size_t>(y) * width + x];
         ::SelectObject(dc, old);
         ::DeleteObject(dib);
     }
     ::DeleteDC(dc);
     return out;
+}
+
+Pixels PrintClient(HWND hwnd, uint32_t background)
+{
+    RECT rc = {};
+    ::GetClientRect(hwnd, &rc);
+    return PaintIntoDib(rc.right, rc.bottom, background, [hwnd](HDC dc) {
+        ::SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    });
 }
 
 std::wstring WindowMarkup(const std::wstring& body, int width, int height)

@@ -193,6 +193,14 @@ private:
     BYTE m_savedKeys[256] = {};
 };
 
+// A `width` x `height` 32-bit bitmap filled with `background`, handed to
+// `paint` in a memory DC, then copied out.
+Pixels PaintIntoDib(int width, int height, uint32_t background, const std::function<void(HDC)>& paint);
+
+// What a native window paints of its client area when asked to print it
+// (WM_PRINTCLIENT), over `background` where it paints nothing.
+Pixels PrintClient(HWND hwnd, uint32_t background = 0xFF00FF);
+
 // Builds a "<Window>" markup text around `body` with the given window size.
 std::wstring WindowMarkup(const std::wstring& body, int width = 400, int height = 300);
 

@@ -1,11 +1,14 @@
 // CButtonUI: the clickable control of the skins. Tracks hot, pushed and
 // captured states from the manager's events, sends "click" on a release
-// inside after a press inside (or on Space/Return), and paints an image per
-// state under its text. UI thread only.
+// inside after a press inside (or on Space/Return), paints an image per state
+// under its text and cross-fades between its normal and hot images on the
+// manager's control timer. Owned by its parent container; UI thread only.
 #include "ui_framework/controls/CButtonUI.h"
 
 #include <cwchar>
+#include <initializer_list>
 
+#include "ui_framework/controls/ControlStates.h"
 #include "ui_framework/core/CAttributeValue.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/core/CSkinPainter.h"
@@ -52,14 +55,77 @@ void CButtonUI::SetEnabled(bool enabled)
         m_state = 0;
 }
 
+void CButtonUI::DoInit()
+{
+    CLabelUI::DoInit();
+    if (m_fiveStatusPending)
+        CutFiveStatusImage();
+}
+
 void CButtonUI::SetImage(TUiImageDraw& draw, LPCWSTR description)
+{
+    if (ControlStates::ReplaceImage(draw, description))
+        Redraw();
+}
+
+void CButtonUI::SetFiveStatusImage(LPCWSTR description)
 {
     if (!description)
         description = L"";
-    if (draw.description == description && draw.image)
-        return;
-    draw.Reset();
-    draw.description = description;
+    for (TUiImageDraw* draw : {&m_normalImage, &m_pushedImage, &m_hotImage, &m_focusedImage, &m_disabledImage}) {
+        draw->Reset();
+        draw->description = description;
+    }
+    m_fiveStatusPending = !CutFiveStatusImage();
+    Redraw();
+}
+
+// The slices lie side by side in the order normal, pushed, hot, focused,
+// disabled (pushed before hot), each a fifth of the width (rounded down).
+bool CButtonUI::CutFiveStatusImage()
+{
+    if (!m_manager)
+        return false;
+    m_fiveStatusPending = false;
+    TUiImageDraw* slices[] = {&m_normalImage, &m_pushedImage, &m_hotImage, &m_focusedImage, &m_disabledImage};
+    for (int k = 0; k < 5; ++k) {
+        TUiImageDraw& draw = *slices[k];
+        // A null DC only parses the description and loads the image.
+        if (!DrawSkinImage(nullptr, draw) || !draw.image)
+            continue;
+        const int w = draw.image->width / 5;
+        draw.source = RECT{k * w, 0, (k + 1) * w, draw.image->height};
+    }
+    if (m_normalImage.image && IsFloat() && m_fixedSize.cx == 0 && m_fixedSize.cy == 0) {
+        SetFixedWidth(m_normalImage.image->width / 5);
+        SetFixedHeight(m_normalImage.image->height);
+    }
+    Redraw();
+    return true;
+}
+
+// One tick of the fade: the normal image's opacity moves one step towards 0
+// while hot and towards 255 while not, and the timer stops at either end.
+void CButtonUI::TickFade()
+{
+    const BYTE step = m_fadeDelta;
+    if (!(m_state & StateHot)) {
+        if (m_fadeAlpha < 255 - step) {
+            m_fadeAlpha = static_cast<BYTE>(m_fadeAlpha + step);
+        } else {
+            m_fadeAlpha = 255;
+            if (m_manager)
+                m_manager->KillControlTimer(this, FadeTimerId);
+        }
+    } else {
+        if (m_fadeAlpha > step) {
+            m_fadeAlpha = static_cast<BYTE>(m_fadeAlpha - step);
+        } else {
+            m_fadeAlpha = 0;
+            if (m_manager)
+                m_manager->KillControlTimer(this, FadeTimerId);
+        }
+    }
     Redraw();
 }
 
@@ -120,29 +186,31 @@ void CButtonUI::HandleEvent(TUiEvent& event)
             m_state |= StateHot;
             Redraw();
         }
+        if (m_fadeDelta != 0 && m_manager)
+            m_manager->SetControlTimer(this, FadeTimerId, FadeTimerPeriod);
         return;
     case TUiEventType::MouseLeave:
-        if (::PtInRect(&m_itemRect, pt)) {
-            if (m_manager)
-                m_manager->AddMouseLeaveWatcher(this);
-            return;
-        }
-        if (IsEnabled() && (m_state & StateHot)) {
-            m_state &= ~StateHot;
-            Redraw();
-        }
-        if (m_manager)
-            m_manager->RemoveMouseLeaveWatcher(this);
+        if (ControlStates::HandleMouseLeave(*this, pt, m_state) && m_fadeDelta != 0 && m_manager)
+            m_manager->SetControlTimer(this, FadeTimerId, FadeTimerPeriod);
         return;
     case TUiEventType::SetCursor:
-        ::SetCursor(::LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));
+        ::SetCursor(::LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));  // the hand
         return;
+    case TUiEventType::Timer:
+        if (event.wParam == FadeTimerId) {
+            TickFade();
+            return;
+        }
+        break;
     default:
         break;
     }
     CLabelUI::HandleEvent(event);
 }
 
+// Names are tested in a fixed order; everything else is the label's. A name
+// that is none of these (a layout's "disableimage", say) ends in the base,
+// which ignores it.
 void CButtonUI::ApplyAttribute(LPCWSTR name, LPCWSTR value)
 {
     if (!name || !value)
@@ -161,6 +229,10 @@ void CButtonUI::ApplyAttribute(LPCWSTR name, LPCWSTR value)
         SetForeImage(value);
     else if (wcscmp(name, L"hotforeimage") == 0)
         SetHotForeImage(value);
+    else if (wcscmp(name, L"fivestatusimage") == 0)
+        SetFiveStatusImage(value);
+    else if (wcscmp(name, L"fadedelta") == 0)
+        SetFadeDelta(static_cast<UINT>(_wtoi(value)));
     else if (wcscmp(name, L"hotbkcolor") == 0)
         SetHotBkColor(CAttributeValue::ReadColorAfterBlanks(value));
     else if (wcscmp(name, L"hottextcolor") == 0)
@@ -173,27 +245,41 @@ void CButtonUI::ApplyAttribute(LPCWSTR name, LPCWSTR value)
         CLabelUI::ApplyAttribute(name, value);
 }
 
+SIZE CButtonUI::MeasureOneLineBox(CControlUI& control, int font, SIZE available)
+{
+    if (control.GetFixedHeight() == 0) {
+        CSkinManager* manager = control.GetManager();
+        TUiFont* entry = manager ? manager->GetFontEntry(font) : nullptr;
+        return SIZE{control.GetFixedWidth(), (entry ? entry->tm.tmHeight : 0) + 8};
+    }
+    return control.CControlUI::MeasureSize(available);
+}
+
 SIZE CButtonUI::MeasureSize(SIZE available)
 {
-    if (m_fixedSize.cy == 0) {
-        TUiFont* font = m_manager ? m_manager->GetFontEntry(m_font) : nullptr;
-        return SIZE{m_fixedSize.cx, (font ? font->tm.tmHeight : 0) + 8};
-    }
-    return CControlUI::MeasureSize(available);
+    return MeasureOneLineBox(*this, GetFont(), available);
 }
 
 void CButtonUI::UpdateFocusAndDisabledBits()
 {
-    if (IsFocused())
-        m_state |= StateFocused;
-    else
-        m_state &= ~StateFocused;
-    if (!IsEnabled())
-        m_state |= StateDisabled;
-    else
-        m_state &= ~StateDisabled;
+    ControlStates::SyncFocusAndDisabled(*this, m_state);
 }
 
+bool CButtonUI::DrawImageFaded(HDC hdc, TUiImageDraw& draw, BYTE alpha)
+{
+    // Parse first: parsing sets the record's fade from its description.
+    if (!DrawSkinImage(nullptr, draw) || !draw.image)
+        return false;
+    const BYTE own = draw.fade;
+    draw.fade = alpha;
+    const bool drawn = DrawSkinImage(hdc, draw);
+    draw.fade = own;
+    return drawn;
+}
+
+// Disabled, pushed, hot, focused, normal: the first state that holds picks
+// the image; the foreground image goes over it unless the hot or pushed
+// foreground image (or the hot background colour) took its place.
 void CButtonUI::PaintStateImage(HDC hdc)
 {
     UpdateFocusAndDisabledBits();
@@ -210,8 +296,15 @@ void CButtonUI::PaintStateImage(HDC hdc)
         DrawSkinImage(hdc, m_foreImage);
         return;
     } else if (m_state & StateHot) {
-        if (!DrawSkinImage(hdc, m_hotImage))
-            DrawSkinImage(hdc, m_normalImage);
+        if (m_fadeDelta == 0) {
+            if (!DrawSkinImage(hdc, m_hotImage))
+                DrawSkinImage(hdc, m_normalImage);
+        } else if (m_fadeAlpha == 0) {
+            DrawImageFaded(hdc, m_hotImage, 255);
+        } else {
+            DrawImageFaded(hdc, m_normalImage, m_fadeAlpha);
+            DrawImageFaded(hdc, m_hotImage, static_cast<BYTE>(255 - m_fadeAlpha));
+        }
         if (DrawSkinImage(hdc, m_hotForeImage))
             return;
         if (m_hotBkColor != 0) {
@@ -226,14 +319,33 @@ void CButtonUI::PaintStateImage(HDC hdc)
             return;
         }
     }
-    DrawSkinImage(hdc, m_normalImage);
+    if (m_fadeDelta == 0) {
+        DrawSkinImage(hdc, m_normalImage);
+    } else if (m_fadeAlpha == 255) {
+        DrawImageFaded(hdc, m_normalImage, 255);
+    } else {
+        DrawImageFaded(hdc, m_hotImage, static_cast<BYTE>(255 - m_fadeAlpha));
+        DrawImageFaded(hdc, m_normalImage, m_fadeAlpha);
+    }
     DrawSkinImage(hdc, m_foreImage);
 }
 
+// The text in the colour of the state; buttons never draw the label's
+// effects.
 void CButtonUI::PaintTextLayer(HDC hdc)
 {
     UpdateFocusAndDisabledBits();
-    CLabelUI::PaintTextLayer(hdc);
+    if (!m_manager || m_text.IsEmpty())
+        return;
+    RECT rc = ControlStates::Deflate(m_itemRect, GetTextPadding());
+    const DWORD color = CurrentTextColor();
+    if (IsShowHtml()) {
+        int links = 0;
+        CSkinPainter::DrawMarkupText(hdc, m_manager, rc, m_text, color, nullptr, nullptr, links, GetFont(),
+                                     GetTextStyle());
+    } else {
+        CSkinPainter::DrawPlainText(hdc, m_manager, rc, m_text, color, GetFont(), GetTextStyle());
+    }
 }
 
 DWORD CButtonUI::CurrentTextColor() const
@@ -244,7 +356,10 @@ DWORD CButtonUI::CurrentTextColor() const
         return m_hotTextColor;
     if ((m_state & StateFocused) && m_focusedTextColor != 0)
         return m_focusedTextColor;
-    return CLabelUI::CurrentTextColor();
+    DWORD color = IsEnabled() ? GetTextColor() : GetDisabledTextColor();
+    if (color == 0 && m_manager)
+        color = IsEnabled() ? m_manager->GetBaseTextColor() : m_manager->GetDisabledTextColor();
+    return color;
 }
 
 }  // namespace SkinUI

@@ -8,6 +8,7 @@
 #include "ui_framework/core/CUiPtrArray.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CChildLayoutUI.h"
+#include "ui_framework/controls/CEditUI.h"
 #include "ui_framework/controls/CHorizontalLayoutUI.h"
 #include "ui_framework/controls/CLabelUI.h"
 #include "ui_framework/controls/CScrollBarUI.h"
@@ -41,6 +42,7 @@ const ControlTag kControlTags[] = {
     {L"ChildLayout", &Make<CChildLayoutUI>, false},
     {L"Label", &Make<CLabelUI>, false},
     {L"Button", &Make<CButtonUI>, false},
+    {L"Edit", &Make<CEditUI>, false},
     {L"ScrollBar", &Make<CScrollBarUI>, false},
 };
 

@@ -1,0 +1,37 @@
+#pragma once
+#include "ui_framework/core/CControlUI.h"
+
+namespace SkinUI {
+
+// Rules shared by the controls that keep their state in bits (0x01 focused,
+// 0x04 disabled, 0x08 hot) and paint an image per state: buttons, options,
+// check boxes and edits. UI thread only.
+namespace ControlStates {
+
+enum : UINT {
+    Focused = 0x01,
+    Disabled = 0x04,
+    Hot = 0x08,
+};
+
+// The image setters' rule: nothing when the description is unchanged and its
+// image loaded; otherwise the record is reset to the new description. True
+// when it was (the caller redraws).
+bool ReplaceImage(TUiImageDraw& draw, LPCWSTR description);
+
+// Sets the focused and disabled bits from the control.
+void SyncFocusAndDisabled(const CControlUI& control, UINT& state);
+
+// The hot-tracking controls' mouse-leave rule. A leave whose point still lies
+// in the control (the mouse went onto something over it) makes the control a
+// mouse-leave watcher and returns false; otherwise the hot bit is cleared
+// (with a redraw, when enabled), the control stops watching and the result is
+// true.
+bool HandleMouseLeave(CControlUI& control, POINT pt, UINT& state);
+
+// `rc` less `padding` on each side.
+RECT Deflate(RECT rc, const RECT& padding);
+
+}  // namespace ControlStates
+
+}  // namespace SkinUI
