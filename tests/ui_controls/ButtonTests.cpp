@@ -26,9 +26,6 @@ const uint32_t kGrey = 0x808080;
 const uint32_t kMagenta = 0xFF00FF;
 const uint32_t kBlack = 0x000000;
 
-// The first control timer of a window runs under Win32 id 17.
-const WPARAM kFirstTimerId = 17;
-
 // A white 200x100 stage with the button "b" at (20,20)-(120,60) and a plain
 // control "other" at (140,20)-(190,60).
 CButtonUI* ButtonStage(UiHost& host, const std::wstring& buttonAttributes)
@@ -43,14 +40,6 @@ CButtonUI* ButtonStage(UiHost& host, const std::wstring& buttonAttributes)
     host.Manager().SetFocusControl(nullptr);  // the first layout focuses the first tab stop
     host.Recorder().Clear();
     return host.FindAs<CButtonUI>(L"b");
-}
-
-::testing::AssertionResult PixelIs(const Pixels& px, int x, int y, uint32_t rgb, int tolerance = 8)
-{
-    if (px.IsNear(x, y, rgb, tolerance))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << std::hex << px.At(x, y)
-                                         << ", expected " << rgb;
 }
 
 // True while the control's timer `ownId` runs (a running timer refuses a
@@ -380,14 +369,14 @@ TEST(ButtonFade, TheNormalImageFadesOutTowardsTheHotOneAndBackStepByStep)
     // image over it at the rest; the red channel shows the alpha.
     for (int expected : {205, 155, 105, 55, 5, 0}) {
         ASSERT_TRUE(TimerRunning(m, b, CButtonUI::FadeTimerId)) << expected;
-        host.Send(WM_TIMER, kFirstTimerId, 0);
+        ASSERT_TRUE(host.StepTimer(b, CButtonUI::FadeTimerId));
         EXPECT_EQ(expected, b->GetFadeAlpha());
         const uint32_t px = host.Capture().At(70, 40);
         EXPECT_NEAR(expected, static_cast<int>((px >> 16) & 0xFF), 3) << std::hex << px;
     }
     EXPECT_FALSE(TimerRunning(m, b, CButtonUI::FadeTimerId));  // stopped itself at 0
     EXPECT_TRUE(PixelIs(host.Capture(), 70, 40, kBlue));
-    host.Send(WM_TIMER, kFirstTimerId, 0);
+    EXPECT_FALSE(host.StepTimer(b, CButtonUI::FadeTimerId));
     EXPECT_EQ(0, b->GetFadeAlpha());
 
     host.MouseMove(165, 40);
@@ -396,7 +385,7 @@ TEST(ButtonFade, TheNormalImageFadesOutTowardsTheHotOneAndBackStepByStep)
     // the blue channel shows what the normal image leaves.
     for (int expected : {50, 100, 150, 200, 250, 255}) {
         ASSERT_TRUE(TimerRunning(m, b, CButtonUI::FadeTimerId)) << expected;
-        host.Send(WM_TIMER, kFirstTimerId, 0);
+        ASSERT_TRUE(host.StepTimer(b, CButtonUI::FadeTimerId));
         EXPECT_EQ(expected, b->GetFadeAlpha());
         const uint32_t px = host.Capture().At(70, 40);
         EXPECT_NEAR(255 - expected, static_cast<int>(px & 0xFF), 3) << std::hex << px;

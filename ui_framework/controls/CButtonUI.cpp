@@ -95,6 +95,7 @@ bool CButtonUI::CutFiveStatusImage()
             continue;
         const int w = draw.image->width / 5;
         draw.source = RECT{k * w, 0, (k + 1) * w, draw.image->height};
+        draw.wholeSource = false;  // the slice stays when the image is looked up again
     }
     if (m_normalImage.image && IsFloat() && m_fixedSize.cx == 0 && m_fixedSize.cy == 0) {
         SetFixedWidth(m_normalImage.image->width / 5);
