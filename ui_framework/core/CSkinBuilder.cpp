@@ -13,7 +13,9 @@
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CHorizontalLayoutUI.h"
 #include "ui_framework/controls/CLabelUI.h"
+#include "ui_framework/controls/CProgressUI.h"
 #include "ui_framework/controls/CScrollBarUI.h"
+#include "ui_framework/controls/CSliderUI.h"
 #include "ui_framework/controls/CVerticalLayoutUI.h"
 
 namespace SkinUI {
@@ -63,6 +65,8 @@ const TagEntry kTags[] = {
     {L"Label", &Make<CLabelUI>},
     {L"Button", &Make<CButtonUI>},
     {L"ScrollBar", &Make<CScrollBarUI>},
+    {L"Progress", &Make<CProgressUI>},
+    {L"Slider", &Make<CSliderUI>},
 };
 
 // Reads a named attribute of an element, names compared without regard to case.
