@@ -11,6 +11,7 @@
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/controls/CButtonUI.h"
+#include "ui_framework/controls/CGifAnimUI.h"
 #include "ui_framework/controls/CHorizontalLayoutUI.h"
 #include "ui_framework/controls/CLabelUI.h"
 #include "ui_framework/controls/CProgressUI.h"
@@ -50,6 +51,7 @@ CControlUI* Make()
 struct TagEntry {
     const wchar_t* tag;
     CControlUI* (*make)();
+    bool exactCase = false;
 };
 
 // Tag words are matched without regard to case (GifAnim excepted). The table
@@ -67,6 +69,7 @@ const TagEntry kTags[] = {
     {L"ScrollBar", &Make<CScrollBarUI>},
     {L"Progress", &Make<CProgressUI>},
     {L"Slider", &Make<CSliderUI>},
+    {L"GifAnim", &Make<CGifAnimUI>, true},
 };
 
 // Reads a named attribute of an element, names compared without regard to case.
@@ -101,7 +104,7 @@ CControlUI* CSkinBuilder::CreateControlForTag(LPCWSTR tag)
     if (!tag)
         return nullptr;
     for (const TagEntry& entry : kTags) {
-        if (TagIs(tag, entry.tag))
+        if (entry.exactCase ? std::wcscmp(tag, entry.tag) == 0 : TagIs(tag, entry.tag))
             return entry.make();
     }
     return nullptr;
