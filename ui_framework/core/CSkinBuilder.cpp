@@ -11,6 +11,7 @@
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/controls/CButtonUI.h"
+#include "ui_framework/controls/CDateTimeUI.h"
 #include "ui_framework/controls/CGifAnimUI.h"
 #include "ui_framework/controls/CHorizontalLayoutUI.h"
 #include "ui_framework/controls/CLabelUI.h"
@@ -69,6 +70,7 @@ const TagEntry kTags[] = {
     {L"ScrollBar", &Make<CScrollBarUI>},
     {L"Progress", &Make<CProgressUI>},
     {L"Slider", &Make<CSliderUI>},
+    {L"DateTime", &Make<CDateTimeUI>},
     {L"GifAnim", &Make<CGifAnimUI>, true},
 };
 
