@@ -166,6 +166,7 @@ bool CGifAnimUI::InitGifImage()
         return false;
     std::memcpy(reinterpret_cast<void*>(block), bytes.data(), bytes.size());
     IStream* stream = nullptr;
+    // The stream owns the block from here on and frees it when released.
     if (FAILED(::CreateStreamOnHGlobal(block, TRUE, &stream)) || !stream) {
         ::GlobalFree(block);
         return false;
