@@ -53,6 +53,13 @@ public:
         EXPECT_EQ(nullptr, Picker());
     }
     HWND Picker() { return date ? date->GetNativeHwnd() : nullptr; }
+    // Gives the control `date` and the focus, which opens its picker.
+    HWND Open(WORD year, WORD month, WORD day)
+    {
+        date->SetDate(Date(year, month, day));
+        date->TakeFocus();
+        return Picker();
+    }
     SYSTEMTIME PickerDate()
     {
         SYSTEMTIME st = {};
@@ -101,10 +108,7 @@ TEST(DateTimePicker, FocusOpensTheSystemDatePickerOverTheControlAndLeavingWrites
 {
     DateWindow w;
     ASSERT_TRUE(w.date && w.button);
-    w.date->SetDate(Date(2024, 2, 29));
-    w.date->TakeFocus();
-    HWND picker = w.Picker();
-
+    HWND picker = w.Open(2024, 2, 29);
     ASSERT_TRUE(picker);
     wchar_t cls[64] = {};
     ::GetClassNameW(picker, cls, 64);
@@ -167,9 +171,7 @@ TEST(DateTimePicker, EscapeClosesAndKeepsTheTextDeleteAndBackspaceClearIt)
         SCOPED_TRACE(c.key);
         DateWindow w;
         ASSERT_TRUE(w.date);
-        w.date->SetDate(Date(2024, 6, 15));
-        w.date->TakeFocus();
-        HWND picker = w.Picker();
+        HWND picker = w.Open(2024, 6, 15);
         ASSERT_TRUE(picker);
         w.Pick(1999, 9, 9);
         ::SendMessageW(picker, WM_KEYDOWN, c.key, 1);
@@ -240,9 +242,7 @@ TEST(DateTimePicker, DestroyingTheControlClosesItsOpenPickerFirst)
 {
     DateWindow w;
     ASSERT_TRUE(w.date);
-    w.date->SetDate(Date(2024, 6, 15));
-    w.date->TakeFocus();
-    HWND picker = w.Picker();
+    HWND picker = w.Open(2024, 6, 15);
     ASSERT_TRUE(picker);
     ASSERT_EQ(picker, ::GetFocus());
     auto* box = dynamic_cast<CContainerUI*>(w.host.Find(L"box"));

@@ -122,13 +122,8 @@ void CDateTimeUI::OpenPicker()
 
 void CDateTimeUI::HandleEvent(TUiEvent& event)
 {
-    if (!IsMouseEnabled() && IsMouseEvent(event.Type)) {
-        if (m_parent)
-            m_parent->HandleEvent(event);
-        else
-            CLabelUI::HandleEvent(event);
+    if (PassOnMouseEventWhenMouseOff(event))
         return;
-    }
     switch (event.Type) {
     case TUiEventType::WindowSize:
         if (m_picker && m_manager)

@@ -64,18 +64,7 @@ void CProgressUI::SetValue(int value)
     Redraw();
 }
 
-void CProgressUI::SetImage(TUiImageDraw& draw, LPCWSTR description)
-{
-    if (!description)
-        description = L"";
-    if (draw.description == description && draw.image)
-        return;
-    draw.Reset();
-    draw.description = description;
-    Redraw();
-}
-
-void CProgressUI::SetForeImage(LPCWSTR description) { SetImage(m_foreImageDraw, description); }
+void CProgressUI::SetForeImage(LPCWSTR description) { ReplaceImage(m_foreImageDraw, description); }
 
 void CProgressUI::ApplyAttribute(LPCWSTR name, LPCWSTR value)
 {

@@ -34,8 +34,6 @@ public:
 protected:
     // Raises a maximum that is not above the minimum and clamps the value.
     void NormaliseRange();
-    // The image-setter rule shared with the slider's thumb images.
-    void SetImage(TUiImageDraw& draw, LPCWSTR description);
     // Draws `draw` into `dest` (relative to the control), replacing any
     // "dest" of its description; false when the image is not drawn.
     bool DrawImageAt(HDC hdc, TUiImageDraw& draw, const RECT& dest);

@@ -85,13 +85,8 @@ int CSliderUI::ValueAtPoint(POINT pt)
 
 void CSliderUI::HandleEvent(TUiEvent& event)
 {
-    if (!IsMouseEnabled() && IsMouseEvent(event.Type)) {
-        if (m_parent)
-            m_parent->HandleEvent(event);
-        else
-            CLabelUI::HandleEvent(event);
+    if (PassOnMouseEventWhenMouseOff(event))
         return;
-    }
     const POINT pt = event.ptMouse;
     switch (event.Type) {
     case TUiEventType::ButtonDown:

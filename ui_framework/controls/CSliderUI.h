@@ -30,9 +30,9 @@ public:
     bool IsImmediate() const { return m_immediate; }
     void SetImmediate(bool immediate) { m_immediate = immediate; }
     UINT GetThumbState() const { return m_thumbState; }
-    void SetThumbImage(LPCWSTR description) { SetImage(m_thumbImage, description); }
-    void SetThumbHotImage(LPCWSTR description) { SetImage(m_thumbHotImage, description); }
-    void SetThumbPushedImage(LPCWSTR description) { SetImage(m_thumbPushedImage, description); }
+    void SetThumbImage(LPCWSTR description) { ReplaceImage(m_thumbImage, description); }
+    void SetThumbHotImage(LPCWSTR description) { ReplaceImage(m_thumbHotImage, description); }
+    void SetThumbPushedImage(LPCWSTR description) { ReplaceImage(m_thumbPushedImage, description); }
     // The thumb in window client coordinates.
     RECT GetThumbRect();
 
