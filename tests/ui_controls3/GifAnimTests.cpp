@@ -3,6 +3,7 @@
 // bytes, GDI+ start-up, and images that must be refused.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -293,6 +294,58 @@ TEST(GifAnimation, BrokenImagesAreRefusedAndTriedAgainAtTheNextPaint)
             EXPECT_LT(w.gif->GetCurrentFrame(), w.gif->GetFrameCount());
         }
     }
+}
+
+TEST(GifAnimation, FrameDelaysAreTakenOnlyFromAWholeRecordThatCoversEveryFrame)
+{
+    // A property record as GDI+ returns it: the header, then the value.
+    struct Record {
+        Gdiplus::PropertyItem item;
+        UINT delays[3];
+    };
+    auto make = [](Record& r, PROPID id, WORD type, ULONG length) {
+        r.item.id = id;
+        r.item.length = length;
+        r.item.type = type;
+        r.item.value = r.delays;
+        r.delays[0] = 0;
+        r.delays[1] = 5;
+        r.delays[2] = 20;
+    };
+    const size_t whole = offsetof(Record, delays) + sizeof(UINT) * 3;  // without the tail padding
+    Record r;
+    make(r, 0x5100, 4, 12);
+    EXPECT_EQ(r.delays, CGifAnimUI::FrameDelaysIn(&r, whole, 3));
+    EXPECT_EQ(r.delays, CGifAnimUI::FrameDelaysIn(&r, whole, 2));  // more delays than frames is fine
+
+    struct Case {
+        const char* what;
+        PROPID id;
+        WORD type;
+        ULONG length;
+        size_t size;
+        UINT frames;
+        int valueOffset;  // moves the value pointer
+    };
+    const Case cases[] = {
+        {"fewer delays than frames", 0x5100, 4, 8, whole, 3, 0},
+        {"buffer cut before the last delay", 0x5100, 4, 12, whole - 4, 3, 0},
+        {"buffer smaller than the header", 0x5100, 4, 12, sizeof(Gdiplus::PropertyItem) - 1, 3, 0},
+        {"another property", 0x5101, 4, 12, whole, 3, 0},
+        {"16-bit values", 0x5100, 3, 12, whole, 3, 0},
+        {"no frames", 0x5100, 4, 12, whole, 0, 0},
+        {"value behind the buffer", 0x5100, 4, 12, whole, 3, 4},
+        {"value inside the header", 0x5100, 4, 12, whole, 3, -8},
+        {"misaligned value", 0x5100, 4, 8, whole, 2, 1},
+        {"frame count that overflows the length", 0x5100, 4, 12, whole, 0x40000001u, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make(r, c.id, c.type, c.length);
+        r.item.value = reinterpret_cast<unsigned char*>(r.delays) + c.valueOffset;
+        EXPECT_EQ(nullptr, CGifAnimUI::FrameDelaysIn(&r, c.size, c.frames));
+    }
+    EXPECT_EQ(nullptr, CGifAnimUI::FrameDelaysIn(nullptr, sizeof(r), 3));
 }
 
 TEST(GifAnimation, LoadsFromTheSkinFolderOrAsAPathWithoutAnArchive)

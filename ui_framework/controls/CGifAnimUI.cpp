@@ -151,6 +151,26 @@ void CGifAnimUI::ApplyAttribute(LPCWSTR name, LPCWSTR value)
         CControlUI::ApplyAttribute(name, value);
 }
 
+const UINT* CGifAnimUI::FrameDelaysIn(const void* property, size_t size, UINT frameCount)
+{
+    if (!property || size < sizeof(PropertyItem) || frameCount == 0)
+        return nullptr;
+    PropertyItem item;
+    std::memcpy(&item, property, sizeof(item));
+    if (item.id != kFrameDelayProperty || item.type != kPropertyTypeLong)
+        return nullptr;
+    const unsigned long long needed = static_cast<unsigned long long>(frameCount) * sizeof(UINT);
+    if (item.length < needed)
+        return nullptr;
+    // The value must lie wholly inside the buffer that holds the record.
+    const ULONG_PTR start = reinterpret_cast<ULONG_PTR>(property);
+    const ULONG_PTR value = reinterpret_cast<ULONG_PTR>(item.value);
+    if (value < start + sizeof(PropertyItem) || value - start > size || size - (value - start) < needed ||
+        value % alignof(UINT) != 0)
+        return nullptr;
+    return reinterpret_cast<const UINT*>(item.value);
+}
+
 bool CGifAnimUI::InitGifImage()
 {
     if (m_image)
@@ -200,24 +220,17 @@ bool CGifAnimUI::InitGifImage()
     UINT size = 0;
     if (GdipGetPropertyItemSize(m_image, kFrameDelayProperty, &size) == Ok && size > 0) {
         void* buffer = std::malloc(size);
-        PropertyItem* item = static_cast<PropertyItem*>(buffer);
-        bool valid = buffer && size >= sizeof(PropertyItem) &&
-                     GdipGetPropertyItem(m_image, kFrameDelayProperty, size, item) == Ok;
-        if (valid) {
-            const unsigned char* start = static_cast<const unsigned char*>(buffer);
-            const unsigned char* value = static_cast<const unsigned char*>(item->value);
-            const unsigned long long needed = static_cast<unsigned long long>(m_frameCount) * sizeof(UINT);
-            valid = item->type == kPropertyTypeLong && item->length >= needed && value >= start &&
-                    static_cast<unsigned long long>(value - start) + item->length <= size &&
-                    reinterpret_cast<ULONG_PTR>(value) % alignof(UINT) == 0;
-        }
-        if (!valid) {
+        const UINT* delays = nullptr;
+        if (buffer && size >= sizeof(PropertyItem) &&
+            GdipGetPropertyItem(m_image, kFrameDelayProperty, size, static_cast<PropertyItem*>(buffer)) == Ok)
+            delays = FrameDelaysIn(buffer, size, m_frameCount);
+        if (!delays) {
             std::free(buffer);
             FreeImage();
             return false;
         }
         m_delayProperty = buffer;
-        m_delays = static_cast<const UINT*>(item->value);
+        m_delays = delays;
     }
 
     if (m_autoSize) {

@@ -47,6 +47,12 @@ public:
     // counts as 100 ms); 0 without delays.
     UINT GetFramePeriod(UINT frame) const;
 
+    // The delays of the frame-delay property record `property` (a GDI+
+    // PropertyItem of `size` bytes with its value behind it): null unless it
+    // is property 0x5100 of 32-bit values, holds one per frame, and its value
+    // lies within the `size` bytes.
+    static const UINT* FrameDelaysIn(const void* property, size_t size, UINT frameCount);
+
 private:
     // Loads the named image; false (and no image) when it cannot be read,
     // decoded, has no frame or a frame-delay property that does not hold one
