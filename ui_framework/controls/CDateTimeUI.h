@@ -45,8 +45,8 @@ public:
 private:
     friend class CDateTimeWnd;
 
-    // Opens the picker (or, with `reuse`, initialises an open one again) and
-    // shows it with the focus.
+    // Opens the picker, or initialises an open one again, and shows it with
+    // the focus.
     void OpenPicker();
     // Places an open picker over the control or hides it.
     void PlacePicker();
