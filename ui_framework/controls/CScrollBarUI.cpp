@@ -162,16 +162,7 @@ void CScrollBarUI::SetThumbColor(DWORD argb)
     Redraw();
 }
 
-void CScrollBarUI::SetImage(TUiImageDraw& draw, LPCWSTR description)
-{
-    if (!description)
-        description = L"";
-    if (draw.description == description && draw.image)
-        return;
-    draw.Reset();
-    draw.description = description;
-    Redraw();
-}
+void CScrollBarUI::SetImage(TUiImageDraw& draw, LPCWSTR description) { ReplaceImage(draw, description); }
 
 void CScrollBarUI::SetBkImageFor(ImageState state, LPCWSTR description) { SetImage(m_bkImages[state], description); }
 void CScrollBarUI::SetButton1Image(ImageState state, LPCWSTR description)

@@ -8,10 +8,14 @@
 #include "ui_framework/core/CUiPtrArray.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CChildLayoutUI.h"
+#include "ui_framework/controls/CDateTimeUI.h"
 #include "ui_framework/controls/CEditUI.h"
+#include "ui_framework/controls/CGifAnimUI.h"
 #include "ui_framework/controls/CHorizontalLayoutUI.h"
 #include "ui_framework/controls/CLabelUI.h"
+#include "ui_framework/controls/CProgressUI.h"
 #include "ui_framework/controls/CScrollBarUI.h"
+#include "ui_framework/controls/CSliderUI.h"
 #include "ui_framework/controls/CTabLayoutUI.h"
 #include "ui_framework/controls/CTileLayoutUI.h"
 #include "ui_framework/controls/CVerticalLayoutUI.h"
@@ -44,6 +48,10 @@ const ControlTag kControlTags[] = {
     {L"Button", &Make<CButtonUI>, false},
     {L"Edit", &Make<CEditUI>, false},
     {L"ScrollBar", &Make<CScrollBarUI>, false},
+    {L"Progress", &Make<CProgressUI>, false},
+    {L"Slider", &Make<CSliderUI>, false},
+    {L"DateTime", &Make<CDateTimeUI>, false},
+    {L"GifAnim", &Make<CGifAnimUI>, true},
 };
 
 }  // namespace

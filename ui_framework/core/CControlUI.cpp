@@ -468,6 +468,17 @@ void CControlUI::DispatchEvent(TUiEvent& event)
         HandleEvent(event);
 }
 
+bool CControlUI::PassOnMouseEventWhenMouseOff(TUiEvent& event)
+{
+    if (IsMouseEnabled() || !IsMouseEvent(event.Type))
+        return false;
+    if (m_parent)
+        m_parent->HandleEvent(event);
+    else
+        CControlUI::HandleEvent(event);
+    return true;
+}
+
 void CControlUI::HandleEvent(TUiEvent& event)
 {
     switch (event.Type) {

@@ -204,6 +204,14 @@ public:
     CDelegateChain PostPaintDelegates;  // this control
 
 protected:
+    // The image-setter rule of the controls' state and fore images: nothing
+    // when the description is unchanged and its image loaded; else the parsed
+    // record is reset, the text stored and the control redrawn.
+    void ReplaceImage(TUiImageDraw& draw, LPCWSTR description);
+    // A control whose mouse input is off hands its mouse events to its parent
+    // (or to the base handling without one). True when the event was passed on.
+    bool PassOnMouseEventWhenMouseOff(TUiEvent& event);
+
     // Marks `area` dirty after clipping it through the visible ancestors;
     // false when an invisible ancestor or an empty intersection ends it.
     bool InvalidateThroughAncestors(RECT area);

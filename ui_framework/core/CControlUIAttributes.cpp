@@ -282,6 +282,17 @@ void CControlUI::SetBkImage(LPCWSTR description)
     Redraw();
 }
 
+void CControlUI::ReplaceImage(TUiImageDraw& draw, LPCWSTR description)
+{
+    if (!description)
+        description = L"";
+    if (draw.description == description && draw.image)
+        return;
+    draw.Reset();
+    draw.description = description;
+    Redraw();
+}
+
 bool CControlUI::DrawSkinImage(HDC hdc, TUiImageDraw& draw)
 {
     return CSkinPainter::DrawImageString(hdc, m_manager, m_itemRect, m_paintRect, draw);

@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include <vector>
+
 class CUiString;
 
 namespace SkinUI {
@@ -23,6 +25,10 @@ public:
     // decoded.
     static TUiImage* LoadImageData(LPCWSTR name, LPCWSTR type, DWORD mask);
     static void ReleaseImageData(TUiImage* image, bool freeRecord);
+    // The encoded bytes of a skin file: a resource of `type` when one is
+    // given, else the skin archive or the skin folder, else `name` taken as a
+    // path of its own. False (and `out` empty) when nothing could be read.
+    static bool ReadSkinFileBytes(LPCWSTR name, LPCWSTR type, std::vector<unsigned char>& out);
 
     // Draws an image description (see the .cpp) in `control`, limited to
     // `paint`. A null DC only parses the description and loads the image.

@@ -104,10 +104,18 @@ bool ReadZipEntry(SkinZipHandle* zip, const wchar_t* name, std::vector<unsigned 
     return true;
 }
 
-// The bytes of a skin image: a resource of `type`, else the skin archive or the
-// skin folder, else `name` taken as a path of its own.
-bool ReadImageBytes(const wchar_t* name, const wchar_t* type, std::vector<unsigned char>& out)
+DWORD ParseHexColor(const wchar_t* text)
 {
+    return CAttributeValue::ReadColor(text);
+}
+
+}  // namespace
+
+bool CSkinPainter::ReadSkinFileBytes(LPCWSTR name, LPCWSTR type, std::vector<unsigned char>& out)
+{
+    out.clear();
+    if (!name)
+        return false;
     if (type && *type) {
         ReadResource(name, type, out);
     } else if (!IS_INTRESOURCE(name)) {
@@ -132,13 +140,6 @@ bool ReadImageBytes(const wchar_t* name, const wchar_t* type, std::vector<unsign
     return !out.empty();
 }
 
-DWORD ParseHexColor(const wchar_t* text)
-{
-    return CAttributeValue::ReadColor(text);
-}
-
-}  // namespace
-
 TUiImage* CSkinPainter::LoadImageData(LPCWSTR name, LPCWSTR type, DWORD mask)
 {
     SKINUI_ASSERT_UI_THREAD();
@@ -160,7 +161,7 @@ TUiImage* CSkinPainter::LoadImageData(LPCWSTR name, LPCWSTR type, DWORD mask)
         width = height = 1;
     } else {
         std::vector<unsigned char> bytes;
-        if (!ReadImageBytes(name, type, bytes) || bytes.size() > static_cast<size_t>(INT_MAX))
+        if (!ReadSkinFileBytes(name, type, bytes) || bytes.size() > static_cast<size_t>(INT_MAX))
             return nullptr;
         const int length = static_cast<int>(bytes.size());
         int channels = 0;
