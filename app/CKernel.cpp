@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <thread>
 
 #include "app/ThreadPool.h"
@@ -23,6 +24,26 @@ void WriteInvokeLine()
     if (out && out != INVALID_HANDLE_VALUE)
         std::printf("Invoke thread id: %lu\r\n", GetCurrentThreadId());
 }
+
+}  // namespace
+
+// Runs one task and frees it. A task that throws is reported and freed like any other,
+// so the tasks after it still run (on the UI thread nothing else would run them again:
+// the wake-up for their batch has been used). The kernel reports to the standard error,
+// not the log, which it does not depend on.
+void RunTask(MessageData* task)
+{
+    try {
+        task->Execute();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kernel task failed on thread %lu: %s\r\n", GetCurrentThreadId(), e.what());
+    } catch (...) {
+        std::fprintf(stderr, "kernel task failed on thread %lu\r\n", GetCurrentThreadId());
+    }
+    delete task;
+}
+
+namespace {
 
 const wchar_t kWakeWindowClass[] = L"VelmoraKernelWakeUp";
 
@@ -203,8 +224,7 @@ void CKernel::RunUiTasks()
             task = m_uiTasks.front();
             m_uiTasks.pop_front();
         }
-        task->Execute();
-        delete task;
+        RunTask(task);
     }
 }
 

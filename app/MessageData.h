@@ -8,6 +8,10 @@ public:
     virtual void Execute() = 0;
 };
 
+// Runs the task and deletes it; an exception out of the task is caught and reported
+// (standard error), never passed on. Pool workers and the UI thread run tasks this way.
+void RunTask(MessageData* task);
+
 // Owns one callable and runs it.
 template <typename F>
 class MessageWithFunctor : public MessageData {

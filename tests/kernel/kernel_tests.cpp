@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -201,7 +203,64 @@ TEST(ThreadPool, WorkerCountIsAtLeastEight)
 
 TEST(ThreadPool, NullTaskIsDropped)
 {
-    ThreadPool pool(2);
+    // One worker, held by a gate task, so that whatever is posted stays queued.
+    ThreadPool pool(1);
+    std::atomic<bool> open{false}, started{false};
+    std::atomic<int> ran{0}, deleted{0};
+    pool.Post(new MessageWithFunctor<std::function<void()>>([&] {
+        started = true;
+        while (!open.load())
+            std::this_thread::yield();
+    }));
+    while (!started.load())
+        std::this_thread::yield();
     pool.Post(nullptr);
+    EXPECT_EQ(pool.QueuedCount(), 0u) << "a null task was queued";
+    pool.Post(new TrackedTask(&ran, &deleted));
+    EXPECT_EQ(pool.QueuedCount(), 1u);
+    open = true;
     pool.Stop();
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_EQ(deleted.load(), 1);
+}
+
+namespace {
+// Throws from Execute; counts its deletion.
+struct ThrowingTask : MessageData {
+    std::atomic<int>* deleted;
+    explicit ThrowingTask(std::atomic<int>* d) : deleted(d) {}
+    ~ThrowingTask() override { ++*deleted; }
+    void Execute() override { throw std::runtime_error("task failed"); }
+};
+}  // namespace
+
+TEST_F(KernelTest, AThrowingUiTaskIsFreedAndTheRestOfItsBatchAndLaterOnesStillRun)
+{
+    std::atomic<int> ran{0}, deleted{0}, thrownDeleted{0};
+    // One batch: the throwing task in the middle, all queued before the UI thread runs any.
+    kernel->Invoke(new TrackedTask(&ran, &deleted), true);
+    kernel->Invoke(new ThrowingTask(&thrownDeleted), true);
+    kernel->Invoke(new TrackedTask(&ran, &deleted), true);
+    ASSERT_TRUE(PumpUntil([&] { return ran.load() == 2; }, 5000)) << "the batch stopped at the throwing task";
+    EXPECT_EQ(thrownDeleted.load(), 1);
+    // A later batch from a worker still reaches the UI thread.
+    kernel->Invoke([&] { CKernel::instance()->Invoke(new TrackedTask(&ran, &deleted), true); }, false);
+    ASSERT_TRUE(PumpUntil([&] { return ran.load() == 3; }, 5000)) << "no UI task ran after the throwing one";
+    EXPECT_EQ(deleted.load(), 3);
+}
+
+TEST_F(KernelTest, AThrowingPoolTaskIsFreedAndTheWorkersGoOn)
+{
+    std::atomic<int> ran{0}, deleted{0}, thrownDeleted{0};
+    const size_t workers = static_cast<CKernel*>(kernel)->WorkerCount();
+    // More throwing tasks than workers: a worker that died with its task would leave
+    // the later ones unrun (or end the process).
+    for (size_t i = 0; i < workers * 2; ++i) {
+        kernel->Invoke(new ThrowingTask(&thrownDeleted), false);
+        kernel->Invoke(new TrackedTask(&ran, &deleted), false);
+    }
+    kernel->Stop();
+    EXPECT_EQ(thrownDeleted.load(), static_cast<int>(workers * 2));
+    EXPECT_EQ(ran.load(), static_cast<int>(workers * 2));
+    EXPECT_EQ(deleted.load(), static_cast<int>(workers * 2));
 }

@@ -1,12 +1,16 @@
 // The back-end HTTP client against the fake back end: reply envelope, headers, request
 // targets, origins, certificates, downloads and the server switch.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "fake_servers/common/TestCertificateAuthority.h"
 #include "services/BackendHosts.h"
@@ -376,4 +380,138 @@ TEST_F(ClientHttpsTest, ServerCertificatesAreVerifiedAgainstTheTrustedRoots)
     EXPECT_EQ(IClient::kLocalFailure, refused.code);
     EXPECT_EQ("SSLServerVerification", refused.message);
     EXPECT_TRUE(impostor.RequestsTo("api/program/getZoomKey").empty());
+}
+
+namespace {
+
+// A loopback port that never completes a connection: a listener that accepts nothing,
+// its queue filled, so the system drops every further connection attempt unanswered
+// (what a host behind a dead route does).
+class UnansweringHost {
+public:
+    UnansweringHost()
+    {
+        WSADATA wsa;
+        WSAStartup(MAKEWORD(2, 2), &wsa);
+        m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        listen(m_listener, 1);
+        int length = sizeof(address);
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        for (int i = 0; i < 4; ++i) {
+            SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            u_long nonBlocking = 1;
+            ioctlsocket(s, FIONBIO, &nonBlocking);
+            connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+            m_fillers.push_back(s);
+        }
+    }
+    ~UnansweringHost()
+    {
+        for (SOCKET s : m_fillers)
+            closesocket(s);
+        closesocket(m_listener);
+        WSACleanup();
+    }
+    std::string Root() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+
+private:
+    SOCKET m_listener = INVALID_SOCKET;
+    std::vector<SOCKET> m_fillers;
+    int m_port = 0;
+};
+
+}  // namespace
+
+TEST_F(ClientTest, StoppingWithRequestsToAnUnansweringHostEndsWithinTheConnectTimeOutAndDropsTheWaitingOnes)
+{
+    UnansweringHost host;
+    const int workers = static_cast<int>(static_cast<CKernel*>(kernel)->WorkerCount());
+    const int requests = workers * 3;
+    std::atomic<int> calls{0};
+    for (int i = 0; i < requests; ++i) {
+        client->GetJson(host.Root() + "api/probe/" + std::to_string(i), [&](json) { ++calls; },
+                        [&](std::uint32_t, std::string) { ++calls; });
+    }
+    // Closing the program: the kernel stops while every worker is connecting.
+    std::atomic<bool> stopped{false};
+    std::thread closing([&] {
+        kernel->Stop();
+        stopped = true;
+    });
+    const bool ended = PumpUntil([&] { return stopped.load(); }, (Client::kConnectTimeoutSeconds + 15) * 1000);
+    if (!ended) {
+        closing.detach();  // the kernel is left to the process's end
+        kernel = nullptr;
+    } else {
+        closing.join();
+    }
+    ASSERT_TRUE(ended) << "stopping waited for requests to a host that never answers";
+    EXPECT_GT(calls.load(), 0) << "the requests in flight report their failure";
+    EXPECT_LE(calls.load(), workers) << "requests still waiting for a worker were sent anyway";
+}
+
+namespace {
+
+// The processor id lookup held until the test lets it finish.
+class SlowProcessorIdTest : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    }
+    void BeforeClient() override
+    {
+        Client::SetCpuIdSource([this](std::string& out) {
+            WaitForSingleObject(gate, 10000);
+            lookupEnded = true;
+            out = "CPU-SLOW-1";
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetEvent(gate);
+        ServiceTest::TearDown();
+        Client::SetCpuIdSource(nullptr);
+        CloseHandle(gate);
+    }
+    HANDLE gate = nullptr;
+    std::atomic<bool> lookupEnded{false};
+};
+
+}  // namespace
+
+TEST_F(SlowProcessorIdTest, TheFirstRequestsDoNotWaitForTheProcessorIdLookupYetCarryIt)
+{
+    StartServices();
+    Outcome first, second;
+    client->GetJson("api/program/getZoomKey", first.Success(uiThread), first.Failure(uiThread));
+    client->PostJson("api/meeting/login", json::object(), second.Success(uiThread), second.Failure(uiThread));
+    EXPECT_FALSE(lookupEnded.load()) << "submitting a request waited for the processor id lookup";
+    EXPECT_EQ(0, first.Calls());
+
+    SetEvent(gate);
+    ASSERT_TRUE(PumpUntil([&] { return first.Calls() == 1 && second.Calls() == 1; }));
+    for (const char* route : {"api/program/getZoomKey", "api/meeting/login"}) {
+        auto requests = fake.RequestsTo(route);
+        ASSERT_EQ(1u, requests.size()) << route;
+        EXPECT_EQ("CPU-SLOW-1", requests[0].Header("cpuid")) << route;
+        int cpuIds = 0;
+        for (const auto& h : requests[0].headers)
+            cpuIds += _stricmp(h.first.c_str(), "cpuid") == 0 ? 1 : 0;
+        EXPECT_EQ(1, cpuIds) << route;
+    }
+    // Later requests carry it from the default headers.
+    Outcome third;
+    client->GetJson("api/program/getZoomKey", third.Success(uiThread), third.Failure(uiThread));
+    ASSERT_TRUE(PumpUntil([&] { return third.Calls() == 1; }));
+    auto again = fake.RequestsTo("api/program/getZoomKey");
+    ASSERT_EQ(2u, again.size());
+    EXPECT_EQ("CPU-SLOW-1", again[1].Header("cpuid"));
 }
