@@ -443,7 +443,8 @@ TEST_F(ClientTest, StoppingWithRequestsToAnUnansweringHostEndsWithinTheConnectTi
         kernel->Stop();
         stopped = true;
     });
-    const bool ended = PumpUntil([&] { return stopped.load(); }, (Client::kConnectTimeoutSeconds + 15) * 1000);
+    // A few seconds: the connect time-out, and some slack for a loaded machine.
+    const bool ended = PumpUntil([&] { return stopped.load(); }, 20000);
     if (!ended) {
         closing.detach();  // the kernel is left to the process's end
         kernel = nullptr;
