@@ -468,7 +468,7 @@ void Client::UploadLog(std::string filePath, std::string objectName, ContentRece
                 return;
             }
             try {
-                UploadLogs(filePath, objectName, onResult);
+                UploadLogs(filePath, objectName, onResult, [this] { return Dropped(); });
             } catch (const std::exception& e) {
                 LOG_ERROR(L"log upload failed: " << Utf8ToWide(e.what()));
             } catch (...) {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include "object_storage/StorageUrl.h"
 #include "object_storage/StorageUtils.h"
@@ -11,6 +12,23 @@
 #include "utils/Utility.h"
 
 namespace log_upload {
+
+namespace {
+
+// The default retries, none once the program is closing.
+class RetryUnlessStopping : public CloudStore::DefaultRetryStrategy {
+public:
+    explicit RetryUnlessStopping(std::function<bool()> stopping) : m_stopping(std::move(stopping)) {}
+    bool shouldRetry(const CloudStore::AttemptError& error, int attemptedRetries) const override
+    {
+        return !m_stopping() && DefaultRetryStrategy::shouldRetry(error, attemptedRetries);
+    }
+
+private:
+    std::function<bool()> m_stopping;
+};
+
+}  // namespace
 
 Settings ReadSettings()
 {
@@ -25,12 +43,14 @@ Settings ReadSettings()
     return s;
 }
 
-CloudStore::StorageClientConfig MakeConfig(const Settings& settings)
+CloudStore::StorageClientConfig MakeConfig(const Settings& settings, std::function<bool()> stopping)
 {
     CloudStore::StorageClientConfig config;
     config.maxConnections = 20;
     config.requestTimeoutMs = 8000;
     config.connectTimeoutMs = 8000;
+    if (stopping)
+        config.retryStrategy = std::make_shared<RetryUnlessStopping>(std::move(stopping));
     config.verifySsl = true;
     config.caFile = settings.caFile;
     return config;
@@ -48,7 +68,7 @@ std::string ObjectUrl(const Settings& settings, const std::string& key)
 }  // namespace log_upload
 
 void UploadLogs(const std::string& filePath, const std::string& objectName,
-                const IClient::UploadResultCallback& onResult)
+                const IClient::UploadResultCallback& onResult, const std::function<bool()>& stopping)
 {
     using namespace log_upload;
     Settings settings = ReadSettings();
@@ -58,7 +78,7 @@ void UploadLogs(const std::string& filePath, const std::string& objectName,
     CloudStore::PutObjectOutcome outcome;
     {
         CloudStore::StoreClient client(settings.endpoint, settings.accessKeyId, settings.accessKeySecret,
-                                       MakeConfig(settings));
+                                       MakeConfig(settings, stopping));
         // Binary: a dump must arrive byte for byte, and the length sent is the file's size.
         auto content = std::make_shared<std::fstream>(filePath, std::ios::in | std::ios::binary);
         CloudStore::PutObjectRequest request(settings.bucket, key, content);

@@ -135,3 +135,18 @@ TEST_F(LogUploadTest, HttpsNeedsTheConfiguredAuthority)
     Result trusted = upload("tls.log");
     EXPECT_EQ(trusted.code, "") << trusted.text;
 }
+
+TEST_F(LogUploadTest, FailedAttemptsAreNotRetriedOnceTheProgramIsClosing)
+{
+    log_upload::Settings s = log_upload::ReadSettings();
+    CloudStore::AttemptError transient;
+    transient.status = 503;
+    transient.code = "ServerError:503";
+    bool closing = false;
+    CloudStore::StorageClientConfig config = log_upload::MakeConfig(s, [&] { return closing; });
+    ASSERT_TRUE(config.retryStrategy);
+    EXPECT_TRUE(config.retryStrategy->shouldRetry(transient, 0));
+    EXPECT_FALSE(config.retryStrategy->shouldRetry(transient, 3)) << "the default limit still holds";
+    closing = true;
+    EXPECT_FALSE(config.retryStrategy->shouldRetry(transient, 0));
+}

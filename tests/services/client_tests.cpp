@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fake_servers/common/TestCertificateAuthority.h"
+#include "fake_servers/common/UnansweringHost.h"
 #include "services/BackendHosts.h"
 #include "tests/services/ServiceTestEnv.h"
 #include "utils/Utility.h"
@@ -381,51 +382,6 @@ TEST_F(ClientHttpsTest, ServerCertificatesAreVerifiedAgainstTheTrustedRoots)
     EXPECT_EQ("SSLServerVerification", refused.message);
     EXPECT_TRUE(impostor.RequestsTo("api/program/getZoomKey").empty());
 }
-
-namespace {
-
-// A loopback port that never completes a connection: a listener that accepts nothing,
-// its queue filled, so the system drops every further connection attempt unanswered
-// (what a host behind a dead route does).
-class UnansweringHost {
-public:
-    UnansweringHost()
-    {
-        WSADATA wsa;
-        WSAStartup(MAKEWORD(2, 2), &wsa);
-        m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        listen(m_listener, 1);
-        int length = sizeof(address);
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        for (int i = 0; i < 4; ++i) {
-            SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-            u_long nonBlocking = 1;
-            ioctlsocket(s, FIONBIO, &nonBlocking);
-            connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-            m_fillers.push_back(s);
-        }
-    }
-    ~UnansweringHost()
-    {
-        for (SOCKET s : m_fillers)
-            closesocket(s);
-        closesocket(m_listener);
-        WSACleanup();
-    }
-    std::string Root() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
-
-private:
-    SOCKET m_listener = INVALID_SOCKET;
-    std::vector<SOCKET> m_fillers;
-    int m_port = 0;
-};
-
-}  // namespace
 
 TEST_F(ClientTest, StoppingWithRequestsToAnUnansweringHostEndsWithinTheConnectTimeOutAndDropsTheWaitingOnes)
 {
