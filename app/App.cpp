@@ -124,6 +124,7 @@ bool App::init(HINSTANCE instance)
     }
 
     IKernel* kernel = CKernel::instance();  // first call: this thread becomes the UI thread
+    SetTaskFailureReporter([](const char* what) { LOG_ERROR(L"a task failed: " << Utf8ToWide(what)); });
     // Every message loop of the UI framework (modal windows, controls' own loops) then
     // runs the kernel's UI tasks too, not only the main loop below.
     SkinUI::CSkinManager::SetThreadMessageHook(&filterKernelMessage);

@@ -31,14 +31,32 @@ void WriteInvokeLine()
 // so the tasks after it still run (on the UI thread nothing else would run them again:
 // the wake-up for their batch has been used). The kernel reports to the standard error,
 // not the log, which it does not depend on.
+namespace {
+
+std::atomic<TaskFailureReporter> g_taskFailureReporter{nullptr};
+
+void ReportTaskFailure(const char* what)
+{
+    std::fprintf(stderr, "kernel task failed on thread %lu: %s\r\n", GetCurrentThreadId(), what);
+    if (TaskFailureReporter reporter = g_taskFailureReporter.load())
+        reporter(what);
+}
+
+}  // namespace
+
+void SetTaskFailureReporter(TaskFailureReporter reporter)
+{
+    g_taskFailureReporter = reporter;
+}
+
 void RunTask(MessageData* task)
 {
     try {
         task->Execute();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "kernel task failed on thread %lu: %s\r\n", GetCurrentThreadId(), e.what());
+        ReportTaskFailure(e.what());
     } catch (...) {
-        std::fprintf(stderr, "kernel task failed on thread %lu\r\n", GetCurrentThreadId());
+        ReportTaskFailure("an exception that is not a std::exception");
     }
     delete task;
 }

@@ -9,8 +9,14 @@ public:
 };
 
 // Runs the task and deletes it; an exception out of the task is caught and reported
-// (standard error), never passed on. Pool workers and the UI thread run tasks this way.
+// (standard error and the reporter below), never passed on. Pool workers and the UI
+// thread run tasks this way.
 void RunTask(MessageData* task);
+
+// Receives the text of every exception a task let out, on the thread that ran the task.
+// The program installs one that writes its log; null for none.
+using TaskFailureReporter = void (*)(const char* what);
+void SetTaskFailureReporter(TaskFailureReporter reporter);
 
 // Owns one callable and runs it.
 template <typename F>

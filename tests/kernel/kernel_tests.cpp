@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -234,8 +235,17 @@ struct ThrowingTask : MessageData {
 };
 }  // namespace
 
+namespace {
+std::atomic<int> g_reportedFailures{0};
+}  // namespace
+
 TEST_F(KernelTest, AThrowingUiTaskIsFreedAndTheRestOfItsBatchAndLaterOnesStillRun)
 {
+    g_reportedFailures = 0;
+    SetTaskFailureReporter([](const char* what) {
+        if (std::string(what) == "task failed")
+            ++g_reportedFailures;
+    });
     std::atomic<int> ran{0}, deleted{0}, thrownDeleted{0};
     // One batch: the throwing task in the middle, all queued before the UI thread runs any.
     kernel->Invoke(new TrackedTask(&ran, &deleted), true);
@@ -247,6 +257,8 @@ TEST_F(KernelTest, AThrowingUiTaskIsFreedAndTheRestOfItsBatchAndLaterOnesStillRu
     kernel->Invoke([&] { CKernel::instance()->Invoke(new TrackedTask(&ran, &deleted), true); }, false);
     ASSERT_TRUE(PumpUntil([&] { return ran.load() == 3; }, 5000)) << "no UI task ran after the throwing one";
     EXPECT_EQ(deleted.load(), 3);
+    EXPECT_EQ(g_reportedFailures.load(), 1) << "the failure was not reported";
+    SetTaskFailureReporter(nullptr);
 }
 
 TEST_F(KernelTest, AThrowingPoolTaskIsFreedAndTheWorkersGoOn)
