@@ -1,4 +1,6 @@
 // Delegates and event sources: equality, ordering and early stop.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -190,4 +192,38 @@ TEST(DelegateChain, AddRemoveAndFireFromDifferentThreadsAreSafeAndRemoveIsFinal)
     EXPECT_EQ(0, lateCalls) << "a removed delegate was still called";
     EXPECT_EQ(1, chain.GetCount());
     EXPECT_GT(steady.calls.load(), 0);
+}
+
+namespace {
+// A worker-side subscriber that sends a message to a window of the thread that removes it.
+struct Sender {
+    HWND window = nullptr;
+    HANDLE inside = nullptr;
+    std::atomic<bool> delivered{false};
+    bool OnEvent(void*)
+    {
+        SetEvent(inside);
+        DWORD_PTR result = 0;
+        delivered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+        return true;
+    }
+};
+}  // namespace
+
+TEST(DelegateChain, RemovingADelegateThatIsSendingToTheRemovingThreadEndsBothWaits)
+{
+    Sender sender;
+    sender.window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(sender.window, nullptr);
+    sender.inside = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    CDelegateChain chain;
+    chain.Add(MakeDelegate(&sender, &Sender::OnEvent));
+    std::thread worker([&] { chain.Fire(nullptr); });
+    ASSERT_EQ(WaitForSingleObject(sender.inside, 10000), WAIT_OBJECT_0);
+    // The worker is inside the delegate and about to wait for this thread.
+    chain.Remove(MakeDelegate(&sender, &Sender::OnEvent));
+    worker.join();
+    EXPECT_TRUE(sender.delivered.load()) << "the remover did not take the message the delegate sent it";
+    CloseHandle(sender.inside);
+    DestroyWindow(sender.window);
 }

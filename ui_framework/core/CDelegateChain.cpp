@@ -134,8 +134,16 @@ void CDelegateChain::Remove(const CDelegateBase& delegate)
     // Calls on other threads end before the target may go; this thread's own call (a
     // delegate removing itself) goes on.
     const int own = OwnCalls(slot);
-    while (slot->calls > own)
-        SleepConditionVariableSRW(AsCondition(m_done), AsLock(m_lock), INFINITE, 0);
+    while (slot->calls > own) {
+        // The delegate running elsewhere may be sending this thread a message (a window
+        // it owns, say): take sent messages while waiting, or both would wait for ever.
+        if (!SleepConditionVariableSRW(AsCondition(m_done), AsLock(m_lock), 10, 0)) {
+            Unlock();
+            MSG msg;
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            Lock();
+        }
+    }
     const bool free = Release(slot);
     Unlock();
     if (free) {

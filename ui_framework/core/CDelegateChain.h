@@ -10,7 +10,8 @@
 // called by the next firing, one removed during a firing is not called any more.
 // When Remove returns, the removed delegate is not running on any other thread and
 // will not be called again, so its target may be destroyed at once. (The one wait
-// this implies: Remove on thread A waits while thread B is inside that delegate.)
+// this implies: Remove on thread A waits while thread B is inside that delegate; A
+// takes the messages sent to it meanwhile, so B may send to A's windows.)
 //
 // A window that subscribes to an event fired on a pool worker should not take the
 // call there: app/UiDelegate.h hands the event over to the UI thread.
