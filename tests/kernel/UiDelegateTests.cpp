@@ -15,27 +15,9 @@
 #include "services/PhoneLoginResult.h"
 #include "ui_framework/core/CDelegate.h"
 #include "ui_framework/core/CDelegateChain.h"
+#include "tests/kernel/KernelTestSupport.h"
 
 namespace {
-
-template <typename Pred>
-bool PumpUntil(Pred pred, int ms = 5000)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (!filterKernelMessage(&msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        }
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        Sleep(1);
-    }
-    return true;
-}
 
 std::atomic<int> g_textCalls{0};
 

@@ -12,6 +12,7 @@
 
 #include "app/CKernel.h"
 #include "app/ThreadPool.h"
+#include "tests/kernel/KernelTestSupport.h"
 
 namespace {
 
@@ -34,26 +35,6 @@ struct TrackedTask : MessageData {
     ~TrackedTask() override { ++*deleted; }
     void Execute() override { ++*ran; }
 };
-
-// Pumps the UI thread's queue the way the main loop does, until pred holds.
-template <typename Pred>
-bool PumpUntil(Pred pred, int ms = 5000)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (!filterKernelMessage(&msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        }
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        Sleep(1);
-    }
-    return true;
-}
 
 class KernelTest : public ::testing::Test {
 protected:

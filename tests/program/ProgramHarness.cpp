@@ -188,6 +188,12 @@ DWORD Program::CloseAndWait()
     return WaitForExit();
 }
 
+bool Program::Close()
+{
+    const HWND hwnd = WaitForLoginWindow();
+    return hwnd && PostMessageW(hwnd, WM_CLOSE, 0, 0);
+}
+
 bool Program::Crash()
 {
     if (!WaitForLoginWindow())

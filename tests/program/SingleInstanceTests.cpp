@@ -134,9 +134,7 @@ TEST(SingleInstance, AStartRightAfterACloseWithRequestsInFlightWaitsForItInstead
     PrepareRequestsToNowhere(appData, nowhere);
 
     Program first(appData.Path());
-    const HWND window = first.WaitForLoginWindow();
-    ASSERT_NE(window, nullptr);
-    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(first.Close());
     Program second(appData.Path());
 
     // The second start meets no box: it waits for the first to end, then starts up.
@@ -159,8 +157,6 @@ TEST(Shutdown, ClosingWithRequestsToAnUnansweringHostEndsTheProcessWithinSeconds
     PrepareRequestsToNowhere(appData, nowhere);
 
     Program program(appData.Path());
-    const HWND window = program.WaitForLoginWindow();
-    ASSERT_NE(window, nullptr);
-    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(program.Close());
     EXPECT_EQ(program.WaitForExit(20000), 0u) << "the process outlived its close by more than a few seconds";
 }
