@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <thread>
 
 #include "app/ThreadPool.h"
@@ -24,44 +23,6 @@ void WriteInvokeLine()
     if (out && out != INVALID_HANDLE_VALUE)
         std::printf("Invoke thread id: %lu\r\n", GetCurrentThreadId());
 }
-
-}  // namespace
-
-// Runs one task and frees it. A task that throws is reported and freed like any other,
-// so the tasks after it still run (on the UI thread nothing else would run them again:
-// the wake-up for their batch has been used). The kernel reports to the standard error,
-// not the log, which it does not depend on.
-namespace {
-
-std::atomic<TaskFailureReporter> g_taskFailureReporter{nullptr};
-
-void ReportTaskFailure(const char* what)
-{
-    std::fprintf(stderr, "kernel task failed on thread %lu: %s\r\n", GetCurrentThreadId(), what);
-    if (TaskFailureReporter reporter = g_taskFailureReporter.load())
-        reporter(what);
-}
-
-}  // namespace
-
-void SetTaskFailureReporter(TaskFailureReporter reporter)
-{
-    g_taskFailureReporter = reporter;
-}
-
-void RunTask(MessageData* task)
-{
-    try {
-        task->Execute();
-    } catch (const std::exception& e) {
-        ReportTaskFailure(e.what());
-    } catch (...) {
-        ReportTaskFailure("an exception that is not a std::exception");
-    }
-    delete task;
-}
-
-namespace {
 
 const wchar_t kWakeWindowClass[] = L"VelmoraKernelWakeUp";
 
