@@ -30,6 +30,12 @@ namespace {
 App* g_app = nullptr;
 
 constexpr wchar_t kInstanceMutexName[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0";
+// Held by an instance from the end of its message loop until its process ends: a start
+// that finds the instance mutex taken waits for a closing instance instead of asking.
+constexpr wchar_t kClosingMutexName[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-closing";
+// How long a start waits for a closing instance to end (its requests in flight end
+// within their connect time-outs, waiting ones are dropped).
+constexpr DWORD kClosingWaitMs = 20000;
 constexpr wchar_t kProgramImage[] = L"brisvane.exe";
 constexpr UINT kIconResource = 123;
 
@@ -110,7 +116,7 @@ bool App::init(HINSTANCE instance)
     sa.lpSecurityDescriptor = nullptr;
     sa.bInheritHandle = TRUE;
     m_mutex = CreateMutexW(&sa, FALSE, kInstanceMutexName);
-    if (GetLastError() == ERROR_ALREADY_EXISTS && !AskToReplaceRunningInstance()) {
+    if (GetLastError() == ERROR_ALREADY_EXISTS && !WaitForClosingInstance() && !AskToReplaceRunningInstance()) {
         if (m_mutex)
             CloseHandle(m_mutex);
         m_mutex = nullptr;
@@ -118,6 +124,7 @@ bool App::init(HINSTANCE instance)
     }
 
     IKernel* kernel = CKernel::instance();  // first call: this thread becomes the UI thread
+    SetTaskFailureReporter([](const char* what) { LOG_ERROR(L"a task failed: " << Utf8ToWide(what)); });
     // Every message loop of the UI framework (modal windows, controls' own loops) then
     // runs the kernel's UI tasks too, not only the main loop below.
     SkinUI::CSkinManager::SetThreadMessageHook(&filterKernelMessage);
@@ -127,6 +134,23 @@ bool App::init(HINSTANCE instance)
     kernel->RegisterService(new CrashService);
     kernel->RegisterService(new PhoneService);
     return true;
+}
+
+// Another instance holds the mutex. When it is only closing (its window is gone), waits
+// for its process to end; true when it has.
+bool App::WaitForClosingInstance()
+{
+    HANDLE closing = OpenMutexW(SYNCHRONIZE, FALSE, kClosingMutexName);
+    if (!closing)
+        return false;
+    LOG_INFO(L"another instance is closing; waiting for it");
+    const DWORD wait = WaitForSingleObject(closing, kClosingWaitMs);
+    const bool ended = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+    if (ended)
+        ReleaseMutex(closing);  // the wait made it ours
+    CloseHandle(closing);
+    LOG_INFO(L"closing instance " << (ended ? L"ended" : L"still running"));
+    return ended;
 }
 
 // Another instance holds the mutex. OK ends it (and what it started) and start-up
@@ -252,6 +276,9 @@ bool App::Run()
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    // From here on a new start waits for this process instead of asking about it. The
+    // mark is owned by this thread until the process ends.
+    m_closing = CreateMutexW(nullptr, TRUE, kClosingMutexName);
     kernel->Stop();
     return true;
 }

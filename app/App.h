@@ -50,8 +50,10 @@ private:
     App& operator=(const App&) = delete;
 
     bool AskToReplaceRunningInstance();
+    bool WaitForClosingInstance();
 
     HANDLE m_mutex = nullptr;
+    HANDLE m_closing = nullptr;  // owned from the end of the loop; released by the process's end
     std::string m_langDir = "lang\\";
     std::string m_exeDir;
     bool m_comStarted = false;

@@ -203,8 +203,7 @@ void CKernel::RunUiTasks()
             task = m_uiTasks.front();
             m_uiTasks.pop_front();
         }
-        task->Execute();
-        delete task;
+        RunTask(task);
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -49,7 +50,7 @@ private:
     std::vector<Entry> m_services;
     TaskQueue* m_pool = nullptr;
     unsigned long m_uiThreadId = 0;
-    bool m_running = false;
+    std::atomic<bool> m_running{false};  // read by workers (downloads stop when it clears)
 
     std::mutex m_uiMutex;
     std::deque<MessageData*> m_uiTasks;

@@ -4,6 +4,7 @@
 #include "app/CrashDump.h"
 
 #include <dbghelp.h>
+#include <shlobj.h>
 
 #include <cwchar>
 
@@ -81,12 +82,21 @@ size_t CrashDumpFolder(wchar_t* out, size_t capacity)
     if (!out || capacity == 0)
         return 0;
     out[0] = L'\0';
-    const DWORD n = GetEnvironmentVariableW(L"AppData", out, static_cast<DWORD>(capacity));
-    if (n == 0 || n >= capacity) {
+    size_t length = GetEnvironmentVariableW(L"AppData", out, static_cast<DWORD>(capacity));
+    if (length >= capacity) {
         out[0] = L'\0';
         return 0;
     }
-    size_t length = n;
+    if (length == 0) {
+        // Not set (a service account, a stripped environment): the shell's folder, as
+        // the data folder itself takes it.
+        wchar_t shell[MAX_PATH];
+        if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, shell)) ||
+            !Append(out, capacity, length, shell)) {
+            out[0] = L'\0';
+            return 0;
+        }
+    }
     if (!Append(out, capacity, length, L"/Velmora/CrashReporter/")) {
         out[0] = L'\0';
         return 0;
@@ -157,6 +167,14 @@ size_t ToLongPathForm(wchar_t* out, size_t capacity, const wchar_t* path)
     return written;
 }
 
+void InstallCrashDumpFilter()
+{
+    // The folder is found now: a faulting thread should not have to ask the shell.
+    if (!CrashDumpFolder(g_folder, kLongPath))
+        g_folder[0] = L'\0';
+    SetUnhandledExceptionFilter(WriteCrashDump);
+}
+
 LONG WINAPI WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers)
 {
     // A second fault (another thread, or this filter itself) must not write over the first dump.
@@ -165,7 +183,7 @@ LONG WINAPI WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers)
 
     SYSTEMTIME now;
     GetLocalTime(&now);
-    if (!CrashDumpFolder(g_folder, kLongPath))
+    if (!g_folder[0] && !CrashDumpFolder(g_folder, kLongPath))
         return EXCEPTION_CONTINUE_SEARCH;
     if (!FormatDumpPath(g_path, kLongPath, g_folder, kVersion, now))
         return EXCEPTION_CONTINUE_SEARCH;

@@ -8,12 +8,16 @@
 // of the fault go on (EXCEPTION_CONTINUE_SEARCH). Runs on whichever thread faults and
 // takes nothing from the heap, which may be what broke.
 LONG WINAPI WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers);
+// Finds the dump folder and installs WriteCrashDump as the unhandled-exception filter.
+// Called first thing in WinMain.
+void InstallCrashDumpFilter();
 
 // The pieces of the filter, for tests. Each writes at most `capacity` characters
 // including the terminating zero and returns the length written, or 0 when the result
 // does not fit (the buffer then holds an empty text).
 
-// The dump folder: the "AppData" environment folder + "/Velmora/CrashReporter/".
+// The dump folder: the "AppData" environment folder (the shell's application-data
+// folder when the variable is not set, as for the data folder) + "/Velmora/CrashReporter/".
 size_t CrashDumpFolder(wchar_t* out, size_t capacity);
 // folder (with or without a trailing separator) + "/" + version + "-YYYYMMDD-hhmmss.dmp".
 size_t FormatDumpPath(wchar_t* out, size_t capacity, const wchar_t* folder, const wchar_t* version,

@@ -29,6 +29,12 @@ unsigned ThreadPool::DefaultWorkerCount(unsigned hardwareThreads)
     return n > 8 ? n : 8;
 }
 
+size_t ThreadPool::QueuedCount()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_queue.size();
+}
+
 void ThreadPool::Post(MessageData* task)
 {
     if (!task)
@@ -63,9 +69,7 @@ void ThreadPool::WorkerLoop()
             task = m_queue.front();
             m_queue.pop_front();
         }
-        if (task) {
-            task->Execute();
-            delete task;
-        }
+        if (task)
+            RunTask(task);
     }
 }

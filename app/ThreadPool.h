@@ -26,6 +26,8 @@ public:
 
     static unsigned DefaultWorkerCount(unsigned hardwareThreads);
     size_t WorkerCount() const { return m_threads.size(); }
+    // Tasks waiting for a worker (for tests).
+    size_t QueuedCount();
 
 private:
     void WorkerLoop();

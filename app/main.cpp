@@ -6,7 +6,6 @@
 #include <log4cplus/initializer.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "app/App.h"
@@ -35,23 +34,11 @@ struct AppOwner {
     ~AppOwner() { App::release(); }
 } g_appOwner;
 
-// Test-only: the program tests set this to check the crash dump end to end.
-void CrashIfAsked()
-{
-    wchar_t value[8];
-    const DWORD n = GetEnvironmentVariableW(L"BRISVANE_TEST_CRASH", value, 8);
-    if (n == 0 || n >= 8 || value[0] != L'1')
-        return;
-    LOG_INFO(L"crashing on request");
-    volatile int* volatile nowhere = nullptr;
-    *nowhere = 1;
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
-    SetUnhandledExceptionFilter(WriteCrashDump);
+    InstallCrashDumpFilter();
     log4cplus::Initializer logInitializer;  // shuts the logging library down when WinMain returns
 
     const std::string logPath = Utility::initLog();
@@ -63,7 +50,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         return -1;
     app->Clean();
     app->CheckCrashLog();
-    CrashIfAsked();
     const bool ran = app->Run();
     app->Shutdown();
 

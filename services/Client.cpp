@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -34,6 +35,9 @@ constexpr const char* kPrivateHeaders[] = {"token", "cpuid"};
 
 std::mutex g_noticeMutex;
 Client::NoticeHandler g_noticeHandler;
+
+std::mutex g_cpuIdSourceMutex;
+Client::CpuIdSource g_cpuIdSource;
 
 bool isPrivateHeader(const std::string& name)
 {
@@ -86,7 +90,10 @@ struct Client::Request {
     ContentReceiver receiver;
     Progress progress;
     DoneCallback done;
-    int connectTimeout = CPPHTTPLIB_CONNECTION_TIMEOUT_SECOND;
+    // The processor id for the "cpuid" header when its lookup had not finished at
+    // submission: the worker waits for it, never the caller.
+    std::shared_future<std::string> pendingCpuId;
+    int connectTimeout = Client::kConnectTimeoutSeconds;
     int readTimeout = CPPHTTPLIB_READ_TIMEOUT_SECOND;
     int writeTimeout = CPPHTTPLIB_WRITE_TIMEOUT_SECOND;
 };
@@ -177,8 +184,10 @@ std::unique_ptr<httplib::ClientImpl> makeClient(const Url& url)
     return std::make_unique<httplib::ClientImpl>(host, port);
 }
 
-void runRequest(const Request& r)
+void runRequest(Request& r)
 {
+    if (r.pendingCpuId.valid())
+        r.headers.emplace("cpuid", r.pendingCpuId.get());
     Url url;
     if (!url.Parse(r.url)) {
         LOG_ERROR(L"not a URL: " << Utf8ToWide(r.url));
@@ -238,7 +247,7 @@ void runRequest(const Request& r)
 }  // namespace
 
 Client::Client()
-    : m_connectTimeout(CPPHTTPLIB_CONNECTION_TIMEOUT_SECOND),
+    : m_connectTimeout(kConnectTimeoutSeconds),
       m_readTimeout(CPPHTTPLIB_READ_TIMEOUT_SECOND),
       m_writeTimeout(CPPHTTPLIB_WRITE_TIMEOUT_SECOND)
 {
@@ -249,9 +258,16 @@ Client::Client()
         SetHeader("token", token);
     // Asking wmic for the processor id takes a few hundred milliseconds: it runs beside
     // start-up and the header is added before the first request goes out.
-    m_cpuId = std::async(std::launch::async, [] {
+    CpuIdSource source;
+    {
+        std::lock_guard<std::mutex> lock(g_cpuIdSourceMutex);
+        source = g_cpuIdSource;
+    }
+    if (!source)
+        source = &Utility::getCpuId;
+    m_cpuId = std::async(std::launch::async, [source] {
         std::string cpuId;
-        if (!Utility::getCpuId(cpuId))
+        if (!source(cpuId))
             LOG_ERROR(L"get cpuid failed");
         return cpuId;
     });
@@ -268,14 +284,26 @@ Client::Client()
 
 Client::~Client() = default;
 
-// Adds the processor id header once its lookup has finished (waiting for it when a
-// request is about to go out first). Nothing is added after a Reset.
-void Client::ResolveCpuIdLocked()
+// Adds the processor id header once its lookup has finished; never waits for it.
+// Nothing is added after a Reset.
+void Client::TakeCpuIdIfReadyLocked()
 {
-    if (!m_cpuIdPending)
+    if (!m_cpuIdPending || m_cpuId.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
     m_cpuIdPending = false;
     SetHeaderLocked("cpuid", m_cpuId.get());
+}
+
+void Client::SetCpuIdSource(CpuIdSource source)
+{
+    std::lock_guard<std::mutex> lock(g_cpuIdSourceMutex);
+    g_cpuIdSource = std::move(source);
+}
+
+// A request that reaches a worker after the kernel has stopped is not sent.
+bool Client::Dropped() const
+{
+    return m_started && m_kernel && !m_kernel->IsRunning();
 }
 
 void Client::SetHeaderLocked(const std::string& name, const std::string& value)
@@ -312,7 +340,7 @@ std::string Client::GetBaseUrl() const
 HeaderMap Client::GetHeaders()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    ResolveCpuIdLocked();
+    TakeCpuIdIfReadyLocked();
     return m_headers;
 }
 
@@ -340,9 +368,13 @@ void Client::Submit(Request* request)
         if (request->kind != RequestKind::GetRaw)
             request->url = fullUrl(m_baseUrl, request->url);
         if (request->kind != RequestKind::GetRaw) {
-            ResolveCpuIdLocked();
+            TakeCpuIdIfReadyLocked();
             bool ownOrigin = backend_hosts::OriginOf(request->url) == backend_hosts::OriginOf(m_baseUrl) &&
                              !backend_hosts::OriginOf(request->url).empty();
+            // The first requests may go out before the lookup has finished (it takes up
+            // to a few seconds): the caller, often the UI thread, does not wait for it.
+            if (ownOrigin && m_cpuIdPending)
+                request->pendingCpuId = m_cpuId;
             for (const auto& header : m_headers) {
                 if (!ownOrigin && isPrivateHeader(header.first))
                     continue;
@@ -361,7 +393,11 @@ void Client::Submit(Request* request)
     }
     std::shared_ptr<Request> shared(owned.release());
     m_kernel->Invoke(
-        [shared]() {
+        [this, shared]() {
+            if (Dropped()) {
+                LOG_INFO(L"request dropped at shutdown: " << Utf8ToWide(shared->url));
+                return;
+            }
             try {
                 runRequest(*shared);
             } catch (const std::exception& e) {
@@ -426,9 +462,13 @@ void Client::UploadLog(std::string filePath, std::string objectName, ContentRece
         return;
     }
     m_kernel->Invoke(
-        [filePath, objectName, onResult]() {
+        [this, filePath, objectName, onResult]() {
+            if (Dropped()) {
+                LOG_INFO(L"log upload dropped at shutdown: " << Utf8ToWide(objectName));
+                return;
+            }
             try {
-                UploadLogs(filePath, objectName, onResult);
+                UploadLogs(filePath, objectName, onResult, [this] { return Dropped(); });
             } catch (const std::exception& e) {
                 LOG_ERROR(L"log upload failed: " << Utf8ToWide(e.what()));
             } catch (...) {

@@ -1,8 +1,9 @@
 #pragma once
-#include <future>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string>
@@ -65,7 +66,10 @@ public:
     Client();
     ~Client() override;
 
-    void Start() override {}
+    // From Start on, a request that is still waiting for a worker when the kernel stops
+    // is dropped unsent (no callback), so that closing the program does not wait for
+    // every queued request; the ones already sending end within their time-outs.
+    void Start() override { m_started = true; }
     void Stop() override { Reset(); }
     bool OnBroadcast(std::uintptr_t) override { return true; }
     // Back to the single default header "version"; the base address stays.
@@ -87,6 +91,7 @@ public:
 
     // The base address relative paths are put behind.
     std::string GetBaseUrl() const;
+    // The default headers; "cpuid" only once its lookup has finished (never waits).
     HeaderMap GetHeaders();
 
     // Shows the switch notice (title, text, button) modally and returns when the user
@@ -96,21 +101,31 @@ public:
                                              const std::string& button)>;
     static void SetNoticeHandler(NoticeHandler handler);
 
-    // Transport time-outs in seconds (cpp-httplib's defaults: connect 300, read and
-    // write 5). For tests that exercise slow peers.
+    // Transport time-outs in seconds: connect kConnectTimeoutSeconds, read and write 5
+    // (cpp-httplib's). A host that does not answer fails within the connect time-out,
+    // so a closing program never waits long for a request in flight. For tests that
+    // exercise slow peers.
     void SetTimeouts(int connectSeconds, int readSeconds, int writeSeconds);
+    static constexpr int kConnectTimeoutSeconds = 5;
+
+    // Where the processor id comes from (Utility::getCpuId by default); it runs beside
+    // start-up, on a thread of its own, when the client is made. For tests.
+    using CpuIdSource = std::function<bool(std::string& out)>;
+    static void SetCpuIdSource(CpuIdSource source);
 
     struct Request;
 
 private:
     void Submit(Request* request);
     void SetHeaderLocked(const std::string& name, const std::string& value);
-    void ResolveCpuIdLocked();
+    void TakeCpuIdIfReadyLocked();
+    bool Dropped() const;
 
     mutable std::mutex m_mutex;
     HeaderMap m_headers;
     std::shared_future<std::string> m_cpuId;  // the processor id lookup started by the constructor
-    bool m_cpuIdPending = false;
+    bool m_cpuIdPending = false;              // its result is not in m_headers yet
+    std::atomic<bool> m_started{false};
     std::string m_baseUrl;
     int m_connectTimeout;
     int m_readTimeout;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include "object_storage/StorageUrl.h"
 #include "object_storage/StorageUtils.h"
@@ -12,6 +13,23 @@
 #include "utils/Log.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
+
+namespace {
+
+// The default retries, none once the program is closing.
+class RetryUnlessStopping : public CloudStore::DefaultRetryStrategy {
+public:
+    explicit RetryUnlessStopping(std::function<bool()> stopping) : m_stopping(std::move(stopping)) {}
+    bool shouldRetry(const CloudStore::AttemptError& error, int attemptedRetries) const override
+    {
+        return !m_stopping() && DefaultRetryStrategy::shouldRetry(error, attemptedRetries);
+    }
+
+private:
+    std::function<bool()> m_stopping;
+};
+
+}  // namespace
 
 namespace log_upload {
 
@@ -28,7 +46,7 @@ Settings ReadSettings()
     return s;
 }
 
-CloudStore::StorageClientConfig MakeConfig(const Settings& settings)
+CloudStore::StorageClientConfig MakeConfig(const Settings& settings, std::function<bool()> stopping)
 {
     CloudStore::StorageClientConfig config;
     config.maxConnections = 20;
@@ -36,6 +54,8 @@ CloudStore::StorageClientConfig MakeConfig(const Settings& settings)
     config.connectTimeoutMs = 8000;
     config.verifySsl = true;
     config.caFile = settings.caFile;
+    if (stopping)
+        config.retryStrategy = std::make_shared<RetryUnlessStopping>(std::move(stopping));
     return config;
 }
 
@@ -91,8 +111,8 @@ void UploadWith(const Settings& settings, const CloudStore::StorageClientConfig&
 }  // namespace log_upload
 
 void UploadLogs(const std::string& filePath, const std::string& objectName,
-                const IClient::UploadResultCallback& onResult)
+                const IClient::UploadResultCallback& onResult, const std::function<bool()>& stopping)
 {
     log_upload::Settings settings = log_upload::ReadSettings();
-    log_upload::UploadWith(settings, log_upload::MakeConfig(settings), filePath, objectName, onResult);
+    log_upload::UploadWith(settings, log_upload::MakeConfig(settings, stopping), filePath, objectName, onResult);
 }

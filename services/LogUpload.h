@@ -2,13 +2,16 @@
 // The log upload behind IClient::UploadLog: puts one local file into the object store
 // under "pelmeet/logs/" + objectName and reports (code, text) through onResult, which
 // may be empty. Runs synchronously on the calling pool worker; Client queues it there.
+// While stopping() answers true (the program is closing) a failed attempt is not tried
+// again, so the upload ends within one attempt's time-out.
+#include <functional>
 #include <string>
 
 #include "object_storage/StorageClientConfig.h"
 #include "services/Client.h"
 
 void UploadLogs(const std::string& filePath, const std::string& objectName,
-                const IClient::UploadResultCallback& onResult);
+                const IClient::UploadResultCallback& onResult, const std::function<bool()>& stopping = {});
 
 // Where uploads go and with which key pair. Each value is a settings key ("cfg.json")
 // with the built-in default below; the key pair is never written to the log.
@@ -38,9 +41,9 @@ struct Settings {
 };
 
 Settings ReadSettings();
-// The storage client's defaults with 20 connections and 8000 ms time-outs; certificate
-// verification stays on.
-CloudStore::StorageClientConfig MakeConfig(const Settings& settings);
+// The storage client's defaults with 20 connections and 8000 ms time-outs; certificate verification stays on. Failed attempts are retried as
+// the storage client's default does, unless stopping() (when given) answers true.
+CloudStore::StorageClientConfig MakeConfig(const Settings& settings, std::function<bool()> stopping = {});
 // The address reported for a stored object: scheme, bucket host (or IPv4 host and the
 // bucket as first path segment) and the key as it is.
 std::string ObjectUrl(const Settings& settings, const std::string& key);

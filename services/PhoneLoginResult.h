@@ -21,3 +21,29 @@ struct PhoneLoginResult {
 
 // Argument of the phone service's events: "code" -> int, "error" -> std::string.
 using PhoneResultMap = std::map<std::string, void*>;
+
+// A copy of a PhoneResultMap that outlives the firing, for subscribers that take the
+// phone events on the UI thread (app/UiDelegate.h):
+//   phone->phoneLoginResultEvent += MakeUiDelegate<PhoneResult, PhoneResultMap>(this, &W::OnLogin, m_lifetime);
+// The handler then gets a PhoneResult*.
+struct PhoneResult {
+    bool hasCode = false;
+    int code = 0;
+    bool hasError = false;
+    std::string error;
+
+    PhoneResult() = default;
+    explicit PhoneResult(const PhoneResultMap& map)
+    {
+        auto c = map.find("code");
+        if (c != map.end() && c->second) {
+            hasCode = true;
+            code = *static_cast<const int*>(c->second);
+        }
+        auto e = map.find("error");
+        if (e != map.end() && e->second) {
+            hasError = true;
+            error = *static_cast<const std::string*>(e->second);
+        }
+    }
+};

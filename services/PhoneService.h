@@ -16,13 +16,14 @@ const char* GetPhoneServiceName();
 // Sign-in by phone number and text-message code, and again by the stored token. Both
 // events fire on the pool worker that handled the reply, with a PhoneResultMap*:
 // "code" -> int (0 = success), "error" -> std::string. A failed phone sign-in fires
-// phoneLoginResultEvent with "error" and no "code".
+// phoneLoginResultEvent with "error" and no "code". A window takes them on the UI
+// thread with MakeUiDelegate<PhoneResult, PhoneResultMap> (app/UiDelegate.h).
 class IPhoneService : public IInterface {
 public:
     static const char* ServiceName() { return GetPhoneServiceName(); }
 
-    CDelegateChain phoneLoginResultEvent;
-    CDelegateChain sendPhoneCodeResultEvent;
+    CDelegateChain phoneLoginResultEvent;     // worker; PhoneResultMap*
+    CDelegateChain sendPhoneCodeResultEvent;  // worker; PhoneResultMap*
 
     virtual void reset() = 0;
     virtual void sendPhoneCode(std::string uri, std::string mobile) = 0;

@@ -1,8 +1,10 @@
 // RoomService: the meeting room's back-end service ("RoomService"). Created at
 // start-up and owned by the kernel. Requests are made on the UI thread; replies are
 // read on the pool worker that ran them. The sign-in result and downloaded backgrounds
-// reach the UI thread through kernel tasks; the key and agenda events fire on the
-// worker. The records have no lock: windows read them after the events.
+// reach the UI thread through kernel tasks (the sign-in reply is stored there too);
+// the key and agenda events fire on the worker. The key reply's switches are written
+// on the worker under a lock that the sign-in reset takes as well; windows read the
+// records on the UI thread after the events.
 #include "services/RoomService.h"
 
 #include <windows.h>
@@ -39,7 +41,10 @@ IRoomService* CreateRoomService()
 
 void RoomService::reset()
 {
-    m_loginResult.reset();
+    {
+        std::lock_guard<std::mutex> lock(m_switchesMutex);
+        m_loginResult.reset();
+    }
     m_roomSettings.reset();
     m_agendaInfo.reset();
 }
@@ -88,36 +93,34 @@ void RoomService::login(const LoginInfo& info)
         });
 }
 
-// Worker thread. Everything is read before anything is stored, so a reply with a
-// field of the wrong type (which throws) leaves the records in their reset state.
+// Worker thread. The reply is read here, and everything is read before anything is
+// used, so a reply with a field of the wrong type (which throws) leaves the records in
+// their reset state. The records themselves change on the UI thread, in the task that
+// fires the result: windows read them there, and the key reply's switches, written on
+// another worker meanwhile, are never overwritten by a copy taken before them.
 void RoomService::onLoginReply(const LoginInfo& info, const json& reply)
 {
     using namespace json_read;
     if (Int(reply, "code", 0) != 0)
         return;
     const json& data = DataObject(reply);
-    LoginResult result = m_loginResult;
-    RoomSettings settings = m_roomSettings;
-    result.showOverTime = Int(data, "showOverTime", 0) != 0;
-    result.meetingId = Text(data, "meetingId");
-    result.meetingInfoURL = Text(data, "meetingInfoURL");
-    result.bgMode = Int(data, "bgMode", 0);
-    result.bgURL = Text(data, "bgURL");
-    result.roomId = Text(data, "roomId");
-    result.channelNum = info.channelNum;
-    result.displayName = info.displayName;
+    SignInReply signIn;
+    signIn.showOverTime = Int(data, "showOverTime", 0) != 0;
+    signIn.meetingId = Text(data, "meetingId");
+    signIn.meetingInfoURL = Text(data, "meetingInfoURL");
+    signIn.bgMode = Int(data, "bgMode", 0);
+    signIn.bgURL = Text(data, "bgURL");
+    signIn.roomId = Text(data, "roomId");
+    signIn.channelNum = info.channelNum;
+    signIn.displayName = info.displayName;
+    RoomSettings& settings = signIn.settings;
     settings.countdown = Int(data, "countdown", 15);
     settings.isOpenCountDown = Int(data, "isOpenCountDown", 1);
     settings.isOpenMinusCountdown = Int(data, "isOpenMinusCountdown", 1);
     settings.remindTime = Int(data, "remindTime", 2);
     settings.remindContent = Text(data, "remindContent");
     settings.timeOutInterval = Int(data, "timeOutInterval", 2);
-    bool selector = Int(data, "agendaSelectedMethod", 0) != 0;
-
-    m_loginResult = result;
-    m_roomSettings = settings;
-    m_agendaInfo.selectorEnabled = selector;
-    m_agendaInfo.channelNum = info.channelNum;
+    signIn.agendaSelector = Int(data, "agendaSelectedMethod", 0) != 0;
     LOG_INFO(L"LoginServer Completed!");
 
     SYSTEMTIME now;
@@ -126,22 +129,49 @@ void RoomService::onLoginReply(const LoginInfo& info, const json& reply)
     snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", now.wYear, now.wMonth, now.wDay, now.wHour,
              now.wMinute, now.wSecond);
     Utility::setCrash<std::string>("loginTime", text);
-    handOffLoginResult(0, std::string());
+    if (!m_kernel)
+        return;
+    // Hop to the UI thread: store, then tell the subscribers.
+    m_kernel->Invoke(
+        [this, signIn]() {
+            applySignIn(signIn);
+            fireLoginResult(0, std::string());
+        },
+        true);
+}
+
+// UI thread: the sign-in reply's fields only (the key reply's switches stay).
+void RoomService::applySignIn(const SignInReply& signIn)
+{
+    m_loginResult.showOverTime = signIn.showOverTime;
+    m_loginResult.meetingId = signIn.meetingId;
+    m_loginResult.meetingInfoURL = signIn.meetingInfoURL;
+    m_loginResult.bgMode = signIn.bgMode;
+    m_loginResult.bgURL = signIn.bgURL;
+    m_loginResult.roomId = signIn.roomId;
+    m_loginResult.channelNum = signIn.channelNum;
+    m_loginResult.displayName = signIn.displayName;
+    m_roomSettings = signIn.settings;
+    m_agendaInfo.selectorEnabled = signIn.agendaSelector;
+    m_agendaInfo.channelNum = signIn.channelNum;
 }
 
 void RoomService::handOffLoginResult(std::int32_t code, const std::string& message)
 {
     if (!m_kernel)
         return;
-    m_kernel->Invoke(
-        [this, code, message]() {
-            LoginOutcome outcome;
-            outcome.code = code;
-            outcome.message = message;
-            if (loginResultEvent.HasDelegates())
-                loginResultEvent.Fire(&outcome);
-        },
-        true);
+    // Hop to the UI thread.
+    m_kernel->Invoke([this, code, message]() { fireLoginResult(code, message); }, true);
+}
+
+// UI thread.
+void RoomService::fireLoginResult(std::int32_t code, const std::string& message)
+{
+    LoginOutcome outcome;
+    outcome.code = code;
+    outcome.message = message;
+    if (loginResultEvent.HasDelegates())
+        loginResultEvent.Fire(&outcome);
 }
 
 // --------------------------------------------------------------------------------------
@@ -193,11 +223,15 @@ void RoomService::onZoomKeyReply(const json& reply)
     int limit = Int(data, "limitFPSWhenShare", 7);
     int limitHd = Int(data, "limitFPSWhenShareInHD", 6);
     int selectWindow = Int(data, "isShowSharingAppSelectWnd", 0);
-    m_loginResult.isOpenHardwareEncode = hardwareEncode;
-    m_loginResult.isAutoLimitFPSWhenShare = autoLimit;
-    m_loginResult.limitFPSWhenShare = limit;
-    m_loginResult.limitFPSWhenShareInHD = limitHd;
-    m_loginResult.isShowSharingAppSelectWnd = selectWindow;
+    {
+        // Written here on the worker, beside a sign-in reset on the UI thread.
+        std::lock_guard<std::mutex> lock(m_switchesMutex);
+        m_loginResult.isOpenHardwareEncode = hardwareEncode;
+        m_loginResult.isAutoLimitFPSWhenShare = autoLimit;
+        m_loginResult.limitFPSWhenShare = limit;
+        m_loginResult.limitFPSWhenShareInHD = limitHd;
+        m_loginResult.isShowSharingAppSelectWnd = selectWindow;
+    }
 
     zoomKeyResultEvent.Fire(&info);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -33,7 +34,9 @@ class IRoomService : public IInterface {
 public:
     static const char* ServiceName() { return RoomServiceName(); }
 
-    // Event sources (fired on the thread noted; arguments valid only during the firing):
+    // Event sources (fired on the thread noted; arguments valid only during the firing).
+    // A window takes a worker event on the UI thread through MakeUiDelegate
+    // (app/UiDelegate.h), which hands a copy of the argument over.
     CDelegateChain loginResultEvent;          // UI thread; LoginOutcome*
     CDelegateChain addBackgroundImageEvent;   // never fired by the service; std::string* path
     CDelegateChain backgroundDownloadedEvent; // UI thread; std::string* local path
@@ -82,12 +85,28 @@ public:
                                           const std::string& zoomId);
 
 private:
+    // What a sign-in reply stores, read on the worker and stored on the UI thread.
+    struct SignInReply {
+        bool showOverTime = false;
+        std::string meetingId;
+        std::string meetingInfoURL;
+        int bgMode = 0;
+        std::string bgURL;
+        std::string roomId;
+        std::string channelNum;
+        std::string displayName;
+        RoomSettings settings;
+        bool agendaSelector = false;
+    };
     void onLoginReply(const LoginInfo& info, const nlohmann::json& reply);
+    void applySignIn(const SignInReply& signIn);
     void handOffLoginResult(std::int32_t code, const std::string& message);
+    void fireLoginResult(std::int32_t code, const std::string& message);
     void onZoomKeyReply(const nlohmann::json& reply);
     void onZoomKeyFailure(std::uint32_t code);
     void onAgendaReply(const nlohmann::json& reply);
 
+    std::mutex m_switchesMutex;  // the key reply's switches in m_loginResult
     LoginResult m_loginResult;
     RoomSettings m_roomSettings;
     AgendaInfo m_agendaInfo;

@@ -19,7 +19,8 @@ public:
     static const char* ServiceName() { return GetVersionServiceName(); }
 
     // VersionInfo* or null. UI thread after a reply; the worker after a request failure
-    // (then the record's version is empty).
+    // (then the record's version is empty): subscribe with MakeUiDelegate<VersionInfo>
+    // (app/UiDelegate.h) to take both on the UI thread.
     CDelegateChain newVersionEvent;
     // Never fired by the service.
     CDelegateChain latestVersionEvent;

@@ -4,6 +4,7 @@
 // checked on their own. Safe on any thread.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,13 @@ namespace system_info {
 // "[i] description " for every adapter but the last one (the system's software
 // adapter); "Unknow" for no adapter at all, "" for exactly one.
 std::string formatAdapterList(const std::vector<std::string>& descriptions);
+
+// The display adapters' descriptions: describe(i, &text) is asked for i = 0, 1, ...
+// until it answers DXGI_ERROR_NOT_FOUND (0x887A0002), and never for more than
+// kMaxAdapters indices whatever it answers. An index that fails otherwise adds nothing.
+constexpr UINT kMaxAdapters = 64;
+std::vector<std::string> collectAdapterDescriptions(
+    const std::function<HRESULT(UINT index, std::string* description)>& describe);
 
 // Total physical bytes to whole gigabytes, rounded to the nearest.
 int bytesToGigabytes(unsigned long long bytes);

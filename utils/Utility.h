@@ -175,7 +175,9 @@ public:
     static bool getCpuId(std::string& out);
     // A REG_SZ value of any length under HKEY_LOCAL_MACHINE (ANSI); empty on failure.
     static std::string readRegistryString(std::wstring subKey, std::wstring valueName);
-    // wait: the exit code (0 when unreadable). No wait: 0 started, 1 not started.
+    // wait: the exit code (0 when unreadable), kProcessNotStarted when the process did
+    // not start. No wait: 0 started, 1 not started.
+    static constexpr DWORD kProcessNotStarted = 0xFFFFFFFF;
     static DWORD runProcess(std::wstring commandLine, WORD showCommand, bool wait, DWORD* processId = nullptr);
 };
 

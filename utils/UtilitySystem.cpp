@@ -94,6 +94,21 @@ std::string formatAdapterList(const std::vector<std::string>& descriptions)
     return text;
 }
 
+std::vector<std::string> collectAdapterDescriptions(
+    const std::function<HRESULT(UINT index, std::string* description)>& describe)
+{
+    std::vector<std::string> descriptions;
+    for (UINT i = 0; i < kMaxAdapters; ++i) {
+        std::string text;
+        const HRESULT hr = describe(i, &text);
+        if (hr == DXGI_ERROR_NOT_FOUND)
+            break;
+        if (SUCCEEDED(hr))
+            descriptions.push_back(text);
+    }
+    return descriptions;
+}
+
 int bytesToGigabytes(unsigned long long bytes)
 {
     return static_cast<int>(static_cast<double>(bytes) / 1024.0 / 1024.0 / 1024.0 + 0.5);
@@ -280,20 +295,19 @@ std::string Utility::getGPU()
     std::vector<std::string> descriptions;
     IDXGIFactory* factory = nullptr;
     if (SUCCEEDED(CreateDXGIFactory(__uuidof(IDXGIFactory), reinterpret_cast<void**>(&factory))) && factory) {
-        IDXGIAdapter* adapter = nullptr;
-        for (UINT i = 0; factory->EnumAdapters(i, &adapter) != DXGI_ERROR_NOT_FOUND; ++i) {
-            if (!adapter)
-                continue;
+        descriptions = system_info::collectAdapterDescriptions([factory](UINT i, std::string* text) {
+            IDXGIAdapter* adapter = nullptr;
+            HRESULT hr = factory->EnumAdapters(i, &adapter);
+            if (hr == DXGI_ERROR_NOT_FOUND)
+                return hr;
+            if (FAILED(hr) || !adapter)
+                return FAILED(hr) ? hr : E_POINTER;
             DXGI_ADAPTER_DESC desc = {};
-            std::string text;
             if (SUCCEEDED(adapter->GetDesc(&desc)))
-                text = WideToAnsi(desc.Description);
-            descriptions.push_back(text);
+                *text = WideToAnsi(desc.Description);
             adapter->Release();
-            adapter = nullptr;
-            if (i > 64)
-                break;
-        }
+            return S_OK;
+        });
         factory->Release();
     }
     std::string text = system_info::formatAdapterList(descriptions);
@@ -438,7 +452,8 @@ DWORD Utility::runProcess(std::wstring commandLine, WORD showCommand, bool wait,
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
         LOG_ERROR(L"CreateProcessW failed: " << GetLastError());
-        return wait ? 0 : 1;
+        // Never the exit code of a process that ran and succeeded.
+        return wait ? kProcessNotStarted : 1;
     }
     if (processId)
         *processId = pi.dwProcessId;

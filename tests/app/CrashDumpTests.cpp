@@ -104,5 +104,15 @@ TEST(CrashDump, FolderIsTheDataFoldersCrashReporterFolder)
     EXPECT_EQ(CrashDumpFolder(tiny, 8), 0u);
     EXPECT_EQ(tiny[0], L'\0');
 
+    // Without the variable both fall back to the shell's folder, the same one.
+    SetEnvironmentVariableW(L"APPDATA", nullptr);
+    _wputenv_s(L"APPDATA", L"");
+    ASSERT_GT(CrashDumpFolder(folder, 1024), 0u);
+    const std::string fallback = Utility::getCrashReporterDir();
+    EXPECT_GT(fallback.size(), std::string("/Velmora/CrashReporter/").size());
+    EXPECT_EQ(std::wstring(folder), AnsiToWide(fallback));
+
+    SetEnvironmentVariableW(L"APPDATA", appData.c_str());
+    _wputenv_s(L"APPDATA", appData.c_str());
     Utility::removeDir(WideToAnsi(appData));
 }

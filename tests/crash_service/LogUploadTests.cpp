@@ -153,3 +153,18 @@ TEST_F(LogUploadTest, AnUploadThatThrowsStillReportsAFailure)
     EXPECT_EQ(r.code, "UploadError");
     EXPECT_NE(r.text.find("transport exploded"), std::string::npos) << r.text;
 }
+
+TEST_F(LogUploadTest, FailedAttemptsAreNotRetriedOnceTheProgramIsClosing)
+{
+    log_upload::Settings s = log_upload::ReadSettings();
+    CloudStore::AttemptError transient;
+    transient.status = 503;
+    transient.code = "ServerError:503";
+    bool closing = false;
+    CloudStore::StorageClientConfig config = log_upload::MakeConfig(s, [&] { return closing; });
+    ASSERT_TRUE(config.retryStrategy);
+    EXPECT_TRUE(config.retryStrategy->shouldRetry(transient, 0));
+    EXPECT_FALSE(config.retryStrategy->shouldRetry(transient, 3)) << "the default limit still holds";
+    closing = true;
+    EXPECT_FALSE(config.retryStrategy->shouldRetry(transient, 0));
+}

@@ -4,11 +4,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "app/CKernel.h"
 #include "app/ThreadPool.h"
+#include "tests/kernel/KernelTestSupport.h"
 
 namespace {
 
@@ -31,26 +35,6 @@ struct TrackedTask : MessageData {
     ~TrackedTask() override { ++*deleted; }
     void Execute() override { ++*ran; }
 };
-
-// Pumps the UI thread's queue the way the main loop does, until pred holds.
-template <typename Pred>
-bool PumpUntil(Pred pred, int ms = 5000)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (!filterKernelMessage(&msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        }
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        Sleep(1);
-    }
-    return true;
-}
 
 class KernelTest : public ::testing::Test {
 protected:
@@ -201,7 +185,75 @@ TEST(ThreadPool, WorkerCountIsAtLeastEight)
 
 TEST(ThreadPool, NullTaskIsDropped)
 {
-    ThreadPool pool(2);
+    // One worker, held by a gate task, so that whatever is posted stays queued.
+    ThreadPool pool(1);
+    std::atomic<bool> open{false}, started{false};
+    std::atomic<int> ran{0}, deleted{0};
+    pool.Post(new MessageWithFunctor<std::function<void()>>([&] {
+        started = true;
+        while (!open.load())
+            std::this_thread::yield();
+    }));
+    while (!started.load())
+        std::this_thread::yield();
     pool.Post(nullptr);
+    EXPECT_EQ(pool.QueuedCount(), 0u) << "a null task was queued";
+    pool.Post(new TrackedTask(&ran, &deleted));
+    EXPECT_EQ(pool.QueuedCount(), 1u);
+    open = true;
     pool.Stop();
+    EXPECT_EQ(ran.load(), 1);
+    EXPECT_EQ(deleted.load(), 1);
+}
+
+namespace {
+// Throws from Execute; counts its deletion.
+struct ThrowingTask : MessageData {
+    std::atomic<int>* deleted;
+    explicit ThrowingTask(std::atomic<int>* d) : deleted(d) {}
+    ~ThrowingTask() override { ++*deleted; }
+    void Execute() override { throw std::runtime_error("task failed"); }
+};
+}  // namespace
+
+namespace {
+std::atomic<int> g_reportedFailures{0};
+}  // namespace
+
+TEST_F(KernelTest, AThrowingUiTaskIsFreedAndTheRestOfItsBatchAndLaterOnesStillRun)
+{
+    g_reportedFailures = 0;
+    SetTaskFailureReporter([](const char* what) {
+        if (std::string(what) == "task failed")
+            ++g_reportedFailures;
+    });
+    std::atomic<int> ran{0}, deleted{0}, thrownDeleted{0};
+    // One batch: the throwing task in the middle, all queued before the UI thread runs any.
+    kernel->Invoke(new TrackedTask(&ran, &deleted), true);
+    kernel->Invoke(new ThrowingTask(&thrownDeleted), true);
+    kernel->Invoke(new TrackedTask(&ran, &deleted), true);
+    ASSERT_TRUE(PumpUntil([&] { return ran.load() == 2; }, 5000)) << "the batch stopped at the throwing task";
+    EXPECT_EQ(thrownDeleted.load(), 1);
+    // A later batch from a worker still reaches the UI thread.
+    kernel->Invoke([&] { CKernel::instance()->Invoke(new TrackedTask(&ran, &deleted), true); }, false);
+    ASSERT_TRUE(PumpUntil([&] { return ran.load() == 3; }, 5000)) << "no UI task ran after the throwing one";
+    EXPECT_EQ(deleted.load(), 3);
+    EXPECT_EQ(g_reportedFailures.load(), 1) << "the failure was not reported";
+    SetTaskFailureReporter(nullptr);
+}
+
+TEST_F(KernelTest, AThrowingPoolTaskIsFreedAndTheWorkersGoOn)
+{
+    std::atomic<int> ran{0}, deleted{0}, thrownDeleted{0};
+    const size_t workers = static_cast<CKernel*>(kernel)->WorkerCount();
+    // More throwing tasks than workers: a worker that died with its task would leave
+    // the later ones unrun (or end the process).
+    for (size_t i = 0; i < workers * 2; ++i) {
+        kernel->Invoke(new ThrowingTask(&thrownDeleted), false);
+        kernel->Invoke(new TrackedTask(&ran, &deleted), false);
+    }
+    kernel->Stop();
+    EXPECT_EQ(thrownDeleted.load(), static_cast<int>(workers * 2));
+    EXPECT_EQ(ran.load(), static_cast<int>(workers * 2));
+    EXPECT_EQ(deleted.load(), static_cast<int>(workers * 2));
 }

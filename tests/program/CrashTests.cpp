@@ -7,22 +7,6 @@
 
 namespace {
 
-// Under Wine an unhandled exception starts the debugger, whose crash dialog would wait
-// for a person; switch the dialog off in this (throwaway) prefix.
-void QuietCrashes()
-{
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version"))
-        return;
-    HKEY key;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\WineDbg", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                        nullptr) == ERROR_SUCCESS) {
-        DWORD zero = 0;
-        RegSetValueExW(key, L"ShowCrashDialog", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof(zero));
-        RegCloseKey(key);
-    }
-}
-
 std::string LocalStamp()
 {
     SYSTEMTIME t;
@@ -33,12 +17,14 @@ std::string LocalStamp()
     return stamp;
 }
 
-// Runs Brisvane with the crash switch until it has crashed; the local times around it.
+// Runs Brisvane and makes it fault once it is up; the local times around the fault.
 void Crash(const std::wstring& appData, std::string* before, std::string* after)
 {
     QuietCrashes();
+    Program program(appData);
+    ASSERT_NE(program.WaitForLoginWindow(), nullptr);
     *before = LocalStamp();
-    Program program(appData, {L"BRISVANE_TEST_CRASH=1"});
+    ASSERT_TRUE(program.Crash());
     EXPECT_EQ(program.WaitForExit(60000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
     *after = LocalStamp();
 }
@@ -82,4 +68,28 @@ TEST(Crash, DumpPathLongerThanMaxPathIsStillWritten)
     ASSERT_EQ(dumps.size(), 1u);
     EXPECT_GE((appData + L"\\Velmora\\CrashReporter\\" + dumps[0]).size(), static_cast<size_t>(MAX_PATH));
     EXPECT_EQ(ReadAll(dumpFolder + L"\\" + dumps[0]).substr(0, 4), "MDMP");
+}
+
+TEST(Crash, TheShippedProgramHasNoSwitchThatMakesItCrash)
+{
+    // The environment variable that test builds once used does nothing.
+    TempFolder appData(L"noswitch");
+    QuietCrashes();
+    Program program(appData.Path(), {L"BRISVANE_TEST_CRASH=1"});
+    ASSERT_NE(program.WaitForLoginWindow(), nullptr);
+    EXPECT_TRUE(program.Running());
+    EXPECT_EQ(program.CloseAndWait(), 0u);
+    EXPECT_TRUE(ListNames(appData.Path() + L"\\Velmora\\CrashReporter").empty());
+
+    // Nor does the executable read it, under any spelling.
+    const std::string image = ReadAll(BrisvaneExe());
+    ASSERT_FALSE(image.empty());
+    const std::string narrow = "BRISVANE_TEST_CRASH";
+    std::string wide;
+    for (char c : narrow) {
+        wide += c;
+        wide += '\0';
+    }
+    EXPECT_EQ(image.find(narrow), std::string::npos);
+    EXPECT_EQ(image.find(wide), std::string::npos);
 }

@@ -188,6 +188,38 @@ DWORD Program::CloseAndWait()
     return WaitForExit();
 }
 
+bool Program::Close()
+{
+    const HWND hwnd = WaitForLoginWindow();
+    return hwnd && PostMessageW(hwnd, WM_CLOSE, 0, 0);
+}
+
+bool Program::Crash()
+{
+    if (!WaitForLoginWindow())
+        return false;
+    const auto nowhere = reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<ULONG_PTR>(0x10));
+    HANDLE thread = CreateRemoteThread(m_pi.hProcess, nullptr, 0, nowhere, nullptr, 0, nullptr);
+    if (!thread)
+        return false;
+    CloseHandle(thread);
+    return true;
+}
+
+void QuietCrashes()
+{
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version"))
+        return;
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\WineDbg", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) == ERROR_SUCCESS) {
+        DWORD zero = 0;
+        RegSetValueExW(key, L"ShowCrashDialog", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof(zero));
+        RegCloseKey(key);
+    }
+}
+
 bool Exists(const std::wstring& path)
 {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -47,10 +47,22 @@ public:
     DWORD WaitForExit(int ms = 30000);
     // Closes the login window with WM_CLOSE and waits for the process to end.
     DWORD CloseAndWait();
+    // Waits for the login window and posts it WM_CLOSE, without waiting for the end;
+    // false when the window did not appear.
+    bool Close();
+    // Makes the running program fault from outside, once its login window is up (the
+    // program itself has no switch for it): a thread started in it at an address where
+    // nothing is mapped. Its unhandled-exception filter then runs. False when the
+    // thread could not be started.
+    bool Crash();
 
 private:
     PROCESS_INFORMATION m_pi = {};
 };
+
+// Under Wine an unhandled exception starts the debugger, whose crash dialog would wait
+// for a person; switches the dialog off in this (throwaway) prefix.
+void QuietCrashes();
 
 // File helpers (wide paths).
 bool Exists(const std::wstring& path);

@@ -1,7 +1,12 @@
 // A second start while Brisvane runs: the box, and what each of its buttons does.
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
+#include <nlohmann/json.hpp>
+
 #include "ProgramHarness.h"
+#include "fake_servers/common/UnansweringHost.h"
 
 namespace {
 
@@ -95,4 +100,63 @@ TEST(SingleInstance, SecondStartConfirmedEndsTheFirstAndStartsUp)
     ASSERT_NE(third.WaitForLoginWindow(), nullptr);
     EXPECT_EQ(third.FindWindowOf(L"#32770"), nullptr);
     EXPECT_EQ(third.CloseAndWait(), 0u);
+}
+
+namespace {
+
+// A data folder whose program has a request in flight when it is closed: a leftover
+// crash whose log it uploads at start-up to a store that never answers, with the back
+// end unanswering too.
+void PrepareRequestsToNowhere(const TempFolder& appData, const UnansweringHost& nowhere)
+{
+    const std::wstring data = appData.Path() + L"\\Velmora";
+    const std::wstring logFolder = data + L"\\log\\20261201";
+    ASSERT_EQ(SHCreateDirectoryExW(nullptr, logFolder.c_str(), nullptr), ERROR_SUCCESS);
+    ASSERT_TRUE(WriteAll(logFolder + L"\\velmora_info_20261201101010.log", "a log of a crashed run\r\n"));
+    const std::string crashedLog = Narrow(appData.Path()) + "/Velmora/log/20261201/velmora_info_20261201101010.log";
+    ASSERT_TRUE(WriteAll(data + L"\\log\\CrashInfo.json",
+                         nlohmann::json({{"crashPath", crashedLog}, {"name", "abc"}}).dump() + "\r\n"));
+    const nlohmann::json settings = {{"StoreEndpoint", nowhere.Root()},
+                                     {"BackendTestHost", nowhere.HostAndPort()},
+                                     {"UpdateTestHost", nowhere.HostAndPort()},
+                                     {"debug", 1},
+                                     {"test", 1},
+                                     {"version", "1.22.11071"}};
+    ASSERT_TRUE(WriteAll(data + L"\\cfg.json", settings.dump() + "\r\n"));
+}
+
+}  // namespace
+
+TEST(SingleInstance, AStartRightAfterACloseWithRequestsInFlightWaitsForItInsteadOfAsking)
+{
+    UnansweringHost nowhere;
+    TempFolder appData(L"closing");
+    PrepareRequestsToNowhere(appData, nowhere);
+
+    Program first(appData.Path());
+    ASSERT_TRUE(first.Close());
+    Program second(appData.Path());
+
+    // The second start meets no box: it waits for the first to end, then starts up.
+    bool boxShown = false;
+    EXPECT_TRUE(WaitFor([&] {
+        boxShown = boxShown || second.FindWindowOf(L"#32770") != nullptr;
+        return second.FindWindowOf(nullptr, L"翠岭星桥登录") != nullptr || !second.Running();
+    }, 60000));
+    EXPECT_FALSE(boxShown) << "the second start asked about an instance that was closing";
+    // The first ended cleanly before the second went on.
+    EXPECT_EQ(first.WaitForExit(0), 0u);
+    ASSERT_TRUE(second.Running());
+    EXPECT_EQ(second.CloseAndWait(), 0u);
+}
+
+TEST(Shutdown, ClosingWithRequestsToAnUnansweringHostEndsTheProcessWithinSeconds)
+{
+    UnansweringHost nowhere;
+    TempFolder appData(L"closingalone");
+    PrepareRequestsToNowhere(appData, nowhere);
+
+    Program program(appData.Path());
+    ASSERT_TRUE(program.Close());
+    EXPECT_EQ(program.WaitForExit(20000), 0u) << "the process outlived its close by more than a few seconds";
 }

@@ -28,20 +28,6 @@ std::wstring WinePath(const char* buildPath)
     return path;
 }
 
-void QuietCrashes()
-{
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version"))
-        return;
-    HKEY key;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\WineDbg", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                        nullptr) == ERROR_SUCCESS) {
-        DWORD zero = 0;
-        RegSetValueExW(key, L"ShowCrashDialog", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof(zero));
-        RegCloseKey(key);
-    }
-}
-
 // A fake server process that writes its port to a file; asked to quit when destroyed.
 class FakeProcess {
 public:
@@ -114,8 +100,9 @@ TEST(CrashUpload, ALeftoverCrashIsUploadedAndReportedAtTheNextStart)
     // 1. A run that crashes leaves its dump and its crash information.
     QuietCrashes();
     {
-        Program crashing(appData.Path(), {L"BRISVANE_TEST_CRASH=1"});
+        Program crashing(appData.Path());
         ASSERT_TRUE(crashing.Started());
+        ASSERT_TRUE(crashing.Crash());
         ASSERT_EQ(crashing.WaitForExit(60000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
     }
     const std::wstring crashInfoPath = data + L"\\log\\CrashInfo.json";

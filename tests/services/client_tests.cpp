@@ -1,14 +1,19 @@
 // The back-end HTTP client against the fake back end: reply envelope, headers, request
 // targets, origins, certificates, downloads and the server switch.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "fake_servers/common/TestCertificateAuthority.h"
+#include "fake_servers/common/UnansweringHost.h"
 #include "services/BackendHosts.h"
 #include "tests/services/ServiceTestEnv.h"
 #include "utils/Utility.h"
@@ -376,4 +381,94 @@ TEST_F(ClientHttpsTest, ServerCertificatesAreVerifiedAgainstTheTrustedRoots)
     EXPECT_EQ(IClient::kLocalFailure, refused.code);
     EXPECT_EQ("SSLServerVerification", refused.message);
     EXPECT_TRUE(impostor.RequestsTo("api/program/getZoomKey").empty());
+}
+
+TEST_F(ClientTest, StoppingWithRequestsToAnUnansweringHostEndsWithinTheConnectTimeOutAndDropsTheWaitingOnes)
+{
+    UnansweringHost host;
+    const int workers = static_cast<int>(static_cast<CKernel*>(kernel)->WorkerCount());
+    const int requests = workers * 3;
+    std::atomic<int> calls{0};
+    for (int i = 0; i < requests; ++i) {
+        client->GetJson(host.Root() + "api/probe/" + std::to_string(i), [&](json) { ++calls; },
+                        [&](std::uint32_t, std::string) { ++calls; });
+    }
+    // Closing the program: the kernel stops while every worker is connecting.
+    std::atomic<bool> stopped{false};
+    std::thread closing([&] {
+        kernel->Stop();
+        stopped = true;
+    });
+    // A few seconds: the connect time-out, and some slack for a loaded machine.
+    const bool ended = PumpUntil([&] { return stopped.load(); }, 20000);
+    if (!ended) {
+        closing.detach();  // the kernel is left to the process's end
+        kernel = nullptr;
+    } else {
+        closing.join();
+    }
+    ASSERT_TRUE(ended) << "stopping waited for requests to a host that never answers";
+    EXPECT_GT(calls.load(), 0) << "the requests in flight report their failure";
+    EXPECT_LE(calls.load(), workers) << "requests still waiting for a worker were sent anyway";
+}
+
+namespace {
+
+// The processor id lookup held until the test lets it finish.
+class SlowProcessorIdTest : public ServiceTest {
+protected:
+    void SetUp() override
+    {
+        ServiceTest::SetUp();
+        gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    }
+    void BeforeClient() override
+    {
+        Client::SetCpuIdSource([this](std::string& out) {
+            WaitForSingleObject(gate, 10000);
+            lookupEnded = true;
+            out = "CPU-SLOW-1";
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetEvent(gate);
+        ServiceTest::TearDown();
+        Client::SetCpuIdSource(nullptr);
+        CloseHandle(gate);
+    }
+    HANDLE gate = nullptr;
+    std::atomic<bool> lookupEnded{false};
+};
+
+}  // namespace
+
+TEST_F(SlowProcessorIdTest, TheFirstRequestsDoNotWaitForTheProcessorIdLookupYetCarryIt)
+{
+    StartServices();
+    Outcome first, second;
+    client->GetJson("api/program/getZoomKey", first.Success(uiThread), first.Failure(uiThread));
+    client->PostJson("api/meeting/login", json::object(), second.Success(uiThread), second.Failure(uiThread));
+    EXPECT_FALSE(lookupEnded.load()) << "submitting a request waited for the processor id lookup";
+    EXPECT_EQ(0, first.Calls());
+
+    SetEvent(gate);
+    ASSERT_TRUE(PumpUntil([&] { return first.Calls() == 1 && second.Calls() == 1; }));
+    for (const char* route : {"api/program/getZoomKey", "api/meeting/login"}) {
+        auto requests = fake.RequestsTo(route);
+        ASSERT_EQ(1u, requests.size()) << route;
+        EXPECT_EQ("CPU-SLOW-1", requests[0].Header("cpuid")) << route;
+        int cpuIds = 0;
+        for (const auto& h : requests[0].headers)
+            cpuIds += _stricmp(h.first.c_str(), "cpuid") == 0 ? 1 : 0;
+        EXPECT_EQ(1, cpuIds) << route;
+    }
+    // Later requests carry it from the default headers.
+    Outcome third;
+    client->GetJson("api/program/getZoomKey", third.Success(uiThread), third.Failure(uiThread));
+    ASSERT_TRUE(PumpUntil([&] { return third.Calls() == 1; }));
+    auto again = fake.RequestsTo("api/program/getZoomKey");
+    ASSERT_EQ(2u, again.size());
+    EXPECT_EQ("CPU-SLOW-1", again[1].Header("cpuid"));
 }

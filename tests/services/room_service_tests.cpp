@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 #include "services/LoginInfo.h"
@@ -169,6 +170,40 @@ TEST_F(RoomServiceTest, SignInSendsTheTwelveKeysAndFillsTheRecordsBeforeTellingT
     EXPECT_TRUE(room->getAgendaInfo().selectorEnabled);
     EXPECT_EQ("86123456789", room->getAgendaInfo().channelNum);
     EXPECT_EQ(19u, Utility::getCrash<std::string>("loginTime", "").size());
+}
+
+TEST_F(RoomServiceTest, SignInRepliesChangeTheRecordsOnlyOnTheUiThreadAndKeepTheKeySwitches)
+{
+    // Windows read the records on the UI thread between messages: a reply must not
+    // change them under the UI thread's feet, and a sign-in reply must not put back
+    // switches that a key reply wrote while the sign-in was on its way.
+    fake.SetScenario("api/program/getZoomKey", Scenario::Patch({{"limitFPSWhenShare", 3},
+                                                                  {"isAutoLimitFPSWhenShare", false}}));
+    room->login(SampleLogin());
+    // The reply has been read on the worker (it writes "loginTime" there); the UI thread
+    // has run no task meanwhile.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Utility::getCrash<std::string>("loginTime", "").empty() && std::chrono::steady_clock::now() < end)
+        Sleep(5);
+    ASSERT_FALSE(Utility::getCrash<std::string>("loginTime", "").empty());
+    EXPECT_EQ("", room->getLoginResult().meetingId) << "the sign-in reply was stored on the worker";
+    EXPECT_EQ("", room->getLoginResult().channelNum);
+
+    // The key reply arrives before the UI thread gets to the sign-in result.
+    room->getZoomKey();
+    end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (listener.Size(listener.keys) == 0 && std::chrono::steady_clock::now() < end)
+        Sleep(5);
+    ASSERT_EQ(1u, listener.Size(listener.keys));
+    EXPECT_EQ(0u, listener.Size(listener.logins));
+
+    ASSERT_TRUE(PumpUntil([&] { return listener.Size(listener.logins) == 1; }));
+    const LoginResult& r = room->getLoginResult();
+    EXPECT_EQ(fake.LoginReply()["data"]["meetingId"], r.meetingId);
+    EXPECT_EQ("86123456789", r.channelNum);
+    EXPECT_EQ(3, r.limitFPSWhenShare) << "the sign-in reply overwrote the key reply's switches";
+    EXPECT_FALSE(r.isAutoLimitFPSWhenShare);
+    EXPECT_EQ(5, room->getRoomSettings().timeOutInterval);
 }
 
 TEST_F(RoomServiceTest, SignInReplyDefaultsAndWrongTypes)

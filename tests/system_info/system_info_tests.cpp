@@ -188,6 +188,50 @@ TEST(SystemInfo, RunProcessWaitsForTheExitCodeOrReportsTheStart)
     EXPECT_EQ(0u, Utility::runProcess(L"cmd.exe /c exit 0", SW_HIDE, false, &pid));
     EXPECT_NE(0u, pid);
     EXPECT_EQ(1u, Utility::runProcess(L"\"C:\\no\\such\\installer.exe\"", SW_SHOW, false));
+    // Waiting for a process that never started is no success.
+    EXPECT_EQ(Utility::kProcessNotStarted, Utility::runProcess(L"\"C:\\no\\such\\installer.exe\"", SW_SHOW, true));
     std::wstring longLine = L"cmd.exe /c exit 3 " + std::wstring(2000, L' ') + L"& rem x";
     EXPECT_EQ(3u, Utility::runProcess(longLine, SW_HIDE, true));
+}
+
+TEST(SystemInfo, AdapterEnumerationEndsWhateverTheSystemAnswers)
+{
+    struct Case {
+        const char* name;
+        std::function<HRESULT(UINT, std::string*)> describe;
+        std::vector<std::string> expected;
+    };
+    auto named = [](UINT i, std::string* text) {
+        *text = "adapter " + std::to_string(i);
+        return i < 2 ? S_OK : DXGI_ERROR_NOT_FOUND;
+    };
+    auto failsOnce = [](UINT i, std::string* text) {
+        *text = "adapter " + std::to_string(i);
+        return i == 1 ? E_FAIL : i < 3 ? S_OK : DXGI_ERROR_NOT_FOUND;
+    };
+    Case cases[] = {
+        {"two and the end", named, {"adapter 0", "adapter 1"}},
+        {"a failing index is skipped", failsOnce, {"adapter 0", "adapter 2"}},
+        {"every index fails", [](UINT, std::string*) { return E_FAIL; }, {}},
+        {"no end at all", [](UINT, std::string* text) { *text = "x"; return S_OK; },
+         std::vector<std::string>(system_info::kMaxAdapters, "x")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // On a thread of its own: an enumeration that never ends must fail the test, not hang it.
+        std::vector<std::string> result;
+        HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::thread worker([&] {
+            result = system_info::collectAdapterDescriptions(c.describe);
+            SetEvent(done);
+        });
+        const bool ended = WaitForSingleObject(done, 10000) == WAIT_OBJECT_0;
+        CloseHandle(done);
+        if (!ended) {
+            worker.detach();
+            FAIL() << "the enumeration did not end";
+        }
+        worker.join();
+        EXPECT_EQ(c.expected, result);
+    }
 }

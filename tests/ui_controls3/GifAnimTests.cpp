@@ -115,10 +115,6 @@ std::vector<uint8_t> MakeGif(int width, int height, const std::vector<GifFrame>&
 
 const std::vector<GifFrame> kThreeFrames = {{Red, 0}, {Green, 5}, {Blue, 20}};
 
-// The first control timer a window's manager starts takes this Win32 id; the
-// frame timer keeps it when it is stopped and started again.
-const UINT_PTR kFrameTimerWin32Id = 17;
-
 // A window with one GifAnim "g" at (10, 10) of 20 x 20 (unless the element
 // says otherwise), its image `file` in the skin archive.
 class GifWindow {
@@ -147,7 +143,8 @@ public:
         const RECT& rc = gif->GetBounds();
         return px.At((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
     }
-    void Tick() { host.Send(WM_TIMER, kFrameTimerWin32Id, 0); }
+    // Fires the frame timer now; false when it is not running.
+    bool Tick() { return host.StepTimer(gif, CGifAnimUI::FrameTimerId); }
 
     UiHost host{100, 60};
     CGifAnimUI* gif = nullptr;
@@ -225,7 +222,7 @@ TEST(GifAnimation, HidingStopsAtTheFirstFrameAndShowingPlaysEvenWithoutAutoplay)
     w.gif->SetVisible(false);
     EXPECT_FALSE(w.gif->IsPlaying());
     EXPECT_EQ(0u, w.gif->GetCurrentFrame());
-    w.Tick();  // the stopped timer reaches nobody
+    EXPECT_FALSE(w.Tick());  // the timer stopped with the hiding
     EXPECT_EQ(0u, w.gif->GetCurrentFrame());
 
     w.gif->SetVisible(true);

@@ -1,6 +1,10 @@
 // Delegates and event sources: equality, ordering and early stop.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "ui_framework/core/CDelegate.h"
@@ -77,4 +81,149 @@ TEST(DelegateChain, KeepsClonesSoTheCallersDelegateCanGo)
     }
     EXPECT_TRUE(chain.Fire(nullptr));
     EXPECT_EQ((std::vector<int>{400, 400}), log);
+}
+
+namespace {
+// A listener that changes the chain that is firing it.
+struct Editor {
+    CDelegateChain* chain;
+    std::vector<int>* log;
+    int id;
+    Editor* victim = nullptr;  // removed by OnRemoveOther
+    Editor* guest = nullptr;   // added by OnAddGuest
+    bool OnRemoveSelf(void*)
+    {
+        log->push_back(id);
+        chain->Remove(MakeDelegate(this, &Editor::OnRemoveSelf));
+        return true;
+    }
+    bool OnRemoveOther(void*)
+    {
+        log->push_back(id);
+        chain->Remove(MakeDelegate(victim, &Editor::OnPlain));
+        return true;
+    }
+    bool OnAddGuest(void*)
+    {
+        log->push_back(id);
+        chain->Add(MakeDelegate(guest, &Editor::OnPlain));
+        return true;
+    }
+    bool OnPlain(void*)
+    {
+        log->push_back(id);
+        return true;
+    }
+};
+}  // namespace
+
+TEST(DelegateChain, DelegatesMayRemoveThemselvesOrOthersAndAddWhileFiring)
+{
+    std::vector<int> log;
+    CDelegateChain chain;
+    Editor self{&chain, &log, 1}, remover{&chain, &log, 2}, victim{&chain, &log, 3}, adder{&chain, &log, 4},
+        last{&chain, &log, 5}, guest{&chain, &log, 6};
+    remover.victim = &victim;
+    adder.guest = &guest;
+    chain.Add(MakeDelegate(&self, &Editor::OnRemoveSelf));
+    chain.Add(MakeDelegate(&remover, &Editor::OnRemoveOther));
+    chain.Add(MakeDelegate(&victim, &Editor::OnPlain));
+    chain.Add(MakeDelegate(&adder, &Editor::OnAddGuest));
+    chain.Add(MakeDelegate(&last, &Editor::OnPlain));
+
+    // The one that removed itself does not make the next one be skipped; the removed
+    // one is not called; the added one waits for the next firing.
+    EXPECT_TRUE(chain.Fire(nullptr));
+    EXPECT_EQ((std::vector<int>{1, 2, 4, 5}), log);
+    EXPECT_EQ(4, chain.GetCount());
+
+    log.clear();
+    EXPECT_TRUE(chain.Fire(nullptr));
+    EXPECT_EQ((std::vector<int>{2, 4, 5, 6}), log);
+}
+
+namespace {
+// A subscriber whose calls after its removal would be calls into a destroyed object.
+struct Subscriber {
+    std::atomic<bool> gone{false};
+    std::atomic<int> callsAfterGone{0};
+    std::atomic<int> calls{0};
+    bool OnEvent(void*)
+    {
+        if (gone.load())
+            ++callsAfterGone;
+        ++calls;
+        return true;
+    }
+};
+}  // namespace
+
+TEST(DelegateChain, AddRemoveAndFireFromDifferentThreadsAreSafeAndRemoveIsFinal)
+{
+    CDelegateChain chain;
+    Subscriber steady;
+    chain.Add(MakeDelegate(&steady, &Subscriber::OnEvent));
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> firers;
+    for (int t = 0; t < 4; ++t) {
+        firers.emplace_back([&] {
+            while (!stop.load())
+                chain.Fire(nullptr);
+        });
+    }
+    // The UI thread's part: subscribers come and go while workers fire.
+    int lateCalls = 0;
+    for (int round = 0; round < 2000; ++round) {
+        auto* s = new Subscriber;
+        chain.Add(MakeDelegate(s, &Subscriber::OnEvent));
+        for (int spin = 0; spin < 50 && s->calls.load() == 0; ++spin)
+            std::this_thread::yield();
+        chain.Remove(MakeDelegate(s, &Subscriber::OnEvent));
+        s->gone = true;
+        // Whatever firing had already taken the delegate has finished with it.
+        for (int spin = 0; spin < 20; ++spin)
+            std::this_thread::yield();
+        lateCalls += s->callsAfterGone.load();
+        delete s;
+    }
+    stop = true;
+    for (std::thread& t : firers)
+        t.join();
+    EXPECT_EQ(0, lateCalls) << "a removed delegate was still called";
+    EXPECT_EQ(1, chain.GetCount());
+    EXPECT_GT(steady.calls.load(), 0);
+}
+
+namespace {
+// A worker-side subscriber that sends a message to a window of the thread that removes it.
+struct Sender {
+    HWND window = nullptr;
+    HANDLE inside = nullptr;
+    std::atomic<bool> delivered{false};
+    bool OnEvent(void*)
+    {
+        SetEvent(inside);
+        DWORD_PTR result = 0;
+        delivered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+        return true;
+    }
+};
+}  // namespace
+
+TEST(DelegateChain, RemovingADelegateThatIsSendingToTheRemovingThreadEndsBothWaits)
+{
+    Sender sender;
+    sender.window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(sender.window, nullptr);
+    sender.inside = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    CDelegateChain chain;
+    chain.Add(MakeDelegate(&sender, &Sender::OnEvent));
+    std::thread worker([&] { chain.Fire(nullptr); });
+    ASSERT_EQ(WaitForSingleObject(sender.inside, 10000), WAIT_OBJECT_0);
+    // The worker is inside the delegate and about to wait for this thread.
+    chain.Remove(MakeDelegate(&sender, &Sender::OnEvent));
+    worker.join();
+    EXPECT_TRUE(sender.delivered.load()) << "the remover did not take the message the delegate sent it";
+    CloseHandle(sender.inside);
+    DestroyWindow(sender.window);
 }

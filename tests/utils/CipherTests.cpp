@@ -109,6 +109,40 @@ TEST(AesCipher, AgreesWithOpenSslOnRandomKeysTextsAndModes)
     }
 }
 
+TEST(AesCipher, WiderRijndaelBlocksMatchThePublishedVectors)
+{
+    // Rijndael's own test vectors for every block and key length (B. Gladman's set, as
+    // printed in "The Design of Rijndael"): the first bytes of one key and one plain
+    // text. Their 16-byte-block entries are FIPS-197's appendix B example and its
+    // companions for 24- and 32-byte keys.
+    const std::string key = "2b7e151628aed2a6abf7158809cf4f3c762e7160f38b4da56a784d9045190cfe";
+    const std::string plain = "3243f6a8885a308d313198a2e03707344a4093822299f31d0082efa98ec4e6c8";
+    struct Case { int keyLength, blockSize; std::string cipher; };
+    const Case cases[] = {
+        {16, 16, "3925841d02dc09fbdc118597196a0b32"},
+        {24, 16, "f9fb29aefc384a250340d833b87ebc00"},
+        {32, 16, "1a6e6c2c662e7da6501ffb62bc9e93f3"},
+        {16, 24, "b24d275489e82bb8f7375e0d5fcdb1f481757c538b65148a"},
+        {24, 24, "725ae43b5f3161de806a7c93e0bca93c967ec1ae1b71e1cf"},
+        {32, 24, "0ebacf199e3315c2e34b24fcc7c46ef4388aa475d66c194c"},
+        {16, 32, "7d15479076b69a46ffb3b3beae97ad8313f622f67fedb487de9f06b9ed9c8f19"},
+        {24, 32, "5d7101727bb25781bf6715b0e6955282b9610e23a43c2eb062699f0ebf5887b2"},
+        {32, 32, "a49406115dfb30a40418aafa4869b7c6a886ff31602a7dd19c889dc64f7e4e7a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.keyLength) + "-byte key, " + std::to_string(c.blockSize) + "-byte block");
+        Bytes k = FromHex(key.substr(0, static_cast<size_t>(c.keyLength) * 2));
+        Bytes p = FromHex(plain.substr(0, static_cast<size_t>(c.blockSize) * 2));
+        AES aes;
+        aes.SetKey(k.data(), nullptr, c.keyLength, c.blockSize);
+        Bytes out(static_cast<size_t>(c.blockSize)), back(static_cast<size_t>(c.blockSize));
+        aes.Encrypt(p.data(), out.data(), out.size(), AES::ECB);
+        EXPECT_EQ(out, FromHex(c.cipher));
+        aes.Decrypt(out.data(), back.data(), back.size(), AES::ECB);
+        EXPECT_EQ(back, p);
+    }
+}
+
 TEST(AesCipher, WiderRijndaelBlocksRoundTrip)
 {
     std::mt19937 rng(7);
