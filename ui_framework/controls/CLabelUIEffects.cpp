@@ -1,0 +1,269 @@
+// CLabelUI, effects half: the label's text drawn through GDI+ with a colour
+// gradient, an outline, a drop shadow and a soft glow. GDI+ drawing is slow
+// next to GDI text, so the effects are rendered once into a transparent image
+// of the control's size (kept in the label's effect cache) and blended onto
+// the window on every paint until the text, the font, the size or one of the
+// effect settings changes. The gradients start at the text rectangle's
+// top-left corner, so the image does not depend on where the label sits.
+// GDI+ is started once for the process (GdiplusSession). UI thread only.
+#include "ui_framework/controls/CLabelUI.h"
+
+#include <windows.h>
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "ui_framework/controls/CLabelUIEffectCache.h"
+#include "ui_framework/core/CSkinManager.h"
+#include "ui_framework/core/CSkinPainter.h"
+#include "ui_framework/core/GdiHandle.h"
+
+namespace SkinUI {
+
+namespace {
+
+using namespace Gdiplus;
+
+Color ToGdiplusColor(DWORD argb)
+{
+    return Color(static_cast<BYTE>(argb >> 24), static_cast<BYTE>(argb >> 16), static_cast<BYTE>(argb >> 8),
+                 static_cast<BYTE>(argb));
+}
+
+// A brush running from `from` at (origin.x + startX, origin.y) to `to` at
+// (origin.x, origin.y + length), tiled beyond. Equal ends give a solid brush
+// (the same colours, and no degenerate gradient when the length is 0).
+std::unique_ptr<Brush> MakeGradientBrush(PointF origin, int startX, REAL length, DWORD from, DWORD to)
+{
+    std::unique_ptr<Brush> brush;
+    if (from == to || (startX == 0 && length <= 0)) {
+        brush.reset(new SolidBrush(ToGdiplusColor(from)));
+    } else {
+        brush.reset(new LinearGradientBrush(PointF(origin.X + static_cast<REAL>(startX), origin.Y),
+                                            PointF(origin.X, origin.Y + length), ToGdiplusColor(from),
+                                            ToGdiplusColor(to)));
+    }
+    if (brush->GetLastStatus() != Ok)
+        brush.reset();
+    return brush;
+}
+
+// The one bitmap that cached effect images are copied into for blending:
+// grown as needed, kept for the process.
+struct ScratchBitmap {
+    GdiHandle<HBITMAP> bitmap;
+    BYTE* bits = nullptr;
+    int width = 0;
+    int height = 0;
+
+    bool Ensure(HDC hdc, int w, int h)
+    {
+        if (bitmap && w <= width && h <= height)
+            return true;
+        const int newWidth = (std::max)(w, width);
+        const int newHeight = (std::max)(h, height);
+        BYTE* newBits = nullptr;
+        HBITMAP made = CSkinPainter::CreateArgbBitmap(hdc, newWidth, newHeight, &newBits);
+        if (!made || !newBits) {
+            if (made)
+                ::DeleteObject(made);
+            return false;
+        }
+        bitmap.Reset(made);
+        bits = newBits;
+        width = newWidth;
+        height = newHeight;
+        return true;
+    }
+};
+
+ScratchBitmap& Scratch()
+{
+    static ScratchBitmap scratch;
+    return scratch;
+}
+
+}  // namespace
+
+bool TLabelEffectKey::operator==(const TLabelEffectKey& o) const
+{
+    return font == o.font && style == o.style && width == o.width && height == o.height &&
+           ::EqualRect(&textRect, &o.textRect) && textColor == o.textColor && textColor1 == o.textColor1 &&
+           shadowColorA == o.shadowColorA && shadowColorB == o.shadowColorB && strokeColor == o.strokeColor &&
+           luminousFuzzy == o.luminousFuzzy && gradientLength == o.gradientLength &&
+           gradientAngle == o.gradientAngle && luminousOn == o.luminousOn && strokeOn == o.strokeOn &&
+           shadowOn == o.shadowOn && shadowOffset.dx == o.shadowOffset.dx && shadowOffset.dy == o.shadowOffset.dy;
+}
+
+void CLabelUI::PaintTextEffects(HDC hdc)
+{
+    const int width = m_itemRect.right - m_itemRect.left;
+    const int height = m_itemRect.bottom - m_itemRect.top;
+    if (width <= 0 || height <= 0)
+        return;
+
+    TLabelEffectKey key;
+    key.font = m_manager->GetFontHandle(m_font);
+    key.style = m_textStyle;
+    key.width = width;
+    key.height = height;
+    key.textRect = TextRect();
+    ::OffsetRect(&key.textRect, -m_itemRect.left, -m_itemRect.top);
+    key.textColor = m_textColor;  // effects keep the normal colours when disabled
+    key.textColor1 = m_textColor1;
+    key.shadowColorA = m_shadowColorA;
+    key.shadowColorB = m_shadowColorB;
+    key.strokeColor = m_strokeColor;
+    key.luminousFuzzy = m_luminousFuzzy;
+    key.gradientLength = m_gradientLength;
+    key.gradientAngle = m_gradientAngle;
+    key.luminousOn = m_luminousOn;
+    key.strokeOn = m_strokeOn;
+    key.shadowOn = m_shadowOn;
+    key.shadowOffset = m_shadowOffset;
+
+    if (!m_effectCache)
+        m_effectCache.reset(new TLabelEffectCache);
+    TLabelEffectCache& cache = *m_effectCache;
+    if (!cache.valid || !(cache.key == key) || cache.text != m_text) {
+        cache.valid = false;
+        cache.key = key;
+        cache.text = m_text;
+        cache.pixels.assign(static_cast<size_t>(width) * height, 0);
+        if (!RenderEffects(hdc, cache)) {
+            // Without GDI+ the text is still shown, plainly.
+            RECT rc = TextRect();
+            DrawLabelText(hdc, rc, m_textColor, m_textStyle);
+            return;
+        }
+        cache.valid = true;
+    }
+
+    ScratchBitmap& scratch = Scratch();
+    if (!scratch.Ensure(hdc, width, height))
+        return;
+    ::GdiFlush();
+    for (int y = 0; y < height; ++y)
+        std::memcpy(scratch.bits + static_cast<size_t>(y) * scratch.width * 4,
+                    cache.pixels.data() + static_cast<size_t>(y) * width, static_cast<size_t>(width) * 4);
+    const RECT source = {0, 0, width, height};
+    CSkinPainter::BlitImage(hdc, scratch.bitmap.Get(), m_itemRect, m_paintRect, source, RECT{}, true);
+}
+
+// Renders the effects into `cache.pixels` in the order glow, outline, shadow,
+// text. False when GDI+ is not available.
+bool CLabelUI::RenderEffects(HDC hdc, TLabelEffectCache& cache)
+{
+    if (!m_gdiplus.Ensure())
+        return false;
+    const TLabelEffectKey& key = cache.key;
+    Bitmap target(key.width, key.height, key.width * 4, PixelFormat32bppPARGB,
+                  reinterpret_cast<BYTE*>(cache.pixels.data()));
+    if (target.GetLastStatus() != Ok)
+        return false;
+    Graphics graphics(&target);
+    if (graphics.GetLastStatus() != Ok)
+        return false;
+    graphics.SetTextRenderingHint(TextRenderingHintAntiAlias);
+
+    // The font by its wide LOGFONT, so that face names outside the ANSI code
+    // page (Chinese faces) survive; the DC's font when the handle is unusable.
+    LOGFONTW logFont = {};
+    std::unique_ptr<Font> font;
+    if (key.font && ::GetObjectW(key.font, sizeof(logFont), &logFont) == sizeof(logFont))
+        font.reset(new Font(hdc, &logFont));
+    if (!font || font->GetLastStatus() != Ok)
+        font.reset(new Font(hdc));
+    if (font->GetLastStatus() != Ok)
+        return false;
+
+    StringFormat format(0, LANG_NEUTRAL);
+    if (key.style & DT_VCENTER)
+        format.SetLineAlignment(StringAlignmentCenter);
+    else if (key.style & DT_BOTTOM)
+        format.SetLineAlignment(StringAlignmentFar);
+    else
+        format.SetLineAlignment(StringAlignmentNear);
+    if (key.style & DT_CENTER)
+        format.SetAlignment(StringAlignmentCenter);
+    else if (key.style & DT_RIGHT)
+        format.SetAlignment(StringAlignmentFar);
+    else
+        format.SetAlignment(StringAlignmentNear);
+
+    CUiString text(cache.text);
+    CSkinManager::ExpandLanguageTokens(text);
+    const WCHAR* chars = text.GetData();
+    const INT length = text.GetLength();
+
+    const RectF layout(static_cast<REAL>(key.textRect.left), static_cast<REAL>(key.textRect.top),
+                       static_cast<REAL>(key.textRect.right - key.textRect.left),
+                       static_cast<REAL>(key.textRect.bottom - key.textRect.top));
+    RectF shadowRect = layout;
+    shadowRect.Offset(key.shadowOffset.dx, key.shadowOffset.dy);
+    const REAL gradientLength = key.gradientLength != 0 ? static_cast<REAL>(key.gradientLength) : layout.Height;
+    const DWORD shadowEnd = key.shadowColorB == 0xFFFFFFFF ? key.shadowColorA : key.shadowColorB;
+    const DWORD textEnd = key.textColor1 == 0xFFFFFFFF ? key.textColor : key.textColor1;
+    std::unique_ptr<Brush> textBrush =
+        MakeGradientBrush(PointF(layout.X, layout.Y), key.gradientAngle, gradientLength, key.textColor, textEnd);
+
+    if (key.luminousOn && textBrush && layout.Width >= 1 && layout.Height >= 1) {
+        // Glow: the text drawn small and blown up again, which blurs it.
+        const int fullWidth = static_cast<int>(layout.Width);
+        const int fullHeight = static_cast<int>(layout.Height);
+        const int smallWidth = (std::max)(1, static_cast<int>(layout.Width / key.luminousFuzzy));
+        const int smallHeight = (std::max)(1, static_cast<int>(layout.Height / key.luminousFuzzy));
+        Bitmap full(fullWidth, fullHeight, PixelFormat32bppARGB);
+        Bitmap reduced(smallWidth, smallHeight, PixelFormat32bppARGB);
+        if (full.GetLastStatus() == Ok && reduced.GetLastStatus() == Ok) {
+            Graphics fullGraphics(&full);
+            fullGraphics.SetSmoothingMode(SmoothingModeAntiAlias);
+            fullGraphics.SetTextRenderingHint(TextRenderingHintAntiAlias);
+            fullGraphics.SetCompositingQuality(CompositingQualityAssumeLinear);
+            std::unique_ptr<Brush> glowBrush =
+                MakeGradientBrush(PointF(0, 0), key.gradientAngle, gradientLength, key.textColor, textEnd);
+            if (glowBrush) {
+                fullGraphics.DrawString(chars, length, font.get(), RectF(0, 0, layout.Width, layout.Height),
+                                        &format, glowBrush.get());
+                Graphics reducedGraphics(&reduced);
+                reducedGraphics.SetInterpolationMode(InterpolationModeHighQualityBicubic);
+                reducedGraphics.SetPixelOffsetMode(PixelOffsetModeNone);
+                reducedGraphics.DrawImage(&full, 0, 0, smallWidth, smallHeight);
+                fullGraphics.Clear(Color(0, 0, 0, 0));
+                fullGraphics.DrawImage(&reduced, RectF(key.shadowOffset.dx, key.shadowOffset.dy, layout.Width,
+                                                       layout.Height));
+                graphics.DrawImage(&full, layout.X, layout.Y);
+            }
+        }
+    }
+
+    if (key.strokeOn && key.strokeColor != 0) {
+        std::unique_ptr<Brush> strokeBrush = MakeGradientBrush(PointF(layout.X, layout.Y), key.gradientAngle,
+                                                               layout.Height + 2, key.strokeColor, key.strokeColor);
+        if (strokeBrush) {
+            const REAL moves[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            for (const auto& move : moves) {
+                RectF moved = layout;
+                moved.Offset(move[0], move[1]);
+                graphics.DrawString(chars, length, font.get(), moved, &format, strokeBrush.get());
+            }
+        }
+    }
+
+    if (key.shadowOn && (key.shadowColorA != 0 || key.shadowColorB != 0)) {
+        std::unique_ptr<Brush> shadowBrush = MakeGradientBrush(PointF(shadowRect.X, shadowRect.Y), key.gradientAngle,
+                                                               gradientLength, key.shadowColorA, shadowEnd);
+        if (shadowBrush)
+            graphics.DrawString(chars, length, font.get(), shadowRect, &format, shadowBrush.get());
+    }
+
+    if (textBrush)
+        graphics.DrawString(chars, length, font.get(), layout, &format, textBrush.get());
+    graphics.Flush(FlushIntentionSync);
+    return true;
+}
+
+}  // namespace SkinUI
