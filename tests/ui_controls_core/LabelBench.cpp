@@ -3,6 +3,12 @@
 // the same with twice as many, and reports the times. Growth should be
 // linear: the second tree should cost about twice the first. Each figure is
 // the best of five runs.
+//
+// Then the same for 2,000 and 4,000 full labels, half of them drawn with
+// GDI+ effects (gradients, shadows, outlines, glows), in rows of 20 labels
+// that size themselves to their texts: the first paint renders the effects,
+// later paints reuse them. A full repaint of 2,000 labels must fit in one
+// 60 Hz frame (16.7 ms).
 #include <windows.h>
 
 #include <algorithm>
@@ -113,6 +119,92 @@ Result BestOf(int columns, int runs)
     return best;
 }
 
+// ---- Full labels -----------------------------------------------------------
+
+const int kLabelsPerRow = 20;
+const int kLabelRowHeight = 22;
+
+// The effect attributes of every other label, in turn.
+const wchar_t* const kEffects[] = {
+    L" enabledeffect=\"true\" textcolor=\"#FFCC2020\" textcolor1=\"#FF2020CC\"",
+    L" enabledeffect=\"true\" enabledshadow=\"true\" shadowoffset=\"1,45\" textcolor=\"#FFFFFFFF\"",
+    L" enabledeffect=\"true\" enabledstroke=\"true\" strokecolor=\"#FF208020\" textcolor=\"#FFFFFFFF\"",
+    L" enabledeffect=\"true\" enabledluminous=\"true\" luminousfuzzy=\"3\" textcolor=\"#FF2060C0\"",
+};
+
+std::wstring MakeLabelMarkup(int labels, int& height)
+{
+    const int rows = (labels + kLabelsPerRow - 1) / kLabelsPerRow;
+    height = rows * kLabelRowHeight;
+    std::wstring body = L"<VerticalLayout bkcolor=\"#FFF4F4F4\">";
+    int n = 0;
+    for (int r = 0; r < rows; ++r) {
+        body += L"<HorizontalLayout height=\"" + std::to_wstring(kLabelRowHeight) + L"\">";
+        for (int k = 0; k < kLabelsPerRow && n < labels; ++k, ++n) {
+            body += L"<Label text=\"Label " + std::to_wstring(n) + L"\" align=\"center\" textpadding=\"2,1,2,1\"";
+            body += (n % 2 == 1) ? kEffects[(n / 2) % 4] : L" textcolor=\"#FF202020\"";
+            body += L"/>";
+        }
+        body += L"</HorizontalLayout>";
+    }
+    body += L"</VerticalLayout>";
+    return WindowMarkup(body, kWidth, height);
+}
+
+struct LabelResult {
+    int labels = 0;
+    double build = 0;
+    double layout = 0;
+    double firstPaint = 0;  // renders the effects
+    double repaint = 0;
+};
+
+LabelResult RunLabels(int labels)
+{
+    LabelResult r;
+    int height = 0;
+    const std::wstring markup = MakeLabelMarkup(labels, height);
+    UiHost host(kWidth, height);
+    if (host.ClientRect().bottom != height)
+        return r;
+
+    double t0 = NowMs();
+    CSkinBuilder builder;
+    CControlUI* root = builder.Build(markup.c_str(), nullptr, nullptr, &host.Manager(), nullptr);
+    if (!root)
+        return r;
+    host.Attach(root);
+    r.build = NowMs() - t0;
+
+    t0 = NowMs();
+    root->SetBounds(host.ClientRect(), false);
+    r.layout = NowMs() - t0;
+
+    t0 = NowMs();
+    host.Paint();
+    r.firstPaint = NowMs() - t0;
+    const int rounds = 5;
+    t0 = NowMs();
+    for (int i = 0; i < rounds; ++i)
+        host.Paint();
+    r.repaint = (NowMs() - t0) / rounds;
+    r.labels = labels;
+    return r;
+}
+
+LabelResult BestLabelsOf(int labels, int runs)
+{
+    LabelResult best = RunLabels(labels);
+    for (int i = 1; i < runs; ++i) {
+        const LabelResult r = RunLabels(labels);
+        best.build = (std::min)(best.build, r.build);
+        best.layout = (std::min)(best.layout, r.layout);
+        best.firstPaint = (std::min)(best.firstPaint, r.firstPaint);
+        best.repaint = (std::min)(best.repaint, r.repaint);
+    }
+    return best;
+}
+
 }  // namespace
 
 int main()
@@ -135,5 +227,29 @@ int main()
                 large.controls - small.controls, buildGrowth, layoutGrowth, paintGrowth,
                 static_cast<double>(large.controls) / small.controls);
     // Far beyond linear is a fault worth a red light; noise is not.
-    return (buildGrowth > 3.0 || layoutGrowth > 3.0 || paintGrowth > 3.0) ? 2 : 0;
+    int status = (buildGrowth > 3.0 || layoutGrowth > 3.0 || paintGrowth > 3.0) ? 2 : 0;
+
+    RunLabels(200);  // warm up GDI+
+    const LabelResult two = BestLabelsOf(2000, 5);
+    const LabelResult four = BestLabelsOf(4000, 5);
+    if (two.labels == 0 || four.labels == 0) {
+        std::printf("label bench: the full-label window could not be made\n");
+        return 1;
+    }
+    std::printf("\nfull labels (half with GDI+ effects), %d px wide, rows of %d\n", kWidth, kLabelsPerRow);
+    std::printf("%8s %10s %10s %12s %12s\n", "labels", "build ms", "layout ms", "1st paint ms", "repaint ms");
+    for (const LabelResult* r : {&two, &four})
+        std::printf("%8d %10.1f %10.1f %12.1f %12.2f\n", r->labels, r->build, r->layout, r->firstPaint, r->repaint);
+    const double g[4] = {four.build / two.build, four.layout / two.layout, four.firstPaint / two.firstPaint,
+                         four.repaint / two.repaint};
+    std::printf("growth for twice the labels: build x%.2f, layout x%.2f, first paint x%.2f, repaint x%.2f "
+                "(linear: x2.00)\n",
+                g[0], g[1], g[2], g[3]);
+    std::printf("full repaint of 2,000 labels: %.2f ms (one 60 Hz frame: 16.7 ms)\n", two.repaint);
+    for (double growth : g)
+        if (growth > 3.0)
+            status = 2;
+    if (two.repaint > 16.7)
+        status = 3;
+    return status;
 }

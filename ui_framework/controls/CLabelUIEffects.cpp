@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "ui_framework/controls/CLabelUIEffectCache.h"
 #include "ui_framework/core/CSkinManager.h"
@@ -51,8 +52,8 @@ std::unique_ptr<Brush> MakeGradientBrush(PointF origin, int startX, REAL length,
     return brush;
 }
 
-// The one bitmap that cached effect images are copied into for blending:
-// grown as needed, kept for the process.
+// The one bitmap that cached effect images are copied into when they must be
+// blended through GDI: grown as needed, kept for the process.
 struct ScratchBitmap {
     GdiHandle<HBITMAP> bitmap;
     BYTE* bits = nullptr;
@@ -84,6 +85,96 @@ ScratchBitmap& Scratch()
 {
     static ScratchBitmap scratch;
     return scratch;
+}
+
+// Source-over of premultiplied pixels, alpha included (as AlphaBlend with
+// AC_SRC_ALPHA does).
+inline uint32_t BlendPixel(uint32_t dst, uint32_t src)
+{
+    const uint32_t a = src >> 24;
+    if (a == 0)
+        return dst;
+    if (a == 255)
+        return src;
+    const uint32_t keep = 255 - a;
+    const uint32_t rb = (((dst & 0x00FF00FFu) * keep + 0x00800080u) >> 8) & 0x00FF00FFu;
+    const uint32_t ag = ((((dst >> 8) & 0x00FF00FFu) * keep + 0x00800080u) >> 8) & 0x00FF00FFu;
+    return src + (rb | (ag << 8));
+}
+
+// Blends a premultiplied image straight into the 32-bit DIB section selected
+// in a memory DC, inside `limit` and the DC's clip region. Much cheaper than
+// AlphaBlend under Wine, which matters with a thousand labels on a window.
+// False (nothing drawn) when the DC is not of that simple kind; the caller
+// then goes through GDI.
+bool BlendIntoDib(HDC hdc, const RECT& dest, const uint32_t* src, const RECT& limit)
+{
+    if (::GetObjectType(hdc) != OBJ_MEMDC || ::GetMapMode(hdc) != MM_TEXT ||
+        ::GetGraphicsMode(hdc) != GM_COMPATIBLE)
+        return false;
+    DIBSECTION dib = {};
+    HGDIOBJ bitmap = ::GetCurrentObject(hdc, OBJ_BITMAP);
+    if (!bitmap || ::GetObjectW(bitmap, sizeof(dib), &dib) != sizeof(dib))
+        return false;
+    if (dib.dsBm.bmBitsPixel != 32 || !dib.dsBm.bmBits || dib.dsBmih.biCompression != BI_RGB)
+        return false;
+
+    POINT windowOrg = {}, viewportOrg = {};
+    ::GetWindowOrgEx(hdc, &windowOrg);
+    ::GetViewportOrgEx(hdc, &viewportOrg);
+    const int toDeviceX = viewportOrg.x - windowOrg.x;
+    const int toDeviceY = viewportOrg.y - windowOrg.y;
+    RECT area;
+    if (!::IntersectRect(&area, &dest, &limit))
+        return true;  // nothing to draw
+    ::OffsetRect(&area, toDeviceX, toDeviceY);
+    const RECT surface = {0, 0, dib.dsBm.bmWidth, dib.dsBm.bmHeight};
+    if (!::IntersectRect(&area, &area, &surface))
+        return true;
+
+    // The clip region, as a list of device rectangles.
+    std::vector<RECT> pieces;
+    GdiHandle<HRGN> clip(::CreateRectRgn(0, 0, 0, 0));
+    if (!clip)
+        return false;
+    const int hasClip = ::GetClipRgn(hdc, clip.Get());
+    if (hasClip < 0)
+        return false;
+    if (hasClip == 0) {
+        pieces.push_back(area);
+    } else {
+        const DWORD size = ::GetRegionData(clip.Get(), 0, nullptr);
+        if (size == 0)
+            return false;
+        std::vector<BYTE> data(size);
+        auto* region = reinterpret_cast<RGNDATA*>(data.data());
+        if (::GetRegionData(clip.Get(), size, region) != size)
+            return false;
+        const RECT* rects = reinterpret_cast<const RECT*>(region->Buffer);
+        for (DWORD i = 0; i < region->rdh.nCount; ++i) {
+            RECT piece;
+            if (::IntersectRect(&piece, &rects[i], &area))
+                pieces.push_back(piece);
+        }
+    }
+
+    ::GdiFlush();
+    const int width = dest.right - dest.left;
+    const bool topDown = dib.dsBmih.biHeight < 0;
+    BYTE* bits = static_cast<BYTE*>(dib.dsBm.bmBits);
+    const int stride = dib.dsBm.bmWidthBytes;
+    const int originX = dest.left + toDeviceX;
+    const int originY = dest.top + toDeviceY;
+    for (const RECT& piece : pieces) {
+        for (int y = piece.top; y < piece.bottom; ++y) {
+            const int row = topDown ? y : dib.dsBm.bmHeight - 1 - y;
+            auto* out = reinterpret_cast<uint32_t*>(bits + static_cast<size_t>(row) * stride);
+            const uint32_t* in = src + static_cast<size_t>(y - originY) * width - originX;
+            for (int x = piece.left; x < piece.right; ++x)
+                out[x] = BlendPixel(out[x], in[x]);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -142,6 +233,8 @@ void CLabelUI::PaintTextEffects(HDC hdc)
         cache.valid = true;
     }
 
+    if (BlendIntoDib(hdc, m_itemRect, cache.pixels.data(), m_paintRect))
+        return;
     ScratchBitmap& scratch = Scratch();
     if (!scratch.Ensure(hdc, width, height))
         return;
