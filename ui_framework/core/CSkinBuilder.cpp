@@ -13,7 +13,9 @@
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CHorizontalLayoutUI.h"
 #include "ui_framework/controls/CLabelUI.h"
+#include "ui_framework/controls/COptionUI.h"
 #include "ui_framework/controls/CScrollBarUI.h"
+#include "ui_framework/controls/CTextUI.h"
 #include "ui_framework/controls/CVerticalLayoutUI.h"
 
 namespace SkinUI {
@@ -62,6 +64,9 @@ const TagEntry kTags[] = {
     {L"HBox", &Make<CHorizontalLayoutUI>},
     {L"Label", &Make<CLabelUI>},
     {L"Button", &Make<CButtonUI>},
+    {L"Option", &Make<COptionUI>},
+    {L"CheckBox", &Make<CCheckBoxUI>},
+    {L"Text", &Make<CTextUI>},
     {L"ScrollBar", &Make<CScrollBarUI>},
 };
 
