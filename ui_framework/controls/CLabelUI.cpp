@@ -96,6 +96,8 @@ void CLabelUI::SetShowHtml(bool show)
 void CLabelUI::SetEffectEnabled(bool on)
 {
     m_effectsOn = on;
+    if (!on)
+        m_effectCache.reset();  // the rendered image is not needed any more
     Redraw();
 }
 
