@@ -173,6 +173,10 @@ void CSkinManager::RunPaintPass()
 
     HGDIOBJ oldBitmap = ::SelectObject(m_hdcOffscreen, m_hbmpOffscreen);
     int saved = ::SaveDC(m_hdcOffscreen);
+    // Most texts are drawn in the default font: with it selected for the
+    // whole pass they need not select it each (RestoreDC undoes it).
+    if (HFONT defaultFont = GetDefaultFontEntry()->hFont)
+        ::SelectObject(m_hdcOffscreen, defaultFont);
     if (m_layered && !m_layeredImage.image)
         ClearPixels(m_offscreenBits, width, height, paint);
     {
