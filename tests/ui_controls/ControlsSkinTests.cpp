@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/ui_harness/UiHarness.h"
-#include "ui_framework/controls/COptionUI.h"
+#include "ui_framework/controls/CCheckBoxUI.h"
 #include "ui_framework/controls/CTextUI.h"
 
 using namespace SkinUI;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/ui_harness/UiHarness.h"
-#include "ui_framework/controls/COptionUI.h"
+#include "ui_framework/controls/CCheckBoxUI.h"
 #include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CSkinBuilder.h"
 

@@ -1,8 +1,8 @@
-// COptionUI and CCheckBoxUI: buttons with a selected state, alone (toggling)
-// or in a named group of the window (radio buttons). The group table lives in
-// the window's CSkinManager; an option joins when its group is set or when it
-// is attached to its window, and leaves when it changes group or is
-// destroyed. Owned by their parent container. UI thread only.
+// COptionUI: a button with a selected state, alone (toggling) or in a named
+// group of the window (radio buttons). The group table lives in the window's
+// CSkinManager; an option joins when its group is set or when it is attached
+// to its window, and leaves when it changes group or is destroyed. Owned by
+// its parent container. UI thread only.
 #include "ui_framework/controls/COptionUI.h"
 
 #include <cwchar>
@@ -192,17 +192,6 @@ void COptionUI::PaintTextLayer(HDC hdc)
     const DWORD normal = m_selectedTextColor != 0 ? m_selectedTextColor : m_textColor;
     RECT rc = TextRect();
     DrawLabelText(hdc, rc, IsEnabled() ? normal : m_disabledTextColor, m_textStyle);
-}
-
-// ---- CCheckBoxUI ----------------------------------------------------------------
-
-LPCWSTR CCheckBoxUI::GetClassTag() const { return L"CheckBox"; }
-
-LPVOID CCheckBoxUI::QueryInterfaceByName(LPCWSTR name)
-{
-    if (name && wcscmp(name, L"CheckBox") == 0)
-        return static_cast<CCheckBoxUI*>(this);
-    return COptionUI::QueryInterfaceByName(name);
 }
 
 }  // namespace SkinUI

@@ -62,14 +62,4 @@ private:
     CSkinManager* m_groupManager = nullptr;
 };
 
-// A check box ("CheckBox"): an option under its own class word, usually
-// without a group.
-class CCheckBoxUI : public COptionUI {
-public:
-    LPCWSTR GetClassTag() const override;
-    LPVOID QueryInterfaceByName(LPCWSTR name) override;
-
-    bool GetCheck() const { return IsSelected(); }
-};
-
 }  // namespace SkinUI

@@ -13,7 +13,7 @@
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CHorizontalLayoutUI.h"
 #include "ui_framework/controls/CLabelUI.h"
-#include "ui_framework/controls/COptionUI.h"
+#include "ui_framework/controls/CCheckBoxUI.h"
 #include "ui_framework/controls/CScrollBarUI.h"
 #include "ui_framework/controls/CTextUI.h"
 #include "ui_framework/controls/CVerticalLayoutUI.h"
