@@ -200,3 +200,26 @@ TEST(TextLinks, TextsStartWordWrappedAtTheTopLeftWithSidePadding)
     EXPECT_EQ(static_cast<CLabelUI*>(&text), text.QueryInterfaceByName(L"Label"));
     EXPECT_EQ(nullptr, text.QueryInterfaceByName(L"Button"));
 }
+
+TEST(TextLinks, TheHandCursorShowsOverLinksOnly)
+{
+    UiHost host(600, 100);
+    CTextUI* text = Stage(host, L"showhtml=\"true\" text=\"see {a x}link{/a} here\"");
+    ASSERT_NE(nullptr, text);
+    ASSERT_EQ(1, text->GetLinkCount());
+    HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
+    HCURSOR hand = ::LoadCursorW(nullptr, IDC_HAND);
+    auto cursorAt = [&](POINT pt) {
+        ::SetCursor(arrow);
+        TUiEvent event;
+        event.Type = TUiEventType::SetCursor;
+        event.pSender = text;
+        event.ptMouse = pt;
+        text->HandleEvent(event);
+        return ::GetCursor();
+    };
+    EXPECT_EQ(hand, cursorAt(Centre(text->GetLinkRect(0))));
+    EXPECT_NE(hand, cursorAt(POINT{text->GetX() + 3, Centre(text->GetLinkRect(0)).y}));
+    text->SetShowHtml(false);
+    EXPECT_NE(hand, cursorAt(Centre(text->GetLinkRect(0))));
+}
