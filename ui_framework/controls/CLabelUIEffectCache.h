@@ -40,6 +40,7 @@ struct TLabelEffectCache {
     CUiString text;
     bool valid = false;
     std::vector<uint32_t> pixels;
+    RECT ink = {};  // the part of `pixels` that is not fully transparent
 };
 
 }  // namespace SkinUI

@@ -132,9 +132,10 @@ bool BlendIntoDib(HDC hdc, const RECT& dest, const uint32_t* src, const RECT& li
     if (!::IntersectRect(&area, &area, &surface))
         return true;
 
-    // The clip region, as a list of device rectangles.
+    // The clip region, as a list of device rectangles. One region object
+    // receives it on every call (UI thread only).
     std::vector<RECT> pieces;
-    GdiHandle<HRGN> clip(::CreateRectRgn(0, 0, 0, 0));
+    static GdiHandle<HRGN> clip(::CreateRectRgn(0, 0, 0, 0));
     if (!clip)
         return false;
     const int hasClip = ::GetClipRgn(hdc, clip.Get());
@@ -175,6 +176,27 @@ bool BlendIntoDib(HDC hdc, const RECT& dest, const uint32_t* src, const RECT& li
         }
     }
     return true;
+}
+
+// The smallest rectangle holding every pixel that is not fully transparent
+// (empty when there is none).
+RECT InkBounds(const std::vector<uint32_t>& pixels, int width, int height)
+{
+    RECT ink = {width, height, 0, 0};
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* row = pixels.data() + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            if (row[x] >> 24) {
+                ink.left = (std::min)(ink.left, static_cast<LONG>(x));
+                ink.right = (std::max)(ink.right, static_cast<LONG>(x + 1));
+                ink.top = (std::min)(ink.top, static_cast<LONG>(y));
+                ink.bottom = y + 1;
+            }
+        }
+    }
+    if (ink.right <= ink.left)
+        return RECT{};
+    return ink;
 }
 
 }  // namespace
@@ -231,9 +253,18 @@ void CLabelUI::PaintTextEffects(HDC hdc)
             return;
         }
         cache.valid = true;
+        cache.ink = InkBounds(cache.pixels, width, height);
     }
+    if (::IsRectEmpty(&cache.ink))
+        return;
+    // Only the part with ink is blended: most of a label's area is empty.
+    RECT inkArea = cache.ink;
+    ::OffsetRect(&inkArea, m_itemRect.left, m_itemRect.top);
+    RECT limit;
+    if (!::IntersectRect(&limit, &inkArea, &m_paintRect))
+        return;
 
-    if (BlendIntoDib(hdc, m_itemRect, cache.pixels.data(), m_paintRect))
+    if (BlendIntoDib(hdc, m_itemRect, cache.pixels.data(), limit))
         return;
     ScratchBitmap& scratch = Scratch();
     if (!scratch.Ensure(hdc, width, height))
@@ -243,7 +274,7 @@ void CLabelUI::PaintTextEffects(HDC hdc)
         std::memcpy(scratch.bits + static_cast<size_t>(y) * scratch.width * 4,
                     cache.pixels.data() + static_cast<size_t>(y) * width, static_cast<size_t>(width) * 4);
     const RECT source = {0, 0, width, height};
-    CSkinPainter::BlitImage(hdc, scratch.bitmap.Get(), m_itemRect, m_paintRect, source, RECT{}, true);
+    CSkinPainter::BlitImage(hdc, scratch.bitmap.Get(), m_itemRect, limit, source, RECT{}, true);
 }
 
 // Renders the effects into `cache.pixels` in the order glow, outline, shadow,
