@@ -449,3 +449,40 @@ TEST(LabelPainting, GdiplusStartsOnceForTheWholeProcess)
     // Labels that never draw effects hold nothing.
     EXPECT_EQ(0, GdiplusSession::HolderCount());
 }
+
+TEST(LabelPainting, EffectsKeepToTheClipAndLookAlikeInEveryBitmap)
+{
+    // The right label is wider than its 100 px column: its container clips it.
+    UiHost host(400, 120);
+    ASSERT_TRUE(BuildStage(host, L"<Font id=\"1\" name=\"Arial\" size=\"36\" bold=\"true\"/>",
+                           L"<HorizontalLayout height=\"60\">"
+                           L"  <Label name=\"whole\" text=\"MMMM\" font=\"1\" width=\"200\" enabledeffect=\"true\" "
+                           L"         textcolor=\"#FF0000FF\" enabledshadow=\"true\" shadowoffset=\"2,45\"/>"
+                           L"  <HorizontalLayout width=\"100\">"
+                           L"    <Label name=\"cut\" text=\"MMMM\" font=\"1\" width=\"200\" enabledeffect=\"true\" "
+                           L"           textcolor=\"#FF0000FF\"/>"
+                           L"  </HorizontalLayout>"
+                           L"</HorizontalLayout>",
+                           400, 120));
+    CControlUI* cut = host.Find(L"cut");
+    ASSERT_NE(nullptr, cut);
+    ASSERT_EQ(200, cut->GetWidth());
+    const Pixels window = host.Capture();
+    const RECT inside = {cut->GetX(), 0, cut->GetX() + 100, 60};
+    const RECT beyond = {cut->GetX() + 100, 0, 400, 120};
+    EXPECT_GT(CountDominant(window, inside, 0), 50);
+    EXPECT_EQ(0, CountInk(window, beyond, kWhite, 10));
+
+    // Painted into a top-down bitmap of its own (the window's buffer is
+    // bottom-up), the picture is the same.
+    const Pixels direct = host.PaintDirect(kWhite);
+    ASSERT_EQ(window.Width(), direct.Width());
+    int differing = 0;
+    for (int y = 0; y < window.Height(); ++y)
+        for (int x = 0; x < window.Width(); ++x)
+            if (!window.IsNear(x, y, direct.At(x, y), 2))
+                ++differing;
+    EXPECT_EQ(0, differing);
+    SaveOnFailure(window, L"label_effect_clip.bmp");
+    SaveOnFailure(direct, L"label_effect_clip_direct.bmp");
+}

@@ -102,19 +102,21 @@ inline uint32_t BlendPixel(uint32_t dst, uint32_t src)
     return src + (rb | (ag << 8));
 }
 
-// Blends a premultiplied image straight into the 32-bit DIB section selected
-// in a memory DC, inside `limit` and the DC's clip region. Much cheaper than
+// Blends a premultiplied image straight into `bottomUp`, the window's back
+// buffer (a bottom-up 32-bit DIB section), when that is what the memory DC
+// holds, inside `limit` and the DC's clip region. Much cheaper than
 // AlphaBlend under Wine, which matters with a thousand labels on a window.
-// False (nothing drawn) when the DC is not of that simple kind; the caller
-// then goes through GDI.
-bool BlendIntoDib(HDC hdc, const RECT& dest, const uint32_t* src, const RECT& limit)
+// False (nothing drawn) for any other DC or bitmap: the caller then goes
+// through GDI. (The rows' order of another DIB cannot be told: GetObject
+// reports a top-down DIB's height as positive too.)
+bool BlendIntoDib(HDC hdc, HBITMAP bottomUp, const RECT& dest, const uint32_t* src, const RECT& limit)
 {
-    if (::GetObjectType(hdc) != OBJ_MEMDC || ::GetMapMode(hdc) != MM_TEXT ||
+    if (!bottomUp || ::GetObjectType(hdc) != OBJ_MEMDC || ::GetMapMode(hdc) != MM_TEXT ||
         ::GetGraphicsMode(hdc) != GM_COMPATIBLE)
         return false;
     DIBSECTION dib = {};
     HGDIOBJ bitmap = ::GetCurrentObject(hdc, OBJ_BITMAP);
-    if (!bitmap || ::GetObjectW(bitmap, sizeof(dib), &dib) != sizeof(dib))
+    if (bitmap != bottomUp || ::GetObjectW(bitmap, sizeof(dib), &dib) != sizeof(dib))
         return false;
     if (dib.dsBm.bmBitsPixel != 32 || !dib.dsBm.bmBits || dib.dsBmih.biCompression != BI_RGB)
         return false;
@@ -161,14 +163,13 @@ bool BlendIntoDib(HDC hdc, const RECT& dest, const uint32_t* src, const RECT& li
 
     ::GdiFlush();
     const int width = dest.right - dest.left;
-    const bool topDown = dib.dsBmih.biHeight < 0;
     BYTE* bits = static_cast<BYTE*>(dib.dsBm.bmBits);
     const int stride = dib.dsBm.bmWidthBytes;
     const int originX = dest.left + toDeviceX;
     const int originY = dest.top + toDeviceY;
     for (const RECT& piece : pieces) {
         for (int y = piece.top; y < piece.bottom; ++y) {
-            const int row = topDown ? y : dib.dsBm.bmHeight - 1 - y;
+            const int row = dib.dsBm.bmHeight - 1 - y;
             auto* out = reinterpret_cast<uint32_t*>(bits + static_cast<size_t>(row) * stride);
             const uint32_t* in = src + static_cast<size_t>(y - originY) * width - originX;
             for (int x = piece.left; x < piece.right; ++x)
@@ -264,7 +265,7 @@ void CLabelUI::PaintTextEffects(HDC hdc)
     if (!::IntersectRect(&limit, &inkArea, &m_paintRect))
         return;
 
-    if (BlendIntoDib(hdc, m_itemRect, cache.pixels.data(), limit))
+    if (BlendIntoDib(hdc, m_manager->GetOffscreenBitmap(), m_itemRect, cache.pixels.data(), limit))
         return;
     ScratchBitmap& scratch = Scratch();
     if (!scratch.Ensure(hdc, width, height))

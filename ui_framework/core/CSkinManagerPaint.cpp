@@ -154,9 +154,9 @@ void CSkinManager::RunPaintPass()
         if (m_layered) {
             m_hbmpOffscreen = CreateBottomUpDib(m_hdcWindow, width, height, &m_offscreenBits);
         } else {
-            // A DIB section too (its pixels are not this manager's business):
-            // controls that blend many small images write into it directly
-            // instead of going through AlphaBlend for each one.
+            // A bottom-up DIB section too (its pixels are not this manager's
+            // business): controls that blend many small images write into it
+            // directly instead of going through AlphaBlend for each one.
             BYTE* unused = nullptr;
             m_hbmpOffscreen = CreateBottomUpDib(m_hdcWindow, width, height, &unused);
         }
