@@ -223,3 +223,27 @@ TEST(TextLinks, TheHandCursorShowsOverLinksOnly)
     text->SetShowHtml(false);
     EXPECT_NE(hand, cursorAt(Centre(text->GetLinkRect(0))));
 }
+
+TEST(TextLinks, TheHotLinkIsDrawnInTheWindowsHoverColour)
+{
+    UiHost host(600, 100);
+    host.Manager().SetLinkColor(0xFF0000FF);
+    host.Manager().SetLinkHoverColor(0xFFFF0000);
+    CTextUI* text = Stage(host, L"showhtml=\"true\" text=\"see {a first}one{/a} and {a second}two{/a}\"");
+    ASSERT_NE(nullptr, text);
+    ASSERT_EQ(2, text->GetLinkCount());
+    const RECT first = text->GetLinkRect(0);
+    const RECT second = text->GetLinkRect(1);
+    Pixels px = host.Capture();
+    EXPECT_GT(px.CountNear(second, 0x0000FF, 40), 5);
+    EXPECT_EQ(0, px.CountNear(second, 0xFF0000, 40));
+
+    const POINT pt = Centre(second);
+    host.MouseMove(pt.x, pt.y);
+    px = host.Capture();
+    EXPECT_GT(px.CountNear(second, 0xFF0000, 40), 5);
+    EXPECT_EQ(0, px.CountNear(second, 0x0000FF, 40));
+    EXPECT_EQ(0, px.CountNear(first, 0xFF0000, 40));  // only the hot one
+    if (::testing::Test::HasFailure())
+        px.SaveBmp(L"text_hot_link.bmp");
+}
