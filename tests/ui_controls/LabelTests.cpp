@@ -486,3 +486,15 @@ TEST(LabelPainting, EffectsKeepToTheClipAndLookAlikeInEveryBitmap)
     SaveOnFailure(window, L"label_effect_clip.bmp");
     SaveOnFailure(direct, L"label_effect_clip_direct.bmp");
 }
+
+TEST(LabelPainting, AnEffectLabelTooBigToKeepAnImageOfDrawsItsTextPlainly)
+{
+    UiHost host(300, 100);
+    ASSERT_TRUE(BuildStage(host, L"",
+                           L"<Label name=\"huge\" text=\"Huge\" width=\"6000\" height=\"6000\" align=\"left\" "
+                           L"valign=\"top\" enabledeffect=\"true\" enabledshadow=\"true\" textcolor=\"#FFFF0000\"/>",
+                           300, 100));
+    const Pixels px = host.Capture();
+    EXPECT_GT(CountDominant(px, RECT{0, 0, 100, 40}, 16), 10);
+    SaveOnFailure(px, L"label_huge.bmp");
+}

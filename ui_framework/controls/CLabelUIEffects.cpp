@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "ui_framework/controls/CLabelUIEffectCache.h"
@@ -51,6 +52,10 @@ std::unique_ptr<Brush> MakeGradientBrush(PointF origin, int startX, REAL length,
         brush.reset();
     return brush;
 }
+
+// Labels larger than this (in pixels; 64 MB of image) draw their text
+// plainly rather than keep an image of their effects.
+const size_t kMaxEffectPixels = size_t(1) << 24;
 
 // The one bitmap that cached effect images are copied into when they must be
 // blended through GDI: grown as needed, kept for the process.
@@ -246,9 +251,19 @@ void CLabelUI::PaintTextEffects(HDC hdc)
         cache.valid = false;
         cache.key = key;
         cache.text = m_text;
-        cache.pixels.assign(static_cast<size_t>(width) * height, 0);
-        if (!RenderEffects(hdc, cache)) {
-            // Without GDI+ the text is still shown, plainly.
+        bool rendered = false;
+        if (static_cast<size_t>(width) * height <= kMaxEffectPixels) {
+            try {
+                cache.pixels.assign(static_cast<size_t>(width) * height, 0);
+                rendered = RenderEffects(hdc, cache);
+            } catch (const std::bad_alloc&) {
+                cache.pixels.clear();
+                cache.pixels.shrink_to_fit();
+            }
+        }
+        if (!rendered) {
+            // Without GDI+ (or for a label too big to keep an image of) the
+            // text is still shown, plainly.
             RECT rc = TextRect();
             DrawLabelText(hdc, rc, m_textColor, m_textStyle);
             return;
