@@ -79,6 +79,8 @@ public:
 
 protected:
     DWORD CurrentTextColor() const override;
+    // The button paints its own text layer in the state colour: never the label's effects.
+    bool DrawsTextEffects() const override { return false; }
     void SetImage(TUiImageDraw& draw, LPCWSTR description);
     void UpdateFocusAndDisabledBits();
     // Draws `draw` at opacity `alpha` (the record keeps its own fade after).

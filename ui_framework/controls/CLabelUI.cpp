@@ -1,14 +1,18 @@
-// CLabelUI: the text control of the skins ("Label") and the base of buttons.
-// Measures itself from its font and text, caches the result until something
-// that changes it is set, and draws its text layer in the window's colours
-// when it has none of its own. UI thread only.
+// CLabelUI: the text control of the skins ("Label") and the base of buttons,
+// texts and edits. Measures itself from its font and text, caches the result
+// until something that changes it is set, and draws its text layer in the
+// window's colours when it has none of its own; the GDI+ effects are drawn in
+// CLabelUIEffects.cpp. Controls are owned by their parent container (or the
+// manager for the root). UI thread only.
 #include "ui_framework/controls/CLabelUI.h"
 
 #include <cwchar>
+#include <cstdlib>
 
 #include "ui_framework/core/CAttributeValue.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/core/CSkinPainter.h"
+#include "ui_framework/controls/CLabelUIEffectCache.h"
 
 namespace SkinUI {
 
@@ -89,6 +93,101 @@ void CLabelUI::SetShowHtml(bool show)
     Redraw();
 }
 
+void CLabelUI::SetEffectEnabled(bool on)
+{
+    m_effectsOn = on;
+    if (!on)
+        m_effectCache.reset();  // the rendered image is not needed any more
+    Redraw();
+}
+
+void CLabelUI::SetLuminousEnabled(bool on)
+{
+    m_luminousOn = on;
+    Redraw();
+}
+
+void CLabelUI::SetLuminousFuzzy(float fuzzy)
+{
+    if (fuzzy < 0.0001f)
+        return;
+    m_luminousFuzzy = fuzzy;
+    Redraw();
+}
+
+void CLabelUI::SetStrokeEnabled(bool on)
+{
+    m_strokeOn = on;
+    Redraw();
+}
+
+void CLabelUI::SetShadowEnabled(bool on)
+{
+    m_shadowOn = on;
+    Redraw();
+}
+
+void CLabelUI::SetGradientLength(int length)
+{
+    m_gradientLength = length;
+    Redraw();
+}
+
+void CLabelUI::SetGradientAngle(int startX)
+{
+    m_gradientAngle = startX;
+    Redraw();
+}
+
+void CLabelUI::SetTextColor1(DWORD argb)
+{
+    m_textColor1 = argb;
+    Redraw();
+}
+
+void CLabelUI::SetTextShadowColorA(DWORD argb)
+{
+    m_shadowColorA = argb;
+    Redraw();
+}
+
+void CLabelUI::SetTextShadowColorB(DWORD argb)
+{
+    m_shadowColorB = argb;
+    Redraw();
+}
+
+void CLabelUI::SetStrokeColor(DWORD argb)
+{
+    m_strokeColor = argb;
+    Redraw();
+}
+
+// The shadow moves `offset` pixels away from the light: up for angles 0..180,
+// down for -179..-1, and sideways by the angle's horizontal half. The offset
+// is taken from the origin (the label's position on the window has nothing to
+// do with it). The vertical result is stored as the first value and the
+// horizontal one as the second; painting moves by the first in x and by the
+// second in y, which is how the skins were tuned.
+void CLabelUI::SetShadowOffset(int offset, int angle)
+{
+    if (angle < -180 || angle > 180)
+        return;
+    float top = 0;
+    float left = 0;
+    if (angle >= 0 && angle <= 180)
+        top -= static_cast<float>(offset);
+    else if (angle >= -179 && angle <= -1)
+        top += static_cast<float>(offset);
+    if (angle >= -89 && angle <= 90)
+        left -= static_cast<float>(offset);
+    else if (angle > 90 || angle < -90)
+        left += static_cast<float>(offset);
+    m_shadowOffset.dx = top;
+    m_shadowOffset.dy = left;
+    Redraw();
+}
+
 void CLabelUI::HandleEvent(TUiEvent& event)
 {
     if (event.Type == TUiEventType::SetFocus) {
@@ -145,6 +244,32 @@ void CLabelUI::ApplyAttribute(LPCWSTR name, LPCWSTR value)
         SetMultiLine(CAttributeValue::IsTrue(value));
     } else if (wcscmp(name, L"showhtml") == 0) {
         SetShowHtml(CAttributeValue::IsTrue(value));
+    } else if (wcscmp(name, L"enabledeffect") == 0) {
+        SetEffectEnabled(CAttributeValue::IsTrue(value));
+    } else if (wcscmp(name, L"enabledluminous") == 0) {
+        SetLuminousEnabled(CAttributeValue::IsTrue(value));
+    } else if (wcscmp(name, L"luminousfuzzy") == 0) {
+        SetLuminousFuzzy(static_cast<float>(std::wcstod(value, nullptr)));
+    } else if (wcscmp(name, L"gradientangle") == 0) {
+        SetGradientAngle(_wtoi(value));
+    } else if (wcscmp(name, L"enabledstroke") == 0) {
+        SetStrokeEnabled(CAttributeValue::IsTrue(value));
+    } else if (wcscmp(name, L"enabledshadow") == 0) {
+        SetShadowEnabled(CAttributeValue::IsTrue(value));
+    } else if (wcscmp(name, L"gradientlength") == 0) {
+        SetGradientLength(_wtoi(value));
+    } else if (wcscmp(name, L"shadowoffset") == 0) {
+        int values[2] = {};
+        CAttributeValue::ReadIntList(value, values, 2);
+        SetShadowOffset(values[0], values[1]);
+    } else if (wcscmp(name, L"textcolor1") == 0) {
+        SetTextColor1(CAttributeValue::ReadColorAfterBlanks(value));
+    } else if (wcscmp(name, L"textshadowcolora") == 0) {
+        SetTextShadowColorA(CAttributeValue::ReadColorAfterBlanks(value));
+    } else if (wcscmp(name, L"textshadowcolorb") == 0) {
+        SetTextShadowColorB(CAttributeValue::ReadColorAfterBlanks(value));
+    } else if (wcscmp(name, L"strokecolor") == 0) {
+        SetStrokeColor(CAttributeValue::ReadColorAfterBlanks(value));
     } else {
         CControlUI::ApplyAttribute(name, value);
     }
@@ -160,6 +285,10 @@ void CLabelUI::DrawLabelText(HDC hdc, RECT& rc, DWORD argb, UINT style)
     }
 }
 
+// One line of a single-line label is its font's height + 8 + the vertical
+// padding; a free width is the text's width + the horizontal padding. A
+// multi-line label takes the available width when it has none and measures
+// the height its wrapped text needs there.
 SIZE CLabelUI::MeasureSize(SIZE available)
 {
     if (m_fixedSize.cx > 0 && m_fixedSize.cy > 0)
@@ -200,7 +329,17 @@ SIZE CLabelUI::MeasureSize(SIZE available)
     return m_measured;
 }
 
-void CLabelUI::PaintTextLayer(HDC hdc)
+RECT CLabelUI::TextRect() const
+{
+    RECT rc = m_itemRect;
+    rc.left += m_textPadding.left;
+    rc.top += m_textPadding.top;
+    rc.right -= m_textPadding.right;
+    rc.bottom -= m_textPadding.bottom;
+    return rc;
+}
+
+void CLabelUI::ResolveDefaultColors()
 {
     if (!m_manager)
         return;
@@ -208,13 +347,20 @@ void CLabelUI::PaintTextLayer(HDC hdc)
         m_textColor = m_manager->GetBaseTextColor();
     if (m_disabledTextColor == 0)
         m_disabledTextColor = m_manager->GetDisabledTextColor();
+}
+
+void CLabelUI::PaintTextLayer(HDC hdc)
+{
+    if (!m_manager)
+        return;
+    ResolveDefaultColors();
     if (m_text.IsEmpty())
         return;
-    RECT rc = m_itemRect;
-    rc.left += m_textPadding.left;
-    rc.top += m_textPadding.top;
-    rc.right -= m_textPadding.right;
-    rc.bottom -= m_textPadding.bottom;
+    if (m_effectsOn && DrawsTextEffects()) {
+        PaintTextEffects(hdc);
+        return;
+    }
+    RECT rc = TextRect();
     DrawLabelText(hdc, rc, CurrentTextColor(), m_textStyle);
 }
 

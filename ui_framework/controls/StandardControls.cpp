@@ -7,16 +7,19 @@
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/core/CUiPtrArray.h"
 #include "ui_framework/controls/CButtonUI.h"
+#include "ui_framework/controls/CCheckBoxUI.h"
 #include "ui_framework/controls/CChildLayoutUI.h"
 #include "ui_framework/controls/CDateTimeUI.h"
 #include "ui_framework/controls/CEditUI.h"
 #include "ui_framework/controls/CGifAnimUI.h"
 #include "ui_framework/controls/CHorizontalLayoutUI.h"
 #include "ui_framework/controls/CLabelUI.h"
+#include "ui_framework/controls/COptionUI.h"
 #include "ui_framework/controls/CProgressUI.h"
 #include "ui_framework/controls/CScrollBarUI.h"
 #include "ui_framework/controls/CSliderUI.h"
 #include "ui_framework/controls/CTabLayoutUI.h"
+#include "ui_framework/controls/CTextUI.h"
 #include "ui_framework/controls/CTileLayoutUI.h"
 #include "ui_framework/controls/CVerticalLayoutUI.h"
 
@@ -47,6 +50,9 @@ const ControlTag kControlTags[] = {
     {L"Label", &Make<CLabelUI>, false},
     {L"Button", &Make<CButtonUI>, false},
     {L"Edit", &Make<CEditUI>, false},
+    {L"Option", &Make<COptionUI>, false},
+    {L"CheckBox", &Make<CCheckBoxUI>, false},
+    {L"Text", &Make<CTextUI>, false},
     {L"ScrollBar", &Make<CScrollBarUI>, false},
     {L"Progress", &Make<CProgressUI>, false},
     {L"Slider", &Make<CSliderUI>, false},

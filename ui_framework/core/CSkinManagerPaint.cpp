@@ -151,10 +151,15 @@ void CSkinManager::RunPaintPass()
     if (!m_hbmpOffscreen && width > 0 && height > 0) {
         if (!m_hdcOffscreen)
             m_hdcOffscreen = ::CreateCompatibleDC(m_hdcWindow);
-        if (m_layered)
+        if (m_layered) {
             m_hbmpOffscreen = CreateBottomUpDib(m_hdcWindow, width, height, &m_offscreenBits);
-        else
-            m_hbmpOffscreen = ::CreateCompatibleBitmap(m_hdcWindow, width, height);
+        } else {
+            // A bottom-up DIB section too (its pixels are not this manager's
+            // business): controls that blend many small images write into it
+            // directly instead of going through AlphaBlend for each one.
+            BYTE* unused = nullptr;
+            m_hbmpOffscreen = CreateBottomUpDib(m_hdcWindow, width, height, &unused);
+        }
     }
 
     PAINTSTRUCT ps = {};
@@ -168,6 +173,10 @@ void CSkinManager::RunPaintPass()
 
     HGDIOBJ oldBitmap = ::SelectObject(m_hdcOffscreen, m_hbmpOffscreen);
     int saved = ::SaveDC(m_hdcOffscreen);
+    // Most texts are drawn in the default font: with it selected for the
+    // whole pass they need not select it each (RestoreDC undoes it).
+    if (HFONT defaultFont = GetDefaultFontEntry()->hFont)
+        ::SelectObject(m_hdcOffscreen, defaultFont);
     if (m_layered && !m_layeredImage.image)
         ClearPixels(m_offscreenBits, width, height, paint);
     {

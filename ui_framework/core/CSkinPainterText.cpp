@@ -787,9 +787,14 @@ void CSkinPainter::DrawPlainText(HDC hdc, CSkinManager* manager, RECT& rc, LPCWS
     CSkinManager::ExpandLanguageTokens(expanded);
     const int oldMode = ::SetBkMode(hdc, TRANSPARENT);
     const COLORREF oldColor = ::SetTextColor(hdc, ToColorRef(argb));
-    HGDIOBJ oldFont = ::SelectObject(hdc, manager->GetFontHandle(fontId));
+    // Selecting a font is dear (about as dear as drawing a short text), so a
+    // font the DC holds already is left as it is: the paint pass selects the
+    // window's default font, which most texts use.
+    HFONT font = manager->GetFontHandle(fontId);
+    HGDIOBJ oldFont = ::GetCurrentObject(hdc, OBJ_FONT) == font ? nullptr : ::SelectObject(hdc, font);
     ::DrawTextW(hdc, expanded.GetData(), -1, &rc, style | DT_NOPREFIX);
-    ::SelectObject(hdc, oldFont);
+    if (oldFont)
+        ::SelectObject(hdc, oldFont);
     ::SetTextColor(hdc, oldColor);
     ::SetBkMode(hdc, oldMode);
 }
