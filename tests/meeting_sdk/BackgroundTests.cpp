@@ -10,7 +10,7 @@ namespace meeting_sdk_tests {
 using ::testing::ElementsAre;
 using Strings = std::vector<std::string>;
 
-class BackgroundTest : public MeetingSdkTest {
+class MeetingSdkBackgroundTest : public MeetingSdkTest {
 protected:
     void SetUp() override
     {
@@ -38,7 +38,7 @@ protected:
     std::string folder;
 };
 
-TEST_F(BackgroundTest, ListStartsWithNoBackgroundAndBlurThenImages)
+TEST_F(MeetingSdkBackgroundTest, ListStartsWithNoBackgroundAndBlurThenImages)
 {
     EXPECT_THAT(Names(), ElementsAre("", "Blur"));
     EXPECT_TRUE(app->AddBgImg(folder + "room1.jpg"));
@@ -46,7 +46,7 @@ TEST_F(BackgroundTest, ListStartsWithNoBackgroundAndBlurThenImages)
     EXPECT_THAT(CallsOf({"vb.7"}), ElementsAre("vb.7(\"" + folder + "room1.jpg\")"));
 }
 
-TEST_F(BackgroundTest, AddBgImgAddsOnlyWhatIsNotThere)
+TEST_F(MeetingSdkBackgroundTest, AddBgImgAddsOnlyWhatIsNotThere)
 {
     EXPECT_TRUE(app->AddBgImg(""));
     EXPECT_TRUE(app->AddBgImg("Blur"));
@@ -60,7 +60,7 @@ TEST_F(BackgroundTest, AddBgImgAddsOnlyWhatIsNotThere)
     EXPECT_THAT(Names(), ElementsAre("", "Blur", "room1"));
 }
 
-TEST_F(BackgroundTest, AnImageWhoseNameIsPartOfThePathIsNotTakenForIt)
+TEST_F(MeetingSdkBackgroundTest, AnImageWhoseNameIsPartOfThePathIsNotTakenForIt)
 {
     // The user's own image "1" must not count as ".../VirtualBg/room1.jpg".
     StandIn_AddBackground(L"1", L"C:/Users/me/1.jpg", true);
@@ -77,7 +77,7 @@ TEST_F(BackgroundTest, AnImageWhoseNameIsPartOfThePathIsNotTakenForIt)
     EXPECT_EQ(StandIn_SelectedBackground(), 2);
 }
 
-TEST_F(BackgroundTest, SetBgImgSelectsNoneOrBlurByPosition)
+TEST_F(MeetingSdkBackgroundTest, SetBgImgSelectsNoneOrBlurByPosition)
 {
     EXPECT_TRUE(app->SetBGImg("Blur", true));
     EXPECT_EQ(StandIn_SelectedBackground(), 1);
@@ -87,7 +87,7 @@ TEST_F(BackgroundTest, SetBgImgSelectsNoneOrBlurByPosition)
     EXPECT_EQ(MyBg(), "<unset>");  // decided before any entry was looked at
 }
 
-TEST_F(BackgroundTest, SetBgImgRemembersThePreviousChoiceWhenAsked)
+TEST_F(MeetingSdkBackgroundTest, SetBgImgRemembersThePreviousChoiceWhenAsked)
 {
     StandIn_AddBackground(L"mine", L"C:/Users/me/mine.png", false);
     struct Case {
@@ -111,7 +111,7 @@ TEST_F(BackgroundTest, SetBgImgRemembersThePreviousChoiceWhenAsked)
     EXPECT_EQ(CallsOf({"vb.7"}).size(), 1u);  // added once, then found
 }
 
-TEST_F(BackgroundTest, SetBgImgRefusesTheImageThatIsAlreadySelected)
+TEST_F(MeetingSdkBackgroundTest, SetBgImgRefusesTheImageThatIsAlreadySelected)
 {
     ASSERT_TRUE(app->SetBGImg(folder + "room1.jpg", false));
     StandIn_ClearCallLog();
@@ -120,7 +120,7 @@ TEST_F(BackgroundTest, SetBgImgRefusesTheImageThatIsAlreadySelected)
     EXPECT_EQ(MyBg(), "<unset>");
 }
 
-TEST_F(BackgroundTest, SetBgImgFailsWhenTheSdkCannotAddTheImage)
+TEST_F(MeetingSdkBackgroundTest, SetBgImgFailsWhenTheSdkCannotAddTheImage)
 {
     EXPECT_FALSE(app->SetBGImg(folder + "missing.jpg", false));
     EXPECT_TRUE(CallsOf({"vb.10"}).empty());
@@ -130,7 +130,7 @@ TEST_F(BackgroundTest, SetBgImgFailsWhenTheSdkCannotAddTheImage)
     EXPECT_FALSE(app->SetBGImg(folder + "room1.jpg", false));
 }
 
-TEST_F(BackgroundTest, RemoveBgImgRestoresTheOwnChoiceAndRemovesShiftingNeighbours)
+TEST_F(MeetingSdkBackgroundTest, RemoveBgImgRestoresTheOwnChoiceAndRemovesShiftingNeighbours)
 {
     WriteBytes(folder + "other.jpg", "jpeg");
     StandIn_AddBackground(L"room1", Utf8ToWide(folder + "room1.jpg").c_str(), false);
@@ -148,7 +148,7 @@ TEST_F(BackgroundTest, RemoveBgImgRestoresTheOwnChoiceAndRemovesShiftingNeighbou
     EXPECT_TRUE(CallsOf({"vb.8"}).empty());
 }
 
-TEST_F(BackgroundTest, SaveCurrentBgStoresAChoiceOtherThanTheMeetingImage)
+TEST_F(MeetingSdkBackgroundTest, SaveCurrentBgStoresAChoiceOtherThanTheMeetingImage)
 {
     StandIn_AddBackground(L"mine", L"C:/Users/me/mine.png", false);
     StandIn_AddBackground(L"room1", Utf8ToWide(folder + "room1.jpg").c_str(), false);
@@ -172,7 +172,7 @@ TEST_F(BackgroundTest, SaveCurrentBgStoresAChoiceOtherThanTheMeetingImage)
     }
 }
 
-TEST_F(BackgroundTest, ApplyBlurBgMustAlwaysSelectsBlurAndBetterOnlyOverNothing)
+TEST_F(MeetingSdkBackgroundTest, ApplyBlurBgMustAlwaysSelectsBlurAndBetterOnlyOverNothing)
 {
     StandIn_AddBackground(L"mine", L"C:/Users/me/mine.png", false);
     struct Case {
@@ -193,7 +193,7 @@ TEST_F(BackgroundTest, ApplyBlurBgMustAlwaysSelectsBlurAndBetterOnlyOverNothing)
     }
 }
 
-TEST_F(BackgroundTest, NonAsciiFolderStillRestoresTheUsersBackground)
+TEST_F(MeetingSdkBackgroundTest, NonAsciiFolderStillRestoresTheUsersBackground)
 {
     const std::string own = MakeFolder("数据 背景") + "我的图片.png";
     WriteBytes(own, "png");
@@ -207,6 +207,11 @@ TEST_F(BackgroundTest, NonAsciiFolderStillRestoresTheUsersBackground)
     // Found again by its path, so not added twice.
     EXPECT_TRUE(app->AddBgImg(own));
     EXPECT_EQ(CallsOf({"vb.7"}).size(), 2u);
+    // A new image from the same folder reaches the SDK under its real name.
+    const std::string another = MakeFolder("数据 背景 2") + "会议图.jpg";
+    WriteBytes(another, "jpeg");
+    EXPECT_TRUE(app->AddBgImg(another));
+    EXPECT_EQ(Names().back(), "会议图");
 }
 
 TEST_F(MeetingSdkTest, BackgroundOperationsWithoutTheContextDoNothing)
