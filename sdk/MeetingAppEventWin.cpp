@@ -262,44 +262,45 @@ IMeetingParticipantsController* MeetingAppEventWin::GetParticipantsController()
     return participantsController;
 }
 
+namespace {
+
+// Fetches an object from its already-made owner once and registers the sink with it
+// when it is first fetched; never makes the owner.
+template <class Object, class Owner, class Sink>
+Object* FetchOnce(Object*& cached, Owner* owner, Object* (Owner::*get)(), Sink* sink)
+{
+    if (!cached && owner) {
+        cached = (owner->*get)();
+        if (cached)
+            cached->SetEvent(sink);
+    }
+    return cached;
+}
+
+}  // namespace
+
 IMeetingShareController* MeetingAppEventWin::GetShareController()
 {
-    if (!shareController && meetingService) {
-        shareController = meetingService->GetMeetingShareController();
-        if (shareController)
-            shareController->SetEvent(static_cast<IMeetingShareCtrlEvent*>(this));
-    }
-    return shareController;
+    return FetchOnce(shareController, meetingService, &IMeetingService::GetMeetingShareController,
+                     static_cast<IMeetingShareCtrlEvent*>(this));
 }
 
 IMeetingVideoController* MeetingAppEventWin::GetVideoController()
 {
-    if (!videoController && meetingService) {
-        videoController = meetingService->GetMeetingVideoController();
-        if (videoController)
-            videoController->SetEvent(static_cast<IMeetingVideoCtrlEvent*>(this));
-    }
-    return videoController;
+    return FetchOnce(videoController, meetingService, &IMeetingService::GetMeetingVideoController,
+                     static_cast<IMeetingVideoCtrlEvent*>(this));
 }
 
 IMeetingRecordingController* MeetingAppEventWin::GetRecordingController()
 {
-    if (!recordingController && meetingService) {
-        recordingController = meetingService->GetMeetingRecordingController();
-        if (recordingController)
-            recordingController->SetEvent(static_cast<IMeetingRecordingCtrlEvent*>(this));
-    }
-    return recordingController;
+    return FetchOnce(recordingController, meetingService, &IMeetingService::GetMeetingRecordingController,
+                     static_cast<IMeetingRecordingCtrlEvent*>(this));
 }
 
 IVirtualBGSettingContext* MeetingAppEventWin::GetVirtualBgSettings()
 {
-    if (!vbSettings && settingService) {
-        vbSettings = settingService->GetVirtualBGSettings();
-        if (vbSettings)
-            vbSettings->SetEvent(static_cast<IVirtualBGSettingContextEvent*>(this));
-    }
-    return vbSettings;
+    return FetchOnce(vbSettings, settingService, &ISettingService::GetVirtualBGSettings,
+                     static_cast<IVirtualBGSettingContextEvent*>(this));
 }
 
 IMeetingUIController* MeetingAppEventWin::GetUIController()

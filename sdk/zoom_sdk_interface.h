@@ -7,7 +7,8 @@
 // Every object is reached through its table of virtual functions, so the order of the
 // declarations below is part of the contract: operation n of an object is its n-th
 // virtual function counted from 0 in declaration order. Positions the program never
-// calls are held by Reserved… placeholders. The objects have no virtual destructor
+// calls are held by Reserved… placeholders, which do nothing unless an implementation
+// gives them a meaning. The objects have no virtual destructor
 // (the SDK destroys them through its Destroy… functions); the event interfaces have
 // one, declared first, which the numbering of callbacks does not count.
 //
@@ -240,18 +241,18 @@ public:
 // A raw video frame (I420).
 class YUVRawDataI420 {
 public:
-    virtual char* Reserved0() = 0;
-    virtual char* Reserved1() = 0;
-    virtual char* Reserved2() = 0;
-    virtual char* Reserved3() = 0;
-    virtual bool Reserved4() = 0;
-    virtual bool Reserved5() = 0;
-    virtual void Reserved6() = 0;
-    virtual unsigned int Reserved7() = 0;
-    virtual unsigned int Reserved8() = 0;
+    virtual char* Reserved0() { return nullptr; }
+    virtual char* Reserved1() { return nullptr; }
+    virtual char* Reserved2() { return nullptr; }
+    virtual char* Reserved3() { return nullptr; }
+    virtual bool Reserved4() { return false; }
+    virtual bool Reserved5() { return false; }
+    virtual void Reserved6() {}
+    virtual unsigned int Reserved7() { return 0; }
+    virtual unsigned int Reserved8() { return 0; }
     virtual unsigned int GetStreamWidth() = 0;   // 9
     virtual unsigned int GetStreamHeight() = 0;  // 10
-    virtual unsigned int Reserved11() = 0;
+    virtual unsigned int Reserved11() { return 0; }
     virtual unsigned int GetSourceId() = 0;      // 12
 };
 
@@ -276,52 +277,52 @@ public:
 class IAuthService {
 public:
     virtual SDKError SetEvent(IAuthServiceEvent* event) = 0;  // 0
-    virtual void Reserved1() = 0;
+    virtual void Reserved1() {}
     virtual SDKError SDKAuth(AuthParam& param) = 0;           // 2
 };
 
 class IMeetingInfo {
 public:
     virtual uint64_t GetMeetingNumber() = 0;          // 0
-    virtual void Reserved1() = 0;
+    virtual void Reserved1() {}
     virtual const wchar_t* GetMeetingTopic() = 0;     // 2
     virtual const wchar_t* GetMeetingPassword() = 0;  // 3
 };
 
 class IMeetingConfiguration {
 public:
-    virtual void Reserved0() = 0;
+    virtual void Reserved0() {}
     virtual void SetFloatVideoPos(WndPosition position) = 0;  // 1
-    virtual void Reserved2() = 0;
-    virtual void Reserved3() = 0;
-    virtual void Reserved4() = 0;
-    virtual void Reserved5() = 0;
-    virtual void Reserved6() = 0;
-    virtual void Reserved7() = 0;
-    virtual void Reserved8() = 0;
-    virtual void Reserved9() = 0;
-    virtual void Reserved10() = 0;
-    virtual void Reserved11() = 0;
-    virtual void Reserved12() = 0;
+    virtual void Reserved2() {}
+    virtual void Reserved3() {}
+    virtual void Reserved4() {}
+    virtual void Reserved5() {}
+    virtual void Reserved6() {}
+    virtual void Reserved7() {}
+    virtual void Reserved8() {}
+    virtual void Reserved9() {}
+    virtual void Reserved10() {}
+    virtual void Reserved11() {}
+    virtual void Reserved12() {}
     virtual void EnableConfigFlag13(bool enable) = 0;  // 13
 };
 
 class IMeetingUIController {
 public:
     virtual SDKError SetEvent(IMeetingUIControllerEvent* event) = 0;  // 0
-    virtual void Reserved1() = 0;
-    virtual void Reserved2() = 0;
+    virtual void Reserved1() {}
+    virtual void Reserved2() {}
     virtual SDKError UiCommand3(bool first, bool second) = 0;  // 3
     virtual SDKError UiCommand4(bool first, bool second) = 0;  // 4
-    virtual void Reserved5() = 0;
-    virtual void Reserved6() = 0;
-    virtual void Reserved7() = 0;
-    virtual void Reserved8() = 0;
-    virtual void Reserved9() = 0;
-    virtual void Reserved10() = 0;
-    virtual void Reserved11() = 0;
-    virtual void Reserved12() = 0;
-    virtual void Reserved13() = 0;
+    virtual void Reserved5() {}
+    virtual void Reserved6() {}
+    virtual void Reserved7() {}
+    virtual void Reserved8() {}
+    virtual void Reserved9() {}
+    virtual void Reserved10() {}
+    virtual void Reserved11() {}
+    virtual void Reserved12() {}
+    virtual void Reserved13() {}
     virtual SDKError ShowMeetingUiFlag14(bool show) = 0;                 // 14
     virtual SDKError GetMeetingUIWnd(HWND& firstView, HWND& secondView) = 0;  // 15
 };
@@ -336,56 +337,56 @@ public:
 class IMeetingShareController {
 public:
     virtual SDKError SetEvent(IMeetingShareCtrlEvent* event) = 0;  // 0
-    virtual void Reserved1() = 0;
+    virtual void Reserved1() {}
     virtual SDKError StartMonitorShare(const wchar_t* monitorId) = 0;  // 2
-    virtual void Reserved3() = 0;
-    virtual void Reserved4() = 0;
+    virtual void Reserved3() {}
+    virtual void Reserved4() {}
     virtual SDKError ShowSharingAppSelectWnd() = 0;  // 5
-    virtual void Reserved6() = 0;
-    virtual void Reserved7() = 0;
-    virtual void Reserved8() = 0;
-    virtual void Reserved9() = 0;
-    virtual void Reserved10() = 0;
-    virtual void Reserved11() = 0;
-    virtual void Reserved12() = 0;
-    virtual void Reserved13() = 0;
-    virtual void Reserved14() = 0;
-    virtual void Reserved15() = 0;
-    virtual void Reserved16() = 0;
-    virtual void Reserved17() = 0;
-    virtual void Reserved18() = 0;
-    virtual void Reserved19() = 0;
-    virtual void Reserved20() = 0;
-    virtual void Reserved21() = 0;
-    virtual void Reserved22() = 0;
-    virtual void Reserved23() = 0;
+    virtual void Reserved6() {}
+    virtual void Reserved7() {}
+    virtual void Reserved8() {}
+    virtual void Reserved9() {}
+    virtual void Reserved10() {}
+    virtual void Reserved11() {}
+    virtual void Reserved12() {}
+    virtual void Reserved13() {}
+    virtual void Reserved14() {}
+    virtual void Reserved15() {}
+    virtual void Reserved16() {}
+    virtual void Reserved17() {}
+    virtual void Reserved18() {}
+    virtual void Reserved19() {}
+    virtual void Reserved20() {}
+    virtual void Reserved21() {}
+    virtual void Reserved22() {}
+    virtual void Reserved23() {}
     virtual SDKError ReadShareFlag24(bool& value) = 0;        // 24
     virtual SDKError IsCompatibleModeOn(bool& value) = 0;     // 25
-    virtual void Reserved26() = 0;
+    virtual void Reserved26() {}
     virtual SDKError SetShareFlag27(bool value) = 0;          // 27
-    virtual void Reserved28() = 0;
-    virtual void Reserved29() = 0;
-    virtual void Reserved30() = 0;
+    virtual void Reserved28() {}
+    virtual void Reserved29() {}
+    virtual void Reserved30() {}
     virtual SDKError EnableCompatibleMode(bool enable) = 0;   // 31
 };
 
 class IMeetingRecordingController {
 public:
     virtual SDKError SetEvent(IMeetingRecordingCtrlEvent* event) = 0;  // 0
-    virtual void Reserved1() = 0;
-    virtual void Reserved2() = 0;
-    virtual void Reserved3() = 0;
-    virtual void Reserved4() = 0;
-    virtual void Reserved5() = 0;
-    virtual void Reserved6() = 0;
-    virtual void Reserved7() = 0;
-    virtual void Reserved8() = 0;
-    virtual void Reserved9() = 0;
-    virtual void Reserved10() = 0;
-    virtual void Reserved11() = 0;
-    virtual void Reserved12() = 0;
-    virtual void Reserved13() = 0;
-    virtual void Reserved14() = 0;
+    virtual void Reserved1() {}
+    virtual void Reserved2() {}
+    virtual void Reserved3() {}
+    virtual void Reserved4() {}
+    virtual void Reserved5() {}
+    virtual void Reserved6() {}
+    virtual void Reserved7() {}
+    virtual void Reserved8() {}
+    virtual void Reserved9() {}
+    virtual void Reserved10() {}
+    virtual void Reserved11() {}
+    virtual void Reserved12() {}
+    virtual void Reserved13() {}
+    virtual void Reserved14() {}
     virtual SDKError StartRawRecording() = 0;  // 15
     virtual SDKError StopRawRecording() = 0;   // 16
 };
@@ -393,22 +394,22 @@ public:
 class IMeetingChatController {
 public:
     virtual SDKError SetEvent(IMeetingChatCtrlEvent* event) = 0;  // 0
-    virtual void Reserved1() = 0;
-    virtual void Reserved2() = 0;
+    virtual void Reserved1() {}
+    virtual void Reserved2() {}
     virtual SDKError SendChatTo(const wchar_t* content, unsigned int receiverId, ChatMessageType type) = 0;  // 3
 };
 
 class IUserInfo {
 public:
     virtual const wchar_t* GetUserDisplayName() = 0;  // 0
-    virtual void Reserved1() = 0;
+    virtual void Reserved1() {}
     virtual unsigned int GetUserID() = 0;      // 2
 };
 
 class IMeetingParticipantsController {
 public:
     virtual SDKError SetEvent(IMeetingParticipantsCtrlEvent* event) = 0;  // 0
-    virtual void Reserved1() = 0;
+    virtual void Reserved1() {}
     virtual IUserInfo* GetUserByUserID(unsigned int userId) = 0;  // 2
     virtual IUserInfo* GetMySelfUser() = 0;                       // 3
 };
@@ -416,82 +417,82 @@ public:
 class IMeetingService {
 public:
     virtual SDKError SetEvent(IMeetingServiceEvent* event) = 0;  // 0
-    virtual void Reserved1() = 0;
+    virtual void Reserved1() {}
     virtual SDKError Join(JoinParam& param) = 0;                 // 2
-    virtual void Reserved3() = 0;
+    virtual void Reserved3() {}
     virtual SDKError Leave(LeaveMeetingCmd command) = 0;         // 4
-    virtual void Reserved5() = 0;
-    virtual void Reserved6() = 0;
-    virtual void Reserved7() = 0;
-    virtual void Reserved8() = 0;
+    virtual void Reserved5() {}
+    virtual void Reserved6() {}
+    virtual void Reserved7() {}
+    virtual void Reserved8() {}
     virtual IMeetingInfo* GetMeetingInfo() = 0;                  // 9
-    virtual void Reserved10() = 0;
-    virtual void Reserved11() = 0;
-    virtual void Reserved12() = 0;
+    virtual void Reserved10() {}
+    virtual void Reserved11() {}
+    virtual void Reserved12() {}
     virtual IMeetingConfiguration* GetMeetingConfiguration() = 0;        // 13
     virtual IMeetingUIController* GetUIController() = 0;                 // 14
-    virtual void Reserved15() = 0;
+    virtual void Reserved15() {}
     virtual IMeetingVideoController* GetMeetingVideoController() = 0;    // 16
-    virtual void Reserved17() = 0;
+    virtual void Reserved17() {}
     virtual IMeetingShareController* GetMeetingShareController() = 0;    // 18
-    virtual void Reserved19() = 0;
+    virtual void Reserved19() {}
     virtual IMeetingRecordingController* GetMeetingRecordingController() = 0;  // 20
     virtual IMeetingChatController* GetMeetingChatController() = 0;            // 21
-    virtual void Reserved22() = 0;
-    virtual void Reserved23() = 0;
-    virtual void Reserved24() = 0;
+    virtual void Reserved22() {}
+    virtual void Reserved23() {}
+    virtual void Reserved24() {}
     virtual IMeetingParticipantsController* GetMeetingParticipantsController() = 0;  // 25
 };
 
 // Settings contexts. The ones the program never touches are plain ISettingContext.
 class ISettingContext {
 public:
-    virtual void Reserved0() = 0;
+    virtual void Reserved0() {}
 };
 
 // Contexts 2 and 3: operation 4 takes a flag.
 class IFlagSettingContext {
 public:
-    virtual void Reserved0() = 0;
-    virtual void Reserved1() = 0;
-    virtual void Reserved2() = 0;
-    virtual void Reserved3() = 0;
+    virtual void Reserved0() {}
+    virtual void Reserved1() {}
+    virtual void Reserved2() {}
+    virtual void Reserved3() {}
     virtual SDKError EnableOption4(bool enable) = 0;  // 4
 };
 
 class IVideoSettingContext {
 public:
-    virtual void Reserved0() = 0;
-    virtual void Reserved1() = 0;
-    virtual void Reserved2() = 0;
-    virtual void Reserved3() = 0;
-    virtual void Reserved4() = 0;
-    virtual void Reserved5() = 0;
-    virtual void Reserved6() = 0;
-    virtual void Reserved7() = 0;
-    virtual void Reserved8() = 0;
-    virtual void Reserved9() = 0;
-    virtual void Reserved10() = 0;
-    virtual void Reserved11() = 0;
-    virtual void Reserved12() = 0;
-    virtual void Reserved13() = 0;
-    virtual void Reserved14() = 0;
-    virtual void Reserved15() = 0;
-    virtual void Reserved16() = 0;
-    virtual void Reserved17() = 0;
-    virtual void Reserved18() = 0;
-    virtual void Reserved19() = 0;
-    virtual void Reserved20() = 0;
-    virtual void Reserved21() = 0;
-    virtual void Reserved22() = 0;
-    virtual void Reserved23() = 0;
-    virtual void Reserved24() = 0;
-    virtual void Reserved25() = 0;
+    virtual void Reserved0() {}
+    virtual void Reserved1() {}
+    virtual void Reserved2() {}
+    virtual void Reserved3() {}
+    virtual void Reserved4() {}
+    virtual void Reserved5() {}
+    virtual void Reserved6() {}
+    virtual void Reserved7() {}
+    virtual void Reserved8() {}
+    virtual void Reserved9() {}
+    virtual void Reserved10() {}
+    virtual void Reserved11() {}
+    virtual void Reserved12() {}
+    virtual void Reserved13() {}
+    virtual void Reserved14() {}
+    virtual void Reserved15() {}
+    virtual void Reserved16() {}
+    virtual void Reserved17() {}
+    virtual void Reserved18() {}
+    virtual void Reserved19() {}
+    virtual void Reserved20() {}
+    virtual void Reserved21() {}
+    virtual void Reserved22() {}
+    virtual void Reserved23() {}
+    virtual void Reserved24() {}
+    virtual void Reserved25() {}
     virtual SDKError EnableHardwareAcceleration(bool enable, int kind) = 0;  // 26
-    virtual void Reserved27() = 0;
-    virtual void Reserved28() = 0;
-    virtual void Reserved29() = 0;
-    virtual void Reserved30() = 0;
+    virtual void Reserved27() {}
+    virtual void Reserved28() {}
+    virtual void Reserved29() {}
+    virtual void Reserved30() {}
     virtual bool IsShowNoVideoUserOn() = 0;  // 31
 };
 
@@ -505,14 +506,14 @@ public:
 class IVirtualBGImageInfo {
 public:
     virtual bool IsSelected() = 0;                  // 0
-    virtual void Reserved1() = 0;
+    virtual void Reserved1() {}
     virtual const wchar_t* GetImageFilePath() = 0;  // 2
     virtual const wchar_t* GetImageName() = 0;      // 3
 };
 
 class IVirtualBGImageList {
 public:
-    virtual void Reserved0() = 0;
+    virtual void Reserved0() {}
     virtual int GetCount() = 0;                          // 1
     virtual IVirtualBGImageInfo* GetItem(int index) = 0;  // 2
 };
@@ -520,12 +521,12 @@ public:
 class IVirtualBGSettingContext {
 public:
     virtual SDKError SetEvent(IVirtualBGSettingContextEvent* event) = 0;  // 0
-    virtual void Reserved1() = 0;
-    virtual void Reserved2() = 0;
-    virtual void Reserved3() = 0;
-    virtual void Reserved4() = 0;
-    virtual void Reserved5() = 0;
-    virtual void Reserved6() = 0;
+    virtual void Reserved1() {}
+    virtual void Reserved2() {}
+    virtual void Reserved3() {}
+    virtual void Reserved4() {}
+    virtual void Reserved5() {}
+    virtual void Reserved6() {}
     virtual SDKError AddBGImage(const wchar_t* filePath) = 0;           // 7
     virtual SDKError RemoveBGImage(IVirtualBGImageInfo* image) = 0;     // 8
     virtual IVirtualBGImageList* GetBGImageList() = 0;                  // 9
@@ -534,22 +535,22 @@ public:
 
 class IShareSettingContext {
 public:
-    virtual void Reserved0() = 0;
-    virtual void Reserved1() = 0;
-    virtual void Reserved2() = 0;
-    virtual void Reserved3() = 0;
-    virtual void Reserved4() = 0;
-    virtual void Reserved5() = 0;
-    virtual void Reserved6() = 0;
+    virtual void Reserved0() {}
+    virtual void Reserved1() {}
+    virtual void Reserved2() {}
+    virtual void Reserved3() {}
+    virtual void Reserved4() {}
+    virtual void Reserved5() {}
+    virtual void Reserved6() {}
     virtual SDKError EnableHardwareEncode(bool enable) = 0;  // 7
-    virtual void Reserved8() = 0;
-    virtual void Reserved9() = 0;
-    virtual void Reserved10() = 0;
-    virtual void Reserved11() = 0;
-    virtual void Reserved12() = 0;
-    virtual void Reserved13() = 0;
+    virtual void Reserved8() {}
+    virtual void Reserved9() {}
+    virtual void Reserved10() {}
+    virtual void Reserved11() {}
+    virtual void Reserved12() {}
+    virtual void Reserved13() {}
     virtual SDKError EnableLimitFps(bool enable) = 0;        // 14
-    virtual void Reserved15() = 0;
+    virtual void Reserved15() {}
     virtual SDKError SetLimitFpsValue(int value) = 0;        // 16
 };
 
@@ -577,21 +578,21 @@ public:
 
 class IZoomSDKRenderer {
 public:
-    virtual void Reserved0() = 0;
+    virtual void Reserved0() {}
     virtual SDKError subscribe(unsigned int userId, RawDataType type) = 0;  // 1
     virtual SDKError unSubscribe() = 0;                                    // 2
 };
 
 class IZoomSDKAudioRawDataHelper {
 public:
-    virtual void Reserved0() = 0;
+    virtual void Reserved0() {}
     virtual SDKError subscribe(IZoomSDKAudioRawDataDelegate* delegate) = 0;  // 1
     virtual SDKError unSubscribe() = 0;                                      // 2
 };
 
 class ICustomizedResourceHelper {
 public:
-    virtual void Reserved0() = 0;
+    virtual void Reserved0() {}
 };
 
 extern "C" {

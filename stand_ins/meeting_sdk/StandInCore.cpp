@@ -3,12 +3,8 @@
 // the task queue are guarded by one mutex; the rest belongs to the InitSDK thread.
 #include "stand_ins/meeting_sdk/StandInCore.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
-#include <mutex>
-#include <sstream>
 #include <vector>
 
 namespace standin {
@@ -18,7 +14,30 @@ namespace {
 const wchar_t kHostClass[] = L"BrisvaneSdkStandInHost";
 const UINT kRunTask = WM_APP + 1;
 
-std::mutex g_lock;
+// The lock of the call log and the task queue (posts may come from any thread).
+class Lock {
+public:
+    Lock() { InitializeCriticalSection(&section_); }
+    ~Lock() { DeleteCriticalSection(&section_); }
+    void lock() { EnterCriticalSection(&section_); }
+    void unlock() { LeaveCriticalSection(&section_); }
+
+private:
+    CRITICAL_SECTION section_;
+};
+
+class Guard {
+public:
+    explicit Guard(Lock& lock) : lock_(lock) { lock_.lock(); }
+    ~Guard() { lock_.unlock(); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+private:
+    Lock& lock_;
+};
+
+Lock g_lock;
 std::vector<std::string> g_log;
 std::deque<std::function<void()>> g_tasks;
 std::map<UINT_PTR, std::function<void()>> g_timers;  // host thread only
@@ -27,9 +46,7 @@ HWND g_host = nullptr;
 bool g_initialised = false;
 std::map<std::string, int> g_config;
 
-const std::map<std::string, int>& defaults()
-{
-    static const std::map<std::string, int> values = {
+const std::map<std::string, int> g_defaults = {
         {"InitSDK", 0},          {"SDKAuth", 0},         {"AuthResult", 0},
         {"Join", 0},             {"JoinOutcome", 0},     {"StartMonitorShare", 0},
         {"AddBGImage", -1},      {"UseBGImage", 0},      {"createRenderer", 0},
@@ -38,15 +55,18 @@ const std::map<std::string, int>& defaults()
         {"EndReason", 2},        {"ShareAfterMs", -1},   {"ShareBySelf", 1},
         {"ShowNoVideoUser", 0},  {"GeneralOption", 0},   {"CompatibleMode", 0},
         {"UIController", 1},
-    };
-    return values;
+};
+
+const std::map<std::string, int>& defaults()
+{
+    return g_defaults;
 }
 
 void runOneTask()
 {
     std::function<void()> task;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        Guard guard(g_lock);
         if (g_tasks.empty())
             return;
         task = std::move(g_tasks.front());
@@ -141,10 +161,11 @@ bool applyPair(const std::string& key, const std::string& value)
 
 }  // namespace
 
+static Sinks g_sinks;
+
 Sinks& sinks()
 {
-    static Sinks value;
-    return value;
+    return g_sinks;
 }
 
 int config(const char* key)
@@ -169,19 +190,18 @@ void resetConfig()
 bool applyScenario(const std::string& text)
 {
     bool ok = true;
-    std::string pair;
-    std::istringstream stream(text);
-    while (std::getline(stream, pair, ';')) {
-        std::istringstream lines(pair);
-        std::string line;
-        while (std::getline(lines, line)) {
-            line = trim(line);
-            if (line.empty() || line[0] == '#')
-                continue;
-            const size_t eq = line.find('=');
-            if (eq == std::string::npos || !applyPair(trim(line.substr(0, eq)), trim(line.substr(eq + 1))))
-                ok = false;
-        }
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of(";\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = trim(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos || !applyPair(trim(line.substr(0, eq)), trim(line.substr(eq + 1))))
+            ok = false;
     }
     return ok;
 }
@@ -190,12 +210,19 @@ void applyScenarioFromEnvironment()
 {
     if (const char* text = std::getenv("BRISVANE_SDK_SCENARIO"))
         applyScenario(text);
-    if (const wchar_t* path = _wgetenv(L"BRISVANE_SDK_SCENARIO_FILE")) {
-        std::ifstream file(path);
-        std::stringstream content;
-        content << file.rdbuf();
-        applyScenario(content.str());
-    }
+    const wchar_t* path = _wgetenv(L"BRISVANE_SDK_SCENARIO_FILE");
+    if (!path || !*path)
+        return;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    std::string content;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+        content.append(buffer, got);
+    CloseHandle(file);
+    applyScenario(content);
 }
 
 std::string toUtf8(const std::wstring& text)
@@ -262,13 +289,13 @@ void logCall(const std::string& call, std::initializer_list<std::string> argumen
         first = false;
     }
     line += ")";
-    std::lock_guard<std::mutex> guard(g_lock);
+    Guard guard(g_lock);
     g_log.push_back(line);
 }
 
 std::string logText()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    Guard guard(g_lock);
     std::string text;
     for (const std::string& line : g_log)
         text += line + "\n";
@@ -277,7 +304,7 @@ std::string logText()
 
 void clearLog()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    Guard guard(g_lock);
     g_log.clear();
 }
 
@@ -317,7 +344,7 @@ void post(std::function<void()> task)
     if (!g_host)
         return;  // no InitSDK thread: nobody to call back
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        Guard guard(g_lock);
         g_tasks.push_back(std::move(task));
     }
     PostMessageW(g_host, kRunTask, 0, 0);
@@ -338,13 +365,13 @@ void postDelayed(int delayMs, std::function<void()> task)
 
 int pendingTasks()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    Guard guard(g_lock);
     return static_cast<int>(g_tasks.size());
 }
 
 void dropPendingTasks()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    Guard guard(g_lock);
     g_tasks.clear();
 }
 

@@ -23,7 +23,6 @@ struct User : IUserInfo {
         logCall("user.0", {});
         return name.c_str();
     }
-    void Reserved1() override {}
     unsigned int GetUserID() override
     {
         logCall("user.2", {});
@@ -58,7 +57,6 @@ struct Background : IVirtualBGImageInfo {
     std::wstring path;
     bool selected = false;
     bool IsSelected() override { return selected; }
-    void Reserved1() override {}
     const wchar_t* GetImageFilePath() override { return path.c_str(); }
     const wchar_t* GetImageName() override { return name.c_str(); }
 };
@@ -98,7 +96,6 @@ int indexOf(IVirtualBGImageInfo* entry)
 }
 
 struct BackgroundList : IVirtualBGImageList {
-    void Reserved0() override {}
     int GetCount() override { return static_cast<int>(g_backgrounds.size()); }
     IVirtualBGImageInfo* GetItem(int index) override
     {
@@ -115,12 +112,6 @@ struct VirtualBgContext : IVirtualBGSettingContext {
         sinks().virtualBg = event;
         return SDKERR_SUCCESS;
     }
-    void Reserved1() override {}
-    void Reserved2() override {}
-    void Reserved3() override {}
-    void Reserved4() override {}
-    void Reserved5() override {}
-    void Reserved6() override {}
     SDKError AddBGImage(const wchar_t* filePath) override
     {
         logCall("vb.7", {arg(filePath)});
@@ -176,16 +167,11 @@ struct VirtualBgContext : IVirtualBGSettingContext {
 // ----- settings ----------------------------------------------------------------
 
 struct PlainContext : ISettingContext {
-    void Reserved0() override {}
 } g_plainContext;
 
 struct FlagContext : IFlagSettingContext {
     explicit FlagContext(const char* name) : name(name) {}
     std::string name;
-    void Reserved0() override {}
-    void Reserved1() override {}
-    void Reserved2() override {}
-    void Reserved3() override {}
     SDKError EnableOption4(bool enable) override
     {
         logCall(name + ".4", {arg(enable)});
@@ -194,41 +180,11 @@ struct FlagContext : IFlagSettingContext {
 } g_context2("context2"), g_context3("context3");
 
 struct VideoContext : IVideoSettingContext {
-    void Reserved0() override {}
-    void Reserved1() override {}
-    void Reserved2() override {}
-    void Reserved3() override {}
-    void Reserved4() override {}
-    void Reserved5() override {}
-    void Reserved6() override {}
-    void Reserved7() override {}
-    void Reserved8() override {}
-    void Reserved9() override {}
-    void Reserved10() override {}
-    void Reserved11() override {}
-    void Reserved12() override {}
-    void Reserved13() override {}
-    void Reserved14() override {}
-    void Reserved15() override {}
-    void Reserved16() override {}
-    void Reserved17() override {}
-    void Reserved18() override {}
-    void Reserved19() override {}
-    void Reserved20() override {}
-    void Reserved21() override {}
-    void Reserved22() override {}
-    void Reserved23() override {}
-    void Reserved24() override {}
-    void Reserved25() override {}
     SDKError EnableHardwareAcceleration(bool enable, int kind) override
     {
         logCall("context4.26", {arg(enable), arg(kind)});
         return SDKERR_SUCCESS;
     }
-    void Reserved27() override {}
-    void Reserved28() override {}
-    void Reserved29() override {}
-    void Reserved30() override {}
     bool IsShowNoVideoUserOn() override
     {
         logCall("context4.31", {});
@@ -251,30 +207,16 @@ struct GeneralContext : IGeneralOptionContext {
 } g_generalContext;
 
 struct ShareContext : IShareSettingContext {
-    void Reserved0() override {}
-    void Reserved1() override {}
-    void Reserved2() override {}
-    void Reserved3() override {}
-    void Reserved4() override {}
-    void Reserved5() override {}
-    void Reserved6() override {}
     SDKError EnableHardwareEncode(bool enable) override
     {
         logCall("context11.7", {arg(enable)});
         return SDKERR_SUCCESS;
     }
-    void Reserved8() override {}
-    void Reserved9() override {}
-    void Reserved10() override {}
-    void Reserved11() override {}
-    void Reserved12() override {}
-    void Reserved13() override {}
     SDKError EnableLimitFps(bool enable) override
     {
         logCall("context11.14", {arg(enable)});
         return SDKERR_SUCCESS;
     }
-    void Reserved15() override {}
     SDKError SetLimitFpsValue(int value) override
     {
         logCall("context11.16", {arg(value)});
@@ -301,29 +243,16 @@ struct SettingService : ISettingService {
 
 struct MeetingInfo : IMeetingInfo {
     uint64_t GetMeetingNumber() override { return meetingNumber(); }
-    void Reserved1() override {}
     const wchar_t* GetMeetingTopic() override { return meetingTopic().c_str(); }
     const wchar_t* GetMeetingPassword() override { return meetingPassword().c_str(); }
 } g_meetingInfo;
 
 struct Configuration : IMeetingConfiguration {
-    void Reserved0() override {}
     void SetFloatVideoPos(WndPosition position) override
     {
         logCall("config.1", {arg(position.left), arg(position.top), arg(position.selfVideoWindow),
                              arg(position.parentWindow)});
     }
-    void Reserved2() override {}
-    void Reserved3() override {}
-    void Reserved4() override {}
-    void Reserved5() override {}
-    void Reserved6() override {}
-    void Reserved7() override {}
-    void Reserved8() override {}
-    void Reserved9() override {}
-    void Reserved10() override {}
-    void Reserved11() override {}
-    void Reserved12() override {}
     void EnableConfigFlag13(bool enable) override { logCall("config.13", {arg(enable)}); }
 } g_configuration;
 
@@ -334,8 +263,6 @@ struct UiController : IMeetingUIController {
         sinks().ui = event;
         return SDKERR_SUCCESS;
     }
-    void Reserved1() override {}
-    void Reserved2() override {}
     SDKError UiCommand3(bool first, bool second) override
     {
         logCall("ui.3", {arg(first), arg(second)});
@@ -346,15 +273,6 @@ struct UiController : IMeetingUIController {
         logCall("ui.4", {arg(first), arg(second)});
         return SDKERR_SUCCESS;
     }
-    void Reserved5() override {}
-    void Reserved6() override {}
-    void Reserved7() override {}
-    void Reserved8() override {}
-    void Reserved9() override {}
-    void Reserved10() override {}
-    void Reserved11() override {}
-    void Reserved12() override {}
-    void Reserved13() override {}
     SDKError ShowMeetingUiFlag14(bool show) override
     {
         logCall("ui.14", {arg(show)});
@@ -395,7 +313,6 @@ struct ShareController : IMeetingShareController {
         sinks().share = event;
         return SDKERR_SUCCESS;
     }
-    void Reserved1() override {}
     SDKError StartMonitorShare(const wchar_t* monitorId) override
     {
         logCall("share.2", {arg(monitorId)});
@@ -407,31 +324,11 @@ struct ShareController : IMeetingShareController {
         startShare(true, monitorId ? monitorId : L"");
         return SDKERR_SUCCESS;
     }
-    void Reserved3() override {}
-    void Reserved4() override {}
     SDKError ShowSharingAppSelectWnd() override
     {
         logCall("share.5", {});
         return SDKERR_SUCCESS;
     }
-    void Reserved6() override {}
-    void Reserved7() override {}
-    void Reserved8() override {}
-    void Reserved9() override {}
-    void Reserved10() override {}
-    void Reserved11() override {}
-    void Reserved12() override {}
-    void Reserved13() override {}
-    void Reserved14() override {}
-    void Reserved15() override {}
-    void Reserved16() override {}
-    void Reserved17() override {}
-    void Reserved18() override {}
-    void Reserved19() override {}
-    void Reserved20() override {}
-    void Reserved21() override {}
-    void Reserved22() override {}
-    void Reserved23() override {}
     SDKError ReadShareFlag24(bool& value) override
     {
         logCall("share.24", {});
@@ -444,15 +341,11 @@ struct ShareController : IMeetingShareController {
         value = config("CompatibleMode") != 0;
         return SDKERR_SUCCESS;
     }
-    void Reserved26() override {}
     SDKError SetShareFlag27(bool value) override
     {
         logCall("share.27", {arg(value)});
         return SDKERR_SUCCESS;
     }
-    void Reserved28() override {}
-    void Reserved29() override {}
-    void Reserved30() override {}
     SDKError EnableCompatibleMode(bool enable) override
     {
         logCall("share.31", {arg(enable)});
@@ -467,20 +360,6 @@ struct RecordingController : IMeetingRecordingController {
         sinks().recording = event;
         return SDKERR_SUCCESS;
     }
-    void Reserved1() override {}
-    void Reserved2() override {}
-    void Reserved3() override {}
-    void Reserved4() override {}
-    void Reserved5() override {}
-    void Reserved6() override {}
-    void Reserved7() override {}
-    void Reserved8() override {}
-    void Reserved9() override {}
-    void Reserved10() override {}
-    void Reserved11() override {}
-    void Reserved12() override {}
-    void Reserved13() override {}
-    void Reserved14() override {}
     SDKError StartRawRecording() override
     {
         logCall("recording.15", {});
@@ -512,8 +391,6 @@ struct ChatController : IMeetingChatController {
         sinks().chat = event;
         return SDKERR_SUCCESS;
     }
-    void Reserved1() override {}
-    void Reserved2() override {}
     SDKError SendChatTo(const wchar_t* content, unsigned int receiverId, ChatMessageType type) override
     {
         logCall("chat.3", {arg(content), arg(receiverId), arg(static_cast<int>(type))});
@@ -528,7 +405,6 @@ struct ParticipantsController : IMeetingParticipantsController {
         sinks().participants = event;
         return SDKERR_SUCCESS;
     }
-    void Reserved1() override {}
     IUserInfo* GetUserByUserID(unsigned int userId) override
     {
         logCall("participants.2", {arg(userId)});
@@ -548,7 +424,6 @@ struct MeetingService : IMeetingService {
         sinks().meeting = event;
         return SDKERR_SUCCESS;
     }
-    void Reserved1() override {}
     SDKError Join(JoinParam& param) override
     {
         const JoinParamWithoutLogin& p = param.withoutLogin;
@@ -563,7 +438,6 @@ struct MeetingService : IMeetingService {
         beginJoin(p.userName ? p.userName : L"", p.meetingNumber, p.password ? p.password : L"");
         return SDKERR_SUCCESS;
     }
-    void Reserved3() override {}
     SDKError Leave(LeaveMeetingCmd command) override
     {
         logCall("meeting.4", {arg(static_cast<int>(command))});
@@ -572,33 +446,20 @@ struct MeetingService : IMeetingService {
         post([] { endMeeting(END_REASON_SELF_LEFT); });
         return SDKERR_SUCCESS;
     }
-    void Reserved5() override {}
-    void Reserved6() override {}
-    void Reserved7() override {}
-    void Reserved8() override {}
     IMeetingInfo* GetMeetingInfo() override
     {
         logCall("meeting.9", {});
         return inMeeting() ? &g_meetingInfo : nullptr;
     }
-    void Reserved10() override {}
-    void Reserved11() override {}
-    void Reserved12() override {}
     IMeetingConfiguration* GetMeetingConfiguration() override { return &g_configuration; }
     IMeetingUIController* GetUIController() override
     {
         return config("UIController") != 0 ? &g_uiController : nullptr;
     }
-    void Reserved15() override {}
     IMeetingVideoController* GetMeetingVideoController() override { return &g_videoController; }
-    void Reserved17() override {}
     IMeetingShareController* GetMeetingShareController() override { return &g_shareController; }
-    void Reserved19() override {}
     IMeetingRecordingController* GetMeetingRecordingController() override { return &g_recordingController; }
     IMeetingChatController* GetMeetingChatController() override { return &g_chatController; }
-    void Reserved22() override {}
-    void Reserved23() override {}
-    void Reserved24() override {}
     IMeetingParticipantsController* GetMeetingParticipantsController() override
     {
         return &g_participantsController;
@@ -614,7 +475,6 @@ struct AuthService : IAuthService {
         sinks().auth = event;
         return SDKERR_SUCCESS;
     }
-    void Reserved1() override {}
     SDKError SDKAuth(AuthParam& param) override
     {
         logCall("auth.2", {arg(param.appKey), arg(param.appSecret)});
@@ -640,30 +500,18 @@ struct NetworkHelper : INetworkConnectionHelper {
 } g_networkHelper;
 
 struct ResourceHelper : ICustomizedResourceHelper {
-    void Reserved0() override {}
 } g_resourceHelper;
 
 struct Frame : YUVRawDataI420 {
     unsigned int width = 0, height = 0, source = 0;
-    char* Reserved0() override { return nullptr; }
-    char* Reserved1() override { return nullptr; }
-    char* Reserved2() override { return nullptr; }
-    char* Reserved3() override { return nullptr; }
-    bool Reserved4() override { return false; }
-    bool Reserved5() override { return false; }
-    void Reserved6() override {}
-    unsigned int Reserved7() override { return 0; }
-    unsigned int Reserved8() override { return 0; }
     unsigned int GetStreamWidth() override { return width; }
     unsigned int GetStreamHeight() override { return height; }
-    unsigned int Reserved11() override { return 0; }
     unsigned int GetSourceId() override { return source; }
 };
 
 struct Renderer final : IZoomSDKRenderer {
     IZoomSDKRendererDelegate* delegate = nullptr;
     unsigned int user = 0;
-    void Reserved0() override {}
     SDKError subscribe(unsigned int userId, RawDataType type) override
     {
         logCall("renderer.1", {arg(userId), arg(static_cast<int>(type))});
@@ -681,7 +529,6 @@ std::vector<Renderer*> g_renderers;  // live ones, newest last
 
 struct AudioHelper : IZoomSDKAudioRawDataHelper {
     IZoomSDKAudioRawDataDelegate* delegate = nullptr;
-    void Reserved0() override {}
     SDKError subscribe(IZoomSDKAudioRawDataDelegate* sink) override
     {
         logCall("audio.1", {sink ? "sink" : "null"});
