@@ -87,6 +87,14 @@ void WriteBytes(const std::string& utf8Path, const std::string& bytes)
     CloseHandle(file);
 }
 
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 bool PumpUntil(const std::function<bool()>& done, DWORD limitMs)
 {
     const DWORD start = GetTickCount();

@@ -70,6 +70,8 @@ std::string Utf8(const std::wstring& text);
 // A folder of its own under %TEMP% (UTF-8 path ending in "/"; made fresh).
 std::string MakeFolder(const std::string& name);
 void WriteBytes(const std::string& utf8Path, const std::string& bytes);
+// The whole file (an ANSI path, as the log set-up gives it); empty when unreadable.
+std::string ReadText(const std::string& path);
 
 class MeetingSdkTest : public ::testing::Test {
 protected:

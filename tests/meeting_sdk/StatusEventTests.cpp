@@ -1,6 +1,9 @@
 // Meeting status and the wrapper's events: which SDK callback fires which event, with
 // which payload, through the stand-in's callbacks on the InitSDK thread.
+#include <log4cplus/initializer.h>
+
 #include "tests/meeting_sdk/MeetingSdkTestEnv.h"
+#include "utils/Utility.h"
 
 namespace meeting_sdk_tests {
 
@@ -38,6 +41,21 @@ TEST_F(MeetingSdkTest, StatusTableMapsEachStatusToItsEvent)
         ASSERT_TRUE(Drain());
         EXPECT_EQ(recorder->events, c.events) << "status " << c.status << " result " << c.result;
     }
+}
+
+TEST_F(MeetingSdkTest, StartUpJoinAndFailureAreLogged)
+{
+    log4cplus::Initializer logging;
+    const std::string logPath = Utility::initLog();
+    ASSERT_FALSE(logPath.empty());
+    StandIn_Set("JoinOutcome", 8);
+    InitSdk();
+    ASSERT_TRUE(app->StartJoin(SampleLogin()));
+    ASSERT_TRUE(PumpUntil([this] { return !recorder->events.empty(); }));
+    const std::string text = ReadText(logPath);
+    for (const char* entry : {"SDKInit Completed!", "JoinMeeting Completed!", "InMeetingFailed:8"})
+        EXPECT_NE(text.find(entry), std::string::npos) << entry;
+    EXPECT_EQ(text.find("pw-123"), std::string::npos);  // the meeting password stays out
 }
 
 TEST_F(MeetingSdkTest, InMeetingWithoutUiControllerFiresOnlyInMeeting)

@@ -1,9 +1,6 @@
 // The wrapper's start-up, authentication, join and shut-down against the stand-in.
 #include <log4cplus/initializer.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "tests/meeting_sdk/MeetingSdkTestEnv.h"
 #include "utils/Utility.h"
 
@@ -111,13 +108,11 @@ TEST_F(MeetingSdkTest, BuiltInKeyPairComesFromTheSettingsAndIsNeverLogged)
     EXPECT_TRUE(app->SDKAuth(L"", L"x"));
     EXPECT_THAT(CallsOf({"auth.2"}), ElementsAre("auth.2(\"configured-key\", \"configured-secret\")"));
 
-    std::ifstream in(logPath, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("SDKAuth Completed!"), std::string::npos);
-    EXPECT_EQ(text.str().find("Wn4PqRz8"), std::string::npos);
-    EXPECT_EQ(text.str().find("Bv2MxQp7"), std::string::npos);
-    EXPECT_EQ(text.str().find("configured-secret"), std::string::npos);
+    const std::string text = ReadText(logPath);
+    EXPECT_NE(text.find("SDKAuth Completed!"), std::string::npos);
+    EXPECT_EQ(text.find("Wn4PqRz8"), std::string::npos);
+    EXPECT_EQ(text.find("Bv2MxQp7"), std::string::npos);
+    EXPECT_EQ(text.find("configured-secret"), std::string::npos);
 }
 
 TEST_F(MeetingSdkTest, SdkAuthReportsRejectionAndTheLaterOutcome)
