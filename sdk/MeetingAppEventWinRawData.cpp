@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "sdk/CallbackGuard.h"
 #include "sdk/MeetingAppEventWin.h"
 
 using namespace ZOOMSDK;
@@ -32,48 +33,54 @@ bool MeetingAppEventWin::StopRawRecording()
 
 void MeetingAppEventWin::onRecordingStatus(RecordingStatus status)
 {
-    std::wstring line = L"onRecordingStatus: " + std::to_wstring(static_cast<int>(status));
-    if (status == RECORDING_START) {
-        if (renderer) {
-            // A second start report: keep one renderer, not a leaked one per report.
-            destroyRenderer(renderer);
-            renderer = nullptr;
+    GuardCallback(L"onRecordingStatus", [&] {
+        std::wstring line = L"onRecordingStatus: " + std::to_wstring(static_cast<int>(status));
+        if (status == RECORDING_START) {
+            if (renderer) {
+                // A second start report: keep one renderer, not a leaked one per report.
+                destroyRenderer(renderer);
+                renderer = nullptr;
+            }
+            const SDKError made = createRenderer(&renderer, static_cast<IZoomSDKRendererDelegate*>(this));
+            line += L"-> createRenderer: " + std::to_wstring(static_cast<int>(made));
+            if (renderer) {
+                const SDKError subscribed = renderer->subscribe(lastJoinedUserId, RAW_DATA_VIDEO);
+                line += L"-> _pRenderer->subscribe: " + std::to_wstring(static_cast<int>(subscribed));
+            }
+            if (IZoomSDKAudioRawDataHelper* audio = GetAudioRawdataHelper()) {
+                line += L"-> get zoomSDKAudioRawDataHelper: ";
+                audio->subscribe(static_cast<IZoomSDKAudioRawDataDelegate*>(this));
+            }
+        } else if (status == RECORDING_STOP) {
+            if (renderer) {
+                destroyRenderer(renderer);
+                renderer = nullptr;
+            }
+            if (IZoomSDKAudioRawDataHelper* audio = GetAudioRawdataHelper()) {
+                line += L"-> get zoomSDKAudioRawDataHelper: ";
+                audio->unSubscribe();
+            }
         }
-        const SDKError made = createRenderer(&renderer, static_cast<IZoomSDKRendererDelegate*>(this));
-        line += L"-> createRenderer: " + std::to_wstring(static_cast<int>(made));
-        if (renderer) {
-            const SDKError subscribed = renderer->subscribe(lastJoinedUserId, RAW_DATA_VIDEO);
-            line += L"-> _pRenderer->subscribe: " + std::to_wstring(static_cast<int>(subscribed));
-        }
-        if (IZoomSDKAudioRawDataHelper* audio = GetAudioRawdataHelper()) {
-            line += L"-> get zoomSDKAudioRawDataHelper: ";
-            audio->subscribe(static_cast<IZoomSDKAudioRawDataDelegate*>(this));
-        }
-    } else if (status == RECORDING_STOP) {
-        if (renderer) {
-            destroyRenderer(renderer);
-            renderer = nullptr;
-        }
-        if (IZoomSDKAudioRawDataHelper* audio = GetAudioRawdataHelper()) {
-            line += L"-> get zoomSDKAudioRawDataHelper: ";
-            audio->unSubscribe();
-        }
-    }
-    line += L"\n";
-    OutputDebugStringW(line.c_str());
+        line += L"\n";
+        OutputDebugStringW(line.c_str());
+    });
 }
 
 void MeetingAppEventWin::onRawDataFrameReceived(YUVRawDataI420* frame)
 {
-    if (!frame)
-        return;
-    const std::wstring line = L"onRawDataFrameReceived: " + std::to_wstring(frame->GetStreamWidth()) + L" " +
-                              std::to_wstring(frame->GetStreamHeight()) + L" " +
-                              std::to_wstring(frame->GetSourceId()) + L"\n";
-    OutputDebugStringW(line.c_str());
+    GuardCallback(L"onRawDataFrameReceived", [&] {
+        if (!frame)
+            return;
+        const std::wstring line = L"onRawDataFrameReceived: " + std::to_wstring(frame->GetStreamWidth()) + L" " +
+                                  std::to_wstring(frame->GetStreamHeight()) + L" " +
+                                  std::to_wstring(frame->GetSourceId()) + L"\n";
+        OutputDebugStringW(line.c_str());
+    });
 }
 
 void MeetingAppEventWin::onRawDataStatusChanged(int status)
 {
-    OutputDebugStringW((L"onRawDataStatusChanged: " + std::to_wstring(status) + L"\n").c_str());
+    GuardCallback(L"onRawDataStatusChanged", [&] {
+        OutputDebugStringW((L"onRawDataStatusChanged: " + std::to_wstring(status) + L"\n").c_str());
+    });
 }

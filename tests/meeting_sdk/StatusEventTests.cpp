@@ -2,7 +2,10 @@
 // which payload, through the stand-in's callbacks on the InitSDK thread.
 #include <log4cplus/initializer.h>
 
+#include <stdexcept>
+
 #include "tests/meeting_sdk/MeetingSdkTestEnv.h"
+#include "ui_framework/core/CDelegate.h"
 #include "utils/Utility.h"
 
 namespace meeting_sdk_tests {
@@ -190,6 +193,37 @@ TEST_F(MeetingSdkTest, BackgroundNoticesAndTheShareButtonFireTheirEvents)
     ASSERT_TRUE(Drain());
     EXPECT_THAT(recorder->events,
                 ElementsAre("VirtualBg:null", "SelectedVBImageChanged:3", "StartShareClicked:null"));
+}
+
+}  // namespace meeting_sdk_tests
+
+namespace meeting_sdk_tests {
+
+namespace {
+struct Thrower {
+    int calls = 0;
+    bool Throw(void*)
+    {
+        ++calls;
+        throw std::runtime_error("subscriber failed");
+    }
+};
+}  // namespace
+
+TEST_F(MeetingSdkTest, ASubscriberExceptionStaysOutOfTheSdk)
+{
+    InitSdk();
+    ASSERT_TRUE(app->SDKAuth(L"k", L"s"));
+    ASSERT_TRUE(Drain());
+    Thrower thrower;
+    app->AuthResultEvent += MakeDelegate(&thrower, &Thrower::Throw);
+    recorder->Clear();
+    StandIn_FireAuthResult(1);
+    StandIn_FireAuthResult(2);
+    ASSERT_NO_THROW(ASSERT_TRUE(Drain()));
+    EXPECT_EQ(thrower.calls, 2);
+    EXPECT_THAT(recorder->events, ElementsAre("AuthResult:1", "AuthResult:2"));
+    app->AuthResultEvent -= MakeDelegate(&thrower, &Thrower::Throw);
 }
 
 }  // namespace meeting_sdk_tests
