@@ -3,6 +3,7 @@
 #include <process.h>
 
 #include "tests/meeting_sdk/MeetingSdkTestEnv.h"
+#include "utils/TextFunctions.h"
 
 namespace meeting_sdk_tests {
 
@@ -123,6 +124,21 @@ TEST_F(MeetingSdkTest, ScenarioFromTheEnvironmentIsReadAtInitSdk)
     ASSERT_TRUE(app->StartJoin(SampleLogin()));
     ASSERT_TRUE(PumpUntil([this] { return !recorder->events.empty(); }));
     EXPECT_THAT(recorder->events, ElementsAre("JoinFailed:6"));
+}
+
+TEST_F(MeetingSdkTest, ScenarioFileIsReadAtInitSdk)
+{
+    const std::string file = MakeFolder("scenario") + "demo.txt";
+    WriteBytes(file, "# a demo run\r\njoin=ok\r\nend=4@0\r\n");
+    const std::wstring path = Utf8ToWide(file);
+    SetEnvironmentVariableW(L"BRISVANE_SDK_SCENARIO_FILE", path.c_str());
+    _wputenv_s(L"BRISVANE_SDK_SCENARIO_FILE", path.c_str());
+    InitSdk();
+    _wputenv_s(L"BRISVANE_SDK_SCENARIO_FILE", L"");
+    SetEnvironmentVariableW(L"BRISVANE_SDK_SCENARIO_FILE", nullptr);
+    ASSERT_TRUE(app->StartJoin(SampleLogin()));
+    ASSERT_TRUE(PumpUntil([this] { return recorder->events.size() >= 3; }));
+    EXPECT_THAT(recorder->events, ElementsAre("InMeeting:1", "MeetingInfo", "MeetingEnded:4"));
 }
 
 TEST_F(MeetingSdkTest, ClosingTheMeetingWindowLeavesTheMeeting)
