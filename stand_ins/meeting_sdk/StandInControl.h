@@ -68,6 +68,8 @@ STANDIN_API void StandIn_SetUser(unsigned int userId, const wchar_t* name, bool 
 // Background list: appends an image entry (name, file path); selects it when asked.
 STANDIN_API void StandIn_AddBackground(const wchar_t* name, const wchar_t* filePath, bool select);
 STANDIN_API void StandIn_SelectBackground(int index);
+// Empties the background list (not even the no-background and blur entries stay).
+STANDIN_API void StandIn_ClearBackgrounds();
 // Selected index (-1 when none) and number of entries.
 STANDIN_API int StandIn_SelectedBackground();
 STANDIN_API int StandIn_BackgroundCount();

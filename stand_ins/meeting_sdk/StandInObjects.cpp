@@ -133,11 +133,11 @@ struct VirtualBgContext : IVirtualBGSettingContext {
     {
         const int index = indexOf(image);
         logCall("vb.8", {index >= 0 ? arg(image->GetImageName()) : std::string("unknown")});
-        if (index < 2)  // unknown, or the no-background and blur entries
-            return SDKERR_INVALID_ARGUMENT;
+        if (index < 0 || g_backgrounds[index]->name.empty() || g_backgrounds[index]->name == L"Blur")
+            return SDKERR_INVALID_ARGUMENT;  // unknown, or the no-background and blur entries
         const bool wasSelected = g_backgrounds[index]->selected;
         g_backgrounds.erase(g_backgrounds.begin() + index);
-        if (wasSelected)
+        if (wasSelected && !g_backgrounds.empty())
             selectBackground(g_backgrounds[0]);
         return SDKERR_SUCCESS;
     }
@@ -732,6 +732,11 @@ void StandIn_SelectBackground(int index)
         selectBackground(g_backgrounds[index]);
     else
         selectBackground(nullptr);
+}
+
+void StandIn_ClearBackgrounds()
+{
+    g_backgrounds.clear();
 }
 
 int StandIn_SelectedBackground()

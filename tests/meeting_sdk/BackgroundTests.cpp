@@ -214,6 +214,22 @@ TEST_F(MeetingSdkBackgroundTest, NonAsciiFolderStillRestoresTheUsersBackground)
     EXPECT_EQ(Names().back(), "会议图");
 }
 
+TEST_F(MeetingSdkBackgroundTest, AnEmptyListHasNeitherNoBackgroundNorBlurToSelect)
+{
+    StandIn_ClearBackgrounds();
+    // "" and "Blur" are looked for inside the walk: with no entry they are added as
+    // images, which the SDK refuses.
+    EXPECT_FALSE(app->SetBGImg("", true));
+    EXPECT_FALSE(app->SetBGImg("Blur", true));
+    EXPECT_FALSE(app->AddBgImg(""));
+    EXPECT_THAT(CallsOf({"vb.7"}), ElementsAre("vb.7(\"\")", "vb.7(\"Blur\")", "vb.7(\"\")"));
+    EXPECT_FALSE(app->ApplyBlurBg("must"));  // no blur entry
+    // The first image added to an empty list is taken to be entry 0.
+    EXPECT_TRUE(app->SetBGImg(folder + "room1.jpg", false));
+    EXPECT_THAT(Names(), ElementsAre("room1"));
+    EXPECT_EQ(StandIn_SelectedBackground(), 0);
+}
+
 TEST_F(MeetingSdkTest, BackgroundOperationsWithoutTheContextDoNothing)
 {
     InitSdk();  // no join: no setting service, so no background context
