@@ -7,21 +7,12 @@
 #include <sstream>
 
 #include "ui_framework/core/CDelegate.h"
+#include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 
 namespace meeting_sdk_tests {
 
 namespace {
-
-std::wstring Wide(const std::string& utf8)
-{
-    if (utf8.empty())
-        return std::wstring();
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], n);
-    return out;
-}
 
 void RemoveTree(const std::wstring& folder)
 {
@@ -54,20 +45,14 @@ std::wstring TempRoot()
 
 std::string Utf8(const std::wstring& text)
 {
-    if (text.empty())
-        return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string out(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
-    return out;
+    return WideToUtf8(text);
 }
 
 std::string MakeFolder(const std::string& name)
 {
     const std::wstring root = TempRoot();
     CreateDirectoryW(root.c_str(), nullptr);
-    const std::wstring folder = root + L"\\" + Wide(name);
+    const std::wstring folder = root + L"\\" + Utf8ToWide(name);
     RemoveTree(folder);
     CreateDirectoryW(folder.c_str(), nullptr);
     std::string path = Utf8(folder) + "/";
@@ -79,7 +64,7 @@ std::string MakeFolder(const std::string& name)
 
 void WriteBytes(const std::string& utf8Path, const std::string& bytes)
 {
-    HANDLE file = CreateFileW(Wide(utf8Path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE file = CreateFileW(Utf8ToWide(utf8Path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
     DWORD written = 0;
