@@ -39,9 +39,13 @@ target_link_options(Brisvane PRIVATE -municode)
 if(TARGET brisvane_skin_archive)
   add_dependencies(Brisvane brisvane_skin_archive)
 endif()
-# The meeting SDK stand-in (sdk.dll) is linked here once it exists:
-#   target_link_libraries(Brisvane PRIVATE <sdk stand-in import library>)
-# and copied beside the executable, like node.dll (loaded at run time, optional).
+# The meeting SDK: sdk_wrapper (through app_core) carries the import library of the
+# stand-in sdk.dll, so the program imports it as soon as it calls into the wrapper's SDK
+# side; the stand-in is copied beside the executable. node.dll (loaded at run time,
+# optional) goes there the same way once its stand-in exists.
+if(COMMAND brisvane_copy_meeting_sdk)
+  brisvane_copy_meeting_sdk(Brisvane)
+endif()
 
 # The language files ship beside the program as "lang/".
 if(COMMAND brisvane_copy_lang)

@@ -1,8 +1,9 @@
-// MeetingApp: the meeting SDK wrapper's one instance. Made on the UI thread by its
-// first GetInstance and deleted by ReleaseInstance when the process exits.
+// MeetingApp: the meeting wrapper's interface and the holder of its one instance
+// (GetInstance, which makes the concrete wrapper, is in MeetingAppEventWin.cpp).
+// Deleted by ReleaseInstance when the process exits.
 #include "sdk/MeetingApp.h"
 
-namespace {
+namespace sdk_detail {
 MeetingApp* g_meetingApp = nullptr;
 }
 
@@ -10,15 +11,8 @@ MeetingApp::MeetingApp() = default;
 
 MeetingApp::~MeetingApp() = default;
 
-MeetingApp* MeetingApp::GetInstance()
-{
-    if (!g_meetingApp)
-        g_meetingApp = new MeetingApp();
-    return g_meetingApp;
-}
-
 void MeetingApp::ReleaseInstance()
 {
-    delete g_meetingApp;
-    g_meetingApp = nullptr;
+    delete sdk_detail::g_meetingApp;
+    sdk_detail::g_meetingApp = nullptr;
 }

@@ -13,6 +13,7 @@
 
 namespace velmora_log {
 
+constexpr int kDebug = 10000;  // detail
 constexpr int kInfo = 20000;   // progress
 constexpr int kError = 40000;  // failures
 
@@ -34,5 +35,6 @@ void write(int level, const std::wstring& message, const char* file, int line, c
         }                                                                                        \
     } while (0)
 
+#define LOG_DEBUG(expr) VELMORA_LOG_AT(::velmora_log::kDebug, expr)
 #define LOG_INFO(expr) VELMORA_LOG_AT(::velmora_log::kInfo, expr)
 #define LOG_ERROR(expr) VELMORA_LOG_AT(::velmora_log::kError, expr)

@@ -1,0 +1,388 @@
+// The stand-in's core: configuration and scenarios, the call log, and the hidden host
+// window on the InitSDK thread through which every callback is delivered. The log and
+// the task queue are guarded by one mutex; the rest belongs to the InitSDK thread.
+#include "stand_ins/meeting_sdk/StandInCore.h"
+
+#include <cstdlib>
+#include <deque>
+#include <vector>
+
+namespace standin {
+
+namespace {
+
+const wchar_t kHostClass[] = L"BrisvaneSdkStandInHost";
+const UINT kRunTask = WM_APP + 1;
+
+// The lock of the call log and the task queue (posts may come from any thread).
+class Lock {
+public:
+    Lock() { InitializeCriticalSection(&section_); }
+    ~Lock() { DeleteCriticalSection(&section_); }
+    void lock() { EnterCriticalSection(&section_); }
+    void unlock() { LeaveCriticalSection(&section_); }
+
+private:
+    CRITICAL_SECTION section_;
+};
+
+class Guard {
+public:
+    explicit Guard(Lock& lock) : lock_(lock) { lock_.lock(); }
+    ~Guard() { lock_.unlock(); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+private:
+    Lock& lock_;
+};
+
+Lock g_lock;
+std::vector<std::string> g_log;
+std::deque<std::function<void()>> g_tasks;
+std::map<UINT_PTR, std::function<void()>> g_timers;  // host thread only
+UINT_PTR g_nextTimer = 1;
+HWND g_host = nullptr;
+bool g_initialised = false;
+std::map<std::string, int> g_config;
+
+const std::map<std::string, int> g_defaults = {
+        {"InitSDK", 0},          {"SDKAuth", 0},         {"AuthResult", 0},
+        {"Join", 0},             {"JoinOutcome", 0},     {"StartMonitorShare", 0},
+        {"AddBGImage", -1},      {"UseBGImage", 0},      {"createRenderer", 0},
+        {"AudioHelper", 1},      {"AuthService", 1},     {"MeetingService", 1},
+        {"SettingService", 1},   {"NetworkHelper", 1},   {"EndAfterMs", -1},
+        {"EndReason", 2},        {"ShareAfterMs", -1},   {"ShareBySelf", 1},
+        {"ShowNoVideoUser", 0},  {"GeneralOption", 0},   {"CompatibleMode", 0},
+        {"UIController", 1},
+};
+
+const std::map<std::string, int>& defaults()
+{
+    return g_defaults;
+}
+
+void runOneTask()
+{
+    std::function<void()> task;
+    {
+        Guard guard(g_lock);
+        if (g_tasks.empty())
+            return;
+        task = std::move(g_tasks.front());
+        g_tasks.pop_front();
+    }
+    task();
+}
+
+LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == kRunTask) {
+        runOneTask();
+        return 0;
+    }
+    if (msg == WM_TIMER) {
+        KillTimer(hwnd, wParam);
+        auto found = g_timers.find(wParam);
+        if (found != g_timers.end()) {
+            std::function<void()> task = std::move(found->second);
+            g_timers.erase(found);
+            task();
+        }
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+bool parseInt(const std::string& text, int* value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (*end != 0)
+        return false;
+    *value = static_cast<int>(parsed);
+    return true;
+}
+
+std::string trim(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// One "key=value" pair of a scenario.
+bool applyPair(const std::string& key, const std::string& value)
+{
+    int number = 0;
+    if (key == "join") {
+        if (value == "ok") {
+            setConfig("JoinOutcome", 0);
+            return true;
+        }
+        if (!parseInt(value, &number))
+            return false;
+        setConfig("JoinOutcome", number);
+        return true;
+    }
+    if (key == "end") {  // reason[@seconds]
+        const size_t at = value.find('@');
+        int seconds = 3;
+        if (!parseInt(value.substr(0, at), &number))
+            return false;
+        if (at != std::string::npos && !parseInt(value.substr(at + 1), &seconds))
+            return false;
+        setConfig("EndReason", number);
+        setConfig("EndAfterMs", seconds * 1000);
+        return true;
+    }
+    if (key == "share") {  // seconds[@self|@other]
+        const size_t at = value.find('@');
+        if (!parseInt(value.substr(0, at), &number))
+            return false;
+        setConfig("ShareAfterMs", number * 1000);
+        if (at != std::string::npos) {
+            const std::string who = value.substr(at + 1);
+            if (who != "self" && who != "other")
+                return false;
+            setConfig("ShareBySelf", who == "self" ? 1 : 0);
+        }
+        return true;
+    }
+    if (defaults().count(key) == 0 || !parseInt(value, &number))
+        return false;
+    setConfig(key, number);
+    return true;
+}
+
+}  // namespace
+
+static Sinks g_sinks;
+
+Sinks& sinks()
+{
+    return g_sinks;
+}
+
+int config(const char* key)
+{
+    auto found = g_config.find(key);
+    if (found != g_config.end())
+        return found->second;
+    auto fallback = defaults().find(key);
+    return fallback == defaults().end() ? 0 : fallback->second;
+}
+
+void setConfig(const std::string& key, int value)
+{
+    g_config[key] = value;
+}
+
+void resetConfig()
+{
+    g_config.clear();
+}
+
+bool applyScenario(const std::string& text)
+{
+    bool ok = true;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of(";\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = trim(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line[0] == '#')
+            continue;
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos || !applyPair(trim(line.substr(0, eq)), trim(line.substr(eq + 1))))
+            ok = false;
+    }
+    return ok;
+}
+
+void applyScenarioFromEnvironment()
+{
+    if (const char* text = std::getenv("BRISVANE_SDK_SCENARIO"))
+        applyScenario(text);
+    const wchar_t* path = _wgetenv(L"BRISVANE_SDK_SCENARIO_FILE");
+    if (!path || !*path)
+        return;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    std::string content;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+        content.append(buffer, got);
+    CloseHandle(file);
+    applyScenario(content);
+}
+
+std::string toUtf8(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string out(size > 0 ? size : 0, '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size, nullptr,
+                            nullptr);
+    return out;
+}
+
+std::string arg(const wchar_t* text)
+{
+    return text ? arg(std::wstring(text)) : std::string("null");
+}
+
+std::string arg(const std::wstring& text)
+{
+    return "\"" + toUtf8(text) + "\"";
+}
+
+std::string arg(bool value)
+{
+    return value ? "1" : "0";
+}
+
+std::string arg(long long value)
+{
+    return std::to_string(value);
+}
+
+std::string arg(unsigned long long value)
+{
+    return std::to_string(value);
+}
+
+std::string arg(int value)
+{
+    return std::to_string(value);
+}
+
+std::string arg(unsigned int value)
+{
+    return std::to_string(value);
+}
+
+std::string arg(HWND window)
+{
+    return window ? "hwnd" : "null";
+}
+
+void logCall(const std::string& call, std::initializer_list<std::string> arguments)
+{
+    std::string line = call + "(";
+    bool first = true;
+    for (const std::string& argument : arguments) {
+        if (!first)
+            line += ", ";
+        line += argument;
+        first = false;
+    }
+    line += ")";
+    Guard guard(g_lock);
+    g_log.push_back(line);
+}
+
+std::string logText()
+{
+    Guard guard(g_lock);
+    std::string text;
+    for (const std::string& line : g_log)
+        text += line + "\n";
+    return text;
+}
+
+void clearLog()
+{
+    Guard guard(g_lock);
+    g_log.clear();
+}
+
+bool createHost()
+{
+    if (g_host)
+        return true;
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = HostProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kHostClass;
+    RegisterClassExW(&wc);  // a second registration fails harmlessly
+    g_host = CreateWindowExW(0, kHostClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    return g_host != nullptr;
+}
+
+void destroyHost()
+{
+    if (!g_host)
+        return;
+    for (auto& timer : g_timers)
+        KillTimer(g_host, timer.first);
+    g_timers.clear();
+    DestroyWindow(g_host);
+    g_host = nullptr;
+    dropPendingTasks();
+}
+
+bool hostExists()
+{
+    return g_host != nullptr;
+}
+
+void post(std::function<void()> task)
+{
+    if (!g_host)
+        return;  // no InitSDK thread: nobody to call back
+    {
+        Guard guard(g_lock);
+        g_tasks.push_back(std::move(task));
+    }
+    PostMessageW(g_host, kRunTask, 0, 0);
+}
+
+void postDelayed(int delayMs, std::function<void()> task)
+{
+    if (!g_host)
+        return;
+    if (delayMs <= 0) {
+        post(std::move(task));
+        return;
+    }
+    const UINT_PTR id = g_nextTimer++;
+    g_timers[id] = std::move(task);
+    SetTimer(g_host, id, static_cast<UINT>(delayMs), nullptr);
+}
+
+int pendingTasks()
+{
+    Guard guard(g_lock);
+    return static_cast<int>(g_tasks.size());
+}
+
+void dropPendingTasks()
+{
+    Guard guard(g_lock);
+    g_tasks.clear();
+}
+
+bool initialised()
+{
+    return g_initialised;
+}
+
+void setInitialised(bool value)
+{
+    g_initialised = value;
+}
+
+}  // namespace standin

@@ -1,0 +1,193 @@
+// The stand-in's own simulated meeting: its windows, the thread it calls back on,
+// scenarios, the end of a meeting and the clean-up.
+#include <process.h>
+
+#include "tests/meeting_sdk/MeetingSdkTestEnv.h"
+#include "utils/TextFunctions.h"
+
+namespace meeting_sdk_tests {
+
+using ::testing::ElementsAre;
+
+
+TEST_F(MeetingSdkTest, MeetingWindowHoldsTheControlPanelInsideContentLeftPanel)
+{
+    EnterMeeting();
+    HWND meeting = recorder->infoFirst;
+    ASSERT_TRUE(IsWindowVisible(meeting));
+    HWND panel = FindWindowExW(meeting, nullptr, nullptr, L"ContentLeftPanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(FindWindowExW(panel, nullptr, L"ZPControlPanelClass", nullptr), nullptr);
+    EXPECT_EQ(GetParent(recorder->infoSecond), meeting);
+    // Made on the thread that called InitSDK.
+    EXPECT_EQ(GetWindowThreadProcessId(meeting, nullptr), GetCurrentThreadId());
+    EXPECT_EQ(GetWindowThreadProcessId(StandIn_ControlBar(), nullptr), GetCurrentThreadId());
+}
+
+namespace {
+unsigned __stdcall FireAuth(void*)
+{
+    StandIn_FireAuthResult(0);
+    return 0;
+}
+}  // namespace
+
+TEST_F(MeetingSdkTest, CallbacksFiredFromAnotherThreadArriveOnTheInitSdkThread)
+{
+    InitSdk();
+    ASSERT_TRUE(app->SDKAuth(L"k", L"s"));  // registers the auth sink
+    ASSERT_TRUE(Drain());
+    recorder->Clear();
+    HANDLE worker = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, FireAuth, nullptr, 0, nullptr));
+    ASSERT_NE(worker, nullptr);
+    WaitForSingleObject(worker, 5000);
+    CloseHandle(worker);
+    EXPECT_TRUE(recorder->events.empty());  // not delivered on the worker
+    ASSERT_TRUE(PumpUntil([this] { return !recorder->events.empty(); }));
+    EXPECT_THAT(recorder->events, ElementsAre("AuthResult:0"));
+}
+
+namespace {
+struct StatusSink : ZOOMSDK::IMeetingServiceEvent {
+    std::vector<int> statuses;
+    void onMeetingStatusChanged(ZOOMSDK::MeetingStatus status, int) override { statuses.push_back(status); }
+    void onMeetingStatisticsWarning(int) override {}
+};
+}  // namespace
+
+TEST_F(MeetingSdkTest, EachRegistrationReplacesTheEventSink)
+{
+    EnterMeeting();
+    ZOOMSDK::IMeetingService* service = nullptr;
+    ASSERT_EQ(ZOOMSDK::CreateMeetingService(&service), ZOOMSDK::SDKERR_SUCCESS);
+    StatusSink sink;
+    service->SetEvent(&sink);
+    recorder->Clear();
+    StandIn_FireMeetingStatus(6, 3);
+    ASSERT_TRUE(Drain());
+    EXPECT_THAT(sink.statuses, ElementsAre(6));
+    EXPECT_TRUE(recorder->events.empty());  // the wrapper's sink was replaced
+    service->SetEvent(static_cast<ZOOMSDK::IMeetingServiceEvent*>(app.get()));
+    StandIn_FireMeetingStatus(6, 8);
+    ASSERT_TRUE(Drain());
+    EXPECT_THAT(recorder->events, ElementsAre("JoinFailed:8"));
+    EXPECT_THAT(sink.statuses, ElementsAre(6));
+}
+
+TEST_F(MeetingSdkTest, ScenarioEndsTheMeetingWithItsReasonAndDestroysTheWindows)
+{
+    for (int reason : {2, 4}) {
+        SCOPED_TRACE(reason);
+        StandIn_Reset();
+        recorder->Clear();
+        ASSERT_TRUE(StandIn_ApplyScenario(("join=ok;end=" + std::to_string(reason) + "@0").c_str()));
+        EnterMeeting();
+        HWND meeting = recorder->infoFirst;
+        ASSERT_TRUE(PumpUntil([this] { return recorder->events.size() >= 3; }));
+        EXPECT_THAT(recorder->events, ElementsAre("InMeeting:1", "MeetingInfo", "MeetingEnded:" + std::to_string(reason)));
+        EXPECT_FALSE(IsWindow(meeting));
+        EXPECT_EQ(FindWindowW(nullptr, L"会议控制栏"), nullptr);
+        app->Uninitialize();
+    }
+}
+
+TEST_F(MeetingSdkTest, ScenarioStartsAShareAfterTheGivenTime)
+{
+    ASSERT_TRUE(StandIn_ApplyScenario("share=0@other"));
+    EnterMeeting();
+    ASSERT_TRUE(PumpUntil([this] { return recorder->events.size() >= 4; }));
+    EXPECT_THAT(recorder->events, ElementsAre("InMeeting:1", "MeetingInfo",
+                                              "SelfShareChanged:isself=0,isbegin=1,sharename=主讲人",
+                                              "ShareContent:\\\\.\\DISPLAY1"));
+    EXPECT_TRUE(IsWindowVisible(StandIn_ControlBar()));
+}
+
+TEST(MeetingSdkScenario, TextsAreCheckedPairByPair)
+{
+    StandIn_Reset();
+    EXPECT_TRUE(StandIn_ApplyScenario("join=8\nend=4@10\n# a comment\nshare=5@self;AddBGImage=0"));
+    EXPECT_FALSE(StandIn_ApplyScenario("join=soon"));
+    EXPECT_FALSE(StandIn_ApplyScenario("end=x"));
+    EXPECT_FALSE(StandIn_ApplyScenario("share=1@nobody"));
+    EXPECT_FALSE(StandIn_ApplyScenario("NoSuchKey=1"));
+    EXPECT_FALSE(StandIn_ApplyScenario("missing-equals"));
+    StandIn_Reset();
+}
+
+TEST_F(MeetingSdkTest, ScenarioFromTheEnvironmentIsReadAtInitSdk)
+{
+    SetEnvironmentVariableW(L"BRISVANE_SDK_SCENARIO", L"join=6");
+    _wputenv_s(L"BRISVANE_SDK_SCENARIO", L"join=6");
+    InitSdk();
+    _wputenv_s(L"BRISVANE_SDK_SCENARIO", L"");
+    SetEnvironmentVariableW(L"BRISVANE_SDK_SCENARIO", nullptr);
+    ASSERT_TRUE(app->StartJoin(SampleLogin()));
+    ASSERT_TRUE(PumpUntil([this] { return !recorder->events.empty(); }));
+    EXPECT_THAT(recorder->events, ElementsAre("JoinFailed:6"));
+}
+
+TEST_F(MeetingSdkTest, ScenarioFileIsReadAtInitSdk)
+{
+    const std::string file = MakeFolder("scenario") + "demo.txt";
+    WriteBytes(file, "# a demo run\r\njoin=ok\r\nend=4@0\r\n");
+    const std::wstring path = Utf8ToWide(file);
+    SetEnvironmentVariableW(L"BRISVANE_SDK_SCENARIO_FILE", path.c_str());
+    _wputenv_s(L"BRISVANE_SDK_SCENARIO_FILE", path.c_str());
+    InitSdk();
+    _wputenv_s(L"BRISVANE_SDK_SCENARIO_FILE", L"");
+    SetEnvironmentVariableW(L"BRISVANE_SDK_SCENARIO_FILE", nullptr);
+    ASSERT_TRUE(app->StartJoin(SampleLogin()));
+    ASSERT_TRUE(PumpUntil([this] { return recorder->events.size() >= 3; }));
+    EXPECT_THAT(recorder->events, ElementsAre("InMeeting:1", "MeetingInfo", "MeetingEnded:4"));
+}
+
+TEST_F(MeetingSdkTest, ClosingTheMeetingWindowLeavesTheMeeting)
+{
+    EnterMeeting();
+    recorder->Clear();
+    SendMessageW(StandIn_MeetingWindow(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(PumpUntil([this] { return !recorder->events.empty(); }));
+    EXPECT_THAT(recorder->events, ElementsAre("JoinFailed:null"));
+    EXPECT_EQ(StandIn_MeetingWindow(), nullptr);
+}
+
+namespace {
+// Stands for a window that took over the meeting window: it must see the window go.
+WNDPROC g_previousProc = nullptr;
+bool g_sawDestroy = false;
+LRESULT CALLBACK Companion(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_NCDESTROY)
+        g_sawDestroy = true;
+    return CallWindowProcW(g_previousProc, hwnd, msg, wParam, lParam);
+}
+}  // namespace
+
+TEST_F(MeetingSdkTest, CleanUpDestroysTheMeetingWindowAndSilencesTheSinks)
+{
+    EnterMeeting();
+    HWND meeting = StandIn_MeetingWindow();
+    g_sawDestroy = false;
+    g_previousProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(meeting, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Companion)));
+    recorder->Clear();
+    app->Uninitialize();
+    EXPECT_TRUE(g_sawDestroy);
+    EXPECT_FALSE(IsWindow(meeting));
+    // After the clean-up nothing calls back.
+    StandIn_FireMeetingStatus(7, 2);
+    PumpUntil([] { return false; }, 50);
+    EXPECT_TRUE(recorder->events.empty());
+}
+
+TEST(MeetingSdkCleanUp, WithoutInitSdkIsHarmless)
+{
+    StandIn_Reset();
+    EXPECT_EQ(ZOOMSDK::CleanUPSDK(), ZOOMSDK::SDKERR_SUCCESS);
+    ZOOMSDK::IMeetingService* service = nullptr;
+    EXPECT_NE(ZOOMSDK::CreateMeetingService(&service), ZOOMSDK::SDKERR_SUCCESS);
+    EXPECT_EQ(service, nullptr);
+    StandIn_Reset();
+}
+
+}  // namespace meeting_sdk_tests
