@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fake_servers/backend/FakeBackend.h"
+#include "fake_servers/common/TestCertificateAuthority.h"
 #include "sdk/WebEngine.h"
 #include "stand_ins/web_engine/NodeTestControl.h"
 #include "tests/web_engine/BoxWatcher.h"
@@ -471,4 +472,34 @@ TEST_F(NodeStandIn, ScriptValuesAndFramesAnswerAsHostsExpect)
     wkeResize(gone, 10, 10);
     wkeLoadURLW(gone, L"http://127.0.0.1:1/");
     EXPECT_EQ(wkeGlobalExec(gone), nullptr);
+}
+
+TEST_F(NodeStandIn, HttpsPagesLoadOnlyWithACertificateThatChecksOut)
+{
+    fake_backend::FakeBackend secure;
+    fake_backend::Options options;
+    options.https = true;
+    ASSERT_TRUE(secure.Start(options));
+    const std::string url = secure.Root() + "web/meeting-panel/index.html";
+    // Not trusted by this machine: the load fails.
+    SetEnvironmentVariableA("NODE_STANDIN_CA_FILE", nullptr);
+    ASSERT_TRUE(Load(url));
+    EXPECT_EQ(Events().back(), "finish 1");
+    EXPECT_EQ(recorder.Count("ready"), 0);
+    // With the test authority as the engine's trust: the page loads.
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string caFile = std::string(temp) + "node_standin_ca_" + std::to_string(GetCurrentProcessId()) + ".pem";
+    FILE* f = fopen(caFile.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string pem = secure.Authority()->CaPem();
+    fwrite(pem.data(), 1, pem.size(), f);
+    fclose(f);
+    SetEnvironmentVariableA("NODE_STANDIN_CA_FILE", caFile.c_str());
+    recorder.events.clear();
+    ASSERT_TRUE(Load(url));
+    SetEnvironmentVariableA("NODE_STANDIN_CA_FILE", nullptr);
+    DeleteFileA(caFile.c_str());
+    const std::vector<std::string> expected = {"navigation " + url, "url " + url, "title 会议面板", "ready", "finish 0"};
+    EXPECT_EQ(Events(), expected);
 }
