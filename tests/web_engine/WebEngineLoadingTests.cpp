@@ -72,6 +72,19 @@ TEST(WebEngineLoading, ALibraryLackingTwoNamesShowsTwoBoxesInBindingOrder)
     EXPECT_TRUE(WebEngineReady());
 }
 
+TEST(WebEngineLoading, ALibraryLackingANameTheProgramCallsIsNotUsed)
+{
+    BoxWatcher boxes;
+    SetWkeLibraryPath(HostPathToWindows(NODE_WITHOUT_PAINT_DLL));
+    ASSERT_TRUE(loadWkeApi(nullptr));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].caption, L"wkePaint");
+    EXPECT_EQ(wkePaint, nullptr);
+    EXPECT_EQ(UsedEntriesBound(), 46);
+    // Web panels would call it: no view may be made on this engine.
+    EXPECT_FALSE(WebEngineReady());
+}
+
 TEST(WebEngineLoading, AMissingLibraryIsLoggedWithoutABoxAndBindsNothing)
 {
     BoxWatcher boxes;
