@@ -679,6 +679,29 @@ void Log(View* view, const char* format, ...)
     view->input.push_back(line);
 }
 
+// The lines a view records (scripts run, input given).
+using Lines = std::vector<std::string> View::*;
+
+int LineCount(wkeWebView handle, Lines lines)
+{
+    View* view = Find(handle);
+    return view ? static_cast<int>((view->*lines).size()) : 0;
+}
+
+int LineAt(wkeWebView handle, Lines lines, int index, char* buf, int size)
+{
+    View* view = Find(handle);
+    if (!view || index < 0 || index >= static_cast<int>((view->*lines).size()))
+        return -1;
+    return CopyOut((view->*lines)[index], buf, size);
+}
+
+void ClearLines(wkeWebView handle, Lines lines)
+{
+    if (View* view = Find(handle))
+        (view->*lines).clear();
+}
+
 template <class F>
 void Register(wkeWebView handle, Slot<F> View::*slot, F fn, void* param)
 {
@@ -1160,42 +1183,32 @@ wkeWebView WKE_CALL nodeTestFireCreateView(wkeWebView handle, const wchar_t* url
 
 int WKE_CALL nodeTestScriptCount(wkeWebView handle)
 {
-    View* view = Find(handle);
-    return view ? static_cast<int>(view->scripts.size()) : 0;
+    return LineCount(handle, &View::scripts);
 }
 
 int WKE_CALL nodeTestScriptText(wkeWebView handle, int index, char* buf, int size)
 {
-    View* view = Find(handle);
-    if (!view || index < 0 || index >= static_cast<int>(view->scripts.size()))
-        return -1;
-    return CopyOut(view->scripts[index], buf, size);
+    return LineAt(handle, &View::scripts, index, buf, size);
 }
 
 void WKE_CALL nodeTestClearScripts(wkeWebView handle)
 {
-    if (View* view = Find(handle))
-        view->scripts.clear();
+    ClearLines(handle, &View::scripts);
 }
 
 int WKE_CALL nodeTestInputCount(wkeWebView handle)
 {
-    View* view = Find(handle);
-    return view ? static_cast<int>(view->input.size()) : 0;
+    return LineCount(handle, &View::input);
 }
 
 int WKE_CALL nodeTestInputEntry(wkeWebView handle, int index, char* buf, int size)
 {
-    View* view = Find(handle);
-    if (!view || index < 0 || index >= static_cast<int>(view->input.size()))
-        return -1;
-    return CopyOut(view->input[index], buf, size);
+    return LineAt(handle, &View::input, index, buf, size);
 }
 
 void WKE_CALL nodeTestClearInput(wkeWebView handle)
 {
-    if (View* view = Find(handle))
-        view->input.clear();
+    ClearLines(handle, &View::input);
 }
 
 void WKE_CALL nodeTestSetCursorType(wkeWebView handle, int type)
