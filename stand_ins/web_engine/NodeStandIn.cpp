@@ -211,12 +211,21 @@ jsValue Store(Stored stored)
     return MakeValue(kind, id);
 }
 
+// Function values being called, each with whether it was dropped meanwhile: a running
+// function's record goes back only once its call has returned.
+std::map<jsValue, bool> g_running;
+
 // Drops a value: a native record goes back to its host through its finalizer, once.
 void Drop(jsValue v)
 {
     Stored* stored = Lookup(v);
     if (!stored)
         return;
+    auto running = g_running.find(v);
+    if (running != g_running.end()) {
+        running->second = true;
+        return;
+    }
     jsData* data = stored->data;
     g_values.erase(static_cast<uint32_t>(v & 0xFFFFFFFF));
     if (data) {
@@ -256,8 +265,15 @@ int Invoke(View* view, jsValue function, const std::vector<std::string>& texts)
     const int id = view->id;
     std::vector<jsValue> saved = view->exec.args;
     view->exec.args = args;
+    const bool outermost = g_running.emplace(function, false).second;
     const jsValue result = data->callAsFunction(reinterpret_cast<jsExecState>(&view->exec), function,
                                                 args.empty() ? nullptr : args.data(), static_cast<int>(args.size()));
+    if (outermost) {
+        const bool dropped = g_running[function];
+        g_running.erase(function);
+        if (dropped)
+            Drop(function);
+    }
     for (jsValue v : args)
         g_values.erase(static_cast<uint32_t>(v & 0xFFFFFFFF));
     if (Alive(view, id))

@@ -82,13 +82,20 @@ void WKE_CALL FinalizeRecord(jsData* data)
     delete record;
 }
 
+std::function<void()> g_duringCall;  // runs inside each call, as a host's handler would
+
 jsValue WKE_CALL CallRecord(jsExecState es, jsValue object, jsValue*, int argCount)
 {
-    EXPECT_NE(jsGetData(es, object), nullptr);
+    auto* self = reinterpret_cast<TestRecord*>(jsGetData(es, object));
+    EXPECT_NE(self, nullptr);
+    const int serial = self ? self->serial : 0;
     std::vector<std::string> args;
     for (int i = 0; i < argCount; ++i)
         args.push_back(jsToTempString(es, jsArg(es, i)));
     g_calls.push_back(args);
+    if (g_duringCall)
+        g_duringCall();
+    EXPECT_EQ(g_finalizeCounts[serial], 0) << "the running function's record went back during its call";
     return jsInt(0);
 }
 
@@ -187,6 +194,8 @@ protected:
         ASSERT_TRUE(WebEngineReady());
         ASSERT_TRUE(backend.Start());
         g_calls.clear();
+        g_duringCall = nullptr;
+        g_finalizeCounts.clear();
         view = wkeCreateWebView();
         ASSERT_NE(view, nullptr);
         wkeResize(view, 400, 300);
@@ -358,6 +367,22 @@ TEST_F(NodeStandIn, AKeptFunctionOutlivesItsObjectAndEveryRecordGoesBackOnce)
     wkeDestroyWebView(view);  // takes the kept function with it
     view = nullptr;
     EXPECT_EQ(Control<nodeTestFinalizedRecords_fn>("nodeTestFinalizedRecords")(), before + 1);
+    for (const auto& entry : g_finalizeCounts)
+        EXPECT_EQ(entry.second, 1);
+}
+
+TEST_F(NodeStandIn, AViewDestroyedInsideACallGivesTheRunningFunctionBackAfterTheCall)
+{
+    ASSERT_TRUE(Load(Page()));
+    g_duringCall = [this] {
+        wkeDestroyWebView(view);
+        view = nullptr;
+    };
+    const wkeWebView doomed = view;
+    const char* args[] = {"close"};
+    EXPECT_EQ(Control<nodeTestClientCall_fn>("nodeTestClientCall")(doomed, 1, args), 0);
+    EXPECT_EQ(view, nullptr);
+    ASSERT_EQ(g_finalizeCounts.size(), 2u);  // the bridge object and the one function
     for (const auto& entry : g_finalizeCounts)
         EXPECT_EQ(entry.second, 1);
 }
