@@ -439,27 +439,56 @@ bool SplitUrl(const std::string& url, UrlParts* out)
     return out->origin.size() > scheme + 3;
 }
 
+// Where a redirect leads: an absolute address, one without a scheme, a path from the
+// root, or a path relative to the current one.
+std::string Resolve(const std::string& current, const std::string& location)
+{
+    if (location.compare(0, 7, "http://") == 0 || location.compare(0, 8, "https://") == 0)
+        return location;
+    UrlParts parts;
+    SplitUrl(current, &parts);
+    if (location.compare(0, 2, "//") == 0)
+        return current.substr(0, current.find(':') + 1) + location;
+    if (!location.empty() && location[0] == '/')
+        return parts.origin + location;
+    const std::string path = parts.target.substr(0, parts.target.find('?'));
+    return parts.origin + path.substr(0, path.rfind('/') + 1) + location;
+}
+
+// Runs on a thread of its own; the result goes back to the UI thread's pump.
 void Fetch(FetchResult result, std::string url)
 {
-    UrlParts parts;
-    if (!SplitUrl(url, &parts)) {
-        result.error = "unsupported address";
-    } else {
+    char caFile[MAX_PATH] = {};
+    const bool ownTrust = GetEnvironmentVariableA("NODE_STANDIN_CA_FILE", caFile, MAX_PATH) > 0;
+    for (int hops = 0;; ++hops) {
+        UrlParts parts;
+        if (!SplitUrl(url, &parts)) {
+            result.error = "unsupported address";
+            break;
+        }
         httplib::Client client(parts.origin);
-        client.set_follow_location(true);
         client.set_connection_timeout(5, 0);
         client.set_read_timeout(15, 0);
-        char caFile[MAX_PATH] = {};
-        if (GetEnvironmentVariableA("NODE_STANDIN_CA_FILE", caFile, MAX_PATH) > 0)
+        if (ownTrust)
             client.set_ca_cert_path(caFile);
         auto reply = client.Get(parts.target.c_str());
         if (!reply) {
             result.error = httplib::to_string(reply.error());
-        } else {
-            result.status = reply->status;
-            result.body = reply->body;
-            result.finalUrl = reply->location.empty() ? url : reply->location;
+            break;
         }
+        const std::string location = reply->get_header_value("Location");
+        if (reply->status >= 300 && reply->status < 400 && !location.empty()) {
+            if (hops == 10) {
+                result.error = "too many redirects";
+                break;
+            }
+            url = Resolve(url, location);
+            continue;
+        }
+        result.status = reply->status;
+        result.body = reply->body;
+        result.finalUrl = url;
+        break;
     }
     auto* done = new FetchResult(std::move(result));
     if (!PostMessageW(g_pump, kFetchDone, 0, reinterpret_cast<LPARAM>(done)))

@@ -256,6 +256,33 @@ TEST_F(NodeStandIn, ALoadGivesNavigationAddressTitleDocumentReadyAndFinishInOrde
     EXPECT_EQ(backend.RequestsTo("web/meeting-panel/index.html").size(), 1u);
 }
 
+TEST_F(NodeStandIn, ARedirectedLoadReportsTheAddressItReached)
+{
+    fake_backend::FakeBackend other;
+    ASSERT_TRUE(other.Start());
+    const std::string reached = other.Root() + "web/meeting-panel/index.html?x=1";
+    struct Case {
+        const char* what;
+        std::string url;
+    };
+    const Case cases[] = {
+        {"to a path on the same server", backend.Root() + "web/redirect?to=/web/meeting-panel/index.html",},
+        {"to another server", backend.Root() + "web/redirect?to=" + other.Root() + "web/meeting-panel/index.html%3Fx%3D1"},
+        {"twice", backend.Root() + "web/redirect?to=" + other.Root() + "web/redirect%3Fto%3D/web/program/a.html"},
+    };
+    const std::string expected[] = {Page(), reached, other.Root() + "web/program/a.html"};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        recorder.events.clear();
+        ASSERT_TRUE(Load(cases[i].url));
+        const std::vector<std::string> events = Events();
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(events[0], "navigation " + cases[i].url);
+        EXPECT_EQ(events[1], "url " + expected[i]);
+        EXPECT_EQ(events.back(), "finish 0");
+    }
+}
+
 TEST_F(NodeStandIn, FailedAndCancelledLoadsFinishWithOneAndTwo)
 {
     struct Case {
