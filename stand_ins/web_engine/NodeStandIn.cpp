@@ -1226,6 +1226,22 @@ wkeWebView WKE_CALL nodeTestFireCreateView(wkeWebView handle, const wchar_t* url
     return view->onCreateView.fn(handle, view->onCreateView.param, WKE_NAVIGATION_TYPE_LINKCLICK, &address, nullptr);
 }
 
+int WKE_CALL nodeTestFireDownload(wkeWebView handle, const char* url)
+{
+    View* view = Find(handle);
+    if (!view || !view->onDownload.fn)
+        return -1;
+    return view->onDownload.fn(handle, view->onDownload.param, url ? url : "") ? 1 : 0;
+}
+
+int WKE_CALL nodeTestFireWindowClosing(wkeWebView handle)
+{
+    View* view = Find(handle);
+    if (!view || !view->onClosing.fn)
+        return -1;
+    return view->onClosing.fn(handle, view->onClosing.param) ? 1 : 0;
+}
+
 int WKE_CALL nodeTestScriptCount(wkeWebView handle)
 {
     return LineCount(handle, &View::scripts);

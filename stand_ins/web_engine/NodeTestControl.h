@@ -65,6 +65,8 @@ typedef int(WKE_CALL* nodeTestFireNavigation_fn)(wkeWebView view, const wchar_t*
 typedef void(WKE_CALL* nodeTestFireUrlChanged_fn)(wkeWebView view, const wchar_t* url);
 typedef void(WKE_CALL* nodeTestFireAlert_fn)(wkeWebView view, const wchar_t* text);
 typedef wkeWebView(WKE_CALL* nodeTestFireCreateView_fn)(wkeWebView view, const wchar_t* url);  // the answer
+typedef int(WKE_CALL* nodeTestFireDownload_fn)(wkeWebView view, const char* url);  // the answer; -1: no callback
+typedef int(WKE_CALL* nodeTestFireWindowClosing_fn)(wkeWebView view);             // the answer; -1: no callback
 // Scripts run by wkeRunJS, in order: count, text of one (its length; -1 when out of
 // range), forget them.
 typedef int(WKE_CALL* nodeTestScriptCount_fn)(wkeWebView view);

@@ -516,6 +516,16 @@ TEST_F(NodeStandIn, ScriptValuesAndFramesAnswerAsHostsExpect)
     Control<nodeTestFireLoadingFinish_fn>("nodeTestFireLoadingFinish")(view, 0, 1);
     EXPECT_TRUE(recorder.lastFinishWasMainFrame);
     EXPECT_EQ(wkeNetGetFavicon(view, nullptr, nullptr), 1);
+    // Notifications a page causes: the host's answers come back.
+    EXPECT_EQ(Control<nodeTestFireDownload_fn>("nodeTestFireDownload")(view, "http://x/f.zip"), -1);
+    wkeOnDownload(view, [](wkeWebView, void* param, const char*) -> bool { return param != nullptr; }, &recorder);
+    EXPECT_EQ(Control<nodeTestFireDownload_fn>("nodeTestFireDownload")(view, "http://x/f.zip"), 1);
+    wkeOnWindowClosing(view, [](wkeWebView, void*) -> bool { return false; }, nullptr);
+    EXPECT_EQ(Control<nodeTestFireWindowClosing_fn>("nodeTestFireWindowClosing")(view), 0);
+    wkeOnCreateView(view, [](wkeWebView, void*, wkeNavigationType, const wkeString, const void*) -> wkeWebView {
+        return nullptr;
+    }, nullptr);
+    EXPECT_EQ(Control<nodeTestFireCreateView_fn>("nodeTestFireCreateView")(view, L"http://x/new"), nullptr);
     // Calls on a view that is gone do nothing.
     const int live = Control<nodeTestLiveViews_fn>("nodeTestLiveViews")();
     wkeWebView gone = wkeCreateWebView();
