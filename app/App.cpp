@@ -93,8 +93,7 @@ bool App::init(HINSTANCE instance)
     m_oleStarted = SUCCEEDED(OleInitialize(nullptr));
 
     CWndShadow::RegisterWindowClass(instance);
-    if (!InitWebEngine())
-        LOG_INFO(L"web engine not loaded");
+    InitWebEngine();
 
     std::wstring folder = ModulePath();
     const size_t slash = folder.find_last_of(L"\\/");

@@ -47,6 +47,15 @@ if(COMMAND brisvane_copy_meeting_sdk)
   brisvane_copy_meeting_sdk(Brisvane)
 endif()
 
+# The web engine (the stand-in "node.dll") goes beside the program, which loads it
+# from its own folder at start-up and runs on without it.
+if(TARGET node)
+  add_custom_target(brisvane_web_engine ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:node> $<TARGET_FILE_DIR:Brisvane>/node.dll
+    COMMENT "Placing the web engine beside Brisvane.exe")
+  add_dependencies(brisvane_web_engine node)
+endif()
+
 # The language files ship beside the program as "lang/".
 if(COMMAND brisvane_copy_lang)
   brisvane_copy_lang(Brisvane)

@@ -1,12 +1,27 @@
-// The web engine loader: called once on the UI thread by App::init. The library stays
-// loaded until the process ends.
+// The web engine loader: called once on the UI thread by App::init.
 #include "sdk/WebEngine.h"
 
-#include <string>
+#include "utils/Log.h"
+
+#define WKE_USED(name) name##_fn name = nullptr;
+#define WKE_UNUSED(name) WkeUnusedEntry name = nullptr;
+#include "sdk/WkeEntryList.h"
+#undef WKE_USED
+#undef WKE_UNUSED
 
 namespace {
-bool g_tried = false;
+std::wstring g_libraryPath = L"node.dll";
 HMODULE g_module = nullptr;
+bool g_ready = false;
+int g_missing = 0;
+
+constexpr int kEntryCount = 0
+#define WKE_USED(name) +1
+#define WKE_UNUSED(name) +1
+#include "sdk/WkeEntryList.h"
+#undef WKE_USED
+#undef WKE_UNUSED
+    ;
 
 std::wstring ProgramFolder()
 {
@@ -24,25 +39,124 @@ std::wstring ProgramFolder()
     size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
+
+void ReportMissing(const char* name)
+{
+    LOG_ERROR(L"web engine entry not found: " << name);
+    MessageBoxA(nullptr, "wke api not found", name, MB_OK);
+}
+
+template <class Entry>
+void Bind(HMODULE module, const char* name, Entry& entry)
+{
+    entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    if (!entry) {
+        ++g_missing;
+        ReportMissing(name);
+    }
+}
+
+void ClearTable()
+{
+#define WKE_USED(name) name = nullptr;
+#define WKE_UNUSED(name) name = nullptr;
+#include "sdk/WkeEntryList.h"
+#undef WKE_USED
+#undef WKE_UNUSED
+    g_ready = false;
+    g_missing = 0;
+}
+
+// Every entry the program calls is bound.
+bool UsedEntriesBound()
+{
+    bool all = true;
+#define WKE_USED(name) all = all && name != nullptr;
+#define WKE_UNUSED(name)
+#include "sdk/WkeEntryList.h"
+#undef WKE_USED
+#undef WKE_UNUSED
+    return all;
+}
 }  // namespace
 
-bool InitWebEngine()
+bool loadWkeApi(const wkeSettings* settings)
 {
-    if (g_tried)
-        return g_module != nullptr;
-    g_tried = true;
+    ClearTable();
+    HMODULE module = LoadLibraryExW(g_libraryPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!module) {
+        LOG_ERROR(L"web engine not loaded from " << g_libraryPath << L" (" << GetLastError()
+                                                 << L"): web panels stay blank");
+        return false;
+    }
+    auto initialize = reinterpret_cast<wkeInitializeEx_fn>(
+        reinterpret_cast<void*>(GetProcAddress(module, "wkeInitializeEx")));
+    if (!initialize) {
+        // Not an engine the program can start: reported once, nothing else is bound.
+        ReportMissing("wkeInitializeEx");
+        LOG_ERROR(L"web engine " << g_libraryPath << L" cannot be started: web panels stay blank");
+        FreeLibrary(module);
+        return false;
+    }
+    g_module = module;
+    initialize(settings);
+#define WKE_USED(name) Bind(module, #name, name);
+#define WKE_UNUSED(name) Bind(module, #name, name);
+#include "sdk/WkeEntryList.h"
+#undef WKE_USED
+#undef WKE_UNUSED
+    g_ready = UsedEntriesBound();
+    if (!g_ready)
+        LOG_ERROR(L"web engine lacks entries the program calls: web panels stay blank");
+    return true;
+}
+
+void InitWebEngine()
+{
+    static bool called = false;
+    if (called)
+        return;
+    called = true;
+    // An engine that someone already started is left as it is.
+    const bool alreadyStarted = wkeIsInitialize != nullptr && wkeIsInitialize();
+    if (alreadyStarted)
+        return;
     const std::wstring folder = ProgramFolder();
-    if (folder.empty())
-        return false;
-    // Full path and altered search order: the engine's own dependencies come from its folder.
-    const std::wstring path = folder + L"node.dll";
-    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return false;
-    g_module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    return g_module != nullptr;
+    if (folder.empty()) {
+        LOG_ERROR(L"web engine not loaded: the program folder is unknown");
+        return;
+    }
+    // The full path: a library in the current directory is never used.
+    g_libraryPath = folder + L"node.dll";
+    loadWkeApi(nullptr);
+}
+
+void SetWkeLibraryPath(const std::wstring& path)
+{
+    g_libraryPath = path;
+}
+
+const std::wstring& WkeLibraryPath()
+{
+    return g_libraryPath;
+}
+
+bool WebEngineReady()
+{
+    return g_ready;
 }
 
 HMODULE WebEngineModule()
 {
     return g_module;
+}
+
+int WkeEntryCount()
+{
+    return kEntryCount;
+}
+
+int WkeMissingEntryCount()
+{
+    return g_missing;
 }

@@ -421,6 +421,10 @@ void FakeBackend::Impl::Handle(const httplib::Request& req, httplib::Response& r
         res.set_content(MakePng(route.substr(7)), "image/png");
         return;
     }
+    if (route == "web/redirect" && !chosen) {
+        res.set_redirect(req.get_param_value("to"), 302);
+        return;
+    }
     if (route == "web/meeting-panel/index.html" || route.compare(0, 12, "web/program/") == 0 || route == "v2/login") {
         res.status = chosen ? scenario.status : 200;
         res.set_content(MeetingPanelPage(), "text/html; charset=utf-8");

@@ -18,6 +18,7 @@
 //   GET  images/{name}                                 background images (PNG)
 //   GET  web/meeting-panel/index.html                  the web panel page (meetingInfoURL)
 //   GET  web/program/..., v2/login                     other pages of the web site
+//   GET  web/redirect?to={address}                     302 to the address (pages that move)
 // Control (for tests in another process): POST __fake/scenario, GET __fake/requests,
 // POST __fake/reset, POST __fake/quit.
 #include <cstdint>

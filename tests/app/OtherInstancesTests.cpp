@@ -92,7 +92,10 @@ TEST(OtherInstances, EndsEveryProcessOfTheImageWithWhatItStartedAndNothingElse)
 TEST(WebEngine, MissingLibraryIsToleratedAndNotLookedForAgain)
 {
     // The test folder holds no node.dll.
-    EXPECT_FALSE(InitWebEngine());
+    InitWebEngine();
+    EXPECT_FALSE(WebEngineReady());
     EXPECT_EQ(WebEngineModule(), nullptr);
-    EXPECT_FALSE(InitWebEngine());
+    InitWebEngine();
+    EXPECT_FALSE(WebEngineReady());
+    EXPECT_EQ(wkeCreateWebView, nullptr);
 }

@@ -101,7 +101,8 @@ TempFolder::~TempFolder()
     RemoveTree(m_path);
 }
 
-Program::Program(const std::wstring& appData, const std::vector<std::wstring>& extraEnvironment)
+Program::Program(const std::wstring& appData, const std::vector<std::wstring>& extraEnvironment,
+                 const std::wstring& exePath)
 {
     std::vector<std::wstring> entries;
     if (wchar_t* block = GetEnvironmentStringsW()) {
@@ -123,7 +124,7 @@ Program::Program(const std::wstring& appData, const std::vector<std::wstring>& e
         environment += e + L'\0';
     environment += L'\0';
 
-    const std::wstring exe = BrisvaneExe();
+    const std::wstring exe = exePath.empty() ? BrisvaneExe() : exePath;
     std::wstring command = L"\"" + exe + L"\"";
     STARTUPINFOW si = {};
     si.cb = sizeof(si);

@@ -27,10 +27,12 @@ private:
 };
 
 // Brisvane.exe started with APPDATA pointing at `appData` and the extra environment
-// entries ("NAME=value"). Ended (if still running) when destroyed.
+// entries ("NAME=value"); `exe` names another copy of the program (empty: the built
+// one). Ended (if still running) when destroyed.
 class Program {
 public:
-    Program(const std::wstring& appData, const std::vector<std::wstring>& extraEnvironment = {});
+    Program(const std::wstring& appData, const std::vector<std::wstring>& extraEnvironment = {},
+            const std::wstring& exe = std::wstring());
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
