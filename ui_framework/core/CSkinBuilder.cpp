@@ -10,11 +10,13 @@
 #include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CSkinManager.h"
+#include "ui_framework/controls/CActiveXUI.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CHorizontalLayoutUI.h"
 #include "ui_framework/controls/CLabelUI.h"
 #include "ui_framework/controls/CScrollBarUI.h"
 #include "ui_framework/controls/CVerticalLayoutUI.h"
+#include "ui_framework/controls/CWebBrowserUI.h"
 
 namespace SkinUI {
 
@@ -63,6 +65,8 @@ const TagEntry kTags[] = {
     {L"Label", &Make<CLabelUI>},
     {L"Button", &Make<CButtonUI>},
     {L"ScrollBar", &Make<CScrollBarUI>},
+    {L"ActiveX", &Make<CActiveXUI>},
+    {L"WebBrowser", &Make<CWebBrowserUI>},
 };
 
 // Reads a named attribute of an element, names compared without regard to case.
