@@ -24,6 +24,25 @@ CActiveXCtrl::~CActiveXCtrl()
         m_inPlaceObject->Release();
 }
 
+void CActiveXCtrl::DetachFromOwner()
+{
+    DestroyControlWindow();
+    m_inPlaceActive = false;
+    m_captured = false;
+    if (m_viewObject) {
+        IViewObject* view = m_viewObject;
+        m_viewObject = nullptr;
+        view->Release();
+    }
+    if (m_inPlaceObject) {
+        IOleInPlaceObject* object = m_inPlaceObject;
+        m_inPlaceObject = nullptr;
+        m_inPlaceWindowless = false;
+        object->Release();
+    }
+    m_owner = nullptr;
+}
+
 IOleInPlaceObjectWindowless* CActiveXCtrl::GetWindowlessObject() const
 {
     return m_inPlaceWindowless ? static_cast<IOleInPlaceObjectWindowless*>(m_inPlaceObject) : nullptr;

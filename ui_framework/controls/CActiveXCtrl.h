@@ -107,6 +107,10 @@ protected:
     virtual ~CActiveXCtrl();
 
 private:
+    // Cuts the site from its owner: the control window goes, and so do the
+    // references on the control, which a caller still holding the site must
+    // not keep alive.
+    void DetachFromOwner();
     HRESULT CreateControlWindow();
     // Destroys the control's window (once) and forgets the owner's host window.
     void DestroyControlWindow();

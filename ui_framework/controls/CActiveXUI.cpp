@@ -158,12 +158,13 @@ void CActiveXUI::ApplyAttribute(LPCWSTR name, LPCWSTR value)
 }
 
 // A windowless control draws itself into the paint DC; a windowed one paints
-// its own window. Nothing of the base's layers is painted.
+// its own window, and one that is invisible at run time (never activated in
+// place) is not drawn at all. Nothing of the base's layers is painted.
 bool CActiveXUI::PaintSelf(HDC hdc, const RECT& area, CControlUI* stopControl)
 {
     (void)area;
     (void)stopControl;
-    if (!m_site || IsWindowed())
+    if (!m_site || IsWindowed() || !m_site->IsInPlaceActive())
         return true;
     if (IViewObject* view = m_site->GetViewObject()) {
         RECTL bounds = {m_itemRect.left, m_itemRect.top, m_itemRect.right, m_itemRect.bottom};
@@ -313,7 +314,7 @@ void CActiveXUI::DestroyHostedControl()
     if (m_site) {
         CActiveXCtrl* site = m_site;
         m_site = nullptr;
-        site->m_owner = nullptr;
+        site->DetachFromOwner();
         site->Release();
     }
     m_hostWindow = nullptr;
