@@ -177,6 +177,15 @@ TEST_F(ActiveXHost, MouseReachesAWindowlessControlOnlyWhereItsHitTestSaysHitOrWh
     host->MouseMove(150, 50);
     EXPECT_EQ(stats->messages, released);
 
+    // The wheel's point is a screen point: it is hit-tested in client
+    // coordinates like the others.
+    const LONG beforeWheel = stats->messages;
+    host->Wheel(150, 50, -WHEEL_DELTA);
+    EXPECT_EQ(stats->messages, beforeWheel);
+    host->Wheel(50, 50, -WHEEL_DELTA);
+    EXPECT_EQ(stats->messages, beforeWheel + 1);
+    EXPECT_EQ(stats->lastMessage, static_cast<UINT>(WM_MOUSEWHEEL));
+
     // Keys reach the focused control; a control that takes no mouse input
     // gets none.
     host->KeyDown(VK_RIGHT);
@@ -408,6 +417,24 @@ TEST_F(ActiveXHost, WindowedControlLivesInAChildWindowThatPrintsItAndSwallowsThe
     ::SendMessageW(stats->ownWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
     EXPECT_EQ(log.count, 0);
     host->Manager().RemoveWindowFilter(&log);
+
+    // The windowed site draws through the control's window.
+    auto* site = Site<IOleInPlaceSiteWindowless>(ax, IID_IOleInPlaceSiteWindowless);
+    ASSERT_NE(site, nullptr);
+    HWND siteWindow = nullptr;
+    EXPECT_EQ(site->GetWindow(&siteWindow), S_OK);
+    EXPECT_EQ(siteWindow, child);
+    HDC dc = nullptr;
+    EXPECT_EQ(site->GetDC(nullptr, OLEDC_PAINTBKGND, &dc), S_OK);
+    EXPECT_NE(dc, nullptr);
+    EXPECT_EQ(site->ReleaseDC(dc), S_OK);
+    EXPECT_EQ(site->InvalidateRect(nullptr, FALSE), S_OK);
+    EXPECT_EQ(site->GetFocus(), S_FALSE);
+    ::SendMessageW(child, WM_SETFOCUS, 0, 0);
+    EXPECT_EQ(site->GetFocus(), S_OK);
+    ::SendMessageW(child, WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(site->GetFocus(), S_FALSE);
+    site->Release();
 
     // Hiding the control hides its window; layout moves it.
     ax->SetVisible(false);

@@ -210,9 +210,26 @@ TEST(WebBrowser, HostedBrowserTakesKeysOnlyWhileTheFocusIsInsideIt)
     key.wParam = VK_F5;
     EXPECT_EQ(web->TranslateKeyMessage(&key), S_FALSE);
 
+    // Inside the browser's window chain the key is offered to the browser
+    // (which under Wine declines it, S_FALSE, like a key it does not use).
+    HWND inner = ::GetWindow(web->GetNativeHwnd(), GW_CHILD);
+    ::SetFocus(inner ? inner : web->GetNativeHwnd());
+    const LRESULT inside = web->TranslateKeyMessage(&key);
+    EXPECT_TRUE(inside == S_OK || inside == S_FALSE) << std::hex << inside;
+
     web->NavigateTo(nullptr);  // nothing happens
     web->NavigateTo(L"about:blank");
     host->Pump();
+
+    // The event subscription holds references on the control's COM side;
+    // taking the browser down gives every one back.
+    EXPECT_TRUE(web->IsListening());
+    EXPECT_GT(web->GetComRefCount(), 0);
+    web->DestroyHostedControl();
+    EXPECT_FALSE(web->IsListening());
+    EXPECT_EQ(web->GetBrowser(), nullptr);
+    EXPECT_EQ(web->GetComRefCount(), 0);
+    EXPECT_FALSE(host->Manager().RunAccelerators(&key));
     host.reset();
 }
 

@@ -42,6 +42,8 @@ public:
     // Makes this control the UI handler of the browser's current document.
     void InstallDocumentHandler();
     LONG GetComRefCount() const { return m_comRefs; }
+    // True while the browser's events are subscribed.
+    bool IsListening() const { return m_eventCookie != 0; }
 
     // IUnknown (one identity for every interface below).
     STDMETHOD(QueryInterface)(REFIID iid, void** out) override;
