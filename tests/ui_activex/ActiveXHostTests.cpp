@@ -472,6 +472,21 @@ TEST_F(ActiveXHost, InPlaceDeactivationAndTheSiteFreeTheControlWindowOnce)
     EXPECT_EQ(SkinUI::CActiveXWnd::GetLiveCount(), 0);
 }
 
+TEST_F(ActiveXHost, ControlWindowDestroyedFromOutsideIsForgottenAndFreedOnce)
+{
+    CActiveXUI* ax = Build(ActiveXTest::kClsidWindowed);
+    ASSERT_NE(ax, nullptr);
+    host->Settle();
+    HWND child = ax->GetNativeHwnd();
+    ASSERT_TRUE(::IsWindow(child));
+    ::DestroyWindow(child);
+    EXPECT_EQ(ax->GetNativeHwnd(), nullptr);
+    EXPECT_EQ(SkinUI::CActiveXWnd::GetLiveCount(), 1);  // the site still owns the object
+    host->Settle();
+    host.reset();
+    EXPECT_EQ(SkinUI::CActiveXWnd::GetLiveCount(), 0);
+}
+
 // For each kind of control: a host destroyed with the control active (and its
 // window, when it has one, destroyed by the system first) gives every
 // reference back, and the control's last release of its client site leaves

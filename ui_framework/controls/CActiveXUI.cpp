@@ -102,6 +102,15 @@ RECT CActiveXUI::ControlRect() const
     return rc;
 }
 
+// A windowed control's window follows the control's rectangle.
+void CActiveXUI::MoveControlWindow()
+{
+    if (!IsWindowed() || !m_site->m_window || !m_site->m_window->GetWindowHandle())
+        return;
+    ::MoveWindow(m_site->m_window->GetWindowHandle(), m_itemRect.left, m_itemRect.top,
+                 m_itemRect.right - m_itemRect.left, m_itemRect.bottom - m_itemRect.top, TRUE);
+}
+
 void CActiveXUI::SetBounds(RECT rc, bool redraw)
 {
     CControlUI::SetBounds(rc, redraw);
@@ -116,19 +125,13 @@ void CActiveXUI::SetBounds(RECT rc, bool redraw)
         RECT position = ControlRect();
         m_site->m_inPlaceObject->SetObjectRects(&position, &position);
     }
-    if (IsWindowed() && m_site->m_window && m_site->m_window->GetWindowHandle()) {
-        ::MoveWindow(m_site->m_window->GetWindowHandle(), m_itemRect.left, m_itemRect.top,
-                     m_itemRect.right - m_itemRect.left, m_itemRect.bottom - m_itemRect.top, TRUE);
-    }
+    MoveControlWindow();
 }
 
 void CActiveXUI::MoveBy(int dx, int dy, bool redraw)
 {
     CControlUI::MoveBy(dx, dy, redraw);
-    if (IsWindowed() && m_site->m_window && m_site->m_window->GetWindowHandle()) {
-        ::MoveWindow(m_site->m_window->GetWindowHandle(), m_itemRect.left, m_itemRect.top,
-                     m_itemRect.right - m_itemRect.left, m_itemRect.bottom - m_itemRect.top, TRUE);
-    }
+    MoveControlWindow();
 }
 
 void CActiveXUI::SetVisible(bool visible)

@@ -66,6 +66,7 @@ private:
     // when it lives in its own window.
     RECT ControlRect() const;
     bool IsWindowed() const;
+    void MoveControlWindow();
     bool m_comInitialised = false;
 };
 

@@ -39,11 +39,16 @@ HWND CActiveXWnd::Init(HWND parent)
                               0, 0, 0, 0, nullptr);
 }
 
+// The window can go before its site lets go of it (its parent was
+// destroyed): the owner must not keep handing out the dead handle.
 void CActiveXWnd::OnFinalMessage(HWND hwnd)
 {
     if (m_manager)
         m_manager->RemoveChildWindow(hwnd);
     m_manager = nullptr;
+    CActiveXUI* owner = m_site ? m_site->m_owner : nullptr;
+    if (owner && owner->m_hostWindow == hwnd)
+        owner->m_hostWindow = nullptr;
 }
 
 void CActiveXWnd::ActivateControl(LONG verb)
