@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "tests/ui_harness/UiHarness.h"
 #include "ui_framework/controls/CWebBrowserUI.h"
@@ -230,6 +231,32 @@ TEST(WebBrowser, HostedBrowserTakesKeysOnlyWhileTheFocusIsInsideIt)
     EXPECT_EQ(web->GetBrowser(), nullptr);
     EXPECT_EQ(web->GetComRefCount(), 0);
     EXPECT_FALSE(host->Manager().RunAccelerators(&key));
+    host.reset();
+}
+
+// "autonavi" with a home page navigates there as soon as the browser is
+// made. (Under Wine the address is taken although no page is drawn.)
+TEST(WebBrowser, AutoNavigateGoesToTheHomePageOnCreation)
+{
+    auto host = std::make_unique<UiTest::UiHost>(400, 300);
+    ASSERT_NE(host->Build(UiTest::WindowMarkup(L"<HorizontalLayout><WebBrowser name=\"web\" homepage=\"about:blank\" "
+                                               L"autonavi=\"true\"/></HorizontalLayout>")
+                              .c_str()),
+              nullptr);
+    auto* web = host->FindAs<CWebBrowserUI>(L"web");
+    ASSERT_NE(web, nullptr);
+    host->Settle();
+    if (!web->GetBrowser())
+        GTEST_SKIP() << "this system cannot create the web browser control";
+    std::wstring location;
+    EXPECT_TRUE(host->PumpUntil([&] {
+        BSTR url = nullptr;
+        if (SUCCEEDED(web->GetBrowser()->get_LocationURL(&url)) && url) {
+            location = url;
+            ::SysFreeString(url);
+        }
+        return location == L"about:blank";
+    }));
     host.reset();
 }
 
