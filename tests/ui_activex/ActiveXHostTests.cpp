@@ -149,6 +149,28 @@ TEST_F(ActiveXHost, WindowlessControlIsCreatedOnTheFirstLayoutAndDrawsIntoTheWin
     EXPECT_GT(stats->draws, 0);
 }
 
+// The client site comes after initialisation unless the control asks for it
+// first.
+TEST_F(ActiveXHost, ClientSiteComesBeforeInitialisationOnlyWhenTheControlAsks)
+{
+    const struct {
+        CLSID clsid;
+        BOOL siteFirst;
+    } cases[] = {{ActiveXTest::kClsidWindowless, FALSE}, {ActiveXTest::kClsidSiteFirst, TRUE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "site first " << c.siteFirst);
+        stats->initNewCalls = 0;
+        stats->activations = 0;
+        CActiveXUI* ax = Build(c.clsid);
+        ASSERT_NE(ax, nullptr);
+        host->Settle();
+        EXPECT_EQ(stats->initNewCalls, 1);
+        EXPECT_EQ(stats->siteAtInitNew, c.siteFirst);
+        EXPECT_EQ(stats->activations, 1);
+        host.reset();
+    }
+}
+
 TEST_F(ActiveXHost, MouseReachesAWindowlessControlOnlyWhereItsHitTestSaysHitOrWhileItHoldsTheCapture)
 {
     CActiveXUI* ax = Build(ActiveXTest::kClsidWindowless);
@@ -493,7 +515,8 @@ TEST_F(ActiveXHost, ControlWindowDestroyedFromOutsideIsForgottenAndFreedOnce)
 // the host's own reference as the only one.
 TEST_F(ActiveXHost, ReferencesBalanceWhenTheHostIsDestroyed)
 {
-    const CLSID kinds[] = {ActiveXTest::kClsidWindowless, ActiveXTest::kClsidWindowed, ActiveXTest::kClsidInvisible};
+    const CLSID kinds[] = {ActiveXTest::kClsidWindowless, ActiveXTest::kClsidWindowed, ActiveXTest::kClsidInvisible,
+                           ActiveXTest::kClsidSiteFirst};
     for (const CLSID& clsid : kinds) {
         SCOPED_TRACE(::testing::Message() << "class " << static_cast<unsigned>(clsid.Data4[7]));
         CActiveXUI* ax = Build(clsid);

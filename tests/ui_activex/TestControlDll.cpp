@@ -19,7 +19,7 @@ using ActiveXTest::Stats;
 Stats g_stats = {};
 HINSTANCE g_instance = nullptr;
 
-enum class Kind { Windowless, Windowed, Invisible };
+enum class Kind { Windowless, Windowed, Invisible, SiteFirst };
 
 const wchar_t kChildClass[] = L"ActiveXTestChild";
 
@@ -124,7 +124,7 @@ public:
         if (FAILED(site->QueryInterface(IID_IOleInPlaceSite, reinterpret_cast<void**>(&inPlace))))
             return E_FAIL;
         HRESULT hr = E_FAIL;
-        if (m_kind == Kind::Windowless) {
+        if (m_kind == Kind::Windowless || m_kind == Kind::SiteFirst) {
             IOleInPlaceSiteWindowless* windowless = nullptr;
             if (SUCCEEDED(site->QueryInterface(IID_IOleInPlaceSiteWindowless, reinterpret_cast<void**>(&windowless)))) {
                 BOOL noRedraw = FALSE;
@@ -195,6 +195,8 @@ public:
         *status = OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_INSIDEOUT | OLEMISC_RECOMPOSEONRESIZE;
         if (m_kind == Kind::Invisible)
             *status |= OLEMISC_INVISIBLEATRUNTIME;
+        if (m_kind == Kind::SiteFirst)
+            *status |= OLEMISC_SETCLIENTSITEFIRST;
         return S_OK;
     }
     STDMETHODIMP SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
@@ -316,6 +318,7 @@ public:
     STDMETHODIMP InitNew() override
     {
         ++g_stats.initNewCalls;
+        g_stats.siteAtInitNew = m_site != nullptr;
         return S_OK;
     }
 
@@ -410,6 +413,8 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllGetClassObject(REFCLS
         kind = Kind::Windowed;
     else if (clsid == ActiveXTest::kClsidInvisible)
         kind = Kind::Invisible;
+    else if (clsid == ActiveXTest::kClsidSiteFirst)
+        kind = Kind::SiteFirst;
     else
         return CLASS_E_CLASSNOTAVAILABLE;
     Factory* factory = new Factory(kind);

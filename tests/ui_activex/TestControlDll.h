@@ -15,6 +15,8 @@ constexpr CLSID kClsidInvisible = {0x6b1e5c20, 0x0d4a, 0x4f3b, {0x9e, 0x61, 0x2a
 // Colours the control paints with (COLORREF).
 constexpr COLORREF kWindowlessColour = RGB(220, 20, 60);
 constexpr COLORREF kWindowedColour = RGB(30, 60, 200);
+// ...0004: windowless, and wants its client site before it is initialised.
+constexpr CLSID kClsidSiteFirst = {0x6b1e5c20, 0x0d4a, 0x4f3b, {0x9e, 0x61, 0x2a, 0x7c, 0x51, 0xd0, 0x00, 0x04}};
 
 struct Stats {
     LONG liveObjects;          // controls, class factories and the like alive
@@ -24,6 +26,7 @@ struct Stats {
     LONG messages;             // OnWindowMessage calls
     UINT lastMessage;          // the last one's message number
     LONG initNewCalls;         // IPersistStreamInit::InitNew
+    BOOL siteAtInitNew;        // whether the client site was set when InitNew came
     LONG lastSiteRelease;      // what the client site's Release answered when the control let go
     LONG extentCx;             // the last SetExtent (HIMETRIC)
     LONG extentCy;

@@ -341,7 +341,7 @@ LRESULT CActiveXUI::FilterMessage(UINT message, WPARAM wParam, LPARAM lParam, BO
             // WM_SETCURSOR carries no point and the wheel's is a screen point:
             // both are read from the cursor in client coordinates.
             POINT pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-            if (message == WM_SETCURSOR || message == WM_MOUSEWHEEL || message == 0x20E) {
+            if (message == WM_SETCURSOR || message == WM_MOUSEWHEEL) {
                 if (message == WM_SETCURSOR)
                     ::GetCursorPos(&pt);
                 if (m_manager)
