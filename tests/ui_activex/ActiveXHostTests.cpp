@@ -54,6 +54,16 @@ public:
     int count = 0;
 };
 
+// Tears the hosted control down from its "showactivex" notification.
+class DestroyOnShow : public SkinUI::INotifyUI {
+public:
+    void Notify(SkinUI::tagTNotifyUI& msg) override
+    {
+        if (msg.sType == L"showactivex")
+            static_cast<CActiveXUI*>(msg.pSender)->DestroyHostedControl();
+    }
+};
+
 class ActiveXHost : public ::testing::Test {
 protected:
     void SetUp() override
@@ -389,6 +399,21 @@ TEST_F(ActiveXHost, ClassTextAndCreationTiming)
     EXPECT_EQ(stats->liveObjects, 1);
     ASSERT_NE(ax->GetNativeHwnd(), nullptr);
     EXPECT_NE(ax->GetNativeHwnd(), host->Hwnd());
+}
+
+TEST_F(ActiveXHost, ReceiverThatDestroysTheControlOnShowingItStopsTheCreation)
+{
+    CActiveXUI* ax = Build(ActiveXTest::kClsidWindowless);
+    ASSERT_NE(ax, nullptr);
+    DestroyOnShow receiver;
+    host->Manager().AddNotifyReceiver(&receiver);
+    host->Settle();
+    host->Manager().RemoveNotifyReceiver(&receiver);
+    EXPECT_TRUE(ax->IsCreated());
+    EXPECT_EQ(stats->activations, 0);
+    EXPECT_EQ(stats->liveObjects, 0);
+    IUnknown* control = nullptr;
+    EXPECT_EQ(ax->QueryControl(IID_IUnknown, reinterpret_cast<void**>(&control)), E_PENDING);
 }
 
 TEST_F(ActiveXHost, WindowedControlLivesInAChildWindowThatPrintsItAndSwallowsTheWheel)

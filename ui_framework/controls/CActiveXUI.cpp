@@ -278,14 +278,14 @@ bool CActiveXUI::CreateHostedControl()
     if (m_manager)
         m_manager->SendNotification(this, L"showactivex", 0, 0, false);
 
+    // A receiver of the notification may have destroyed what was made.
     bool ok = view != nullptr;
-    if (!(misc & OLEMISC_INVISIBLEATRUNTIME)) {
+    if (m_control && !(misc & OLEMISC_INVISIBLEATRUNTIME)) {
         RECT rc = m_itemRect;
         HWND parent = m_manager ? m_manager->GetHostWindow() : nullptr;
         hr = m_control->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, clientSite, 0, parent, &rc);
         ok = SUCCEEDED(hr);
     }
-    // The notification or the activation may have destroyed what was made.
     if (m_control) {
         IObjectWithSite* withSite = nullptr;
         if (SUCCEEDED(m_control->QueryInterface(IID_IObjectWithSite, reinterpret_cast<void**>(&withSite))) &&
