@@ -12,6 +12,22 @@ using SkinUI::CWebBrowserUI;
 
 namespace {
 
+// Under Wine a browser that navigates asks to install an HTML engine unless
+// mshtml is switched off (the test scripts do it): without that, the live
+// tests are skipped rather than left waiting for someone to answer.
+bool LiveBrowserAllowed(std::string& why)
+{
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll || !::GetProcAddress(ntdll, "wine_get_version"))
+        return true;
+    wchar_t overrides[512] = {};
+    ::GetEnvironmentVariableW(L"WINEDLLOVERRIDES", overrides, 512);
+    if (std::wstring(overrides).find(L"mshtml=") != std::wstring::npos)
+        return true;
+    why = "WINEDLLOVERRIDES does not switch mshtml off, so Wine would offer to install its HTML engine";
+    return false;
+}
+
 // The control made in code, its COM side asked through its interfaces.
 struct BrowserControl {
     BrowserControl() : control(new CWebBrowserUI()) {}
@@ -186,6 +202,9 @@ TEST(WebBrowser, DocumentHostAndEventSinkAnswers)
 // install one).
 TEST(WebBrowser, HostedBrowserTakesKeysOnlyWhileTheFocusIsInsideIt)
 {
+    std::string why;
+    if (!LiveBrowserAllowed(why))
+        GTEST_SKIP() << why;
     auto host = std::make_unique<UiTest::UiHost>(400, 300);
     ASSERT_NE(host->Build(UiTest::WindowMarkup(
                   L"<HorizontalLayout><WebBrowser name=\"web\" autonavi=\"true\"/><Control/></HorizontalLayout>")
@@ -238,6 +257,9 @@ TEST(WebBrowser, HostedBrowserTakesKeysOnlyWhileTheFocusIsInsideIt)
 // made. (Under Wine the address is taken although no page is drawn.)
 TEST(WebBrowser, AutoNavigateGoesToTheHomePageOnCreation)
 {
+    std::string why;
+    if (!LiveBrowserAllowed(why))
+        GTEST_SKIP() << why;
     auto host = std::make_unique<UiTest::UiHost>(400, 300);
     ASSERT_NE(host->Build(UiTest::WindowMarkup(L"<HorizontalLayout><WebBrowser name=\"web\" homepage=\"about:blank\" "
                                                L"autonavi=\"true\"/></HorizontalLayout>")
