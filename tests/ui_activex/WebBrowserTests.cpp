@@ -200,21 +200,43 @@ TEST(WebBrowser, DocumentHostAndEventSinkAnswers)
 // accelerator gone with it. Under Wine the browser object is made but draws
 // nothing (no HTML engine; mshtml is switched off so nothing offers to
 // install one).
-TEST(WebBrowser, HostedBrowserTakesKeysOnlyWhileTheFocusIsInsideIt)
+class HostedWebBrowser : public ::testing::Test {
+protected:
+    // A host window with one browser control (`attributes` added), laid out.
+    // Null, with the reason in `skip`, where the browser cannot be made here.
+    CWebBrowserUI* Make(const wchar_t* attributes, std::string& skip)
+    {
+        if (!LiveBrowserAllowed(skip))
+            return nullptr;
+        host = std::make_unique<UiTest::UiHost>(400, 300);
+        const std::wstring markup = L"<HorizontalLayout><WebBrowser name=\"web\" " + std::wstring(attributes) +
+                                    L"/><Control/></HorizontalLayout>";
+        if (!host->Build(UiTest::WindowMarkup(markup).c_str())) {
+            ADD_FAILURE() << "the layout did not build";
+            return nullptr;
+        }
+        auto* web = host->FindAs<CWebBrowserUI>(L"web");
+        if (!web) {
+            ADD_FAILURE() << "no browser control in the tree";
+            return nullptr;
+        }
+        host->Settle();
+        if (!web->GetBrowser()) {
+            skip = "this system cannot create the web browser control";
+            return nullptr;
+        }
+        return web;
+    }
+
+    std::unique_ptr<UiTest::UiHost> host;
+};
+
+TEST_F(HostedWebBrowser, TakesKeysOnlyWhileTheFocusIsInsideIt)
 {
-    std::string why;
-    if (!LiveBrowserAllowed(why))
-        GTEST_SKIP() << why;
-    auto host = std::make_unique<UiTest::UiHost>(400, 300);
-    ASSERT_NE(host->Build(UiTest::WindowMarkup(
-                  L"<HorizontalLayout><WebBrowser name=\"web\" autonavi=\"true\"/><Control/></HorizontalLayout>")
-                  .c_str()),
-              nullptr);
-    auto* web = host->FindAs<CWebBrowserUI>(L"web");
-    ASSERT_NE(web, nullptr);
-    host->Settle();
-    if (!web->GetBrowser())
-        GTEST_SKIP() << "this system cannot create the web browser control";
+    std::string skip;
+    CWebBrowserUI* web = Make(L"autonavi=\"true\"", skip);
+    if (!web)
+        GTEST_SKIP() << skip;
     EXPECT_TRUE(web->IsCreated());
     // "autonavi" with no home page navigates nowhere.
     BSTR location = nullptr;
@@ -255,21 +277,12 @@ TEST(WebBrowser, HostedBrowserTakesKeysOnlyWhileTheFocusIsInsideIt)
 
 // "autonavi" with a home page navigates there as soon as the browser is
 // made. (Under Wine the address is taken although no page is drawn.)
-TEST(WebBrowser, AutoNavigateGoesToTheHomePageOnCreation)
+TEST_F(HostedWebBrowser, AutoNavigateGoesToTheHomePageOnCreation)
 {
-    std::string why;
-    if (!LiveBrowserAllowed(why))
-        GTEST_SKIP() << why;
-    auto host = std::make_unique<UiTest::UiHost>(400, 300);
-    ASSERT_NE(host->Build(UiTest::WindowMarkup(L"<HorizontalLayout><WebBrowser name=\"web\" homepage=\"about:blank\" "
-                                               L"autonavi=\"true\"/></HorizontalLayout>")
-                              .c_str()),
-              nullptr);
-    auto* web = host->FindAs<CWebBrowserUI>(L"web");
-    ASSERT_NE(web, nullptr);
-    host->Settle();
-    if (!web->GetBrowser())
-        GTEST_SKIP() << "this system cannot create the web browser control";
+    std::string skip;
+    CWebBrowserUI* web = Make(L"homepage=\"about:blank\" autonavi=\"true\"", skip);
+    if (!web)
+        GTEST_SKIP() << skip;
     std::wstring location;
     EXPECT_TRUE(host->PumpUntil([&] {
         BSTR url = nullptr;
