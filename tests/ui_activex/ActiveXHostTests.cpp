@@ -97,6 +97,15 @@ protected:
         return host->FindAs<CActiveXUI>(L"ax");
     }
 
+    // Builds and lays the window out: the control is created.
+    CActiveXUI* BuildLaidOut(const CLSID& clsid)
+    {
+        CActiveXUI* ax = Build(clsid);
+        if (ax)
+            host->Settle();
+        return ax;
+    }
+
     // The site's interface `iid`, reached through the control's client site.
     template <class T>
     T* Site(CActiveXUI* ax, REFIID iid)
@@ -183,9 +192,8 @@ TEST_F(ActiveXHost, ClientSiteComesBeforeInitialisationOnlyWhenTheControlAsks)
 
 TEST_F(ActiveXHost, MouseReachesAWindowlessControlOnlyWhereItsHitTestSaysHitOrWhileItHoldsTheCapture)
 {
-    CActiveXUI* ax = Build(ActiveXTest::kClsidWindowless);
+    CActiveXUI* ax = BuildLaidOut(ActiveXTest::kClsidWindowless);
     ASSERT_NE(ax, nullptr);
-    host->Settle();
     ASSERT_EQ(stats->activations, 1);
 
     // The right half of the control answers "outside".
@@ -230,9 +238,8 @@ TEST_F(ActiveXHost, MouseReachesAWindowlessControlOnlyWhereItsHitTestSaysHitOrWh
 
 TEST_F(ActiveXHost, EnumeratorHandsOutTheControlOnceUntilResetAndNeedsNoFetchedCount)
 {
-    CActiveXUI* ax = Build(ActiveXTest::kClsidWindowless);
+    CActiveXUI* ax = BuildLaidOut(ActiveXTest::kClsidWindowless);
     ASSERT_NE(ax, nullptr);
-    host->Settle();
     IOleContainer* container = Site<IOleContainer>(ax, IID_IOleContainer);
     ASSERT_NE(container, nullptr);
     IEnumUnknown* items = nullptr;
@@ -280,9 +287,8 @@ TEST_F(ActiveXHost, EnumeratorHandsOutTheControlOnceUntilResetAndNeedsNoFetchedC
 
 TEST_F(ActiveXHost, SiteAnswersAsAWindowlessContainerAndRefusesOnceItsOwnerIsGone)
 {
-    CActiveXUI* ax = Build(ActiveXTest::kClsidWindowless);
+    CActiveXUI* ax = BuildLaidOut(ActiveXTest::kClsidWindowless);
     ASSERT_NE(ax, nullptr);
-    host->Settle();
     auto* site = Site<IOleInPlaceSiteWindowless>(ax, IID_IOleInPlaceSiteWindowless);
     ASSERT_NE(site, nullptr);
 
@@ -351,9 +357,8 @@ TEST_F(ActiveXHost, SiteAnswersAsAWindowlessContainerAndRefusesOnceItsOwnerIsGon
 
 TEST_F(ActiveXHost, ControlInvisibleAtRunTimeIsCreatedButNeverActivatedOrDrawn)
 {
-    CActiveXUI* ax = Build(ActiveXTest::kClsidInvisible);
+    CActiveXUI* ax = BuildLaidOut(ActiveXTest::kClsidInvisible);
     ASSERT_NE(ax, nullptr);
-    host->Settle();
     ASSERT_TRUE(ax->IsCreated());
     EXPECT_EQ(stats->liveObjects, 1);
     EXPECT_EQ(stats->activations, 0);
@@ -418,9 +423,8 @@ TEST_F(ActiveXHost, ReceiverThatDestroysTheControlOnShowingItStopsTheCreation)
 
 TEST_F(ActiveXHost, WindowedControlLivesInAChildWindowThatPrintsItAndSwallowsTheWheel)
 {
-    CActiveXUI* ax = Build(ActiveXTest::kClsidWindowed);
+    CActiveXUI* ax = BuildLaidOut(ActiveXTest::kClsidWindowed);
     ASSERT_NE(ax, nullptr);
-    host->Settle();
     ASSERT_EQ(stats->activations, 1);
     HWND child = ax->GetNativeHwnd();
     ASSERT_TRUE(::IsWindow(child));
@@ -497,9 +501,8 @@ TEST_F(ActiveXHost, WindowedControlLivesInAChildWindowThatPrintsItAndSwallowsThe
 
 TEST_F(ActiveXHost, InPlaceDeactivationAndTheSiteFreeTheControlWindowOnce)
 {
-    CActiveXUI* ax = Build(ActiveXTest::kClsidWindowed);
+    CActiveXUI* ax = BuildLaidOut(ActiveXTest::kClsidWindowed);
     ASSERT_NE(ax, nullptr);
-    host->Settle();
     HWND child = ax->GetNativeHwnd();
     ASSERT_TRUE(::IsWindow(child));
     ASSERT_EQ(SkinUI::CActiveXWnd::GetLiveCount(), 1);
@@ -521,9 +524,8 @@ TEST_F(ActiveXHost, InPlaceDeactivationAndTheSiteFreeTheControlWindowOnce)
 
 TEST_F(ActiveXHost, ControlWindowDestroyedFromOutsideIsForgottenAndFreedOnce)
 {
-    CActiveXUI* ax = Build(ActiveXTest::kClsidWindowed);
+    CActiveXUI* ax = BuildLaidOut(ActiveXTest::kClsidWindowed);
     ASSERT_NE(ax, nullptr);
-    host->Settle();
     HWND child = ax->GetNativeHwnd();
     ASSERT_TRUE(::IsWindow(child));
     ::DestroyWindow(child);
