@@ -6,6 +6,7 @@
 
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/core/CUiPtrArray.h"
+#include "ui_framework/controls/CActiveXUI.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CCheckBoxUI.h"
 #include "ui_framework/controls/CChildLayoutUI.h"
@@ -22,6 +23,7 @@
 #include "ui_framework/controls/CTextUI.h"
 #include "ui_framework/controls/CTileLayoutUI.h"
 #include "ui_framework/controls/CVerticalLayoutUI.h"
+#include "ui_framework/controls/CWebBrowserUI.h"
 
 namespace SkinUI {
 
@@ -58,6 +60,8 @@ const ControlTag kControlTags[] = {
     {L"Slider", &Make<CSliderUI>, false},
     {L"DateTime", &Make<CDateTimeUI>, false},
     {L"GifAnim", &Make<CGifAnimUI>, true},
+    {L"ActiveX", &Make<CActiveXUI>, false},
+    {L"WebBrowser", &Make<CWebBrowserUI>, false},
 };
 
 }  // namespace
