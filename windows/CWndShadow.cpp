@@ -383,27 +383,26 @@ void CWndShadow::RenderShadow(uint32_t* bits, const std::vector<Span>& outline, 
         for (int x = rightStart; x < s.right; ++x)
             stamp(x, i);
     }
-    // Solid body, with the window's own area left transparent.
+    // Solid body, with the window's own area left transparent. The window's span is
+    // cleared across the whole row, soft-edge stamps included: nothing of the shadow
+    // ever lies under the window (a hidden shadow of size 0 is wholly transparent).
     const uint32_t solid = PremultiplyColor(look.color, look.darkness);
     const int firstRow = std::min(K, std::max(size - look.yOffset, 0));
     const int endRow = std::max(H - K, std::min(h + 2 * size, size + h - look.yOffset));
     for (int i = std::max(firstRow, 0); i < endRow && i < H; ++i) {
         const Span& s = row(i);
-        if (IsEmpty(s))
-            continue;
-        const int l = std::max(s.left, 0);
-        const int r = std::min(s.right, W);
+        for (int x = std::max(s.left, 0); x < std::min(s.right, W); ++x)
+            pixel(x, i) = solid;
         const int p = i - size + look.yOffset;
-        if (p >= 0 && p < h && p < static_cast<int>(outline.size())) {
-            const Span& own = outline[static_cast<size_t>(p)];
-            const int holeLeft = own.left + size - look.xOffset;
-            const int holeRight = own.right + size - look.xOffset;
-            for (int x = l; x < r; ++x)
-                pixel(x, i) = (!IsEmpty(own) && x >= holeLeft && x < holeRight) ? 0 : solid;
-        } else {
-            for (int x = l; x < r; ++x)
-                pixel(x, i) = solid;
-        }
+        if (p < 0 || p >= h || p >= static_cast<int>(outline.size()))
+            continue;
+        const Span& own = outline[static_cast<size_t>(p)];
+        if (IsEmpty(own))
+            continue;
+        const int holeLeft = std::max(own.left + size - look.xOffset, 0);
+        const int holeRight = std::min(own.right + size - look.xOffset, W);
+        for (int x = holeLeft; x < holeRight; ++x)
+            pixel(x, i) = 0;
     }
 }
 

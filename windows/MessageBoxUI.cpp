@@ -5,6 +5,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "services/BackendHosts.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CLabelUI.h"
@@ -109,16 +111,19 @@ void MessageBoxUI::Notify(tagTNotifyUI& msg)
 }
 
 // A content text longer than its label widens the box and the window about their
-// centre; a short one keeps the layout's sizes.
+// centre; a short one keeps the layout's sizes. The estimate (characters x font
+// size) suits full-width text; the box never grows past the screen, and a widened
+// box is kept on the screen.
 void MessageBoxUI::FitWidth()
 {
     if (!m_contentLabel || !m_box)
         return;
     const int n = static_cast<int>(m_contentLabel->GetText().GetLength());
     const int font = m_contentLabel->GetFont();
-    const int needed = static_cast<int>((n * (font / 10)) * 1.05);
     const RECT inset = m_box->GetInset();
     const int insets = inset.left + inset.right;
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+    const int needed = std::min(static_cast<int>((n * (font / 10)) * 1.05), screenWidth - insets);
     const int total = needed + insets;
     if (total < m_contentLabel->GetFixedWidth())
         return;
@@ -126,15 +131,16 @@ void MessageBoxUI::FitWidth()
     RECT rc = {};
     ::GetWindowRect(m_hWnd, &rc);
     const int oldWidth = rc.right - rc.left;
-    ::SetWindowPos(m_hWnd, nullptr, rc.left - (total - oldWidth) / 2, rc.top, total, rc.bottom - rc.top,
-                   SWP_NOZORDER);
+    int left = rc.left - (total - oldWidth) / 2;
+    left = std::max(0, std::min(left, screenWidth - total));
+    ::SetWindowPos(m_hWnd, nullptr, left, rc.top, total, rc.bottom - rc.top, SWP_NOZORDER);
     const int content = total - insets;
     if (m_buttonRow)
         m_buttonRow->SetFixedWidth(content);
     if (m_cancelButton) {
+        // Each button in the middle of its half of the row.
         const int half = content / 2;
-        const int cancelWidth = m_cancelButton->GetFixedWidth();
-        m_cancelButton->SetPadding(RECT{half - (half - cancelWidth) / 2 - inset.left - inset.right, 0, 0, 0});
+        m_cancelButton->SetPadding(RECT{(half - m_cancelButton->GetFixedWidth()) / 2, 0, 0, 0});
         if (m_okButton)
             m_okButton->SetPadding(RECT{half - m_okButton->GetFixedWidth(), 0, 0, 0});
     } else if (m_okButton) {
