@@ -38,6 +38,14 @@ private:
     const wchar_t* m_tag;
 };
 
+// The button's normal image description (the button offers no reader for it yet).
+struct ButtonImageReader : CButtonUI {
+    static std::wstring Normal(const CButtonUI& button)
+    {
+        return (button.*(&ButtonImageReader::m_normalImage)).description.GetData();
+    }
+};
+
 std::wstring Text(CControlUI* control)
 {
     return control ? std::wstring(control->GetText().GetData()) : std::wstring(L"<missing>");
@@ -158,6 +166,12 @@ TEST(BaseWindowScaling, WindowAndControlsGrowByTheScaleAboutTheWindowCentre)
     EXPECT_EQ(empty->GetFixedWidth(), 1);
     EXPECT_EQ(empty->GetFixedHeight(), 1);
 
+    // The button's image is the @150 variant centred in its scaled cell; corners go.
+    auto* button = dynamic_cast<CButtonUI*>(window.Find(L"btn"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(ButtonImageReader::Normal(*button), L"file='res/a@150.png' dest='0,0,27,27'");
+    EXPECT_EQ(button->GetFixedWidth(), 60);
+
     CControlUI* floating = window.Find(L"floating");
     ASSERT_NE(floating, nullptr);
     EXPECT_EQ(floating->GetFixedWidth(), 30);
@@ -192,6 +206,16 @@ TEST(BaseWindowScaling, WindowsWithoutAScaleTakeTheScreenFactor)
     EXPECT_FLOAT_EQ(window.GetScale(), 1.25f);
     RECT rc = WindowRect(window.GetWindowHandle());
     EXPECT_EQ(rc.right - rc.left, 250);
+    ::DestroyWindow(window.GetWindowHandle());
+}
+
+TEST(BaseWindowScaling, UnpinnedWindowsTakeTheMeasuredScreenFactor)
+{
+    ProbeWindow window(L"<Window size=\"200,100\"><VerticalLayout/></Window>");
+    ASSERT_TRUE(window.Create(100, 100, 200, 100));
+    ASSERT_TRUE(UiTest::PumpUntil([&] { return window.windowInits == 1 && window.Painted(); }));
+    // Under Wine at 96 DPI this is the 0.75 floor.
+    EXPECT_FLOAT_EQ(window.GetScale(), GetScreenScale());
     ::DestroyWindow(window.GetWindowHandle());
 }
 
