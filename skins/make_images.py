@@ -11,31 +11,11 @@ Every image that the skins draw with a "dest" rectangle exists as each variant t
 window base can load: @50, @75, @100, @125, @150, @175 and @200."""
 import math
 import os
-import struct
 import sys
-import zlib
+
+from png_writer import png
 
 VARIANTS = (50, 75, 100, 125, 150, 175, 200)
-
-
-def png(path, width, height, pixel):
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)  # filter: none
-        for x in range(width):
-            rows.extend(pixel(x, y))
-    chunks = []
-
-    def chunk(kind, data):
-        chunks.append(struct.pack(">I", len(data)) + kind + data +
-                      struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-
-    chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    chunk(b"IDAT", zlib.compress(bytes(rows), 9))
-    chunk(b"IEND", b"")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + b"".join(chunks))
 
 
 def coverage(distance_outside):

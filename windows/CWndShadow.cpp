@@ -140,11 +140,16 @@ void CWndShadow::Attach(HWND parent)
     ::SetWindowLongPtrW(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ParentWindowProc));
 }
 
+void CWndShadow::RefreshIfVisible()
+{
+    if (status & StatusVisible)
+        Refresh(::GetWindow(shadowWindow, GW_OWNER));
+}
+
 bool CWndShadow::SetShadowColor(COLORREF color)
 {
     look.color = color & 0x00FFFFFF;
-    if (status & StatusVisible)
-        Refresh(::GetWindow(shadowWindow, GW_OWNER));
+    RefreshIfVisible();
     return true;
 }
 
@@ -154,8 +159,7 @@ bool CWndShadow::SetShadowOffset(int x, int y)
         return false;
     look.xOffset = x;
     look.yOffset = y;
-    if (status & StatusVisible)
-        Refresh(::GetWindow(shadowWindow, GW_OWNER));
+    RefreshIfVisible();
     return true;
 }
 
@@ -164,16 +168,14 @@ bool CWndShadow::SetShadowSharpness(unsigned sharpness)
     if (sharpness > kMaxSharpness)
         return false;
     look.sharpness = sharpness;
-    if (status & StatusVisible)
-        Refresh(::GetWindow(shadowWindow, GW_OWNER));
+    RefreshIfVisible();
     return true;
 }
 
 bool CWndShadow::SetShadowSize(signed char size)
 {
     look.size = size;
-    if (status & StatusVisible)
-        Refresh(::GetWindow(shadowWindow, GW_OWNER));
+    RefreshIfVisible();
     return true;
 }
 

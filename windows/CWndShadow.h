@@ -83,6 +83,7 @@ private:
     static LRESULT CALLBACK ParentWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void HandleParentMessage(HWND parent, UINT message, WPARAM wParam, LPARAM lParam);
     void Detach();
+    void RefreshIfVisible();
 
     HWND shadowWindow = nullptr;
     HWND parentWindow = nullptr;

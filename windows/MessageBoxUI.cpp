@@ -60,6 +60,9 @@ void MessageBoxUI::SetUrlOpener(UrlOpener opener)
 UINT MessageBoxUI::Run(HWND owner, const std::wstring& title, const std::wstring& content,
                        const std::wstring& buttonText, int kind)
 {
+    // A kind without a box would show a window with no button to end it.
+    if (kind < MessageBoxNotice || kind > MessageBoxRegister)
+        return 0;
     MessageBoxUI box(true);
     // Owned by the window that opens it: that window cannot be used, closed or freed
     // while the box runs.

@@ -38,7 +38,8 @@ public:
     void Notify(SkinUI::tagTNotifyUI& msg) override;
 
     // The whole modal pattern: a box owned by `owner` (which stays disabled while the
-    // box runs), filled, centred and run. Returns RunModal's result (1).
+    // box runs), filled, centred and run. Returns RunModal's result (1); 0 without
+    // showing anything for a kind other than 0, 1 and 2.
     static UINT Run(HWND owner, const std::wstring& title, const std::wstring& content,
                     const std::wstring& buttonText, int kind);
 

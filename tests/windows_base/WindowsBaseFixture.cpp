@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "ui_framework/controls/StandardControls.h"
 #include "ui_framework/core/CSkinManager.h"
@@ -42,6 +43,13 @@ void EnsureShadowClass()
         CWndShadow::RegisterWindowClass(::GetModuleHandleW(nullptr));
         done = true;
     }
+}
+
+bool ProbeWindow::Open(int x, int y, int width, int height)
+{
+    if (!Create(x, y, width, height))
+        return false;
+    return UiTest::PumpUntil([this] { return windowInits >= 1 && Painted(); });
 }
 
 RECT WindowRect(HWND hwnd)

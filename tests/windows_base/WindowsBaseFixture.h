@@ -37,6 +37,8 @@ public:
         return CreateNativeWindow(owner, L"probe", WS_POPUP | WS_VISIBLE, 0, x, y, width, height);
     }
     bool Painted() { return m_manager.GetOffscreenBitmap() != nullptr && !m_manager.IsInPaint(); }
+    // Creates the window and pumps until it is scaled and painted.
+    bool Open(int x, int y, int width, int height);
     SkinUI::CControlUI* Find(const wchar_t* name) { return m_manager.FindControlByName(name); }
 
     int windowInits = 0;

@@ -124,8 +124,7 @@ static const wchar_t* const kScaledMarkup =
 TEST(BaseWindowScaling, WindowAndControlsGrowByTheScaleAboutTheWindowCentre)
 {
     ProbeWindow window(kScaledMarkup, 1.5f);
-    ASSERT_TRUE(window.Create(300, 200, 200, 100));
-    ASSERT_TRUE(UiTest::PumpUntil([&] { return window.windowInits == 1 && window.Painted(); }));
+    ASSERT_TRUE(window.Open(300, 200, 200, 100));
 
     RECT rc = WindowRect(window.GetWindowHandle());
     EXPECT_EQ(rc.right - rc.left, 300);
@@ -185,8 +184,7 @@ TEST(BaseWindowScaling, AWindowWiderThanTheScreenTakesTheScreenWidthAndItsScaleS
     ProbeWindow window(L"<Window size=\"1500,200\"><VerticalLayout>"
                        L"<Control name=\"box\" width=\"100\" height=\"20\"/></VerticalLayout></Window>",
                        1.5f);
-    ASSERT_TRUE(window.Create(0, 0, 1500, 200));
-    ASSERT_TRUE(UiTest::PumpUntil([&] { return window.windowInits == 1 && window.Painted(); }));
+    ASSERT_TRUE(window.Open(0, 0, 1500, 200));
     RECT rc = WindowRect(window.GetWindowHandle());
     EXPECT_EQ(rc.right - rc.left, screenWidth);
     const float expected = static_cast<float>(screenWidth) / 1500.0f;
@@ -201,8 +199,7 @@ TEST(BaseWindowScaling, WindowsWithoutAScaleTakeTheScreenFactor)
 {
     ScopedScreenScale pinned(1.25f);
     ProbeWindow window(L"<Window size=\"200,100\"><VerticalLayout/></Window>");
-    ASSERT_TRUE(window.Create(100, 100, 200, 100));
-    ASSERT_TRUE(UiTest::PumpUntil([&] { return window.windowInits == 1 && window.Painted(); }));
+    ASSERT_TRUE(window.Open(100, 100, 200, 100));
     EXPECT_FLOAT_EQ(window.GetScale(), 1.25f);
     RECT rc = WindowRect(window.GetWindowHandle());
     EXPECT_EQ(rc.right - rc.left, 250);
@@ -212,8 +209,7 @@ TEST(BaseWindowScaling, WindowsWithoutAScaleTakeTheScreenFactor)
 TEST(BaseWindowScaling, UnpinnedWindowsTakeTheMeasuredScreenFactor)
 {
     ProbeWindow window(L"<Window size=\"200,100\"><VerticalLayout/></Window>");
-    ASSERT_TRUE(window.Create(100, 100, 200, 100));
-    ASSERT_TRUE(UiTest::PumpUntil([&] { return window.windowInits == 1 && window.Painted(); }));
+    ASSERT_TRUE(window.Open(100, 100, 200, 100));
     // Under Wine at 96 DPI this is the 0.75 floor.
     EXPECT_FLOAT_EQ(window.GetScale(), GetScreenScale());
     ::DestroyWindow(window.GetWindowHandle());
@@ -244,8 +240,7 @@ TEST(BaseWindowKeys, EscapeLeavesTheWindowOpenWhereThePlainSkinnedWindowCloses)
 TEST(BaseWindowDrag, PressesOnLabelsAndLayoutsInTheCaptionBandMoveTheWindow)
 {
     ProbeWindow window(kScaledMarkup, 1.0f);
-    ASSERT_TRUE(window.Create(300, 200, 200, 100));
-    ASSERT_TRUE(UiTest::PumpUntil([&] { return window.windowInits == 1 && window.Painted(); }));
+    ASSERT_TRUE(window.Open(300, 200, 200, 100));
     HWND hwnd = window.GetWindowHandle();
     auto hitAt = [&](const wchar_t* name, int dy) {
         CControlUI* control = window.Find(name);
@@ -270,8 +265,7 @@ TEST(BaseWindowDrag, ACaptionBottomOfMinusOneReachesTheClientBottom)
     ProbeWindow window(L"<Window size=\"200,100\" caption=\"0,0,0,-1\"><VerticalLayout>"
                        L"<Control height=\"80\"/><Label name=\"low\" text=\"x\"/></VerticalLayout></Window>",
                        1.0f);
-    ASSERT_TRUE(window.Create(300, 200, 200, 100));
-    ASSERT_TRUE(UiTest::PumpUntil([&] { return window.Painted(); }));
+    ASSERT_TRUE(window.Open(300, 200, 200, 100));
     POINT pt = {100, 90};
     ::ClientToScreen(window.GetWindowHandle(), &pt);
     EXPECT_EQ(::SendMessageW(window.GetWindowHandle(), WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)), HTCAPTION);
@@ -308,8 +302,7 @@ static const wchar_t* const kTextsMarkup =
 TEST_F(BaseWindowTranslation, KeyTextsBecomeNumberedPlaceholdersAndOthersStay)
 {
     ProbeWindow window(kTextsMarkup, 1.0f);
-    ASSERT_TRUE(window.Create(100, 100, 300, 200));
-    ASSERT_TRUE(UiTest::PumpUntil([&] { return window.Painted(); }));
+    ASSERT_TRUE(window.Open(100, 100, 300, 200));
     ::SendMessageW(window.GetWindowHandle(), WM_NCPAINT, 1, 0);
     EXPECT_EQ(Text(window.Find(L"known")), L"%{12}");
     EXPECT_EQ(Text(window.Find(L"button")), L"%{2}");
@@ -324,8 +317,7 @@ TEST_F(BaseWindowTranslation, KeyTextsBecomeNumberedPlaceholdersAndOthersStay)
 TEST_F(BaseWindowTranslation, TheKeyFileIsReadOncePerLoadNotOnEveryNonClientPaint)
 {
     ProbeWindow window(kTextsMarkup, 1.0f);
-    ASSERT_TRUE(window.Create(100, 100, 300, 200));
-    ASSERT_TRUE(UiTest::PumpUntil([&] { return window.Painted(); }));
+    ASSERT_TRUE(window.Open(100, 100, 300, 200));
     ::SendMessageW(window.GetWindowHandle(), WM_NCPAINT, 1, 0);
     ASSERT_EQ(Text(window.Find(L"known")), L"%{12}");
 
@@ -338,8 +330,7 @@ TEST_F(BaseWindowTranslation, TheKeyFileIsReadOncePerLoadNotOnEveryNonClientPain
 
     // A window loaded afterwards reads the new file.
     ProbeWindow next(kTextsMarkup, 1.0f);
-    ASSERT_TRUE(next.Create(100, 100, 300, 200));
-    ASSERT_TRUE(UiTest::PumpUntil([&] { return next.Painted(); }));
+    ASSERT_TRUE(next.Open(100, 100, 300, 200));
     ::SendMessageW(next.GetWindowHandle(), WM_NCPAINT, 1, 0);
     EXPECT_EQ(Text(next.Find(L"known")), L"%{99}");
     ::DestroyWindow(next.GetWindowHandle());

@@ -3,6 +3,7 @@
 // and the box being modal to the window that opened it.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,22 @@ protected:
         box.ShowMessage(L"提示", content, L"确定", kind);
         box.CenterOnOwner();
         return true;
+    }
+    // Runs `box` modally; once it is shown and painted, `onShown` looks at it and
+    // `button` is clicked. False when the box was never seen shown or the click did
+    // not happen; `result` receives RunModal's result.
+    static bool RunAndClick(MessageBoxUI& box, const wchar_t* button, const std::function<void()>& onShown,
+                            UINT* result)
+    {
+        std::unique_ptr<UiTest::ScriptedStep> click;
+        UiTest::ScriptedStep look([&] { return Shown(box); },
+                                  [&] {
+                                      if (onShown)
+                                          onShown();
+                                      click = UiTest::ClickWhenShown(button);
+                                  });
+        *result = box.RunModal();
+        return look.Ran() && click && click->Ran();
     }
     static bool Shown(MessageBoxUI& box)
     {
@@ -126,16 +143,12 @@ TEST_F(MessageBoxTest, EachKindShowsItsOwnBoxAtItsSizeAndEveryButtonEndsWithOne)
 
         bool ownerEnabledWhileShown = true;
         RECT shownRect = {};
-        std::unique_ptr<UiTest::ScriptedStep> click;
-        UiTest::ScriptedStep look([&] { return Shown(box); },
-                                  [&] {
-                                      ownerEnabledWhileShown = ::IsWindowEnabled(Owner()) != FALSE;
-                                      shownRect = Rect(hwnd);
-                                      click = UiTest::ClickWhenShown(c.button);
-                                  });
-        EXPECT_EQ(box.RunModal(), 1u);
-        EXPECT_TRUE(look.Ran());
-        ASSERT_TRUE(click && click->Ran());
+        UINT result = 0;
+        ASSERT_TRUE(RunAndClick(box, c.button, [&] {
+            ownerEnabledWhileShown = ::IsWindowEnabled(Owner()) != FALSE;
+            shownRect = Rect(hwnd);
+        }, &result));
+        EXPECT_EQ(result, 1u);
         EXPECT_FALSE(ownerEnabledWhileShown);
         EXPECT_TRUE(::IsWindowEnabled(Owner()));
         // A short text keeps the layout's size.
@@ -165,14 +178,9 @@ TEST_F(MessageBoxTest, AtScaleOnePointFiveTheBoxGrowsAndStaysCentredOnItsOwner)
     MessageBoxUI box(true);
     ASSERT_TRUE(Open(box, L"短", 0));
     RECT shown = {};
-    std::unique_ptr<UiTest::ScriptedStep> click;
-    UiTest::ScriptedStep look([&] { return Shown(box); },
-                              [&] {
-                                  shown = Rect(box.GetWindowHandle());
-                                  click = UiTest::ClickWhenShown(L"btn_ok_0");
-                              });
-    EXPECT_EQ(box.RunModal(), 1u);
-    ASSERT_TRUE(look.Ran());
+    UINT result = 0;
+    ASSERT_TRUE(RunAndClick(box, L"btn_ok_0", [&] { shown = Rect(box.GetWindowHandle()); }, &result));
+    EXPECT_EQ(result, 1u);
     EXPECT_EQ(shown.right - shown.left, 517);
     EXPECT_EQ(shown.bottom - shown.top, 277);
     RECT owner = Rect(Owner());
@@ -195,14 +203,10 @@ TEST_F(MessageBoxTest, ALongTextWidensTheBoxSymmetricallyAboutItsCentre)
         MessageBoxUI box(true);
         ASSERT_TRUE(Open(box, kLongText, c.kind));
         RECT shown = {};
-        std::unique_ptr<UiTest::ScriptedStep> click;
-        UiTest::ScriptedStep look([&] { return Shown(box); },
-                                  [&] {
-                                      shown = Rect(box.GetWindowHandle());
-                                      click = UiTest::ClickWhenShown(c.kind == 2 ? L"btn_cancel_2" : L"btn_ok_0");
-                                  });
-        EXPECT_EQ(box.RunModal(), 1u);
-        ASSERT_TRUE(look.Ran());
+        UINT result = 0;
+        ASSERT_TRUE(RunAndClick(box, c.kind == 2 ? L"btn_cancel_2" : L"btn_ok_0",
+                                [&] { shown = Rect(box.GetWindowHandle()); }, &result));
+        EXPECT_EQ(result, 1u);
 
         const int needed = static_cast<int>(n * c.fontSize * 1.05);
         const int total = needed + 2 * c.inset;
@@ -235,14 +239,9 @@ TEST_F(MessageBoxTest, AVeryLongTextWidensTheBoxNoFurtherThanTheScreen)
     MessageBoxUI box(true);
     ASSERT_TRUE(Open(box, std::wstring(kLongText) + kLongText, 0));
     RECT shown = {};
-    std::unique_ptr<UiTest::ScriptedStep> click;
-    UiTest::ScriptedStep look([&] { return Shown(box); },
-                              [&] {
-                                  shown = Rect(box.GetWindowHandle());
-                                  click = UiTest::ClickWhenShown(L"btn_ok_0");
-                              });
-    EXPECT_EQ(box.RunModal(), 1u);
-    ASSERT_TRUE(look.Ran());
+    UINT result = 0;
+    ASSERT_TRUE(RunAndClick(box, L"btn_ok_0", [&] { shown = Rect(box.GetWindowHandle()); }, &result));
+    EXPECT_EQ(result, 1u);
     EXPECT_EQ(shown.left, 0);
     EXPECT_EQ(shown.right, ::GetSystemMetrics(SM_CXSCREEN));
 }
@@ -272,6 +271,22 @@ TEST_F(MessageBoxTest, RunOpensTheBoxModalToItsOwner)
     EXPECT_TRUE(::IsWindowEnabled(Owner()));
 }
 
+TEST_F(MessageBoxTest, AKindWithoutABoxShowsNothing)
+{
+    for (int kind : {-1, 3}) {
+        EXPECT_EQ(MessageBoxUI::Run(Owner(), L"提示", L"内容", L"确定", kind), 0u) << kind;
+        EXPECT_EQ(::FindWindowW(L"Velmora", nullptr), nullptr);
+    }
+    // ShowMessage itself leaves every member empty and the window hidden.
+    MessageBoxUI box(true);
+    ASSERT_TRUE(box.CreateNativeWindow(Owner(), L"", 0x96C80000, 0x108));
+    box.ShowMessage(L"提示", L"内容", L"确定", 7);
+    EXPECT_EQ(box.GetBox(), nullptr);
+    EXPECT_EQ(box.GetOkButton(), nullptr);
+    EXPECT_FALSE(::IsWindowVisible(box.GetWindowHandle()));
+    ::DestroyWindow(box.GetWindowHandle());
+}
+
 // Pictures of each kind at 1.0 and 1.5 in Chinese and English, left in "pictures"
 // beside the executable to be looked at; each shows its blue button and its text.
 TEST_F(MessageBoxTest, PicturesOfEveryKindAtBothScalesInBothLanguages)
@@ -297,15 +312,12 @@ TEST_F(MessageBoxTest, PicturesOfEveryKindAtBothScalesInBothLanguages)
                                 Utility::translate(L"%[ok]"), k.kind);
                 box.CenterOnOwner();
                 UiTest::Pixels picture;
-                std::unique_ptr<UiTest::ScriptedStep> click;
-                UiTest::ScriptedStep look([&] { return Shown(box); },
-                                          [&] {
-                                              UiTest::PumpPending();
-                                              picture = UiTest::CaptureWindow(box.GetWindowHandle());
-                                              click = UiTest::ClickWhenShown(k.button);
-                                          });
-                EXPECT_EQ(box.RunModal(), 1u);
-                ASSERT_TRUE(look.Ran());
+                UINT result = 0;
+                ASSERT_TRUE(RunAndClick(box, k.button, [&] {
+                    UiTest::PumpPending();
+                    picture = UiTest::CaptureWindow(box.GetWindowHandle());
+                }, &result));
+                EXPECT_EQ(result, 1u);
                 ASSERT_FALSE(picture.Empty());
                 wchar_t name[64] = {};
                 swprintf(name, 64, L"box%d_%ls_%d.bmp", k.kind, language == 0 ? L"zh" : L"en",

@@ -156,8 +156,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(CWndShadow::IsSupported());
-        ASSERT_TRUE(m_window.Create(300, 200, 200, 100));
-        ASSERT_TRUE(UiTest::PumpUntil([&] { return m_window.Painted(); }));
+        ASSERT_TRUE(m_window.Open(300, 200, 200, 100));
         m_hwnd = m_window.GetWindowHandle();
         m_shadow = m_window.GetShadow().GetShadowWindow();
         ASSERT_NE(m_shadow, nullptr);
