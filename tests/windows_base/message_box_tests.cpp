@@ -151,6 +151,8 @@ TEST_F(MessageBoxTest, EachKindShowsItsOwnBoxAtItsSizeAndEveryButtonEndsWithOne)
         EXPECT_EQ(result, 1u);
         EXPECT_FALSE(ownerEnabledWhileShown);
         EXPECT_TRUE(::IsWindowEnabled(Owner()));
+        // The box's shadow went with it.
+        EXPECT_EQ(::FindWindowW(CWndShadow::kClassName, nullptr), nullptr);
         // A short text keeps the layout's size.
         EXPECT_EQ(shownRect.right - shownRect.left, c.width);
         if (c.opensLoginPage) {
