@@ -4,28 +4,11 @@ the four caption buttons (minimise, maximise, restore, close) as white glyphs on
 transparent ground, a small opaque swatch, and a half-transparent frame for the
 layered window (its centre is alpha 128, its border opaque)."""
 import os
-import struct
 import sys
-import zlib
 
-
-def png(path, width, height, pixel):
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)  # filter: none
-        for x in range(width):
-            rows.extend(pixel(x, y))
-    chunks = []
-
-    def chunk(kind, data):
-        chunks.append(struct.pack(">I", len(data)) + kind + data +
-                      struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-
-    chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    chunk(b"IDAT", zlib.compress(bytes(rows), 9))
-    chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + b"".join(chunks))
+# The PNG writer lives with the program's skin images.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "skins"))
+from png_writer import png  # noqa: E402
 
 
 WHITE = (255, 255, 255, 255)

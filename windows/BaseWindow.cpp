@@ -1,0 +1,196 @@
+// BaseWindow: what every top-level window of the program shares: skin source, drop
+// shadow, Escape kept, caption dragging and text translation (scaling lives in
+// BaseWindowScale.cpp). Owned by whoever creates the window (a caller's stack for
+// modal boxes, the owner for child windows, itself for the login window). UI thread only.
+#include "windows/BaseWindow.h"
+
+#include <climits>
+#include <cwctype>
+
+#include <nlohmann/json.hpp>
+
+#include "ui_framework/core/CControlUI.h"
+#include "utils/TextFunctions.h"
+#include "utils/Utility.h"
+
+using namespace SkinUI;
+
+BaseWindow::BaseWindow() = default;
+
+// The shadow member goes after this body: it closes its window then.
+BaseWindow::~BaseWindow() = default;
+
+void BaseWindow::SetShadow(bool withShadow, bool shownAtStart)
+{
+    hasShadow = withShadow;
+    shadowShown = shownAtStart;
+}
+
+void BaseWindow::ShowShadow(bool show)
+{
+    if (!hasShadow)
+        return;
+    // Size 0 leaves a transparent shadow window: nothing shows.
+    shadow.SetShadowSize(show ? 10 : 0);
+}
+
+CUiString BaseWindow::GetSkinDirectory()
+{
+    return CUiString();
+}
+
+SkinSourceKind BaseWindow::GetSkinSourceKind()
+{
+    return SkinSourceKind::ZipResource;
+}
+
+CUiString BaseWindow::GetSkinZipName()
+{
+    return CUiString();
+}
+
+CUiResId BaseWindow::GetSkinResourceId()
+{
+    return CUiResId(130u);
+}
+
+LRESULT BaseWindow::HandleDefaultKey(WPARAM key)
+{
+    if (key == VK_ESCAPE)
+        return 0;
+    return WindowImplBase::HandleDefaultKey(key);
+}
+
+LRESULT BaseWindow::PassToNative(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CWindowWnd::ProcessMessage(message, wParam, lParam);
+}
+
+LRESULT BaseWindow::OnWmNcActivate(UINT message, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    return PassToNative(message, wParam, lParam);
+}
+
+LRESULT BaseWindow::OnWmNcCalcSize(UINT message, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    return PassToNative(message, wParam, lParam);
+}
+
+LRESULT BaseWindow::OnWmNcPaint(UINT message, WPARAM wParam, LPARAM lParam, BOOL&)
+{
+    TranslateControls();
+    return PassToNative(message, wParam, lParam);
+}
+
+LRESULT BaseWindow::OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    RECT caption = m_manager.GetCaptionArea();
+    RECT client = {};
+    ::GetClientRect(m_hWnd, &client);
+    POINT pt = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    ::ScreenToClient(m_hWnd, &pt);
+    if (caption.bottom == -1)
+        caption.bottom = client.bottom;
+    const bool inBand = pt.x >= client.left && pt.x < client.right && pt.y >= caption.top && pt.y < caption.bottom;
+    if (inBand && IsDragSurface(m_manager.FindControlAt(pt)))
+        return HTCAPTION;
+    LRESULT answer = WindowImplBase::OnWmNcHitTest(message, wParam, lParam, handled);
+    // Buttons, edits, options and every other control in the band stay clickable.
+    if (inBand && answer == HTCAPTION)
+        return HTCLIENT;
+    return answer;
+}
+
+bool BaseWindow::IsDragSurface(CControlUI* control)
+{
+    if (!control)
+        return false;
+    std::wstring tag = control->GetClassTag();
+    for (wchar_t& ch : tag)
+        ch = static_cast<wchar_t>(std::towlower(ch));
+    return tag == L"horizontallayout" || tag == L"verticallayout" || tag == L"text" || tag == L"label";
+}
+
+LRESULT BaseWindow::OnWmCreate(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    // A new load reads the language keys again.
+    m_textIdsLoaded = false;
+    m_textIds.clear();
+    if (hasShadow) {
+        LONG_PTR style = ::GetWindowLongPtrW(m_hWnd, GWL_STYLE);
+        style = (style & ~static_cast<LONG_PTR>(WS_CAPTION)) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+        ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, style);
+        shadow.Attach(m_hWnd);
+        shadow.SetShadowColor(0xFFCCCCCC);  // only the low 24 bits count
+        shadow.SetShadowSize(10);
+        shadow.SetShadowOffset(0, 0);
+        shadow.SetShadowSharpness(20);
+        ShowShadow(shadowShown);
+    }
+    return WindowImplBase::OnWmCreate(message, wParam, lParam, handled);
+}
+
+const std::map<std::string, int>& BaseWindow::TextIds()
+{
+    if (m_textIdsLoaded)
+        return m_textIds;
+    m_textIdsLoaded = true;
+    try {
+        nlohmann::json ids = Utility::loadJsonFile(Utility::getLanguageDir() + "txt_id.json");
+        if (ids.is_object()) {
+            for (auto it = ids.begin(); it != ids.end(); ++it) {
+                // A value that is not a whole number leaves its texts as they are.
+                if (it->is_number_integer() && it->get<long long>() >= 0 && it->get<long long>() <= INT_MAX)
+                    m_textIds[it.key()] = static_cast<int>(it->get<long long>());
+            }
+        }
+    } catch (...) {
+        m_textIds.clear();
+    }
+    return m_textIds;
+}
+
+void BaseWindow::TranslateControls()
+{
+    static const wchar_t* const kClasses[] = {L"Label", L"Edit", L"Text", L"Button", L"Option", L"CheckBox",
+                                              L"RichEdit"};
+    for (const wchar_t* word : kClasses) {
+        for (CControlUI* control : FindControlsOfClass(word))
+            TranslateText(control);
+    }
+}
+
+void BaseWindow::TranslateText(CControlUI* control)
+{
+    if (!control)
+        return;
+    std::wstring text = control->GetText().GetData();
+    const size_t open = text.find(L"%[");
+    const size_t close = text.find(L']');
+    if (open == std::wstring::npos || close == std::wstring::npos)
+        return;
+    // The text is expected to begin with "%[": the key runs from its third character.
+    if (close < 2)
+        return;
+    const std::string key = WideToUtf8(text.substr(2, close - 2));
+    const auto& ids = TextIds();
+    auto it = ids.find(key);
+    if (it == ids.end())
+        return;
+    wchar_t placeholder[32] = {};
+    swprintf(placeholder, 32, L"%%{%d}", it->second);
+    control->SetText(placeholder);
+}
+
+std::vector<CControlUI*> BaseWindow::FindControlsOfClass(LPCWSTR classWord)
+{
+    std::vector<CControlUI*> found;
+    if (!m_manager.GetRootControl())
+        return found;
+    CUiPtrArray* list = m_manager.CollectControlsOfClass(m_manager.GetRootControl(), classWord);
+    if (!list)
+        return found;
+    for (int i = 0; i < list->GetSize(); ++i)
+        found.push_back(static_cast<CControlUI*>(list->GetAt(i)));
+    return found;
+}

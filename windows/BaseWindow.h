@@ -1,0 +1,92 @@
+#pragma once
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ui_framework/core/WindowImplBase.h"
+#include "windows/CWndShadow.h"
+
+namespace SkinUI {
+class CControlUI;
+class CLabelUI;
+class CButtonUI;
+}  // namespace SkinUI
+
+// The base of every top-level window of the program: the layout comes from the skin
+// archive in the executable (resource "ZIPRES" 130); "windowinit" scales the window
+// and its controls by the screen's factor; "%[key]" texts become language
+// placeholders; presses on plain areas inside the caption band drag the window; an
+// optional drop shadow; Escape does not close. UI thread only.
+class BaseWindow : public SkinUI::WindowImplBase {
+public:
+    BaseWindow();
+    ~BaseWindow() override;
+
+    // Called by derived constructors before the native window exists.
+    void SetShadow(bool hasShadow, bool shadowShown);
+    // Shows (size 10) or hides (size 0) the shadow of a window that has one.
+    void ShowShadow(bool show);
+
+    // Scales the window and its control tree (once, on "windowinit").
+    bool ScaleControls();
+    bool ScaleWindow();
+    static void ScaleRect(RECT& rc, float factor);
+    // The description rewritten for the image variant of this window's scale.
+    std::wstring RescaleImageDescription(const std::wstring& description) const;
+    // The same for any scale: "file='res/a.png' dest='0,0,18,18'" at 1.5 gives
+    // "file='res/a@150.png' dest='0,0,27,27'"; every other key is dropped. Kept
+    // unchanged without "dest=", or when a rectangle has fewer than four numbers.
+    static std::wstring RescaleImageDescription(const std::wstring& description, float scale);
+    // Every control below the root whose class tag is exactly `classWord`.
+    std::vector<SkinUI::CControlUI*> FindControlsOfClass(LPCWSTR classWord);
+
+    void TranslateControls();
+    void TranslateText(SkinUI::CControlUI* control);
+
+    // Plain layouts, texts and labels move the window when pressed in the caption band.
+    static bool IsDragSurface(SkinUI::CControlUI* control);
+
+    float GetScale() const { return scale; }
+    CWndShadow& GetShadow() { return shadow; }
+    bool HasShadow() const { return hasShadow; }
+
+    // Tests only: the screen factor that windows with no scale of their own take
+    // (0 = measure the screen). Under Wine at 96 DPI the measured factor is the 0.75 floor.
+    static void SetScreenScaleForTesting(float factor);
+
+    CUiString GetSkinDirectory() override;
+    SkinUI::SkinSourceKind GetSkinSourceKind() override;
+    CUiString GetSkinZipName() override;
+    CUiResId GetSkinResourceId() override;
+    LRESULT HandleDefaultKey(WPARAM key) override;
+    LRESULT OnWmNcActivate(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+    LRESULT OnWmNcCalcSize(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+    LRESULT OnWmNcPaint(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+    LRESULT OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+    LRESULT OnWmCreate(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+
+protected:
+    LRESULT PassToNative(UINT message, WPARAM wParam, LPARAM lParam);
+
+    CWndShadow shadow;
+    bool hasShadow = false;
+    bool shadowShown = false;
+    // The window's factor; 0 = the screen's, taken at the first scaling.
+    float scale = 0.0f;
+
+private:
+    void ScaleControl(SkinUI::CControlUI* control);
+    void ScaleContainer(SkinUI::CControlUI* control);
+    void ScaleLabel(SkinUI::CLabelUI* label);
+    void ScaleButton(SkinUI::CButtonUI* button);
+    int ScaleFont(int font);
+    // The key numbers of the language folder's txt_id.json, read once per load of
+    // the window (translation runs on every non-client paint).
+    const std::map<std::string, int>& TextIds();
+
+    std::map<std::string, int> m_textIds;
+    bool m_textIdsLoaded = false;
+    std::vector<int> m_scaledFonts;
+};

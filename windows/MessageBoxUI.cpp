@@ -1,0 +1,155 @@
+// MessageBoxUI: the skinned modal message box. The object lives on its caller's stack
+// for the length of the modal loop; the window is owned by the window that opened
+// the box, which stays disabled until the box ends. UI thread only.
+#include "windows/MessageBoxUI.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "services/BackendHosts.h"
+#include "ui_framework/controls/CButtonUI.h"
+#include "ui_framework/controls/CLabelUI.h"
+#include "ui_framework/core/CContainerUI.h"
+#include "utils/TextFunctions.h"
+
+using namespace SkinUI;
+
+namespace {
+
+void OpenWithShell(const std::wstring& url)
+{
+    ::ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+MessageBoxUI::UrlOpener& Opener()
+{
+    static MessageBoxUI::UrlOpener opener = OpenWithShell;
+    return opener;
+}
+
+}  // namespace
+
+MessageBoxUI::MessageBoxUI(bool withShadow)
+{
+    SetShadow(withShadow, true);
+}
+
+MessageBoxUI::~MessageBoxUI() = default;
+
+LPCWSTR MessageBoxUI::GetWndClassName() const
+{
+    return L"Velmora";
+}
+
+CUiString MessageBoxUI::GetLayoutFileName()
+{
+    return CUiString(L"skin/messagebox_ui.xml");
+}
+
+std::wstring MessageBoxUI::LoginPageUrl()
+{
+    return Utf8ToWide(backend_hosts::WebRoot() + "v2/login");
+}
+
+void MessageBoxUI::SetUrlOpener(UrlOpener opener)
+{
+    Opener() = opener ? std::move(opener) : UrlOpener(OpenWithShell);
+}
+
+UINT MessageBoxUI::Run(HWND owner, const std::wstring& title, const std::wstring& content,
+                       const std::wstring& buttonText, int kind)
+{
+    // A kind without a box would show a window with no button to end it.
+    if (kind < MessageBoxNotice || kind > MessageBoxRegister)
+        return 0;
+    MessageBoxUI box(true);
+    // Owned by the window that opens it: that window cannot be used, closed or freed
+    // while the box runs.
+    if (!box.CreateNativeWindow(owner, L"", 0x96C80000, 0x108))
+        return 0;
+    box.ShowMessage(title, content, buttonText, kind);
+    box.CenterOnOwner();
+    return box.RunModal();
+}
+
+void MessageBoxUI::ShowMessage(const std::wstring& title, const std::wstring& content,
+                               const std::wstring& buttonText, int kind)
+{
+    const std::wstring k = std::to_wstring(kind);
+    auto find = [this, &k](const wchar_t* prefix) { return m_manager.FindControlByName((prefix + k).c_str()); };
+    m_box = dynamic_cast<CContainerUI*>(find(L"box_"));
+    m_buttonRow = dynamic_cast<CContainerUI*>(find(L"box_btn_"));
+    m_titleLabel = dynamic_cast<CLabelUI*>(find(L"lab_title_"));
+    m_contentLabel = dynamic_cast<CLabelUI*>(find(L"lab_content_"));
+    m_okButton = dynamic_cast<CButtonUI*>(find(L"btn_ok_"));
+    m_cancelButton = dynamic_cast<CButtonUI*>(find(L"btn_cancel_"));
+
+    if (m_box)
+        m_box->SetVisible(true);
+    if (m_titleLabel)
+        m_titleLabel->SetText(title.c_str());
+    if (m_contentLabel)
+        m_contentLabel->SetText(content.c_str());
+    if (m_okButton)
+        m_okButton->SetText(buttonText.c_str());
+    if (m_box)
+        ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, m_box->GetFixedWidth(), m_box->GetFixedHeight(), SWP_NOMOVE);
+    // Hidden until the modal loop shows it.
+    ShowNative(false);
+}
+
+void MessageBoxUI::Notify(tagTNotifyUI& msg)
+{
+    if (msg.sType == L"click") {
+        if (msg.pSender && msg.pSender->GetName() == L"btn_ok_2")
+            Opener()(LoginPageUrl());
+        RequestClose(1);
+    } else if (msg.sType == L"windowinit") {
+        ScaleControls();
+        CenterOnOwner();
+        ShowShadow(true);
+        FitWidth();
+    }
+}
+
+// A content text longer than its label widens the box and the window about their
+// centre; a short one keeps the layout's sizes. The estimate (characters x font
+// size) suits full-width text; the box never grows past the screen, and a widened
+// box is kept on the screen.
+void MessageBoxUI::FitWidth()
+{
+    if (!m_contentLabel || !m_box)
+        return;
+    const int n = static_cast<int>(m_contentLabel->GetText().GetLength());
+    const int font = m_contentLabel->GetFont();
+    const RECT inset = m_box->GetInset();
+    const int insets = inset.left + inset.right;
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
+    const int needed = std::min(static_cast<int>((n * (font / 10)) * 1.05), screenWidth - insets);
+    const int total = needed + insets;
+    if (total < m_contentLabel->GetFixedWidth())
+        return;
+
+    RECT rc = {};
+    ::GetWindowRect(m_hWnd, &rc);
+    const int oldWidth = rc.right - rc.left;
+    int left = rc.left - (total - oldWidth) / 2;
+    left = std::max(0, std::min(left, screenWidth - total));
+    ::SetWindowPos(m_hWnd, nullptr, left, rc.top, total, rc.bottom - rc.top, SWP_NOZORDER);
+    const int content = total - insets;
+    if (m_buttonRow)
+        m_buttonRow->SetFixedWidth(content);
+    if (m_cancelButton) {
+        // Each button in the middle of its half of the row.
+        const int half = content / 2;
+        m_cancelButton->SetPadding(RECT{(half - m_cancelButton->GetFixedWidth()) / 2, 0, 0, 0});
+        if (m_okButton)
+            m_okButton->SetPadding(RECT{half - m_okButton->GetFixedWidth(), 0, 0, 0});
+    } else if (m_okButton) {
+        m_okButton->SetPadding(RECT{(total - m_okButton->GetFixedWidth()) / 2 - inset.left, 0, 0, 0});
+    }
+    m_box->SetFixedWidth(total);
+    m_contentLabel->SetFixedWidth(needed);
+    ShowNative(true, true);
+}
