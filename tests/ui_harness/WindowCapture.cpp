@@ -124,23 +124,6 @@ std::wstring ModuleFolder()
     return folder.substr(0, folder.find_last_of(L"\\/") + 1);
 }
 
-Pixels PrintClient(HWND hwnd)
-{
-    RECT rc = {};
-    ::GetClientRect(hwnd, &rc);
-    HDC screen = ::GetDC(nullptr);
-    HDC memory = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, rc.right, rc.bottom);
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
-    ::SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
-    ::SelectObject(memory, old);
-    Pixels out = Pixels::FromBitmap(bitmap);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
-    ::ReleaseDC(nullptr, screen);
-    return out;
-}
-
 Pixels CaptureWindow(HWND hwnd)
 {
     RECT rc = {};

@@ -11,8 +11,7 @@ namespace UiTest {
 // The folder of the test executable, with a trailing backslash.
 std::wstring ModuleFolder();
 
-// What the window shows: its client area printed with WM_PRINTCLIENT.
-Pixels PrintClient(HWND hwnd);
+// What the window shows, printed with WM_PRINTCLIENT: PrintClient (UiHarness.h).
 // What the window's DC holds (its client area as drawn on screen).
 Pixels CaptureWindow(HWND hwnd);
 // What the screen shows in `screenRect` (every window over it, as drawn).
