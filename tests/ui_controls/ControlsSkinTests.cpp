@@ -1,5 +1,5 @@
 // A small skin of labels (plain and with effects), a text with links, a
-// group of options and check boxes, built from markup, laid out and painted
+// group of options and check boxes, an edit and buttons, built from markup, laid out and painted
 // the way a window does it. The picture is written to "controls_skin.bmp"
 // beside the test program for people to look at.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 #include "tests/ui_harness/UiHarness.h"
 #include "ui_framework/controls/CCheckBoxUI.h"
+#include "ui_framework/controls/CEditUI.h"
 #include "ui_framework/controls/CTextUI.h"
 
 using namespace SkinUI;
@@ -51,6 +52,13 @@ const wchar_t kSkin[] =
     L"  </HorizontalLayout>"
     L"  <CheckBox name=\"audio\" text=\"Mute my microphone\" selected=\"true\"/>"
     L"  <CheckBox name=\"video\" text=\"Turn off my camera\"/>"
+    L"  <HorizontalLayout height=\"30\" childpadding=\"8\">"
+    L"    <Edit name=\"number\" text=\"123 4567\" width=\"180\" bkcolor=\"#FFFFFFFF\" bordersize=\"1\" "
+    L"          bordercolor=\"#FFB0B0B0\" textpadding=\"6,0,6,0\"/>"
+    L"    <Button name=\"join\" text=\"Join\" width=\"90\" bkcolor=\"#FF2060C0\" textcolor=\"#FFFFFFFF\"/>"
+    L"    <Button name=\"off\" text=\"Disabled\" width=\"90\" enabled=\"false\" bkcolor=\"#FFE4E4DC\" "
+    L"            textcolor=\"#FF999999\"/>"
+    L"  </HorizontalLayout>"
     L"  <Control/>"
     L"</VerticalLayout>";
 
@@ -65,7 +73,8 @@ TEST(ControlsSkin, BuildsLaysOutAndPaintsEveryControlOfTheSkin)
     host.Settle();
 
     const wchar_t* names[] = {L"title", L"stroke", L"glow", L"plain", L"chinese", L"wrapped",
-                              L"links", L"day",    L"week", L"month", L"audio",   L"video"};
+                              L"links", L"day",    L"week", L"month", L"audio",   L"video",
+                              L"number", L"join",  L"off"};
     for (const wchar_t* name : names) {
         CControlUI* c = host.Find(name);
         ASSERT_NE(nullptr, c) << name;
@@ -93,6 +102,24 @@ TEST(ControlsSkin, BuildsLaysOutAndPaintsEveryControlOfTheSkin)
     EXPECT_TRUE(host.FindAs<CCheckBoxUI>(L"video")->GetCheck());
     ASSERT_NE(nullptr, host.Recorder().Last(L"link"));
     EXPECT_EQ(1u, host.Recorder().Last(L"link")->wParam);
+    // The enabled button clicks, the disabled one does not; a click on the
+    // edit opens its pop-up, and what is typed there becomes its text.
+    pt = Centre(host.Find(L"join")->GetBounds());
+    host.Click(pt.x, pt.y);
+    pt = Centre(host.Find(L"off")->GetBounds());
+    host.Click(pt.x, pt.y);
+    EXPECT_EQ(1, host.Recorder().Count(L"click", host.Find(L"join")));
+    EXPECT_EQ(0, host.Recorder().Count(L"click", host.Find(L"off")));
+    CEditUI* edit = host.FindAs<CEditUI>(L"number");
+    pt = Centre(edit->GetBounds());
+    host.Click(pt.x, pt.y);
+    ASSERT_TRUE(host.PumpUntil([&] { return edit->GetNativeHwnd() && ::IsWindowVisible(edit->GetNativeHwnd()); }));
+    ::SendMessageW(edit->GetNativeHwnd(), WM_KEYDOWN, VK_END, 0);
+    ::SendMessageW(edit->GetNativeHwnd(), WM_CHAR, L'8', 0);
+    host.Pump();
+    EXPECT_EQ(std::wstring(L"123 45678"), edit->GetText().GetData());
+    host.Manager().SetFocusControl(nullptr);
+    host.Pump();
 
     host.MouseMove(5, 5);
     const Pixels px = host.Capture();
