@@ -11,6 +11,13 @@
 #include "ui_framework/controls/CEditUI.h"
 #include "ui_framework/controls/CHorizontalLayoutUI.h"
 #include "ui_framework/controls/CLabelUI.h"
+#include "ui_framework/controls/CListContainerElementUI.h"
+#include "ui_framework/controls/CListHBoxElementUI.h"
+#include "ui_framework/controls/CListHeaderItemUI.h"
+#include "ui_framework/controls/CListHeaderUI.h"
+#include "ui_framework/controls/CListLabelElementUI.h"
+#include "ui_framework/controls/CListTextElementUI.h"
+#include "ui_framework/controls/CListUI.h"
 #include "ui_framework/controls/CScrollBarUI.h"
 #include "ui_framework/controls/CTabLayoutUI.h"
 #include "ui_framework/controls/CTileLayoutUI.h"
@@ -44,6 +51,13 @@ const ControlTag kControlTags[] = {
     {L"Button", &Make<CButtonUI>, false},
     {L"Edit", &Make<CEditUI>, false},
     {L"ScrollBar", &Make<CScrollBarUI>, false},
+    {L"List", &Make<CListUI>, false},
+    {L"ListHeader", &Make<CListHeaderUI>, false},
+    {L"ListHeaderItem", &Make<CListHeaderItemUI>, false},
+    {L"ListLabelElement", &Make<CListLabelElementUI>, false},
+    {L"ListTextElement", &Make<CListTextElementUI>, false},
+    {L"ListContainerElement", &Make<CListContainerElementUI>, false},
+    {L"ListHBoxElement", &Make<CListHBoxElementUI>, false},
 };
 
 }  // namespace
