@@ -8,6 +8,7 @@
 #include "ui_framework/core/CUiPtrArray.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CChildLayoutUI.h"
+#include "ui_framework/controls/CComboUI.h"
 #include "ui_framework/controls/CEditUI.h"
 #include "ui_framework/controls/CHorizontalLayoutUI.h"
 #include "ui_framework/controls/CLabelUI.h"
@@ -58,6 +59,8 @@ const ControlTag kControlTags[] = {
     {L"ListTextElement", &Make<CListTextElementUI>, false},
     {L"ListContainerElement", &Make<CListContainerElementUI>, false},
     {L"ListHBoxElement", &Make<CListHBoxElementUI>, false},
+    {L"Combo", &Make<CComboUI>, false},
+    {L"ComboBox", &Make<CComboUI>, false},
 };
 
 }  // namespace
