@@ -22,6 +22,8 @@
 #include "ui_framework/controls/CScrollBarUI.h"
 #include "ui_framework/controls/CTabLayoutUI.h"
 #include "ui_framework/controls/CTileLayoutUI.h"
+#include "ui_framework/controls/CTreeNodeUI.h"
+#include "ui_framework/controls/CTreeViewUI.h"
 #include "ui_framework/controls/CVerticalLayoutUI.h"
 
 namespace SkinUI {
@@ -61,6 +63,9 @@ const ControlTag kControlTags[] = {
     {L"ListHBoxElement", &Make<CListHBoxElementUI>, false},
     {L"Combo", &Make<CComboUI>, false},
     {L"ComboBox", &Make<CComboUI>, false},
+    {L"TreeView", &Make<CTreeViewUI>, false},
+    {L"Tree", &Make<CTreeViewUI>, false},
+    {L"TreeNode", &Make<CTreeNodeUI>, false},
 };
 
 }  // namespace
