@@ -93,28 +93,11 @@ void CListBodyUI::SetBounds(RECT rc, bool redraw)
 
 void CListBodyUI::SetScrollOffset(SIZE offset)
 {
-    int dx = 0;
-    int dy = 0;
-    if (Shown(m_verticalScrollBar)) {
-        const int old = m_verticalScrollBar->GetScrollPosition();
-        m_verticalScrollBar->SetScrollPosition(offset.cy, true);
-        dy = m_verticalScrollBar->GetScrollPosition() - old;
-    }
-    if (Shown(m_horizontalScrollBar)) {
-        const int old = m_horizontalScrollBar->GetScrollPosition();
-        m_horizontalScrollBar->SetScrollPosition(offset.cx, true);
-        dx = m_horizontalScrollBar->GetScrollPosition() - old;
-    }
-    if (dx == 0 && dy == 0)
-        return;
-    for (int i = 0; i < m_children.GetSize(); ++i) {
-        CControlUI* child = static_cast<CControlUI*>(m_children[i]);
-        if (child->IsVisible() && !child->IsFloat())
-            child->MoveBy(-dx, -dy, false);
-    }
-    Redraw();
-    if (dx != 0 && m_owner)
-        m_owner->ShiftColumns(dx, dy);
+    const SIZE before = GetScrollOffset();
+    CVerticalLayoutUI::SetScrollOffset(offset);
+    const SIZE after = GetScrollOffset();
+    if (after.cx != before.cx && m_owner)
+        m_owner->ShiftColumns(after.cx - before.cx, after.cy - before.cy);
 }
 
 void CListBodyUI::HandleEvent(TUiEvent& event)

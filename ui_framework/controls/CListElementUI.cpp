@@ -5,8 +5,6 @@
 
 #include <cwchar>
 
-#include "ui_framework/controls/ListItemLook.h"
-#include "ui_framework/core/CSkinManager.h"
 
 namespace SkinUI {
 
@@ -30,53 +28,26 @@ bool CListElementUI::Trigger()
 {
     if (!CControlUI::Trigger())
         return false;
-    if (m_manager)
-        m_manager->SendNotification(this, L"itemactivate");
+    m_item.SendActivate();
     return true;
 }
 
 void CListElementUI::SetVisible(bool visible)
 {
     CControlUI::SetVisible(visible);
-    if (!IsVisible() && m_selected) {
-        m_selected = false;
-        if (m_owner)
-            m_owner->SelectItemAt(-1, false, true);
-    }
+    m_item.AfterVisibilityChange();
 }
 
 void CListElementUI::SetEnabled(bool enabled)
 {
     CControlUI::SetEnabled(enabled);
-    if (!IsEnabled())
-        m_state = 0;
-}
-
-void CListElementUI::SetListOwner(CControlUI* owner)
-{
-    if (owner)
-        m_owner = ListItemLook::OwnerOf(owner);
-}
-
-void CListElementUI::ClearListOwner() { m_owner = nullptr; }
-
-bool CListElementUI::SelectItem(bool select, bool takeFocus)
-{
-    if (!IsEnabled())
-        return false;
-    if (select == m_selected)
-        return true;
-    m_selected = select;
-    if (select && m_owner)
-        m_owner->SelectItemAt(m_index, takeFocus, true);
-    ListItemLook::RedrawListItem(this);
-    return true;
+    m_item.AfterEnableChange();
 }
 
 void CListElementUI::PassToOwner(TUiEvent& event)
 {
-    if (m_owner)
-        m_owner->HandleEvent(event);
+    if (m_item.owner)
+        m_item.owner->HandleEvent(event);
     else
         CControlUI::HandleEvent(event);
 }
@@ -87,19 +58,8 @@ void CListElementUI::HandleEvent(TUiEvent& event)
         PassToOwner(event);
         return;
     }
-    if (event.Type == TUiEventType::DoubleClick) {
-        if (IsEnabled()) {
-            Trigger();
-            ListItemLook::RedrawListItem(this);
-        }
-        return;
-    }
-    if (event.Type == TUiEventType::KeyDown && event.chKey == VK_RETURN && IsKeyboardEnabled() && IsEnabled()) {
-        Trigger();
-        ListItemLook::RedrawListItem(this);
-        return;
-    }
-    PassToOwner(event);
+    if (!m_item.HandleActivation(event))
+        PassToOwner(event);
 }
 
 void CListElementUI::ApplyAttribute(LPCWSTR name, LPCWSTR value)
@@ -108,13 +68,6 @@ void CListElementUI::ApplyAttribute(LPCWSTR name, LPCWSTR value)
         SelectItem(true, true);
     else
         CControlUI::ApplyAttribute(name, value);
-}
-
-void CListElementUI::DrawItemBackground(HDC hdc)
-{
-    TListItemLook* look = m_owner ? m_owner->GetItemLook() : nullptr;
-    if (look)
-        ListItemLook::DrawBackground(hdc, *this, *look, m_row, IsHot(), m_selected);
 }
 
 }  // namespace SkinUI

@@ -1,4 +1,5 @@
 #pragma once
+#include "ui_framework/controls/CListItemCore.h"
 #include "ui_framework/controls/IListUI.h"
 #include "ui_framework/core/CControlUI.h"
 
@@ -22,30 +23,25 @@ public:
     void ApplyAttribute(LPCWSTR name, LPCWSTR value) override;
 
     // IListItemUI
-    int GetItemIndex() const override { return m_index; }
-    void SetItemIndex(int index) override { m_index = index; }
-    int GetRowIndex() const override { return m_row; }
-    void SetRowIndex(int row) override { m_row = row; }
-    IListOwnerUI* GetListOwner() const override { return m_owner; }
-    void SetListOwner(CControlUI* owner) override;
-    void ClearListOwner() override;
-    bool IsItemSelected() const override { return m_selected; }
-    bool SelectItem(bool select, bool takeFocus = false) override;
+    int GetItemIndex() const override { return m_item.index; }
+    void SetItemIndex(int index) override { m_item.index = index; }
+    int GetRowIndex() const override { return m_item.row; }
+    void SetRowIndex(int row) override { m_item.row = row; }
+    IListOwnerUI* GetListOwner() const override { return m_item.owner; }
+    void SetListOwner(CControlUI* owner) override { m_item.SetOwner(owner); }
+    void ClearListOwner() override { m_item.owner = nullptr; }
+    bool IsItemSelected() const override { return m_item.selected; }
+    bool SelectItem(bool select, bool takeFocus = false) override { return m_item.Select(select, takeFocus); }
     bool IsItemExpanded() const override { return false; }
     bool ExpandItem(bool) override { return false; }
 
-    bool IsHot() const { return (m_state & 0x08) != 0; }
+    bool IsHot() const { return m_item.IsHot(); }
 
 protected:
     // Hands an event the item does not use to its owner.
     void PassToOwner(TUiEvent& event);
-    void DrawItemBackground(HDC hdc);
 
-    int m_index = -1;
-    int m_row = 0;
-    bool m_selected = false;
-    UINT m_state = 0;  // 0x08 hot
-    IListOwnerUI* m_owner = nullptr;
+    CListItemCore m_item{*this};
 };
 
 }  // namespace SkinUI

@@ -18,12 +18,12 @@ LPVOID CListHBoxElementUI::QueryInterfaceByName(LPCWSTR name)
 
 void CListHBoxElementUI::SetBounds(RECT rc, bool redraw)
 {
-    if (!m_owner) {
+    if (!m_item.owner) {
         CListContainerElementUI::SetBounds(rc, redraw);
         return;
     }
     CControlUI::SetBounds(rc, redraw);
-    TListItemLook* look = m_owner->GetItemLook();
+    TListItemLook* look = m_item.owner->GetItemLook();
     if (!look)
         return;
     int column = 0;
@@ -54,10 +54,10 @@ void CListHBoxElementUI::SetBounds(RECT rc, bool redraw)
 
 bool CListHBoxElementUI::PaintSelf(HDC hdc, const RECT& area, CControlUI* stopControl)
 {
-    TListItemLook* look = m_owner ? m_owner->GetItemLook() : nullptr;
+    TListItemLook* look = m_item.owner ? m_item.owner->GetItemLook() : nullptr;
     if (!look)
         return true;
-    DrawItemBackground(hdc);
+    m_item.DrawBackground(hdc);
     if (look->vLineSize > 0) {
         for (int c = 0; c + 1 < look->columnCount; ++c)
             ListItemLook::DrawColumnLine(hdc, *this, *look, look->columnBounds[c].right - look->vLineSize / 2,

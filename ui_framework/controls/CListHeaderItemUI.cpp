@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "ui_framework/controls/ControlStates.h"
+#include "ui_framework/controls/ListItemLook.h"
 #include "ui_framework/core/CAttributeValue.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/core/CSkinPainter.h"
@@ -146,40 +147,8 @@ void CListHeaderItemUI::ApplyAttribute(LPCWSTR name, LPCWSTR value)
     TUiImageDraw* image = nullptr;
     if (Is(name, L"dragable")) {
         SetDraggable(CAttributeValue::IsTrue(value));
-    } else if (Is(name, L"align")) {
-        if (std::wcsstr(value, L"left"))
-            m_textStyle &= ~(DT_CENTER | DT_RIGHT);
-        if (std::wcsstr(value, L"center")) {
-            m_textStyle &= ~DT_RIGHT;
-            m_textStyle |= DT_CENTER;
-        }
-        if (std::wcsstr(value, L"right")) {
-            m_textStyle &= ~DT_CENTER;
-            m_textStyle |= DT_RIGHT;
-        }
-    } else if (Is(name, L"valign")) {
-        if (std::wcsstr(value, L"top"))
-            m_textStyle &= ~(DT_VCENTER | DT_BOTTOM);
-        if (std::wcsstr(value, L"vcenter")) {
-            m_textStyle &= ~DT_BOTTOM;
-            m_textStyle |= DT_VCENTER;
-        }
-        if (std::wcsstr(value, L"bottom")) {
-            m_textStyle &= ~DT_VCENTER;
-            m_textStyle |= DT_BOTTOM;
-        }
-    } else if (Is(name, L"endellipsis")) {
-        if (CAttributeValue::IsTrue(value))
-            m_textStyle |= DT_END_ELLIPSIS;
-        else
-            m_textStyle &= ~static_cast<UINT>(DT_END_ELLIPSIS);
-    } else if (Is(name, L"multiline")) {
-        if (CAttributeValue::IsTrue(value)) {
-            m_textStyle &= ~static_cast<UINT>(DT_SINGLELINE);
-            m_textStyle |= DT_WORDBREAK;
-        } else {
-            m_textStyle |= DT_SINGLELINE;
-        }
+    } else if (ListItemLook::ApplyTextStyleAttribute(m_textStyle, name, value)) {
+        // "align", "valign", "endellipsis", "multiline": no redraw
     } else if (Is(name, L"font")) {
         m_font = CAttributeValue::ReadInt(value);
     } else if (Is(name, L"textcolor")) {

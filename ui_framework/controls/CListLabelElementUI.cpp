@@ -54,49 +54,15 @@ void CListLabelElementUI::HandleEvent(TUiEvent& event)
         PassToOwner(event);
         return;
     }
-    switch (event.Type) {
-    case TUiEventType::ButtonDown:
-    case TUiEventType::RightButtonDown:
-        if (IsEnabled()) {
-            if (m_manager)
-                m_manager->SendNotification(this, L"itemclick");
-            SelectItem(true, true);
-            ListItemLook::RedrawListItem(this);
-        }
-        return;
-    case TUiEventType::MouseMove:
-    case TUiEventType::ButtonUp:
-        return;
-    case TUiEventType::MouseEnter:
-        if (::PtInRect(&m_itemRect, event.ptMouse) && IsEnabled() && !IsHot()) {
-            m_state |= ControlStates::Hot;
-            ListItemLook::RedrawListItem(this);
-        }
-        return;
-    case TUiEventType::MouseLeave:
-        if (::PtInRect(&m_itemRect, event.ptMouse)) {
-            if (m_manager)
-                m_manager->AddMouseLeaveWatcher(this);
-            return;
-        }
-        if (IsEnabled() && IsHot()) {
-            m_state &= ~static_cast<UINT>(ControlStates::Hot);
-            ListItemLook::RedrawListItem(this);
-        }
-        if (m_manager)
-            m_manager->RemoveMouseLeaveWatcher(this);
-        return;
-    default:
-        break;
-    }
-    CListElementUI::HandleEvent(event);
+    if (!m_item.HandlePressAndHover(event))
+        CListElementUI::HandleEvent(event);
 }
 
 SIZE CListLabelElementUI::MeasureSize(SIZE available) { return MeasureText(available, m_text, m_fixedSize.cx); }
 
 SIZE CListLabelElementUI::MeasureText(SIZE available, LPCWSTR text, int width)
 {
-    TListItemLook* look = m_owner ? m_owner->GetItemLook() : nullptr;
+    TListItemLook* look = m_item.owner ? m_item.owner->GetItemLook() : nullptr;
     if (!look)
         return SIZE{0, 0};
     if (width > 0) {
@@ -124,6 +90,15 @@ SIZE CListLabelElementUI::MeasureText(SIZE available, LPCWSTR text, int width)
         size.cy = look->itemHeight;
     const RECT& pad = look->textPadding;
     const UINT style = (look->textStyle & ~static_cast<UINT>(DT_CENTER | DT_RIGHT)) | DT_CALCRECT;
+    auto measure = [&](RECT& rc) {
+        if (look->showHtml) {
+            int links = 0;
+            CSkinPainter::DrawMarkupText(m_manager->GetHostDC(), m_manager, rc, text, 0, nullptr, nullptr, links,
+                                         look->fontIndex, style);
+        } else {
+            CSkinPainter::DrawPlainText(m_manager->GetHostDC(), m_manager, rc, text, 0, look->fontIndex, style);
+        }
+    };
     if (!multiLine) {
         if (size.cy == 0 && m_manager) {
             TUiFont* font = m_manager->GetFontEntry(look->fontIndex);
@@ -131,13 +106,7 @@ SIZE CListLabelElementUI::MeasureText(SIZE available, LPCWSTR text, int width)
         }
         if (size.cx == 0 && m_manager) {
             RECT rc = {0, 0, 9999, size.cy};
-            if (look->showHtml) {
-                int links = 0;
-                CSkinPainter::DrawMarkupText(m_manager->GetHostDC(), m_manager, rc, text, 0, nullptr, nullptr, links,
-                                             look->fontIndex, style);
-            } else {
-                CSkinPainter::DrawPlainText(m_manager->GetHostDC(), m_manager, rc, text, 0, look->fontIndex, style);
-            }
+            measure(rc);
             size.cx = rc.right - rc.left + pad.left + pad.right;
         }
     } else {
@@ -145,13 +114,7 @@ SIZE CListLabelElementUI::MeasureText(SIZE available, LPCWSTR text, int width)
             size.cx = available.cx;
         if (m_manager) {
             RECT rc = {pad.left, 0, size.cx - pad.right, 9999};
-            if (look->showHtml) {
-                int links = 0;
-                CSkinPainter::DrawMarkupText(m_manager->GetHostDC(), m_manager, rc, text, 0, nullptr, nullptr, links,
-                                             look->fontIndex, style);
-            } else {
-                CSkinPainter::DrawPlainText(m_manager->GetHostDC(), m_manager, rc, text, 0, look->fontIndex, style);
-            }
+            measure(rc);
             size.cy = rc.bottom - rc.top + pad.top + pad.bottom;
         }
     }
@@ -161,18 +124,18 @@ SIZE CListLabelElementUI::MeasureText(SIZE available, LPCWSTR text, int width)
 
 bool CListLabelElementUI::PaintSelf(HDC hdc, const RECT&, CControlUI*)
 {
-    DrawItemBackground(hdc);
+    m_item.DrawBackground(hdc);
     DrawItemText(hdc, m_itemRect);
     return true;
 }
 
 void CListLabelElementUI::DrawItemText(HDC hdc, const RECT& rc)
 {
-    TListItemLook* look = m_owner ? m_owner->GetItemLook() : nullptr;
+    TListItemLook* look = m_item.owner ? m_item.owner->GetItemLook() : nullptr;
     if (m_text.IsEmpty() || !look)
         return;
     RECT text = ControlStates::Deflate(rc, look->textPadding);
-    const DWORD color = ListItemLook::TextColor(*look, IsHot(), m_selected, IsEnabled());
+    const DWORD color = ListItemLook::TextColor(*look, IsHot(), m_item.selected, IsEnabled());
     if (look->showHtml) {
         int links = 0;
         CSkinPainter::DrawMarkupText(hdc, m_manager, text, m_text, color, nullptr, nullptr, links, look->fontIndex,

@@ -67,11 +67,11 @@ CUiString CListTextElementUI::CellText(int column) const
 {
     if (m_list) {
         if (IListTextProvider* provider = m_list->GetTextProvider()) {
-            LPCWSTR text = provider->GetItemText(const_cast<CListTextElementUI*>(this), m_index, column);
+            LPCWSTR text = provider->GetItemText(const_cast<CListTextElementUI*>(this), m_item.index, column);
             return CUiString(text ? text : L"");
         }
     }
-    TListItemLook* look = m_owner ? m_owner->GetItemLook() : nullptr;
+    TListItemLook* look = m_item.owner ? m_item.owner->GetItemLook() : nullptr;
     if ((!look || look->columnCount == 0) && m_columnTexts.IsEmpty())
         return m_text;
     return CUiString(GetColumnText(column));
@@ -80,8 +80,8 @@ CUiString CListTextElementUI::CellText(int column) const
 void CListTextElementUI::HandleEvent(TUiEvent& event)
 {
     if (!IsMouseEnabled() && IsMouseEvent(event.Type)) {
-        if (m_owner)
-            m_owner->HandleEvent(event);
+        if (m_item.owner)
+            m_item.owner->HandleEvent(event);
         else
             CListLabelElementUI::HandleEvent(event);
         return;
@@ -132,7 +132,7 @@ void CListTextElementUI::HandleEvent(TUiEvent& event)
 
 SIZE CListTextElementUI::MeasureSize(SIZE available)
 {
-    TListItemLook* look = m_owner ? m_owner->GetItemLook() : nullptr;
+    TListItemLook* look = m_item.owner ? m_item.owner->GetItemLook() : nullptr;
     if (!m_list || !look)
         return SIZE{0, 0};
     int width = m_fixedSize.cx;
@@ -166,10 +166,10 @@ void CListTextElementUI::DrawCell(HDC hdc, RECT cell, LPCWSTR text, DWORD color,
 
 void CListTextElementUI::DrawItemText(HDC hdc, const RECT& rc)
 {
-    TListItemLook* look = m_owner ? m_owner->GetItemLook() : nullptr;
+    TListItemLook* look = m_item.owner ? m_item.owner->GetItemLook() : nullptr;
     if (!m_list || !look)
         return;
-    const DWORD color = ListItemLook::TextColor(*look, IsHot(), m_selected, IsEnabled());
+    const DWORD color = ListItemLook::TextColor(*look, IsHot(), m_item.selected, IsEnabled());
     m_linkCount = 0;
     if (look->columnCount <= 0) {
         DrawCell(hdc, ControlStates::Deflate(rc, look->textPadding), CellText(0), color, *look);

@@ -195,8 +195,8 @@ bool CTreeNodeUI::SelectItem(bool select, bool takeFocus)
 void CTreeNodeUI::HandleEvent(TUiEvent& event)
 {
     if (!IsMouseEnabled() && IsMouseEvent(event.Type)) {
-        if (m_owner)
-            m_owner->HandleEvent(event);
+        if (m_item.owner)
+            m_item.owner->HandleEvent(event);
         else
             CContainerUI::HandleEvent(event);
         return;

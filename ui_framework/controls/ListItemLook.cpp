@@ -20,35 +20,49 @@ namespace {
 
 bool Is(LPCWSTR a, LPCWSTR b) { return std::wcscmp(a, b) == 0; }
 
-void ApplyAlign(UINT& style, LPCWSTR value)
-{
-    if (std::wcsstr(value, L"left"))
-        style &= ~(DT_CENTER | DT_RIGHT);
-    if (std::wcsstr(value, L"center")) {
-        style &= ~DT_RIGHT;
-        style |= DT_CENTER;
-    }
-    if (std::wcsstr(value, L"right")) {
-        style &= ~DT_CENTER;
-        style |= DT_RIGHT;
-    }
-}
-
-void ApplyVAlign(UINT& style, LPCWSTR value)
-{
-    if (std::wcsstr(value, L"top"))
-        style &= ~(DT_VCENTER | DT_BOTTOM);
-    if (std::wcsstr(value, L"vcenter")) {
-        style &= ~DT_BOTTOM;
-        style |= DT_VCENTER;
-    }
-    if (std::wcsstr(value, L"bottom")) {
-        style &= ~DT_VCENTER;
-        style |= DT_BOTTOM;
-    }
-}
-
 }  // namespace
+
+bool ApplyTextStyleAttribute(UINT& style, LPCWSTR word, LPCWSTR value)
+{
+    if (Is(word, L"align")) {
+        if (std::wcsstr(value, L"left"))
+            style &= ~(DT_CENTER | DT_RIGHT);
+        if (std::wcsstr(value, L"center")) {
+            style &= ~DT_RIGHT;
+            style |= DT_CENTER;
+        }
+        if (std::wcsstr(value, L"right")) {
+            style &= ~DT_CENTER;
+            style |= DT_RIGHT;
+        }
+    } else if (Is(word, L"valign")) {
+        if (std::wcsstr(value, L"top"))
+            style &= ~(DT_VCENTER | DT_BOTTOM);
+        if (std::wcsstr(value, L"vcenter")) {
+            style &= ~DT_BOTTOM;
+            style |= DT_VCENTER;
+        }
+        if (std::wcsstr(value, L"bottom")) {
+            style &= ~DT_VCENTER;
+            style |= DT_BOTTOM;
+        }
+    } else if (Is(word, L"endellipsis")) {
+        if (CAttributeValue::IsTrue(value))
+            style |= DT_END_ELLIPSIS;
+        else
+            style &= ~static_cast<UINT>(DT_END_ELLIPSIS);
+    } else if (Is(word, L"multiline")) {
+        if (CAttributeValue::IsTrue(value)) {
+            style &= ~static_cast<UINT>(DT_SINGLELINE);
+            style |= DT_WORDBREAK;
+        } else {
+            style |= DT_SINGLELINE;
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
 
 bool ApplyAttribute(TListItemLook& look, CControlUI& owner, LPCWSTR name, LPCWSTR value)
 {
@@ -86,22 +100,8 @@ bool ApplyAttribute(TListItemLook& look, CControlUI& owner, LPCWSTR name, LPCWST
         look.itemHeight = CAttributeValue::ReadInt(value);
     } else if (Is(name, L"itemfont")) {
         look.fontIndex = CAttributeValue::ReadInt(value);
-    } else if (Is(name, L"itemalign")) {
-        ApplyAlign(look.textStyle, value);
-    } else if (Is(name, L"itemvalign")) {
-        ApplyVAlign(look.textStyle, value);
-    } else if (Is(name, L"itemendellipsis")) {
-        if (CAttributeValue::IsTrue(value))
-            look.textStyle |= DT_END_ELLIPSIS;
-        else
-            look.textStyle &= ~static_cast<UINT>(DT_END_ELLIPSIS);
-    } else if (Is(name, L"itemmultiline")) {
-        if (CAttributeValue::IsTrue(value)) {
-            look.textStyle &= ~static_cast<UINT>(DT_SINGLELINE);
-            look.textStyle |= DT_WORDBREAK;
-        } else {
-            look.textStyle |= DT_SINGLELINE;
-        }
+    } else if (std::wcsncmp(name, L"item", 4) == 0 && ApplyTextStyleAttribute(look.textStyle, name + 4, value)) {
+        // "itemalign", "itemvalign", "itemendellipsis", "itemmultiline"
     } else if (Is(name, L"itemtextpadding")) {
         look.textPadding = CAttributeValue::ReadRect(value);
         owner.MarkLayoutDirty();

@@ -10,6 +10,10 @@ class CContainerUI;
 // colour, the clipped redraw of a row and the painting of a column of rows.
 namespace ListItemLook {
 
+// The text-style words "align", "valign", "endellipsis" and "multiline" applied
+// to DrawText flags; false when `word` is none of them.
+bool ApplyTextStyleAttribute(UINT& style, LPCWSTR word, LPCWSTR value);
+
 // Applies one "item..." attribute (or "multiexpanding") to `look`; false when
 // the name is not one of them. `owner` is redrawn or laid out as the name asks.
 bool ApplyAttribute(TListItemLook& look, CControlUI& owner, LPCWSTR name, LPCWSTR value);
