@@ -272,3 +272,30 @@ TEST(TreeView, ControlsInsideATreeNodeGoIntoItsRow)
     EXPECT_EQ(RowNames(*tree), L"n n1");
     EXPECT_EQ(host.Find(L"extra")->GetParent(), Node(host, L"n")->GetRowLayout());
 }
+
+TEST(TreeView, HoverColoursFollowSelectionWithTheHotColourStandingInForAMissingSelectedHotColour)
+{
+    UiHost host(300, 260);
+    CTreeViewUI* tree = TreeStage(host, L"itemtextcolor=\"#FF101010\" itemhottextcolor=\"#FF2020F0\" "
+                                        L"selitemtextcolor=\"#FFF02020\"");
+    ASSERT_NE(tree, nullptr);
+    CTreeNodeUI* b = Node(host, L"b");
+    const RECT rc = b->GetBounds();
+    TUiEvent enter;
+    enter.Type = TUiEventType::MouseEnter;
+    enter.ptMouse = POINT{rc.left + 30, (rc.top + rc.bottom) / 2};
+    TUiEvent leave = enter;
+    leave.Type = TUiEventType::MouseLeave;
+    leave.ptMouse = POINT{-5, -5};
+
+    b->HandleEvent(enter);
+    EXPECT_EQ(b->GetItemButton()->GetTextColor(), 0xFF2020F0u);
+    b->HandleEvent(leave);
+    EXPECT_EQ(b->GetItemButton()->GetTextColor(), 0xFF101010u);
+    ASSERT_TRUE(tree->SelectItemAt(tree->IndexOfChild(b)));
+    EXPECT_EQ(b->GetItemButton()->GetTextColor(), 0xFFF02020u);
+    b->HandleEvent(enter);  // no selected hot colour: the hot colour
+    EXPECT_EQ(b->GetItemButton()->GetTextColor(), 0xFF2020F0u);
+    b->HandleEvent(leave);
+    EXPECT_EQ(b->GetItemButton()->GetTextColor(), 0xFFF02020u);
+}
