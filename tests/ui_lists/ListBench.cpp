@@ -3,7 +3,7 @@
 // row (scrolled into view), scrolling one page, single scroll steps (each with
 // a full repaint of the window; the slowest of 20 is reported) and removing
 // every other row. Building should grow linearly, and one scroll step should
-// repaint within one 60 Hz frame (16.7 ms). Each figure is the best of three
+// repaint within one 60 Hz frame (16.7 ms). Each figure is the best of five
 // runs.
 #include <windows.h>
 
@@ -99,7 +99,7 @@ int main()
     const int sizes[] = {1000, 2000, 5000, 10000};
     Times results[4];
     for (int s = 0; s < 4; ++s) {
-        for (int run = 0; run < 3; ++run) {
+        for (int run = 0; run < 5; ++run) {
             Times t;
             if (!RunOnce(sizes[s], t)) {
                 std::printf("list bench: the list of %d rows did not behave\n", sizes[s]);
