@@ -28,18 +28,6 @@ const int kHeight = 800;
 const int kRowsPerColumn = 20;
 const int kLeavesPerRow = 9;  // 5 labels and 4 buttons
 
-double NowMs()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    ::QueryPerformanceCounter(&now);
-    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
 // Columns of rows of labels and buttons; returns the markup and the count of
 // controls it makes.
 std::wstring MakeMarkup(int columns, int& controls)

@@ -168,6 +168,18 @@ bool ArgbNear(uint32_t a, uint32_t b, int tolerance) { return ChannelsNear(a, b,
 
 // ---- Pumping and timers -----------------------------------------------------------
 
+double NowMs()
+{
+    static const LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
 void PumpPending()
 {
     MSG msg;

@@ -95,6 +95,9 @@ void PumpPending();
 // passes; returns `done()`.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
 
+// A monotonic clock in milliseconds (fractions included), for benchmarks.
+double NowMs();
+
 // Fires the running control timer (`control`, `ownId`) of `manager` now, as a
 // WM_TIMER through its window, instead of waiting for it. False when that
 // timer is not running.

@@ -10,11 +10,19 @@
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CCheckBoxUI.h"
 #include "ui_framework/controls/CChildLayoutUI.h"
+#include "ui_framework/controls/CComboUI.h"
 #include "ui_framework/controls/CDateTimeUI.h"
 #include "ui_framework/controls/CEditUI.h"
 #include "ui_framework/controls/CGifAnimUI.h"
 #include "ui_framework/controls/CHorizontalLayoutUI.h"
 #include "ui_framework/controls/CLabelUI.h"
+#include "ui_framework/controls/CListContainerElementUI.h"
+#include "ui_framework/controls/CListHBoxElementUI.h"
+#include "ui_framework/controls/CListHeaderItemUI.h"
+#include "ui_framework/controls/CListHeaderUI.h"
+#include "ui_framework/controls/CListLabelElementUI.h"
+#include "ui_framework/controls/CListTextElementUI.h"
+#include "ui_framework/controls/CListUI.h"
 #include "ui_framework/controls/COptionUI.h"
 #include "ui_framework/controls/CProgressUI.h"
 #include "ui_framework/controls/CScrollBarUI.h"
@@ -22,6 +30,8 @@
 #include "ui_framework/controls/CTabLayoutUI.h"
 #include "ui_framework/controls/CTextUI.h"
 #include "ui_framework/controls/CTileLayoutUI.h"
+#include "ui_framework/controls/CTreeNodeUI.h"
+#include "ui_framework/controls/CTreeViewUI.h"
 #include "ui_framework/controls/CVerticalLayoutUI.h"
 #include "ui_framework/controls/CWebBrowserUI.h"
 
@@ -62,6 +72,18 @@ const ControlTag kControlTags[] = {
     {L"GifAnim", &Make<CGifAnimUI>, true},
     {L"ActiveX", &Make<CActiveXUI>, false},
     {L"WebBrowser", &Make<CWebBrowserUI>, false},
+    {L"List", &Make<CListUI>, false},
+    {L"ListHeader", &Make<CListHeaderUI>, false},
+    {L"ListHeaderItem", &Make<CListHeaderItemUI>, false},
+    {L"ListLabelElement", &Make<CListLabelElementUI>, false},
+    {L"ListTextElement", &Make<CListTextElementUI>, false},
+    {L"ListContainerElement", &Make<CListContainerElementUI>, false},
+    {L"ListHBoxElement", &Make<CListHBoxElementUI>, false},
+    {L"Combo", &Make<CComboUI>, false},
+    {L"ComboBox", &Make<CComboUI>, false},
+    {L"TreeView", &Make<CTreeViewUI>, false},
+    {L"Tree", &Make<CTreeViewUI>, false},
+    {L"TreeNode", &Make<CTreeNodeUI>, false},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CSkinManager.h"
+#include "ui_framework/core/ITreeNodeUI.h"
 
 namespace SkinUI {
 
@@ -272,6 +273,12 @@ CControlUI* CSkinBuilder::BuildChildren(CSkinXmlNode& node, CControlUI* parent, 
             continue;
         }
 
+        if (TagIs(tag, L"TreeNode")) {
+            if (!BuildTreeNode(element, parent, manager, result))
+                return nullptr;
+            continue;
+        }
+
         CControlUI* control = CreateControlForTag(tag);
         if (!control && m_callback)
             control = m_callback->CreateCustomControl(tag);
@@ -285,8 +292,16 @@ CControlUI* CSkinBuilder::BuildChildren(CSkinXmlNode& node, CControlUI* parent, 
             wchar_t cover[256] = {};
             element.ReadAttribute(L"cover", cover, 256);
             cover[255] = L'\0';
+            auto* parentNode = static_cast<ITreeNodeUI*>(parent->QueryInterfaceByName(L"ITreeNode"));
             if (std::wcscmp(cover, L"true") == 0) {
                 parent->SetCover(control);
+            } else if (parentNode) {
+                // Controls written inside a tree node go into its row.
+                IContainerUI* row = parentNode->GetRowContainer();
+                if (!row || !row->AddChild(control)) {
+                    control->Destroy();
+                    continue;
+                }
             } else {
                 if (!askedContainer) {
                     container = static_cast<IContainerUI*>(parent->QueryInterfaceByName(L"IContainer"));
@@ -328,6 +343,61 @@ CControlUI* CSkinBuilder::BuildChildren(CSkinXmlNode& node, CControlUI* parent, 
             result = control;
     }
     return result;
+}
+
+// A "TreeNode" element: the node joins its parent node (when the parent is
+// one) before its attributes and children are read, and a top node joins the
+// tree view after its whole sub-tree is built, so that the tree places the
+// sub-tree under it. False when a top node's parent is no tree view (the
+// level is given up).
+bool CSkinBuilder::BuildTreeNode(CSkinXmlNode& element, CControlUI* parent, CSkinManager* manager,
+                                 CControlUI*& result)
+{
+    CControlUI* node = CreateControlForTag(element.GetTagName());
+    if (!node)
+        return true;
+    const bool underNode = parent && parent->QueryInterfaceByName(L"ITreeNode");
+    if (underNode) {
+        auto* container = static_cast<IContainerUI*>(parent->QueryInterfaceByName(L"IContainer"));
+        if (!container || !container->AddChild(node)) {
+            node->Destroy();
+            return true;
+        }
+    }
+    if (manager) {
+        node->AttachManager(manager, nullptr, false);
+        if (LPCWSTR defaults = manager->GetClassDefaults(L"TreeNode"))
+            node->ApplyAttributeList(defaults);
+    }
+    const int count = element.GetAttributeCount();
+    for (int i = 0; i < count; ++i)
+        node->ApplyAttribute(element.GetAttributeNameAt(i), element.GetAttributeValueAt(i));
+    if (element.HasChildren())
+        BuildChildren(element, node, manager);
+    if (!underNode) {
+        auto* tree = parent && parent->QueryInterfaceByName(L"TreeView")
+                         ? static_cast<IContainerUI*>(parent->QueryInterfaceByName(L"IContainer"))
+                         : nullptr;
+        if (!tree) {
+            node->Destroy();
+            return false;
+        }
+        if (!tree->AddChild(node)) {
+            node->Destroy();
+            return true;
+        }
+    }
+    if (manager) {
+        CControlUI* holder = node->GetParent();
+        CSkinManager* live = holder ? holder->GetManager() : nullptr;
+        if (live)
+            live->AdoptControls(node, holder, false);
+        else
+            node->AttachManager(nullptr, nullptr, false);
+    }
+    if (!result)
+        result = node;
+    return true;
 }
 
 }  // namespace SkinUI

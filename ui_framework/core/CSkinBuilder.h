@@ -50,6 +50,7 @@ public:
 
 private:
     CControlUI* BuildChildren(CSkinXmlNode& node, CControlUI* parent, CSkinManager* manager);
+    bool BuildTreeNode(CSkinXmlNode& element, CControlUI* parent, CSkinManager* manager, CControlUI*& result);
     void ApplyRootResources(CSkinXmlNode& root, CSkinManager* manager);
 
     CSkinXml m_xml;

@@ -1,0 +1,49 @@
+#pragma once
+#include <memory>
+
+#include "ui_framework/core/CWindowWnd.h"
+
+namespace SkinUI {
+
+class CComboUI;
+class CComboBodyUI;
+class CSkinManager;
+
+// The pop-up list of a combo box: a tool window under (or above) the combo
+// that shows the combo's items in a CComboBodyUI for as long as it is open,
+// and gives them back when it closes, is destroyed, or its combo goes away.
+// Made with new by the combo; deletes itself in OnFinalMessage. UI thread only.
+class CComboWnd : public CWindowWnd {
+public:
+    CComboWnd();
+
+    // Places and opens the pop-up for `owner`. False when the window could not
+    // be made (this object is then deleted).
+    bool OpenFor(CComboUI* owner);
+    // The combo is going away: its items go back to it, then the window is
+    // destroyed without calling back.
+    void DetachAndDestroy();
+    void ScrollItemIntoView(int index);
+
+    CComboBodyUI* GetBody() const { return m_body; }
+    CSkinManager& GetManager() { return *m_manager; }
+
+    LPCWSTR GetWndClassName() const override;
+    LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnFinalMessage(HWND hwnd) override;
+
+private:
+    ~CComboWnd() override;  // only OnFinalMessage (or a failed open) deletes
+    void ScrollListBy(int dx, int dy);
+    // Moves the items back to the combo and its window; nothing once done.
+    void ReturnItems();
+
+    std::unique_ptr<CSkinManager> m_manager;
+    CComboUI* m_owner = nullptr;     // not owned; null once it let go
+    CComboBodyUI* m_body = nullptr;  // the pop-up manager's root
+    int m_openedSelection = -1;
+    bool m_scrollBarPressed = false;
+    bool m_itemsInside = false;
+};
+
+}  // namespace SkinUI
