@@ -13,7 +13,7 @@
 #include "ui_framework/controls/CLabelUI.h"
 #include "ui_framework/controls/CListHeaderUI.h"
 #include "ui_framework/controls/CTreeNodeUI.h"
-#include "ui_framework/controls/CTreeToggleUI.h"
+#include "ui_framework/controls/CCheckBoxUI.h"
 #include "ui_framework/controls/CTreeViewUI.h"
 
 using namespace SkinUI;

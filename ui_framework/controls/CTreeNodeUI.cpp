@@ -7,7 +7,8 @@
 
 #include "ui_framework/controls/CHorizontalLayoutUI.h"
 #include "ui_framework/controls/CLabelUI.h"
-#include "ui_framework/controls/CTreeToggleUI.h"
+#include "ui_framework/controls/CCheckBoxUI.h"
+#include "ui_framework/controls/COptionUI.h"
 #include "ui_framework/controls/CTreeViewUI.h"
 #include "ui_framework/controls/ListItemLook.h"
 #include "ui_framework/core/CAttributeValue.h"
@@ -45,10 +46,10 @@ void RefreshIndent(CTreeNodeUI* node)
 CTreeNodeUI::CTreeNodeUI(CTreeNodeUI* parent)
 {
     m_row = new CHorizontalLayoutUI();
-    m_folder = new CTreeToggleUI();
+    m_folder = new CCheckBoxUI();
     m_indent = new CLabelUI();
-    m_checkBox = new CTreeToggleUI();
-    m_itemButton = new CTreeToggleUI();
+    m_checkBox = new CCheckBoxUI();
+    m_itemButton = new COptionUI();
 
     SetFixedHeight(18);
     SetFixedWidth(250);

@@ -7,7 +7,8 @@ namespace SkinUI {
 
 class CHorizontalLayoutUI;
 class CLabelUI;
-class CTreeToggleUI;
+class CCheckBoxUI;
+class COptionUI;
 class CTreeViewUI;
 
 // A row of a tree view ("TreeNode"): a list container row holding a row layout
@@ -59,10 +60,10 @@ public:
     DWORD GetSelectedNodeHotTextColor() const { return m_selectedHotTextColor; }
 
     CHorizontalLayoutUI* GetRowLayout() const { return m_row; }
-    CTreeToggleUI* GetFolderButton() const { return m_folder; }
+    CCheckBoxUI* GetFolderButton() const { return m_folder; }
     CLabelUI* GetIndentLine() const { return m_indent; }
-    CTreeToggleUI* GetCheckBox() const { return m_checkBox; }
-    CTreeToggleUI* GetItemButton() const { return m_itemButton; }
+    CCheckBoxUI* GetCheckBox() const { return m_checkBox; }
+    COptionUI* GetItemButton() const { return m_itemButton; }
 
 private:
     void AdoptChildNode(CTreeNodeUI* child);
@@ -73,10 +74,10 @@ private:
     DWORD m_selectedHotTextColor = 0;
     CTreeViewUI* m_tree = nullptr;  // not owned
     CHorizontalLayoutUI* m_row;     // the node's child; owns the four below
-    CTreeToggleUI* m_folder;
+    CCheckBoxUI* m_folder;
     CLabelUI* m_indent;
-    CTreeToggleUI* m_checkBox;
-    CTreeToggleUI* m_itemButton;
+    CCheckBoxUI* m_checkBox;
+    COptionUI* m_itemButton;
     CTreeNodeUI* m_parentNode = nullptr;  // not owned
     CUiPtrArray m_childNodes;             // not owned: the tree's list owns the rows
 };

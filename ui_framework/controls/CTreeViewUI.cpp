@@ -8,7 +8,7 @@
 
 #include "ui_framework/controls/CListHeaderUI.h"
 #include "ui_framework/controls/CTreeNodeUI.h"
-#include "ui_framework/controls/CTreeToggleUI.h"
+#include "ui_framework/controls/CCheckBoxUI.h"
 #include "ui_framework/core/CAttributeValue.h"
 #include "ui_framework/core/CDelegate.h"
 
@@ -167,16 +167,16 @@ CTreeNodeUI* NodeOfButton(CControlUI* button)
     return NodeOf(row ? row->GetParent() : nullptr);
 }
 
-CTreeToggleUI* ToggleOf(CControlUI* control)
+COptionUI* ToggleOf(CControlUI* control)
 {
-    return control ? static_cast<CTreeToggleUI*>(control->QueryInterfaceByName(L"TreeToggle")) : nullptr;
+    return control ? static_cast<COptionUI*>(control->QueryInterfaceByName(L"Option")) : nullptr;
 }
 
 }  // namespace
 
 bool CTreeViewUI::HandleCheckBoxNotify(tagTNotifyUI& msg)
 {
-    CTreeToggleUI* box = ToggleOf(msg.pSender);
+    COptionUI* box = ToggleOf(msg.pSender);
     if (box && msg.sType == L"selectchanged") {
         CTreeNodeUI* node = NodeOfButton(box);
         if (node && node->GetCheckBox() == box)
@@ -187,7 +187,7 @@ bool CTreeViewUI::HandleCheckBoxNotify(tagTNotifyUI& msg)
 
 bool CTreeViewUI::HandleFolderNotify(tagTNotifyUI& msg)
 {
-    CTreeToggleUI* folder = ToggleOf(msg.pSender);
+    COptionUI* folder = ToggleOf(msg.pSender);
     if (folder && msg.sType == L"selectchanged") {
         CTreeNodeUI* node = NodeOfButton(folder);
         if (node && node->GetFolderButton() == folder)
@@ -201,7 +201,7 @@ bool CTreeViewUI::HandleNodeNotify(tagTNotifyUI& msg)
     CTreeNodeUI* node = NodeOf(msg.pSender);
     if (!node || msg.sType != L"itemdbclick")
         return false;
-    CTreeToggleUI* folder = node->GetFolderButton();
+    CCheckBoxUI* folder = node->GetFolderButton();
     folder->Select(!folder->IsSelected(), true);
     SetSubtreeExpanded(!folder->IsSelected(), node);
     return true;
