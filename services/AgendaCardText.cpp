@@ -63,6 +63,11 @@ std::string AgendaCutTitle(const std::string& title, size_t limit)
     return title.substr(0, cut) + "...";
 }
 
+int AgendaSelectedTitleWrapWidth(int fixedWidth, int fontIndex)
+{
+    return static_cast<int>(fixedWidth - (fontIndex / 10) * 0.5);
+}
+
 std::string AgendaSpeakerText(const std::vector<std::string>& speakers)
 {
     std::string text;

@@ -12,6 +12,11 @@
 constexpr size_t kAgendaShortTitleBytes = 30;
 constexpr size_t kAgendaLongTitleBytes = 120;
 
+// Title lines a period card keeps: three in the plain look, two in the selected look
+// (a lesson card keeps every line).
+constexpr size_t kAgendaPlainTitleLines = 3;
+constexpr size_t kAgendaSelectedTitleLines = 2;
+
 // The countdown time sent for "no lesson" or a lesson without a length: the default time.
 constexpr int kAgendaDefaultTime = -1;
 
@@ -32,6 +37,10 @@ int AgendaDurationSeconds(const struct tm& start, const struct tm& end);
 // UTF-8 character boundary at or below limit, followed by "...". A character is never
 // split, so the cut title still converts to wide text.
 std::string AgendaCutTitle(const std::string& title, size_t limit);
+
+// Width at which the selected period card wraps its title: the template label's (scaled)
+// fixed width less half a pixel per ten of its font index, truncated.
+int AgendaSelectedTitleWrapWidth(int fixedWidth, int fontIndex);
 
 // The speaker names joined with "," (no blank); empty for no speakers.
 std::string AgendaSpeakerText(const std::vector<std::string>& speakers);

@@ -50,7 +50,7 @@ std::string Repeat(const std::string& piece, int times)
 
 }  // namespace
 
-TEST(AgendaCardText, TimeTexts)
+TEST(AgendaCardText, TimeTextsSpeakerListsAndWrapWidths)
 {
     struct Case {
         const char* start;
@@ -70,6 +70,10 @@ TEST(AgendaCardText, TimeTexts)
     }
     struct tm none = {};
     EXPECT_EQ("00:00-00:00", AgendaTimeRangeText(none, none));
+    EXPECT_EQ(570, AgendaSelectedTitleWrapWidth(580, 201));
+    EXPECT_EQ(715, AgendaSelectedTitleWrapWidth(725, 201));  // 580 at scale 1.25
+    EXPECT_EQ(570, AgendaSelectedTitleWrapWidth(581, 211));  // 570.5
+    EXPECT_EQ(110, AgendaSelectedTitleWrapWidth(110, 9));
     EXPECT_EQ("A,B,C", AgendaSpeakerText({"A", "B", "C"}));
     EXPECT_EQ("李秀梅", AgendaSpeakerText({"李秀梅"}));
     EXPECT_EQ(",", AgendaSpeakerText({"", ""}));
