@@ -65,6 +65,12 @@ inline int AgendaDateKey(const struct tm& t)
     return t.tm_mon * 100 + t.tm_mday;
 }
 
-// The time pair of an agenda element: both parsed ("%d-%d-%d %d:%d:%d") only when both
-// texts are non-empty, else both all zero.
+// One agenda time text, "%d-%d-%d %d:%d:%d" (year, month, day, hour, minute, second;
+// leading zeros optional) in the agenda's convention. Unless all six numbers are read
+// (an ISO text with a "T", a text without seconds), the result is all zero, "no time",
+// and false is returned: a half-read text never leaves fields unset or half filled.
+bool ParseAgendaTime(const std::string& text, struct tm* out);
+
+// The time pair of an agenda element: both read only when both texts read whole, else
+// both all zero (an incomplete pair is no time at all).
 void ParseAgendaTimes(const std::string& start, const std::string& end, struct tm* begin, struct tm* finish);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/IKernel.h"
+#include "services/AgendaReply.h"
 #include "services/Client.h"
 #include "services/JsonRead.h"
 #include "services/LoginInfo.h"
@@ -147,26 +148,6 @@ void PhoneService::onTokenReply(const json& reply)
 
 void PhoneService::parseAgendaList(json agenda, std::vector<AgendaPeriodInfo>* periods)
 {
-    using namespace json_read;
-    for (const json& entry : agenda) {
-        for (const json& room : List(entry, "roomList")) {
-            for (const json& p : List(room, "periodList")) {
-                AgendaPeriodInfo period;
-                ParseAgendaTimes(Text(p, "startTime"), Text(p, "endTime"), &period.startTime, &period.endTime);
-                period.title = Text(p, "title");
-                period.roomName = Text(room, "title");
-                period.agendaTitle = Text(entry, "title");
-                period.roomNumber = Text(room, "roomNumber");
-                period.roomPassword = Text(room, "roomPassword");
-                period.programUrl = Text(p, "programUrl");
-                for (const json& s : List(p, "sysSpeakerDTOList")) {
-                    AgendaLessonInfo lesson;
-                    ParseAgendaTimes(Text(s, "startTime"), Text(s, "endTime"), &lesson.startTime, &lesson.endTime);
-                    lesson.title = Text(s, "title");
-                    period.lessons.push_back(lesson);
-                }
-                periods->push_back(period);
-            }
-        }
-    }
+    for (auto& period : ReadPhoneAgenda(agenda))
+        periods->push_back(std::move(period));
 }

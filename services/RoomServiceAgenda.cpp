@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/IKernel.h"
+#include "services/AgendaReply.h"
 #include "services/Client.h"
 #include "services/FileDownload.h"
 #include "services/JsonRead.h"
@@ -128,56 +129,10 @@ void RoomService::getAgendaSelectorInfo()
 // a field of the wrong type (which throws, and is reported as a failure) adds nothing.
 void RoomService::onAgendaReply(const json& reply)
 {
-    using namespace json_read;
-    if (Int(reply, "code", 0) != 0)
+    if (json_read::Int(reply, "code", 0) != 0)
         return;
-    const json& data = DataObject(reply);
-    std::string defaultPeriod = Text(data, "defaultSelectedPeriodId");
-    std::string defaultSpeaker = Text(data, "defaultSelectedSpeakerId");
-    std::string dateText = Text(data, "date");
-    struct tm date = {};
-    if (!dateText.empty()) {
-        date = Utility::parseTime(dateText, "%d-%d-%d %d:%d:%d");
-    } else {
-        time_t now = time(nullptr);
-        localtime_s(&date, &now);
-        date.tm_mon += 1;
-    }
-    std::vector<AgendaPeriodInfo> periods;
-    std::map<int, struct tm> dates;
-    for (const json& p : List(data, "periodList")) {
-        AgendaPeriodInfo period;
-        period.id = Text(p, "id");
-        ParseAgendaTimes(Text(p, "startTime"), Text(p, "endTime"), &period.startTime, &period.endTime);
-        if (period.startTime.tm_year >= 122) {
-            struct tm day = {};
-            day.tm_mon = period.startTime.tm_mon;
-            day.tm_mday = period.startTime.tm_mday;
-            dates[AgendaDateKey(day)] = day;
-        }
-        period.title = Text(p, "title");
-        period.roomName = Text(p, "roomName");
-        for (const json& s : List(p, "sysSpeakerDTOList")) {
-            AgendaLessonInfo lesson;
-            lesson.title = Text(s, "title");
-            lesson.speakerType = Int(s, "speakerType", 0);
-            lesson.id = Text(s, "id");
-            lesson.roomName = Text(s, "roomName");
-            ParseAgendaTimes(Text(s, "startTime"), Text(s, "endTime"), &lesson.startTime, &lesson.endTime);
-            for (const json& r : List(s, "subRegists"))
-                lesson.speakers.push_back(Text(r, "realname"));
-            period.lessons.push_back(lesson);
-        }
-        periods.push_back(period);
-    }
-
-    m_agendaInfo.defaultSelectedPeriodId = defaultPeriod;
-    m_agendaInfo.defaultSelectedSpeakerId = defaultSpeaker;
-    m_agendaInfo.date = date;
-    for (auto& period : periods)
-        m_agendaInfo.periods.push_back(std::move(period));
-    for (const auto& day : dates)
-        m_agendaInfo.dates[day.first] = day.second;
+    AgendaSelectorReply read = ReadAgendaSelectorReply(json_read::DataObject(reply), time(nullptr));
+    ApplyAgendaSelectorReply(std::move(read), &m_agendaInfo);
     agendaResultEvent.Fire(nullptr);
 }
 

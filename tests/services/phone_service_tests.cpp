@@ -176,6 +176,10 @@ TEST_F(PhoneServiceTest, FailuresAndOddRepliesReachTheRightEvent)
         {"no rooms", Scenario::Patch(noRooms), fake_backend::kPhoneCode, true, 0, false},
         {"half a time pair", Scenario::Patch(halfTime), fake_backend::kPhoneCode, true, 1, true},
         {"name as number", Scenario::Patch({{"realname", 7}}), fake_backend::kPhoneCode, false, 0, false},
+        {"room number as number",
+         Scenario::Patch(json::parse(
+             R"({"agendaList": [{"roomList": [{"roomNumber": 861, "periodList": [{"title": "p"}]}]}]})")),
+         fake_backend::kPhoneCode, false, 0, false},
         {"not json", Scenario::Raw("<html>维护中</html>"), fake_backend::kPhoneCode, false, 0, false},
     };
     for (Case& c : cases) {
