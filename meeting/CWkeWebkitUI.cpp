@@ -25,23 +25,6 @@ constexpr unsigned kMoveFlagMask = 0x8 | 0x4 | 0x1 | 0x10 | 0x2;
 // Context-menu flags: control and shift.
 constexpr unsigned kContextMenuFlagMask = 0x8 | 0x4;
 
-std::wstring ProgramFolder()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-        if (n == 0)
-            return std::wstring();
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-}
-
 LPCWSTR SystemCursorFor(int type)
 {
     switch (type) {
@@ -359,7 +342,7 @@ void CWkeWebkitUI::ShowDevTools()
 {
     if (!m_view)
         return;
-    const std::wstring path = ProgramFolder() + L"front_end\\inspector.html";
+    const std::wstring path = WebEngineProgramFolder() + L"front_end\\inspector.html";
     wkeShowDevtools(m_view, path.c_str(), nullptr, nullptr);
 }
 
