@@ -403,3 +403,27 @@ TEST(WebPanelWithoutEngine, StaysBlankAndCallsNothing)
     EXPECT_TRUE(UiTest::PixelIs(shown, kLabelWidth + 100, 150, 0xFFFFFF, 4));
     ::DestroyWindow(window.GetWindowHandle());
 }
+
+TEST_F(WebPanel, OpeningAndClosingPanelsLeavesNoGdiObjectsOrViewsBehind)
+{
+    auto liveViews = reinterpret_cast<nodeTestLiveViews_fn>(
+        reinterpret_cast<void*>(GetProcAddress(WebEngineModule(), "nodeTestLiveViews")));
+    ASSERT_NE(liveViews, nullptr);
+    auto openPaintClose = [&] {
+        Open();
+        ::SetWindowPos(Hwnd(), nullptr, 0, 0, 500, 260, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        UiTest::PumpPending();
+        ::DestroyWindow(Hwnd());
+        window.reset();
+        UiTest::PumpPending();
+    };
+    openPaintClose();  // first use: shared fonts, classes and the engine's own objects
+    const int views = liveViews();
+    const std::vector<HGDIOBJ> before = UiTest::GdiObjectsInUse();
+    const int gdi = UiTest::GdiObjectCount();
+    for (int i = 0; i < 4; ++i)
+        openPaintClose();
+    EXPECT_EQ(liveViews(), views);
+    EXPECT_LE(UiTest::GdiObjectCount(), gdi) << UiTest::DescribeNewGdiObjects(before);
+}
