@@ -69,7 +69,8 @@ void WKE_CALL IgnoreFavicon(wkeWebView, void*, const char*, const void*, int) {}
 
 }  // namespace
 
-CWkeWebkitUI::CWkeWebkitUI(float zoom) : m_link(std::make_shared<JsBridgeLink>())
+CWkeWebkitUI::CWkeWebkitUI(float zoom)
+    : m_link(std::make_shared<JsBridgeLink>()), JsCallEvent(m_link->jsCallEvent), LoadDoneEvent(m_link->loadDoneEvent)
 {
     m_link->control = this;
     // Compatible with the screen; kept from one paint to the next.
@@ -398,7 +399,7 @@ void WKE_CALL CWkeWebkitUI::OnLoadingFinish(wkeWebView view, void* param, const 
         const std::shared_ptr<JsBridgeLink> link = self->m_link;
         int loadResult = static_cast<int>(result);
         try {
-            self->LoadDoneEvent.Fire(&loadResult);
+            link->loadDoneEvent.Fire(&loadResult);
         } catch (const std::exception& e) {
             LOG_ERROR(L"load handler failed: " << Utf8ToWide(e.what()));
         } catch (...) {

@@ -21,6 +21,9 @@
 struct JsBridgeLink;
 
 class CWkeWebkitUI : public SkinUI::CControlUI, public SkinUI::IMessageFilterUI {
+    // First: the event sources below live in it.
+    std::shared_ptr<JsBridgeLink> m_link;
+
 public:
     // `zoom`: the owning window's display scale.
     explicit CWkeWebkitUI(float zoom);
@@ -68,9 +71,9 @@ public:
     void ReportRefusedBridge(const char* what);
 
     // Fired with a pointer to the call's sCmdParam, once per accepted page call.
-    CDelegateChain JsCallEvent;
+    CDelegateChain& JsCallEvent;
     // Fired with a pointer to an int: 0 the main frame's load succeeded, 1 it failed.
-    CDelegateChain LoadDoneEvent;
+    CDelegateChain& LoadDoneEvent;
 
 private:
     struct ViewBitmap {
@@ -107,7 +110,6 @@ private:
     wchar_t m_homePage[kMaxHomePage + 1] = {};
     int m_cursorType = -1;
     bool m_destroying = false;
-    std::shared_ptr<JsBridgeLink> m_link;
     BridgeOriginPolicy m_origins;
     int m_refusedBridge = 0;
 };

@@ -169,10 +169,12 @@ void WKE_CALL JsBridgeFinalize(jsData* data)
         delete reinterpret_cast<JsBridgeObject*>(data);
 }
 
-void FireJsCall(const JsBridgeLink& owner, sCmdParam* param)
+void FireJsCall(JsBridgeLink& owner, sCmdParam* param)
 {
-    if (owner.control && owner.control->JsCallEvent.HasDelegates())
-        owner.control->JsCallEvent.Fire(param);
+    // The source is the link's own: it stays while the caller holds the link, even
+    // when a handler closes the panel.
+    if (owner.control && owner.jsCallEvent.HasDelegates())
+        owner.jsCallEvent.Fire(param);
 }
 
 jsValue WKE_CALL JsBridgeCall(jsExecState es, jsValue object, jsValue*, int argCount)

@@ -6,15 +6,21 @@
 #include <memory>
 
 #include "sdk/WkeApi.h"
+#include "ui_framework/core/CDelegateChain.h"
 
 class CWkeWebkitUI;
 struct sCmdParam;
 
-// What every record of one web panel shares with the panel: the panel while it lives.
-// The panel clears it first thing in its destructor, so a record that the engine keeps
-// longer (a page may keep "clientCall" in a variable) reaches nothing.
+// What every record of one web panel shares with the panel: the panel while it lives,
+// and the panel's two event sources. The panel clears `control` first thing in its
+// destructor, so a record that the engine keeps longer (a page may keep "clientCall"
+// in a variable) reaches nothing. The event sources live here so that a handler that
+// closes the panel's window while an event fires does not pull the firing source away
+// under the firer, which holds the link for the whole firing.
 struct JsBridgeLink {
     CWkeWebkitUI* control = nullptr;
+    CDelegateChain jsCallEvent;
+    CDelegateChain loadDoneEvent;
 };
 
 // "qtCmdHandler": the engine's record header, then the page's "value" and the panel.
@@ -40,7 +46,7 @@ void WKE_CALL JsBridgeFinalize(jsData* data);
 jsValue WKE_CALL JsBridgeCall(jsExecState es, jsValue object, jsValue* args, int argCount);
 
 // Hands one call to the panel's JsCallEvent when the panel lives and has handlers.
-void FireJsCall(const JsBridgeLink& owner, sCmdParam* param);
+void FireJsCall(JsBridgeLink& owner, sCmdParam* param);
 
 // The texts of a page call are well-formed UTF-8.
 bool IsValidUtf8(const std::string& text);

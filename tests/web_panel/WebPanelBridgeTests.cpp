@@ -391,3 +391,24 @@ TEST(LogRedaction, MeetingPasswordsNeverReachALogLine)
         EXPECT_EQ(RedactUrlPassword(std::wstring(c.in)), std::wstring(c.out));
     EXPECT_EQ(RedactUrlPassword(std::string("http://h/?password=x")), "http://h/?password=***");
 }
+
+TEST_F(WebPanelBridge, AHandlerThatClosesThePanelsWindowEndsThePageCallSafely)
+{
+    ASSERT_TRUE(Load(PageUrl()));
+    struct Closer {
+        std::unique_ptr<PanelWindow>* window;
+        bool On(void*)
+        {
+            ::DestroyWindow((*window)->GetWindowHandle());
+            window->reset();  // the panel and its view go inside the page's call
+            return true;
+        }
+    } closer{&window};
+    panel->JsCallEvent.Add(MakeDelegate(&closer, &Closer::On));
+    const wkeWebView gone = view;
+    EXPECT_EQ(PageCall(node, gone, {"close"}), 0);
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(recorder.calls.size(), 1u);
+    UiTest::PumpPending();
+    EXPECT_EQ(PageCall(node, gone, {"after"}), -1);  // no view, no bridge
+}
