@@ -23,7 +23,9 @@ constexpr int kEntryCount = 0
 #undef WKE_UNUSED
     ;
 
-std::wstring ProgramFolder()
+}  // namespace
+
+std::wstring WebEngineProgramFolder()
 {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
@@ -39,6 +41,8 @@ std::wstring ProgramFolder()
     size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
+
+namespace {
 
 void ReportMissing(const char* name)
 {
@@ -121,7 +125,7 @@ void InitWebEngine()
     const bool alreadyStarted = wkeIsInitialize != nullptr && wkeIsInitialize();
     if (alreadyStarted)
         return;
-    const std::wstring folder = ProgramFolder();
+    const std::wstring folder = WebEngineProgramFolder();
     if (folder.empty()) {
         LOG_ERROR(L"web engine not loaded: the program folder is unknown");
         return;

@@ -39,6 +39,10 @@ const std::wstring& WkeLibraryPath();
 // Nothing may create a view or call an entry while this is false.
 bool WebEngineReady();
 
+// The program's folder (that of its executable file), ending with a backslash; empty
+// when it cannot be read. The engine library is looked for there.
+std::wstring WebEngineProgramFolder();
+
 // The loaded library, or null.
 HMODULE WebEngineModule();
 

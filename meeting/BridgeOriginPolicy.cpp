@@ -1,0 +1,132 @@
+// BridgeOriginPolicy: the origin check of the script bridge. One per web panel
+// control, owned by it; UI thread only. The allowed-origins list is process-wide.
+#include "meeting/BridgeOriginPolicy.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "utils/TextFunctions.h"
+#include "utils/Url.h"
+#include "utils/Utility.h"
+
+namespace {
+
+std::mutex g_allowedLock;
+bool g_allowedKnown = false;
+std::vector<std::string> g_allowed;
+
+std::string LowerAscii(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    return text;
+}
+
+// An entry of the setting as an origin: a whole address or an origin alone.
+std::string NormaliseEntry(const std::string& entry)
+{
+    return BridgeOriginPolicy::OriginOf(Utf8ToWide(entry));
+}
+
+std::vector<std::string> ParseList(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::string item;
+    auto flush = [&]() {
+        const std::string origin = NormaliseEntry(item);
+        if (!origin.empty())
+            out.push_back(origin);
+        item.clear();
+    };
+    for (char c : text) {
+        if (c == ' ' || c == ',' || c == ';' || c == '\t' || c == '\r' || c == '\n')
+            flush();
+        else
+            item += c;
+    }
+    flush();
+    return out;
+}
+
+}  // namespace
+
+std::string BridgeOriginPolicy::OriginOf(const std::wstring& url)
+{
+    Url parsed;
+    if (!parsed.Parse(WideToUtf8(url)))
+        return std::string();
+    const std::string scheme = LowerAscii(parsed.GetScheme());
+    std::string port = parsed.GetPort();
+    if (scheme == "http") {
+        if (port.empty())
+            port = "80";
+    } else if (scheme == "https") {
+        if (port.empty())
+            port = "443";
+    } else {
+        return std::string();
+    }
+    // "0080" and "80" are one port.
+    port = std::to_string(std::stoi(port));
+    return scheme + "://" + LowerAscii(parsed.GetHost()) + ":" + port;
+}
+
+void BridgeOriginPolicy::SetAllowedOrigins(const std::vector<std::string>& origins)
+{
+    std::vector<std::string> normalised;
+    for (const std::string& origin : origins) {
+        const std::string one = NormaliseEntry(origin);
+        if (!one.empty())
+            normalised.push_back(one);
+    }
+    std::lock_guard<std::mutex> lock(g_allowedLock);
+    g_allowed = normalised;
+    g_allowedKnown = true;
+}
+
+std::vector<std::string> BridgeOriginPolicy::AllowedOrigins()
+{
+    std::lock_guard<std::mutex> lock(g_allowedLock);
+    if (!g_allowedKnown) {
+        g_allowed = ParseList(Utility::getValue<std::string>(kAllowedOriginsSetting, std::string()));
+        g_allowedKnown = true;
+    }
+    return g_allowed;
+}
+
+void BridgeOriginPolicy::OnOpen(const std::wstring& url)
+{
+    m_openedOrigin = OriginOf(url);
+    m_opening = true;
+}
+
+void BridgeOriginPolicy::OnNavigation(const std::wstring& url)
+{
+    // A redirect of the opened address moves the trusted origin with it; a page's own
+    // navigation changes nothing until its document arrives.
+    if (m_opening)
+        m_openedOrigin = OriginOf(url);
+}
+
+void BridgeOriginPolicy::OnUrlChanged(const std::wstring& url)
+{
+    m_currentUrl = url;
+    m_currentOrigin = OriginOf(url);
+    if (m_opening)
+        m_openedOrigin = m_currentOrigin;
+}
+
+void BridgeOriginPolicy::OnMainFrameLoaded()
+{
+    m_opening = false;
+}
+
+bool BridgeOriginPolicy::IsCurrentPageTrusted() const
+{
+    if (m_currentOrigin.empty())
+        return false;
+    if (m_currentOrigin == m_openedOrigin)
+        return true;
+    const std::vector<std::string> allowed = AllowedOrigins();
+    return std::find(allowed.begin(), allowed.end(), m_currentOrigin) != allowed.end();
+}

@@ -1,0 +1,414 @@
+// The script bridge of the web panel over the stand-in engine: page calls with 0 to 5
+// arguments through the handler chain, the "value" property, the exact jsCall text,
+// function records that outlive their object, bad input from pages, and the origin
+// check (the opened address after its redirects, allowed origins, other pages refused).
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "fake_servers/backend/FakeBackend.h"
+#include "meeting/BridgeOriginPolicy.h"
+#include "meeting/JsBridgeObject.h"
+#include "tests/ui_harness/UiHarness.h"
+#include "tests/web_panel/WebPanelFixture.h"
+#include "utils/TextFunctions.h"
+#include "utils/UrlRedaction.h"
+
+using namespace WebPanelTest;
+
+namespace {
+
+const char* const kPageRoute = "web/panel/index.html";
+
+class WebPanelBridge : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BridgeOriginPolicy::SetAllowedOrigins({});
+        ASSERT_TRUE(StartEngine(&node));
+        ASSERT_TRUE(backend.Start());
+        backend.SetScenario(kPageRoute, fake_backend::Scenario::Raw("<html><title>Panel</title></html>"));
+        window = std::make_unique<PanelWindow>(PanelMarkup());
+        ASSERT_TRUE(window->Create(kWindowWidth, kWindowHeight));
+        ASSERT_TRUE(UiTest::PumpUntil([&] { return window->Painted(); }));
+        panel = dynamic_cast<CWkeWebkitUI*>(window->GetManager().FindControlByName(L"web_panel"));
+        ASSERT_NE(panel, nullptr);
+        view = panel->GetView();
+        ASSERT_NE(view, nullptr);
+        panel->JsCallEvent.Add(MakeDelegate(&recorder, &CallRecorder::OnJsCall));
+        panel->LoadDoneEvent.Add(MakeDelegate(&recorder, &CallRecorder::OnLoadDone));
+    }
+
+    void TearDown() override
+    {
+        if (window && window->GetWindowHandle())
+            ::DestroyWindow(window->GetWindowHandle());
+        UiTest::PumpPending();
+        BridgeOriginPolicy::SetAllowedOrigins({});
+    }
+
+    // Opens the address in the panel and waits for its load to finish.
+    bool Load(const std::string& url)
+    {
+        const size_t before = recorder.loads.size();
+        panel->Navigate(Utf8ToWide(url));
+        return UiTest::PumpUntil([&] { return recorder.loads.size() > before; }, 15000);
+    }
+
+    std::string PageUrl() const { return backend.Root() + kPageRoute; }
+
+    // The page moves (by itself) to `url`, as the engine reports it.
+    void PageMovesTo(const std::wstring& url)
+    {
+        node.fireNavigation(view, url.c_str());
+        node.fireUrlChanged(view, url.c_str());
+    }
+
+    NodeControl node;
+    fake_backend::FakeBackend backend;
+    std::unique_ptr<PanelWindow> window;
+    CWkeWebkitUI* panel = nullptr;
+    wkeWebView view = nullptr;
+    CallRecorder recorder;
+};
+
+// A second origin that answers "/start" with a redirect to `target`.
+class Redirector {
+public:
+    explicit Redirector(std::string target) : m_target(std::move(target))
+    {
+        m_server.Get("/start", [this](const httplib::Request&, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", m_target);
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (m_port > 0 && !m_server.is_running())
+            ::Sleep(1);
+    }
+    ~Redirector()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string Origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    std::string m_target;
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+}  // namespace
+
+TEST_F(WebPanelBridge, ClientCallWithNoneToFiveArgumentsReachesTheHandler)
+{
+    ASSERT_TRUE(Load(PageUrl()));
+    EXPECT_EQ(recorder.loads, std::vector<int>{0});
+    struct Case {
+        std::vector<std::string> args;
+        std::string name;
+        nlohmann::json params;
+        std::string arg3;
+        std::string arg4;
+    };
+    const Case cases[] = {
+        {{}, "", nullptr, "", ""},
+        {{"x"}, "x", nullptr, "", ""},
+        {{"x", ""}, "x", nlohmann::json::object(), "", ""},
+        {{"x", "{\"a\":1}"}, "x", {{"a", 1}}, "", ""},
+        {{"getUserInfo", "[1,\"two\"]", "c"}, "getUserInfo", {1, "two"}, "c", ""},
+        {{"y", "{}", "c", "d"}, "y", nlohmann::json::object(), "c", "d"},
+        {{"z", "2", "c", "d", "ignored"}, "z", 2, "c", "d"},
+        {{"\xE5\x90\x8D", "{\"s\":\"\xE2\x80\xA8\"}"}, "\xE5\x90\x8D", {{"s", "\xE2\x80\xA8"}}, "", ""},
+    };
+    for (const Case& c : cases) {
+        recorder.calls.clear();
+        EXPECT_EQ(PageCall(node, view, c.args), 0);
+        ASSERT_EQ(recorder.calls.size(), 1u) << c.args.size() << " arguments";
+        EXPECT_EQ(recorder.calls[0].name, c.name);
+        EXPECT_EQ(recorder.calls[0].params, c.params) << recorder.calls[0].params.dump();
+        EXPECT_EQ(recorder.calls[0].arg3, c.arg3);
+        EXPECT_EQ(recorder.calls[0].arg4, c.arg4);
+    }
+}
+
+TEST_F(WebPanelBridge, TheHandlerChainStopsAtTheFirstFalseAndThePageAlwaysGetsZero)
+{
+    ASSERT_TRUE(Load(PageUrl()));
+    panel->JsCallEvent.Add(MakeDelegate(&recorder, &CallRecorder::OnJsCallToo));
+    EXPECT_EQ(PageCall(node, view, {"a"}), 0);
+    recorder.firstAnswer = false;
+    EXPECT_EQ(PageCall(node, view, {"b"}), 0);
+    EXPECT_EQ(recorder.order, (std::vector<std::string>{"first:a", "second:a", "first:b"}));
+
+    // Without handlers a call does nothing and still answers 0.
+    panel->JsCallEvent.Remove(MakeDelegate(&recorder, &CallRecorder::OnJsCall));
+    panel->JsCallEvent.Remove(MakeDelegate(&recorder, &CallRecorder::OnJsCallToo));
+    EXPECT_EQ(PageCall(node, view, {"c"}), 0);
+    EXPECT_EQ(recorder.order.size(), 3u);
+}
+
+TEST_F(WebPanelBridge, CallsListedByThePageArriveInOrderWhileItLoads)
+{
+    backend.SetScenario(kPageRoute, fake_backend::Scenario::Raw(
+                                        "<html><title>Calls</title><script type=\"application/x-client-calls\">"
+                                        "[[\"getUserInfo\", \"{\\\"a\\\":1}\"], [\"ready\"]]</script></html>"));
+    ASSERT_TRUE(Load(PageUrl()));
+    ASSERT_EQ(recorder.calls.size(), 2u);
+    EXPECT_EQ(recorder.calls[0].name, "getUserInfo");
+    EXPECT_EQ(recorder.calls[0].params, (nlohmann::json{{"a", 1}}));
+    EXPECT_EQ(recorder.calls[1].name, "ready");
+    EXPECT_TRUE(recorder.calls[1].params.is_null());
+}
+
+TEST_F(WebPanelBridge, ValueIsKeptPerDocumentAndOtherPropertiesAreUndefined)
+{
+    ASSERT_TRUE(Load(PageUrl()));
+    EXPECT_EQ(Property(node, view, "value"), "0");
+    EXPECT_EQ(node.setProperty(view, "value", 7), 1);
+    EXPECT_EQ(Property(node, view, "value"), "7");
+    EXPECT_EQ(node.setProperty(view, "other", 3), 0);
+    EXPECT_EQ(Property(node, view, "other"), "undefined");
+    EXPECT_EQ(Property(node, view, "Value"), "undefined");
+    EXPECT_EQ(Property(node, view, "clientCall"), "function () { [native code] }");
+    // A new document has a new bridge that starts at 0.
+    ASSERT_TRUE(Load(PageUrl()));
+    EXPECT_EQ(Property(node, view, "value"), "0");
+}
+
+TEST_F(WebPanelBridge, CallJsRunsTheExactJsCallText)
+{
+    ASSERT_TRUE(Load(PageUrl()));
+    struct Case {
+        std::string name;
+        nlohmann::json value;
+        std::string arg3;
+        std::string arg4;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"x", 90, "", "", "jsCall(\"x\", eval(90), \"\", \"\")"},
+        {"setLocalStorage", "hi", "", "", "jsCall(\"setLocalStorage\", eval(\"hi\"), \"\", \"\")"},
+        {"share", {{"a", 1}, {"b", "\xC3\xA9"}}, "p", "q",
+         "jsCall(\"share\", eval({\"a\":1,\"b\":\"\xC3\xA9\"}), \"p\", \"q\")"},
+        {"x", nlohmann::json::array({true, nullptr}), "", "", "jsCall(\"x\", eval([true,null]), \"\", \"\")"},
+        // Texts that would break the script are escaped.
+        {"a\"b\\c", "line\xE2\x80\xA8" "end\xE2\x80\xA9", "x\ny", "</script>",
+         "jsCall(\"a\\\"b\\\\c\", eval(\"line\\u2028end\\u2029\"), \"x\\ny\", \"</script>\")"},
+    };
+    int index = node.scriptCount(view);
+    for (const Case& c : cases) {
+        EXPECT_EQ(CWkeWebkitUI::BuildJsCallScript(c.name, c.value, c.arg3, c.arg4), c.script);
+        panel->CallJs(c.name, c.value, c.arg3, c.arg4);
+        EXPECT_EQ(ScriptAt(node, view, index++), c.script);
+    }
+    // A value holding invalid UTF-8 drops the call.
+    panel->CallJs("x", std::string("bad\xFF"), "", "");
+    panel->CallJs("bad\xC3", 1, "", "");
+    EXPECT_EQ(node.scriptCount(view), index);
+}
+
+TEST_F(WebPanelBridge, HandlersMayCallThePageBackInsideTheCall)
+{
+    ASSERT_TRUE(Load(PageUrl()));
+    struct Echo {
+        CWkeWebkitUI* panel;
+        bool On(void* param)
+        {
+            auto* call = static_cast<sCmdParam*>(param);
+            panel->CallJs(call->name, call->params, "", "");
+            return true;
+        }
+    } echo{panel};
+    panel->JsCallEvent.Add(MakeDelegate(&echo, &Echo::On));
+    const int before = node.scriptCount(view);
+    EXPECT_EQ(PageCall(node, view, {"ping", "{\"n\":1}"}), 0);
+    EXPECT_EQ(ScriptAt(node, view, before), "jsCall(\"ping\", eval({\"n\":1}), \"\", \"\")");
+}
+
+TEST_F(WebPanelBridge, BadInputFromThePageNeverReachesHandlersNorEndsTheProgram)
+{
+    ASSERT_TRUE(Load(PageUrl()));
+    const std::vector<std::vector<std::string>> bad = {
+        {"x", "{bad"},
+        {"x", "{\"a\":1} trailing"},
+        {"x", "\"\xFF\""},
+        {"\xFF\xFE", "{}"},
+        {"x", "{}", "\xC0\x80"},
+        {"x", "{}", "c", "\xED\xA0\x80"},  // a lone surrogate
+    };
+    for (const auto& args : bad)
+        EXPECT_EQ(PageCall(node, view, args), 0);
+    EXPECT_TRUE(recorder.calls.empty());
+
+    // A handler that throws: the page still gets 0 and the next call works.
+    struct Thrower {
+        bool On(void* param)
+        {
+            return static_cast<sCmdParam*>(param)->params.at("missing").get<int>() > 0;
+        }
+    } thrower;
+    panel->JsCallEvent.Add(MakeDelegate(&thrower, &Thrower::On));
+    EXPECT_EQ(PageCall(node, view, {"x", "{}"}), 0);
+    panel->JsCallEvent.Remove(MakeDelegate(&thrower, &Thrower::On));
+    EXPECT_EQ(PageCall(node, view, {"ok", "{}"}), 0);
+    EXPECT_EQ(recorder.calls.back().name, "ok");
+}
+
+TEST_F(WebPanelBridge, AKeptFunctionOutlivesItsObjectRecordSafely)
+{
+    ASSERT_TRUE(Load(PageUrl()));
+    ASSERT_EQ(node.holdClientCall(view), 1);
+    const int finalised = node.finalizedRecords();
+    ASSERT_EQ(node.dropGlobal(view, "qtCmdHandler"), 1);  // the object record goes back first
+    EXPECT_EQ(node.finalizedRecords(), finalised + 1);
+    const char* argv[] = {"later", "{}"};
+    EXPECT_EQ(node.callHeld(view, 2, argv), 0);
+    ASSERT_FALSE(recorder.calls.empty());
+    EXPECT_EQ(recorder.calls.back().name, "later");
+    node.releaseHeld(view);
+    EXPECT_EQ(node.finalizedRecords(), finalised + 2);
+}
+
+TEST_F(WebPanelBridge, AKeptFunctionReachesNothingOnceThePanelIsGone)
+{
+    ASSERT_TRUE(Load(PageUrl()));
+    ASSERT_EQ(node.holdClientCall(view), 1);
+    // A record whose panel has gone (its link cleared) calls nothing.
+    JsBridgeLink gone;
+    sCmdParam param;
+    FireJsCall(gone, &param);
+    EXPECT_TRUE(recorder.calls.empty());
+    // The panel goes with its window: its view hands back the object and the kept
+    // function, and nothing of the page reaches the recorder afterwards.
+    const int finalised = node.finalizedRecords();
+    ::DestroyWindow(window->GetWindowHandle());
+    window.reset();
+    UiTest::PumpPending();
+    EXPECT_GE(node.finalizedRecords(), finalised + 2);
+    EXPECT_EQ(node.callHeld(view, 0, nullptr), -1);
+    EXPECT_TRUE(recorder.calls.empty());
+}
+
+TEST_F(WebPanelBridge, TheOpenedAddressAfterItsRedirectsIsTheTrustedOrigin)
+{
+    backend.SetScenario(kPageRoute, fake_backend::Scenario::Raw(
+                                        "<html><script type=\"application/x-client-calls\">[[\"hello\"]]</script></html>"));
+    Redirector redirector(PageUrl());
+    ASSERT_TRUE(Load(redirector.Origin() + "/start"));
+    EXPECT_EQ(panel->Origins().TrustedOrigin(), BridgeOriginPolicy::OriginOf(Utf8ToWide(backend.Root())));
+    ASSERT_EQ(recorder.calls.size(), 1u);  // the page's own call during its load
+    EXPECT_EQ(recorder.calls[0].name, "hello");
+    EXPECT_EQ(PageCall(node, view, {"again"}), 0);
+    EXPECT_EQ(recorder.calls.size(), 2u);
+
+    // The page then moves to the address first opened: not the origin it reached.
+    PageMovesTo(Utf8ToWide(redirector.Origin() + "/other"));
+    EXPECT_EQ(PageCall(node, view, {"refused"}), 0);
+    EXPECT_EQ(recorder.calls.size(), 2u);
+    EXPECT_EQ(panel->RefusedBridgeCount(), 1);
+}
+
+TEST_F(WebPanelBridge, PagesOfOtherOriginsGetNoBridgeUnlessTheSettingAllowsThem)
+{
+    ASSERT_TRUE(Load(PageUrl()));
+    const std::wstring other = L"http://Other.Example:8080/x?room=1&password=s3cret";
+    PageMovesTo(other);
+    EXPECT_FALSE(panel->IsBridgeTrusted());
+    // The old document's bridge refuses the new page's calls ...
+    EXPECT_EQ(PageCall(node, view, {"x"}), 0);
+    // ... and the new document gets none.
+    node.fireDocumentReady(view);
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(panel->RefusedBridgeCount(), 2);
+
+    // Back on the opened origin (another path, default port written out or not).
+    PageMovesTo(Utf8ToWide(PageUrl() + "?password=1"));
+    EXPECT_TRUE(panel->IsBridgeTrusted());
+    EXPECT_EQ(PageCall(node, view, {"back"}), 0);
+    EXPECT_EQ(recorder.calls.size(), 1u);
+
+    // An allowed origin (scheme and host compared without case, port included).
+    BridgeOriginPolicy::SetAllowedOrigins({"http://other.example:8080", "https://more.example"});
+    PageMovesTo(other);
+    EXPECT_TRUE(panel->IsBridgeTrusted());
+    node.fireDocumentReady(view);
+    EXPECT_EQ(PageCall(node, view, {"allowed"}), 0);
+    EXPECT_EQ(recorder.calls.back().name, "allowed");
+    PageMovesTo(L"http://other.example:8081/x");
+    EXPECT_FALSE(panel->IsBridgeTrusted());
+    PageMovesTo(L"https://more.example:443/y");
+    EXPECT_TRUE(panel->IsBridgeTrusted());
+    PageMovesTo(L"about:blank");
+    EXPECT_FALSE(panel->IsBridgeTrusted());
+}
+
+TEST(BridgeOriginPolicy, OriginsComeFromSchemeHostAndPort)
+{
+    EXPECT_EQ(BridgeOriginPolicy::OriginOf(L"HTTP://Host.Example/a?b"), "http://host.example:80");
+    EXPECT_EQ(BridgeOriginPolicy::OriginOf(L"https://host.example:443/"), "https://host.example:443");
+    EXPECT_EQ(BridgeOriginPolicy::OriginOf(L"https://u:p@host.example:8443"), "https://host.example:8443");
+    EXPECT_EQ(BridgeOriginPolicy::OriginOf(L"file:///c:/x.html"), "");
+    EXPECT_EQ(BridgeOriginPolicy::OriginOf(L"about:blank"), "");
+    EXPECT_EQ(BridgeOriginPolicy::OriginOf(L"javascript:alert(1)"), "");
+
+    BridgeOriginPolicy policy;
+    EXPECT_FALSE(policy.IsCurrentPageTrusted());  // nothing opened yet
+    policy.OnOpen(L"http://a.example/start");
+    policy.OnNavigation(L"http://b.example/next");  // a redirect of the opened address
+    policy.OnUrlChanged(L"http://b.example/page");
+    policy.OnMainFrameLoaded();
+    EXPECT_TRUE(policy.IsCurrentPageTrusted());
+    policy.OnNavigation(L"http://c.example/");  // the page's own navigation
+    EXPECT_EQ(policy.TrustedOrigin(), "http://b.example:80");
+    policy.OnUrlChanged(L"http://c.example/");
+    EXPECT_FALSE(policy.IsCurrentPageTrusted());
+}
+
+TEST(LogRedaction, MeetingPasswordsNeverReachALogLine)
+{
+    struct Case {
+        const wchar_t* in;
+        const wchar_t* out;
+    };
+    const Case cases[] = {
+        {L"https://h/p?roomNum=1&password=123456&version=2", L"https://h/p?roomNum=1&password=***&version=2"},
+        {L"https://h/p?Password=abc", L"https://h/p?Password=***"},
+        {L"https://h/p?x=1#pwd=abc&y=2", L"https://h/p?x=1#pwd=***&y=2"},
+        {L"Navigate: http://u:secret@h:80/p and http://h/q?psw=9 end",
+         L"Navigate: http://u:***@h:80/p and http://h/q?psw=*** end"},
+        {L"https://h/p?mypassword=keep&passwordless=1", L"https://h/p?mypassword=keep&passwordless=1"},
+        {L"https://h/p?password=", L"https://h/p?password="},
+        {L"no address here", L"no address here"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RedactUrlPassword(std::wstring(c.in)), std::wstring(c.out));
+    EXPECT_EQ(RedactUrlPassword(std::string("http://h/?password=x")), "http://h/?password=***");
+}
+
+TEST_F(WebPanelBridge, AHandlerThatClosesThePanelsWindowEndsThePageCallSafely)
+{
+    ASSERT_TRUE(Load(PageUrl()));
+    struct Closer {
+        std::unique_ptr<PanelWindow>* window;
+        bool On(void*)
+        {
+            ::DestroyWindow((*window)->GetWindowHandle());
+            window->reset();  // the panel and its view go inside the page's call
+            return true;
+        }
+    } closer{&window};
+    panel->JsCallEvent.Add(MakeDelegate(&closer, &Closer::On));
+    const wkeWebView gone = view;
+    EXPECT_EQ(PageCall(node, gone, {"close"}), 0);
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(recorder.calls.size(), 1u);
+    UiTest::PumpPending();
+    EXPECT_EQ(PageCall(node, gone, {"after"}), -1);  // no view, no bridge
+}
