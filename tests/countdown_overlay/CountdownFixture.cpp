@@ -16,15 +16,6 @@ namespace {
 
 const wchar_t* const kDigitNames[4] = {L"label_min1", L"label_min2", L"label_sec1", L"label_sec2"};
 
-std::wstring TallowickExe()
-{
-    std::string path = TALLOWICK_EXE;
-    std::wstring wide(path.begin(), path.end());
-    if (!wide.empty() && wide[0] == L'/')
-        wide = L"Z:" + wide;
-    std::replace(wide.begin(), wide.end(), L'/', L'\\');
-    return wide;
-}
 
 // The lowest sum of channel differences between two crops of equal size.
 long long Difference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
@@ -153,6 +144,15 @@ int DigitReader::Seconds(const Pixels& image) const
 
 // ---- Processes and helper windows ------------------------------------------------------
 
+std::wstring WindowsPath(const std::string& buildPath)
+{
+    std::wstring wide(buildPath.begin(), buildPath.end());
+    if (!wide.empty() && wide[0] == L'/')
+        wide = L"Z:" + wide;  // a build path of the Linux host, seen through Wine's Z: drive
+    std::replace(wide.begin(), wide.end(), L'/', L'\\');
+    return wide;
+}
+
 bool WaitFor(const std::function<bool()>& condition, int ms)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -201,7 +201,8 @@ void HelperWindow::Destroy()
 
 OverlayProcess::OverlayProcess(const std::string& argument)
 {
-    std::wstring commandLine = L"\"" + TallowickExe() + L"\" " + std::wstring(argument.begin(), argument.end());
+    std::wstring commandLine =
+        L"\"" + WindowsPath(TALLOWICK_EXE) + L"\" " + std::wstring(argument.begin(), argument.end());
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     if (!::CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi))
@@ -253,6 +254,10 @@ HWND OverlayProcess::FindOwn(const wchar_t* className, const wchar_t* title) con
 HWND OverlayProcess::WaitForWindow(int ms)
 {
     WaitFor([this] { return (m_window = FindOwn(L"VelmoraCountdown", L"倒计时")) != nullptr; }, ms);
+    // The window exists from the middle of its creation on; it is shown, laid out,
+    // scaled and hidden again before the program first waits for input.
+    if (m_window)
+        ::WaitForInputIdle(m_pi.hProcess, static_cast<DWORD>(ms));
     return m_window;
 }
 

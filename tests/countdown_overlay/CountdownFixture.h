@@ -78,7 +78,8 @@ public:
     bool Running() const;
     DWORD WaitForExit(int ms);
     DWORD Pid() const { return m_pi.dwProcessId; }
-    // Its overlay window, waiting for it; null when it does not come.
+    // Its overlay window, waiting for it and for the program's first wait for input;
+    // null when it does not come.
     HWND WaitForWindow(int ms = 15000);
     HWND Window() const { return m_window; }
     // A window of the process by class and title; null when none.
@@ -94,6 +95,9 @@ private:
 // One message to the overlay as the main program sends it: open, write, close.
 // False when the pipe could not be opened within `ms` or the write failed.
 bool SendToOverlay(const std::string& text, int ms = 5000);
+
+// A path of the build (a Linux path) as Wine's programs name it.
+std::wstring WindowsPath(const std::string& buildPath);
 
 // The device name of the first display (what a shared display is named by).
 std::wstring FirstDisplayName();

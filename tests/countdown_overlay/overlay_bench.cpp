@@ -30,20 +30,10 @@ double Median(std::vector<double> v)
     return v.empty() ? -1 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-std::wstring MinimalExe()
-{
-    std::string path = MINIMAL_WINDOW_EXE;
-    std::wstring wide(path.begin(), path.end());
-    if (!wide.empty() && wide[0] == L'/')
-        wide = L"Z:" + wide;
-    std::replace(wide.begin(), wide.end(), L'/', L'\\');
-    return wide;
-}
-
 // The minimal program: process start until its window is visible and painted.
 double MinimalStart()
 {
-    std::wstring command = L"\"" + MinimalExe() + L"\"";
+    std::wstring command = L"\"" + WindowsPath(MINIMAL_WINDOW_EXE) + L"\"";
     STARTUPINFOW si = {sizeof(si)};
     PROCESS_INFORMATION pi = {};
     const auto start = Clock::now();

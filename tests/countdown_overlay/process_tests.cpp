@@ -67,6 +67,7 @@ TEST(TallowickProcess, MessageTableDrivesTheDigitsColoursAndVisibility)
     OverlayProcess overlay("hwnd=0&apphwnd=0&scale=1.000000&minus=1&remind=2");
     ASSERT_TRUE(overlay.WaitForWindow());
     HWND hwnd = overlay.Window();
+    ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));  // past its start-up, when it shows briefly
     DigitReader reader(1.0f);
     const std::string display = Narrow(FirstDisplayName());
     ASSERT_FALSE(display.empty());
@@ -155,6 +156,7 @@ TEST(TallowickProcess, EscapeIsIgnored)
     OverlayProcess overlay("scale=1.0");
     ASSERT_TRUE(overlay.WaitForWindow());
     HWND hwnd = overlay.Window();
+    ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));  // past its start-up, when it shows briefly
     ::PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
     ::PostMessageW(hwnd, WM_KEYUP, VK_ESCAPE, 0);
     // The message after it is served: the Escape was handled before.
@@ -170,6 +172,7 @@ TEST(TallowickProcess, FollowsTheControlBarAndEndsWhenTheLoginWindowGoes)
     OverlayProcess overlay("scale=1.000000&minus=1&remind=2");
     ASSERT_TRUE(overlay.WaitForWindow());
     HWND hwnd = overlay.Window();
+    ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));  // past its start-up, when it shows briefly
 
     // A start while the bar is hidden waits for it.
     meeting.bar.Show(false);
@@ -260,6 +263,7 @@ TEST(TallowickProcess, PipeIsForThisUserAndSystemOnlyAndASecondOverlayEndsItself
     OverlayProcess second("scale=1.0");
     EXPECT_EQ(second.WaitForExit(15000), 0u);
     HWND hwnd = overlay.Window();
+    ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));
     ASSERT_TRUE(SendToOverlay("start:60:" + Narrow(FirstDisplayName())));
     EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(hwnd); }));
 }
@@ -270,6 +274,7 @@ TEST(TallowickProcess, RandomMessagesLeaveItRunningAndObeyingTheNextValidOne)
     OverlayProcess overlay("scale=1.000000&minus=1&remind=2");
     ASSERT_TRUE(overlay.WaitForWindow());
     HWND hwnd = overlay.Window();
+    ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));  // past its start-up, when it shows briefly
     DigitReader reader(1.0f);
 
     std::mt19937 random(20);
