@@ -1,0 +1,161 @@
+// The overlay's placement: a 500 ms watchdog takes up a pending start, follows the
+// foreground window between the shared window and the displays, shows the overlay
+// only while the meeting's control bar is visible and ends the program when the main
+// program's login window is gone. Other programs' windows are found by title only.
+// UI thread only.
+#include <windows.h>
+
+#include "countdown_overlay/CountdownUI.h"
+
+namespace {
+
+constexpr wchar_t kControlBarTitle[] = L"会议控制栏";
+constexpr wchar_t kLoginWindowTitle[] = L"翠岭星桥登录";
+constexpr int kRightMargin = 20;
+constexpr DWORD kDisplayDeviceCount = 11;
+
+std::wstring DisplayNameOf(HWND window)
+{
+    HMONITOR monitor = ::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+    MONITORINFOEXW info = {};
+    info.cbSize = sizeof(info);
+    if (!monitor || !::GetMonitorInfoW(monitor, &info))
+        return std::wstring();
+    return info.szDevice;
+}
+
+}  // namespace
+
+RECT FitFourByThree(int left, int top, int right, int bottom)
+{
+    const int w = ((bottom - top) / 3) * 4;
+    if (right - left > w) {
+        left = static_cast<int>(left + (right - left - w) * 0.5);
+        right = left + w;
+    }
+    return RECT{left, top, right, bottom};
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+void CountdownUI::OnWatchdogTick()
+{
+    if (!running)
+        return;
+    TrackShareTarget();
+
+    if (!::FindWindowW(nullptr, kLoginWindowTitle)) {
+        if (m_state.tracking) {
+            StopCountTimers();
+            running = false;
+            // Blocks this tick until the user closes it; ticks that arrive meanwhile
+            // return at once (running is cleared).
+            ::MessageBoxExW(nullptr, L"程序因意外而结束，请重新登录共享！", L"警告", MB_ICONHAND, 0x0404);
+        }
+        StopCountTimers();
+        RequestClose(1);
+    }
+
+    HWND bar = ::FindWindowW(nullptr, kControlBarTitle);
+    ShowNative(bar && ::IsWindowVisible(bar) && m_state.tracking, true);
+}
+
+void CountdownUI::TrackShareTarget()
+{
+    HWND bar = ::FindWindowW(nullptr, kControlBarTitle);
+    if (m_state.startPending != 0) {
+        if (!bar || !::IsWindowVisible(bar))
+            return;  // taken up on a later tick
+        ::GetWindowRect(bar, &m_state.controlBarRect);
+        --m_state.startPending;
+        if (m_state.targetWindow)
+            ::SetForegroundWindow(m_state.targetWindow);
+        else
+            PlaceOnDisplay(m_hWnd, m_state.targetDisplayName);
+        ShowNative(true, true);
+        m_state.tracking = true;
+    }
+    if (!m_state.tracking)
+        return;
+
+    HWND foreground = ::GetForegroundWindow();
+    if (foreground == m_hWnd || (bar && foreground == bar))
+        return;
+
+    RECT overlay = {};
+    ::GetWindowRect(m_hWnd, &overlay);
+    RECT target = {};
+    if (m_state.targetWindow)
+        ::GetWindowRect(m_state.targetWindow, &target);
+
+    if (foreground == m_state.targetWindow) {
+        if (!foreground)
+            return;  // neither a foreground nor a target window: nothing to follow
+        if (m_state.attachedParent != m_state.targetWindow || !SameRect(m_state.lastTargetRect, target)) {
+            ::SetParent(m_hWnd, m_state.targetWindow);
+            m_state.lastTargetRect = target;
+            m_state.attachedParent = m_state.targetWindow;
+            const RECT fitted = FitFourByThree(0, 0, target.right - target.left, target.bottom - target.top);
+            const int x = fitted.right - (overlay.right - overlay.left) - kRightMargin;
+            const int y = m_state.controlBarRect.bottom - m_state.controlBarRect.top;
+            ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        }
+        m_state.targetDisplayName.clear();
+        return;
+    }
+
+    const std::wstring display = DisplayNameOf(foreground);
+    if (m_state.attachedParent || display != m_state.targetDisplayName) {
+        ::SetParent(m_hWnd, nullptr);
+        m_state.attachedParent = nullptr;
+        m_state.lastTargetRect = RECT{};
+        m_state.targetDisplayName = display;
+        PlaceOnDisplay(m_hWnd, display);
+    }
+}
+
+// Top right of the display's centred 4:3 box, one control-bar height below its top.
+// A display that is not found leaves the window where it is.
+void CountdownUI::PlaceOnDisplay(HWND window, const std::wstring& displayName)
+{
+    RECT rc = {};
+    ::GetWindowRect(window, &rc);
+    bool found = false;
+    RECT fitted = {};
+    for (DWORD index = 0; index < kDisplayDeviceCount; ++index) {
+        DISPLAY_DEVICEW device = {};
+        device.cb = sizeof(device);
+        if (!::EnumDisplayDevicesW(nullptr, index, &device, 0))
+            continue;
+        if (displayName != device.DeviceName)
+            continue;
+        DEVMODEW mode = {};
+        mode.dmSize = sizeof(mode);
+        if (!::EnumDisplaySettingsExW(device.DeviceName, ENUM_CURRENT_SETTINGS, &mode, 0))
+            break;
+        const int x = mode.dmPosition.x;
+        const int y = mode.dmPosition.y;
+        int width = static_cast<int>(mode.dmPelsWidth);
+        int height = static_cast<int>(mode.dmPelsHeight);
+        if (x == 0 && y == 0) {
+            HWND desktop = ::GetDesktopWindow();
+            HDC dc = ::GetDC(desktop);
+            if (dc) {
+                width = ::GetDeviceCaps(dc, HORZRES);
+                height = ::GetDeviceCaps(dc, VERTRES);
+                ::ReleaseDC(desktop, dc);
+            }
+        }
+        fitted = FitFourByThree(x, y, x + width, y + height);
+        found = true;
+        break;
+    }
+    if (!found)
+        return;
+    const int x = fitted.right - (rc.right - rc.left) - kRightMargin;
+    const int y = fitted.top + (m_state.controlBarRect.bottom - m_state.controlBarRect.top);
+    ::SetWindowPos(window, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}

@@ -1,0 +1,232 @@
+// The countdown overlay window: its class, skin, scaling, timers and the hand-off of
+// pipe messages. The object lives on WinMain's stack; everything here runs on the UI
+// thread (the pipe listener only posts to the window). Display: CountdownDisplay.cpp;
+// placement and watchdog: CountdownPlacement.cpp.
+#include "countdown_overlay/CountdownUI.h"
+
+#include <windowsx.h>
+
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "countdown_overlay/CountdownMessages.h"
+#include "countdown_overlay/CountdownPipeProtocol.h"
+#include "countdown_overlay/PipeListener.h"
+#include "ui_framework/controls/CLabelUI.h"
+#include "ui_framework/core/CContainerUI.h"
+#include "ui_framework/core/CControlUI.h"
+
+using namespace SkinUI;
+
+namespace {
+
+constexpr DWORD kOverlayStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kOverlayExStyle = WS_EX_TOPMOST | WS_EX_WINDOWEDGE;
+
+}  // namespace
+
+CountdownUI::CountdownUI(HWND mainWindow, float scale, bool minus, int remindSeconds)
+    : mainWindow(mainWindow), minus(minus), remindSeconds(remindSeconds), m_pipeName(kCountdownPipeName)
+{
+    m_state.overlayScale = scale;
+}
+
+LPCWSTR CountdownUI::GetWndClassName() const { return L"VelmoraCountdown"; }
+CUiString CountdownUI::GetSkinDirectory() { return CUiString(L""); }
+CUiString CountdownUI::GetLayoutFileName() { return CUiString(L"skin/countdown_ui.xml"); }
+SkinSourceKind CountdownUI::GetSkinSourceKind() { return SkinSourceKind::ZipResource; }
+CUiString CountdownUI::GetSkinZipName() { return CUiString(L""); }
+CUiResId CountdownUI::GetSkinResourceId() { return CUiResId(101); }
+
+HWND CountdownUI::Create()
+{
+    return CreateNativeWindow(nullptr, L"倒计时", kOverlayStyle, kOverlayExStyle);
+}
+
+LRESULT CountdownUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // Nothing thrown here may leave the window procedure.
+    try {
+        if (message == WM_TIMER) {
+            if (wParam == kCountTimerId) {
+                if (m_state.remainingSeconds > INT_MIN)
+                    --m_state.remainingSeconds;
+                ShowRemaining(m_state.remainingSeconds);
+            } else if (wParam == kBlinkTimerId) {
+                ToggleBlink();
+            } else if (wParam == kWatchdogTimerId) {
+                OnWatchdogTick();
+            }
+        } else if (message == WM_COUNTDOWN_PIPE_MESSAGE) {
+            std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
+            if (text)
+                HandlePipeMessage(*text);
+            return 0;
+        } else if (message == WM_COUNTDOWN_PIPE_FAILED) {
+            StopCountTimers();
+            RequestClose(1);
+            return 0;
+        }
+    } catch (const std::exception&) {
+        // Out of memory while handling one message: that message is lost, the
+        // overlay goes on.
+    }
+    return WindowImplBase::ProcessMessage(message, wParam, lParam);
+}
+
+void CountdownUI::OnFinalMessage(HWND) { ::PostQuitMessage(0); }
+
+void CountdownUI::InitWindow()
+{
+    labelMin1 = m_manager.FindControlByName(L"label_min1");
+    labelMin2 = m_manager.FindControlByName(L"label_min2");
+    labelSec1 = m_manager.FindControlByName(L"label_sec1");
+    labelSec2 = m_manager.FindControlByName(L"label_sec2");
+    box = m_manager.FindControlByName(L"box");
+
+    // No task-bar button: the window is created without the tool-window style.
+    const LONG_PTR exStyle = ::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE);
+    ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, exStyle ^ WS_EX_TOOLWINDOW);
+
+    if (!m_pipeName.empty())
+        StartPipeListener(m_hWnd, m_pipeName);
+    ShowNative(true, true);
+    ::SetTimer(m_hWnd, kWatchdogTimerId, 500, nullptr);
+}
+
+LRESULT CountdownUI::HandleDefaultKey(WPARAM key)
+{
+    if (key == VK_ESCAPE)
+        return 0;  // the overlay is closed by its watchdog only
+    return WindowImplBase::HandleDefaultKey(key);
+}
+
+LRESULT CountdownUI::OnWmClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    StopCountTimers();
+    return WindowImplBase::OnWmClose(message, wParam, lParam, handled);
+}
+
+// The whole client area is caption: the overlay can be dragged anywhere.
+LRESULT CountdownUI::OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    RECT caption = m_manager.GetCaptionArea();
+    RECT client = {};
+    ::GetClientRect(m_hWnd, &client);
+    POINT pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ::ScreenToClient(m_hWnd, &pt);
+    if (caption.bottom == -1)
+        caption.bottom = client.bottom;
+    if (pt.x >= client.left && pt.x < client.right && pt.y >= caption.top && pt.y < caption.bottom)
+        return HTCAPTION;
+    return WindowImplBase::OnWmNcHitTest(message, wParam, lParam, handled);
+}
+
+void CountdownUI::Notify(tagTNotifyUI& msg)
+{
+    if (msg.sType == L"windowinit") {
+        ScaleControlsByClass();
+        ShowNative(false, true);
+    }
+}
+
+// ---- Scaling ---------------------------------------------------------------------
+
+namespace {
+
+int Scaled(int value, float scale) { return static_cast<int>(static_cast<float>(value) * scale); }
+
+RECT Scaled(RECT rc, float scale)
+{
+    return RECT{Scaled(rc.left, scale), Scaled(rc.top, scale), Scaled(rc.right, scale), Scaled(rc.bottom, scale)};
+}
+
+std::vector<CControlUI*> ControlsOfClass(CSkinManager& manager, LPCWSTR word)
+{
+    std::vector<CControlUI*> found;
+    if (!manager.GetRootControl())
+        return found;
+    CUiPtrArray* list = manager.CollectControlsOfClass(manager.GetRootControl(), word);
+    for (int i = 0; list && i < list->GetSize(); ++i)
+        found.push_back(static_cast<CControlUI*>(list->GetAt(i)));
+    return found;
+}
+
+// A floating control is moved and sized; one in the layout flow has its padding scaled.
+void ScalePosition(CControlUI* control, const RECT& bounds, float scale)
+{
+    if (control->IsFloat())
+        control->SetBounds(Scaled(bounds, scale), true);
+    else
+        control->SetPadding(Scaled(control->GetPadding(), scale));
+}
+
+}  // namespace
+
+// Font ids are size x 10 + style digit: the scaled size keeps the style digit and the
+// old entry's face and flags, as a font of this window.
+void CountdownUI::ScaleFont(CControlUI*, int& font)
+{
+    if (font < 0)
+        return;  // the default font keeps its size
+    const float scale = m_state.overlayScale;
+    const int size = font / 10;
+    const int style = font % 10;
+    const int newSize = Scaled(size, scale);
+    const int newId = newSize * 10 + style;
+    TUiFont* entry = m_manager.GetFontEntry(font);
+    if (!entry)
+        return;
+    const CUiString face = entry->faceName;
+    m_manager.CreateFontEntry(newId, face.GetData(), newSize, entry->bold, entry->underline, entry->italic, false);
+    font = newId;
+}
+
+void CountdownUI::ScaleControlsByClass()
+{
+    const float scale = m_state.overlayScale;
+
+    RECT window = {};
+    ::GetWindowRect(m_hWnd, &window);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, Scaled(window.right - window.left, scale),
+                   Scaled(window.bottom - window.top, scale), SWP_NOZORDER | SWP_NOMOVE);
+
+    for (LPCWSTR word : {L"Container", L"VerticalLayout", L"HorizontalLayout", L"List", L"ListContainerElement"}) {
+        for (CControlUI* control : ControlsOfClass(m_manager, word)) {
+            ScalePosition(control, control->GetBounds(), scale);
+            auto* container = dynamic_cast<CContainerUI*>(control);
+            if (container)
+                container->SetInset(Scaled(container->GetInset(), scale));
+            const RECT border = Scaled(control->GetBorderSides(), scale);
+            control->SetBorderSides(border.left, border.top, border.right, border.bottom);
+            control->SetFixedWidth(Scaled(control->GetFixedWidth(), scale));
+            control->SetFixedHeight(Scaled(control->GetFixedHeight(), scale));
+            if (container)
+                container->SetChildPadding(Scaled(container->GetChildPadding(), scale));
+        }
+    }
+    for (CControlUI* control : ControlsOfClass(m_manager, L"Control")) {
+        ScalePosition(control, control->GetBounds(), scale);
+        const float width = static_cast<float>(control->GetFixedWidth()) * scale;
+        const float height = static_cast<float>(control->GetFixedHeight()) * scale;
+        control->SetFixedWidth(width < 1.0f ? 1 : static_cast<int>(width));
+        control->SetFixedHeight(height < 1.0f ? 1 : static_cast<int>(height));
+    }
+    // The framework has no rich edit: its rule has nothing to apply to.
+    for (LPCWSTR word : {L"Edit", L"Text", L"Label", L"Button", L"Option", L"CheckBox"}) {
+        for (CControlUI* control : ControlsOfClass(m_manager, word)) {
+            auto* label = dynamic_cast<CLabelUI*>(control);
+            if (label)
+                label->SetTextPadding(Scaled(label->GetTextPadding(), scale));
+            control->SetFixedWidth(Scaled(control->GetFixedWidth(), scale));
+            control->SetFixedHeight(Scaled(control->GetFixedHeight(), scale));
+            ScalePosition(control, control->GetRelativeBounds(), scale);
+            if (label) {
+                int font = label->GetFont();
+                ScaleFont(control, font);
+                label->SetFont(font);
+            }
+        }
+    }
+}

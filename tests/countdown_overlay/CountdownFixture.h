@@ -1,0 +1,104 @@
+#pragma once
+// Helpers of the overlay tests: the overlay window in-process, digits read back from
+// pixels, and the real Tallowick.exe with its helper windows and pipe client.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "countdown_overlay/CountdownUI.h"
+#include "tests/ui_harness/UiHarness.h"
+
+// The overlay window in this process, without a pipe listener and without its
+// watchdog (nothing here plays the main program's login window). Built from the
+// test executable's resource ZIPRES 101; waits until the first layout has scaled
+// and hidden it.
+class LocalOverlay {
+public:
+    LocalOverlay(float scale, bool minus, int remindSeconds);
+    ~LocalOverlay();
+    CountdownUI& Ui() { return *m_ui; }
+    HWND Hwnd() const { return m_hwnd; }
+    SkinUI::CControlUI* Find(const wchar_t* name) { return m_ui->GetManager().FindControlByName(name); }
+    // The four digit labels' texts, "1000" for 10:00.
+    std::wstring DigitTexts();
+    DWORD BorderColor();
+    UiTest::Pixels Print() { return UiTest::PrintClient(m_hwnd); }
+    // Client rectangles of the four digit labels.
+    std::vector<RECT> DigitRects();
+
+private:
+    std::unique_ptr<CountdownUI> m_ui;
+    HWND m_hwnd = nullptr;
+};
+
+// Reads the four digits that `image` shows (an image of the overlay's client area
+// at the scale of `glyphs`) by comparing each digit label with reference glyphs
+// rendered in-process; "????" where none matches.
+class DigitReader {
+public:
+    explicit DigitReader(float scale);
+    std::string Read(const UiTest::Pixels& image) const;
+    // The shown value as seconds (minutes * 60 + seconds); -1 when unreadable.
+    int Seconds(const UiTest::Pixels& image) const;
+
+private:
+    std::vector<RECT> m_rects;
+    std::vector<std::vector<uint32_t>> m_glyphs;  // 0..9
+};
+
+std::vector<uint32_t> Crop(const UiTest::Pixels& image, const RECT& rc);
+
+// Polls `condition` every 10 ms, pumping this thread's messages, until it holds or
+// `ms` pass.
+bool WaitFor(const std::function<bool()>& condition, int ms = 10000);
+
+// Top-level helper windows of this process with a given title (the main program's
+// login window, the meeting's control bar, a shared window).
+class HelperWindow {
+public:
+    HelperWindow(const wchar_t* title, const RECT& rc, bool visible = true);
+    ~HelperWindow();
+    HWND Hwnd() const { return m_hwnd; }
+    void Show(bool show);
+    void Destroy();
+
+private:
+    HWND m_hwnd = nullptr;
+};
+
+// The real Tallowick.exe with one argument; ended (if still running) when destroyed.
+class OverlayProcess {
+public:
+    explicit OverlayProcess(const std::string& argument);
+    ~OverlayProcess();
+    bool Running() const;
+    DWORD WaitForExit(int ms);
+    DWORD Pid() const { return m_pi.dwProcessId; }
+    // Its overlay window, waiting for it and for the program's first wait for input;
+    // null when it does not come.
+    HWND WaitForWindow(int ms = 15000);
+    HWND Window() const { return m_window; }
+    // A window of the process by class and title; null when none.
+    HWND FindOwn(const wchar_t* className, const wchar_t* title) const;
+    // The overlay window's client area as the screen shows it.
+    UiTest::Pixels Capture() const;
+
+private:
+    PROCESS_INFORMATION m_pi = {};
+    HWND m_window = nullptr;
+};
+
+// One message to the overlay as the main program sends it: open, write, close.
+// False when the pipe could not be opened within `ms` or the write failed.
+bool SendToOverlay(const std::string& text, int ms = 5000);
+
+// A path of the build (a Linux path) as Wine's programs name it.
+std::wstring WindowsPath(const std::string& buildPath);
+
+// The device name of the first display (what a shared display is named by).
+std::wstring FirstDisplayName();
+std::string Narrow(const std::wstring& text);
