@@ -17,6 +17,7 @@
 #include "ui_framework/controls/CLabelUI.h"
 #include "ui_framework/controls/COptionUI.h"
 #include "ui_framework/controls/CProgressUI.h"
+#include "ui_framework/controls/CRichEditUI.h"
 #include "ui_framework/controls/CScrollBarUI.h"
 #include "ui_framework/controls/CSliderUI.h"
 #include "ui_framework/controls/CTabLayoutUI.h"
@@ -52,6 +53,7 @@ const ControlTag kControlTags[] = {
     {L"Label", &Make<CLabelUI>, false},
     {L"Button", &Make<CButtonUI>, false},
     {L"Edit", &Make<CEditUI>, false},
+    {L"RichEdit", &Make<CRichEditUI>, false},
     {L"Option", &Make<COptionUI>, false},
     {L"CheckBox", &Make<CCheckBoxUI>, false},
     {L"Text", &Make<CTextUI>, false},
