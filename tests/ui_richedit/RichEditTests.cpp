@@ -396,3 +396,64 @@ TEST(RichEditHost, TheHostAnswersItsOwnInterfacesAndTheServicesIdentifier)
     textHost->TxGetPropertyBits(TXTBIT_MULTILINE, &bits);
     EXPECT_EQ(DWORD(TXTBIT_MULTILINE), bits);
 }
+
+TEST(RichEditLayered, ALayeredWindowGetsASelfDrawnCaretThatBlinksOnItsTimer)
+{
+    UiHost host(300, 200);
+    host.Manager().SetLayered(true);
+    ASSERT_TRUE(host.Manager().IsLayered());
+    CRichEditUI* edit = RichStage(host, L"");
+    REQUIRE_TEXT_SERVICES(edit);
+    UINT_PTR win32Id = 0;
+    EXPECT_TRUE(host.Manager().FindControlTimer(edit, CRichEditUI::CaretTimerId, win32Id));
+    Focus(host, edit);
+    ASSERT_EQ(host.Hwnd(), ::GetFocus());
+    Type(host, L"WW");
+    ASSERT_TRUE(edit->GetTextHost()->IsCaretShown());
+    POINT caret = {};
+    ASSERT_TRUE(::GetCaretPos(&caret));
+    const int height = edit->GetTextHost()->GetCaretHeight();
+    ASSERT_GT(height, 4);
+    const RECT column = {caret.x, caret.y, caret.x + 1, caret.y + height};
+    // Only what the blink marks dirty is painted again (no full repaint here).
+    auto inked = [&] { return host.Capture().CountNear(column, 0x000000, 80); };
+
+    if (!edit->IsCaretOn())
+        ASSERT_TRUE(host.StepTimer(edit, CRichEditUI::CaretTimerId));
+    ASSERT_TRUE(edit->IsCaretOn());
+    EXPECT_EQ(height, inked());
+    ASSERT_TRUE(host.StepTimer(edit, CRichEditUI::CaretTimerId));
+    EXPECT_FALSE(edit->IsCaretOn());
+    EXPECT_LT(inked(), height / 2);
+
+    // Without the focus the caret neither blinks nor shows.
+    host.Manager().SetFocusControl(host.Find(L"b"));
+    ASSERT_TRUE(host.StepTimer(edit, CRichEditUI::CaretTimerId));
+    EXPECT_FALSE(edit->IsCaretOn());
+}
+
+TEST(RichEditLifetime, ARemovedEditLeavesNoFilterOrTimerBehind)
+{
+    UiHost host(300, 200);
+    host.Manager().SetLayered(true);
+    CRichEditUI* edit = RichStage(host, L"text=\"abc\" vscrollbar=\"true\"");
+    REQUIRE_TEXT_SERVICES(edit);
+    Focus(host, edit);
+    host.Click(30, 20);
+    auto* parent = dynamic_cast<CContainerUI*>(edit->GetParent());
+    ASSERT_NE(nullptr, parent);
+    ASSERT_TRUE(parent->RemoveChild(edit));
+    host.Pump();
+    host.Settle();
+    EXPECT_EQ(nullptr, host.Find(L"r"));
+    // Every kind of message the edit used to take now finds it gone.
+    Type(host, L"xy");
+    host.Key(VK_RETURN);
+    host.Click(30, 20);
+    host.DoubleClick(30, 20);
+    host.Wheel(100, 50, -WHEEL_DELTA);
+    host.Send(WM_SETCURSOR, reinterpret_cast<WPARAM>(host.Hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    host.Send(WM_IME_COMPOSITION, 0, 0);
+    host.Settle();
+    EXPECT_EQ(0, host.Recorder().Count(L"return"));
+}

@@ -122,25 +122,12 @@ HRESULT CRichEditUI::SendToTextServices(UINT message, WPARAM wParam, LPARAM lPar
     if (message == WM_KEYDOWN && wParam == VK_RETURN) {
         const bool ctrl = ::GetKeyState(VK_CONTROL) < 0;
         if (!m_wantReturn || (ctrl && !m_wantCtrlReturn)) {
-            // The character message that follows the key must not bring the
-            // line break in after all.
-            m_swallowReturnChar = true;
             if (result)
                 *result = 0;
             if (m_manager)
                 m_manager->SendNotification(this, L"return");
             return S_OK;
         }
-    }
-    if (message == WM_CHAR && m_swallowReturnChar) {
-        m_swallowReturnChar = false;
-        if (wParam == L'\r' || wParam == L'\n') {
-            if (result)
-                *result = 0;
-            return S_OK;
-        }
-    } else if (message == WM_KEYDOWN) {
-        m_swallowReturnChar = false;
     }
     LRESULT ignored = 0;
     return m_host->GetTextServices()->TxSendMessage(message, wParam, lParam, result ? result : &ignored);
@@ -339,7 +326,7 @@ void CRichEditUI::TickCaret()
     m_caretOn = !m_caretOn;
     POINT caret = {};
     ::GetCaretPos(&caret);
-    RECT rc = {caret.x, caret.y, caret.x + m_host->GetCaretWidth(), caret.y + m_host->GetCaretHeight()};
+    RECT rc = {caret.x, caret.y, caret.x + m_host->GetCaretPaintWidth(), caret.y + m_host->GetCaretHeight()};
     RECT clipped;
     if (!::IntersectRect(&clipped, &rc, &m_itemRect))
         return;
@@ -605,7 +592,7 @@ bool CRichEditUI::PaintSelf(HDC hdc, const RECT& area, CControlUI* stopControl)
         ::GetCaretPos(&caret);
         if (::PtInRect(&m_itemRect, caret)) {
             const RECT line = {caret.x, caret.y, caret.x, caret.y + m_host->GetCaretHeight()};
-            CSkinPainter::StrokeLine(hdc, line, m_host->GetCaretWidth(), 0xFF000000);
+            CSkinPainter::StrokeLine(hdc, line, m_host->GetCaretPaintWidth(), 0xFF000000);
         }
     }
 

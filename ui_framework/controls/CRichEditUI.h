@@ -123,9 +123,6 @@ private:
     RECT m_textPadding = {};
     CUiString m_promptText;
     bool m_filterAdded = false;
-    // A Return kept back from the text services: its character message
-    // (WM_CHAR '\r' or '\n') is kept back too.
-    bool m_swallowReturnChar = false;
 };
 
 }  // namespace SkinUI

@@ -302,7 +302,8 @@ WINBOOL CTxtWinHost::TxSetCaretPos(INT x, INT y)
         return FALSE;
     POINT old = {};
     ::GetCaretPos(&old);
-    const RECT oldRect = {old.x, old.y, old.x + m_placedCaretSize.cx, old.y + m_placedCaretSize.cy};
+    const LONG oldWidth = m_placedCaretSize.cx > 0 ? m_placedCaretSize.cx : 1;
+    const RECT oldRect = {old.x, old.y, old.x + oldWidth, old.y + m_placedCaretSize.cy};
     if (manager->IsLayered()) {
         manager->MarkDirty(oldRect);
     } else if (m_flags & FlagSizeChanged) {
@@ -310,7 +311,7 @@ WINBOOL CTxtWinHost::TxSetCaretPos(INT x, INT y)
         m_flags &= ~FlagSizeChanged;
     }
     if (manager->IsLayered()) {
-        const RECT newRect = {x, y, x + m_caretSize.cx, y + m_caretSize.cy};
+        const RECT newRect = {x, y, x + GetCaretPaintWidth(), y + m_caretSize.cy};
         manager->MarkDirty(newRect);
     }
     m_placedCaretSize = m_caretSize;

@@ -60,6 +60,9 @@ public:
     void MarkSizeChanged() { m_flags |= FlagSizeChanged; }
 
     int GetCaretWidth() const { return m_caretSize.cx; }
+    // The width the caret takes on the screen: the services ask for width 0
+    // when they mean the thinnest caret, which still covers one pixel.
+    int GetCaretPaintWidth() const { return m_caretSize.cx > 0 ? m_caretSize.cx : 1; }
     int GetCaretHeight() const { return m_caretSize.cy; }
     bool IsCaptured() const { return (m_flags & FlagCaptured) != 0; }
     bool IsCaretShown() const { return (m_flags & FlagCaretShown) != 0; }
