@@ -418,8 +418,9 @@ TEST(RichEditLayered, ALayeredWindowGetsASelfDrawnCaretThatBlinksOnItsTimer)
     // Only what the blink marks dirty is painted again (no full repaint here).
     auto inked = [&] { return host.Capture().CountNear(column, 0x000000, 80); };
 
-    if (!edit->IsCaretOn())
+    if (!edit->IsCaretOn()) {
         ASSERT_TRUE(host.StepTimer(edit, CRichEditUI::CaretTimerId));
+    }
     ASSERT_TRUE(edit->IsCaretOn());
     EXPECT_EQ(height, inked());
     ASSERT_TRUE(host.StepTimer(edit, CRichEditUI::CaretTimerId));

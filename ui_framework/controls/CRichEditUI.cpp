@@ -17,7 +17,6 @@
 #include "ui_framework/controls/CTxtWinHost.h"
 #include "ui_framework/controls/ControlStates.h"
 #include "ui_framework/core/CAttributeValue.h"
-#include "ui_framework/core/CPaintClip.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/core/CSkinPainter.h"
 
@@ -537,57 +536,34 @@ void CRichEditUI::MoveBy(int dx, int dy, bool redraw)
 
 // ---- Painting -------------------------------------------------------------------------
 
-bool CRichEditUI::PaintSelf(HDC hdc, const RECT& area, CControlUI* stopControl)
+// The services' layer of the container's painting (which clips to the control
+// and paints the children and the bars after it): the prompt while the text is
+// empty, the text itself, and in a layered window the self-drawn caret.
+void CRichEditUI::PaintTextLayer(HDC hdc)
 {
-    RECT outer;
-    if (!::IntersectRect(&outer, &area, &m_itemRect))
-        return true;
-    CPaintClip clip;
-    CPaintClip::ClipToRect(hdc, outer, clip);
-    CControlUI::PaintSelf(hdc, area, stopControl);
-
-    if (m_host) {
-        if (!m_promptText.IsEmpty()) {
-            GETTEXTLENGTHEX query = {GTL_DEFAULT, 1200};
-            LRESULT length = 0;
-            SendToTextServices(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&query), 0, &length);
-            if (length == 0) {
-                RECT rc = ControlStates::Deflate(m_itemRect, m_inset);
-                CSkinPainter::DrawPlainText(hdc, m_manager, rc, m_promptText, PromptColor, m_font, 0);
-            }
-        }
-        RECT client = m_host->GetClientRect();
-        RECT update = area;
-        m_host->GetTextServices()->TxDraw(DVASPECT_CONTENT, 0, nullptr, nullptr, hdc, nullptr,
-                                          reinterpret_cast<LPCRECTL>(&client), nullptr, &update, nullptr, 0,
-                                          TXTVIEW_ACTIVE);
-        if (m_barForced) {
-            const LONG height = NaturalTextHeight(client.right - client.left, client.bottom - client.top);
-            if (height >= 0 && height <= client.bottom - client.top)
-                MarkLayoutDirty();
+    if (!m_host)
+        return;
+    if (!m_promptText.IsEmpty()) {
+        GETTEXTLENGTHEX query = {GTL_DEFAULT, 1200};
+        LRESULT length = 0;
+        SendToTextServices(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&query), 0, &length);
+        if (length == 0) {
+            RECT rc = ControlStates::Deflate(m_itemRect, m_inset);
+            CSkinPainter::DrawPlainText(hdc, m_manager, rc, m_promptText, PromptColor, m_font, 0);
         }
     }
-
-    if (!m_children.IsEmpty()) {
-        const RECT inner = GetChildArea();
-        RECT clipRect;
-        if (::IntersectRect(&clipRect, &area, &inner)) {
-            CPaintClip childClip;
-            CPaintClip::ClipToRect(hdc, clipRect, childClip);
-            for (int i = 0; i < m_children.GetSize(); ++i) {
-                CControlUI* child = static_cast<CControlUI*>(m_children[i]);
-                if (child == stopControl)
-                    return false;
-                RECT tmp;
-                if (!child->IsVisible() || !::IntersectRect(&tmp, &area, &child->GetBounds()))
-                    continue;
-                if (!child->Paint(hdc, area, stopControl))
-                    return false;
-            }
-        }
+    RECT client = m_host->GetClientRect();
+    RECT update = m_paintRect;
+    m_host->GetTextServices()->TxDraw(DVASPECT_CONTENT, 0, nullptr, nullptr, hdc, nullptr,
+                                      reinterpret_cast<LPCRECTL>(&client), nullptr, &update, nullptr, 0,
+                                      TXTVIEW_ACTIVE);
+    if (m_barForced) {
+        const LONG height = NaturalTextHeight(client.right - client.left, client.bottom - client.top);
+        if (height >= 0 && height <= client.bottom - client.top)
+            MarkLayoutDirty();  // the bar goes with the next layout
     }
 
-    if (m_host && m_manager && m_manager->IsLayered() && m_host->IsCaretShown() && IsFocused() && m_caretOn) {
+    if (m_manager && m_manager->IsLayered() && m_host->IsCaretShown() && IsFocused() && m_caretOn) {
         POINT caret = {};
         ::GetCaretPos(&caret);
         if (::PtInRect(&m_itemRect, caret)) {
@@ -595,20 +571,6 @@ bool CRichEditUI::PaintSelf(HDC hdc, const RECT& area, CControlUI* stopControl)
             CSkinPainter::StrokeLine(hdc, line, m_host->GetCaretPaintWidth(), 0xFF000000);
         }
     }
-
-    CControlUI* bars[2] = {m_verticalScrollBar, m_horizontalScrollBar};
-    for (CControlUI* bar : bars) {
-        if (!bar)
-            continue;
-        if (bar == stopControl)
-            return false;
-        RECT tmp;
-        if (bar->IsVisible() && ::IntersectRect(&tmp, &area, &bar->GetBounds())) {
-            if (!bar->Paint(hdc, area, stopControl))
-                return false;
-        }
-    }
-    return true;
 }
 
 // ---- Scrolling ------------------------------------------------------------------------

@@ -37,7 +37,7 @@ public:
     void HandleEvent(TUiEvent& event) override;
     void ApplyAttribute(LPCWSTR name, LPCWSTR value) override;
     SIZE MeasureSize(SIZE available) override;
-    bool PaintSelf(HDC hdc, const RECT& area, CControlUI* stopControl) override;
+    void PaintTextLayer(HDC hdc) override;
     void SetScrollOffset(SIZE offset) override;
     void ScrollLineUp() override;
     void ScrollLineDown() override;
