@@ -379,6 +379,9 @@ TEST(RichEditHost, TheHostAnswersItsOwnInterfacesAndTheServicesIdentifier)
     CRichEditUI* edit = RichStage(host, L"");
     REQUIRE_TEXT_SERVICES(edit);
     CTxtWinHost* textHost = edit->GetTextHost();
+    const ULONG refs = textHost->AddRef();
+    textHost->Release();
+    EXPECT_EQ(2u, refs) << "the control's reference is the only one: its release ends the host";
     void* out = reinterpret_cast<void*>(1);
     ASSERT_EQ(S_OK, textHost->QueryInterface(SkinUI::IID_ITextHost, &out));
     EXPECT_EQ(static_cast<ITextHost*>(textHost), out);

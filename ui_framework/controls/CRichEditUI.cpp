@@ -26,9 +26,11 @@ namespace {
 
 bool Shown(const CScrollBarUI* bar) { return bar && bar->IsVisible(); }
 
-bool IsMouseMessage(UINT message) { return message >= WM_MOUSEMOVE && message <= WM_MOUSEHWHEEL; }
+// 0x200-0x20D: the client-area mouse messages up to WM_XBUTTONDBLCLK.
+bool IsMouseMessage(UINT message) { return message >= WM_MOUSEMOVE && message <= WM_XBUTTONDBLCLK; }
 
-bool IsKeyMessage(UINT message) { return message >= WM_KEYDOWN && message <= WM_KEYLAST; }
+// 0x100-0x108: WM_KEYDOWN to the last key message before WM_UNICHAR.
+bool IsKeyMessage(UINT message) { return message >= WM_KEYDOWN && message <= 0x108; }
 
 POINT PointFromLParam(LPARAM lParam)
 {
@@ -44,7 +46,8 @@ CRichEditUI::~CRichEditUI()
     if (m_host) {
         CTxtWinHost* host = m_host;
         m_host = nullptr;
-        host->Release();  // the host deletes itself and its services
+        host->DetachOwner();
+        host->Release();  // the last reference: the host deletes itself
     }
     if (m_manager && m_filterAdded)
         m_manager->RemoveWindowFilter(this);
@@ -189,7 +192,7 @@ LRESULT CRichEditUI::FilterMessage(UINT message, WPARAM wParam, LPARAM lParam, B
 {
     if (!IsVisible() || !IsEnabled() || !m_host || !m_manager)
         return 0;
-    if (!IsMouseEnabled() && message >= WM_MOUSEMOVE && message <= WM_MOUSEHWHEEL)
+    if (!IsMouseEnabled() && IsMouseMessage(message))
         return 0;
     if (message == WM_MOUSEWHEEL && !(LOWORD(wParam) & MK_CONTROL))
         return 0;

@@ -65,11 +65,23 @@ CTxtWinHost::CTxtWinHost() = default;
 // Deleted only by the last Release.
 CTxtWinHost::~CTxtWinHost()
 {
-    if (m_services) {
-        m_services->OnTxInPlaceDeactivate();
-        m_services->Release();
-        m_services = nullptr;
-    }
+    ReleaseServices();
+}
+
+void CTxtWinHost::ReleaseServices()
+{
+    if (!m_services)
+        return;
+    ITextServices* services = m_services;
+    services->OnTxInPlaceDeactivate();
+    m_services = nullptr;
+    services->Release();
+}
+
+void CTxtWinHost::DetachOwner()
+{
+    ReleaseServices();
+    m_owner = nullptr;
 }
 
 void CTxtWinHost::SetLibraryName(LPCWSTR name)

@@ -47,6 +47,10 @@ public:
     bool Init(CRichEditUI* owner, const CREATESTRUCTW* create);
 
     ITextServices* GetTextServices() const { return m_services; }
+    // The control is going: the services are deactivated and released now,
+    // so that nothing calls back into the control even while some other
+    // reference keeps the host alive.
+    void DetachOwner();
     void SetClientRect(const RECT& rc);
     const RECT& GetClientRect() const { return m_client; }
     void SetFont(HFONT font);
@@ -130,6 +134,7 @@ protected:
 
 private:
     void FillCharFormat(HFONT font);
+    void ReleaseServices();
     void ReportPropertyChange(DWORD mask, DWORD bits);
 
     CRichEditUI* m_owner = nullptr;  // not owned
