@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/ui_harness/UiHarness.h"
 #include "ui_framework/controls/CButtonUI.h"
@@ -460,4 +461,43 @@ TEST(RichEditLifetime, ARemovedEditLeavesNoFilterOrTimerBehind)
     host.Send(WM_IME_COMPOSITION, 0, 0);
     host.Settle();
     EXPECT_EQ(0, host.Recorder().Count(L"return"));
+}
+
+namespace {
+
+// Records the WM_NOTIFY messages that reach the window.
+struct NotifyMessages : IMessageFilterUI {
+    std::vector<NMHDR> seen;
+    LRESULT FilterMessage(UINT message, WPARAM, LPARAM lParam, BOOL&) override
+    {
+        if (message == WM_NOTIFY && lParam)
+            seen.push_back(*reinterpret_cast<const NMHDR*>(lParam));
+        return 0;
+    }
+};
+
+}  // namespace
+
+TEST(RichEditNotifications, ChangesAreAnnouncedAndSelectionChangesReachTheWindowAsNotifyMessages)
+{
+    UiHost host(300, 200);
+    CRichEditUI* edit = RichStage(host, L"");
+    REQUIRE_TEXT_SERVICES(edit);
+    ::SetWindowLongPtrW(host.Hwnd(), GWLP_ID, 77);
+    NotifyMessages recorder;
+    host.Manager().AddWindowFilter(&recorder);
+
+    edit->SetText(L"changed");
+    EXPECT_GE(host.Recorder().Count(L"textchanged", edit), 1);
+    EXPECT_TRUE(recorder.seen.empty()) << "selection changes are not asked for yet";
+
+    LRESULT result = 0;
+    edit->SendToTextServices(EM_SETEVENTMASK, 0, ENM_CHANGE | ENM_SELCHANGE, &result);
+    edit->SetSelection(0, 3);
+    ASSERT_FALSE(recorder.seen.empty());
+    const NMHDR& last = recorder.seen.back();
+    EXPECT_EQ(host.Hwnd(), last.hwndFrom);
+    EXPECT_EQ(77u, last.idFrom);
+    EXPECT_EQ(static_cast<UINT>(EN_SELCHANGE), last.code);
+    host.Manager().RemoveWindowFilter(&recorder);
 }
