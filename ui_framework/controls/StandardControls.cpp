@@ -25,6 +25,7 @@
 #include "ui_framework/controls/CListUI.h"
 #include "ui_framework/controls/COptionUI.h"
 #include "ui_framework/controls/CProgressUI.h"
+#include "ui_framework/controls/CRichEditUI.h"
 #include "ui_framework/controls/CScrollBarUI.h"
 #include "ui_framework/controls/CSliderUI.h"
 #include "ui_framework/controls/CTabLayoutUI.h"
@@ -62,6 +63,7 @@ const ControlTag kControlTags[] = {
     {L"Label", &Make<CLabelUI>, false},
     {L"Button", &Make<CButtonUI>, false},
     {L"Edit", &Make<CEditUI>, false},
+    {L"RichEdit", &Make<CRichEditUI>, false},
     {L"Option", &Make<COptionUI>, false},
     {L"CheckBox", &Make<CCheckBoxUI>, false},
     {L"Text", &Make<CTextUI>, false},
