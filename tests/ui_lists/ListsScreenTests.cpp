@@ -1,5 +1,5 @@
-// One window with a list under a header, a combo box with its pop-up open and
-// a tree, captured with the pop-up as a person sees it (saved next to the test
+// One window with a list under a header, a combo box with its pop-up open, a
+// rich edit and a tree, captured with the pop-up as a person sees it (saved next to the test
 // as lists_window.bmp for looking at).
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 using namespace SkinUI;
 using namespace UiTest;
 
-TEST(ListsWindow, AListWithHeaderAComboWithItsPopupAndATreeAsShown)
+TEST(ListsWindow, AListWithHeaderAComboWithItsPopupARichEditAndATreeAsShown)
 {
     UiHost host(560, 300, true);
     std::wstring rows;
@@ -40,7 +40,9 @@ TEST(ListsWindow, AListWithHeaderAComboWithItsPopupAndATreeAsShown)
         L"<VerticalLayout width=\"120\"><Combo name=\"combo\" height=\"26\" bkcolor=\"#FFFFFFFF\" "
         L"bordercolor=\"#FF808080\" bordersize=\"1\" textpadding=\"4,0,4,0\">" +
         items +
-        L"</Combo></VerticalLayout>"
+        L"</Combo><Control/><RichEdit name=\"notes\" height=\"100\" bkcolor=\"#FFFFFFFF\" "
+        L"bordercolor=\"#FF808080\" bordersize=\"1\" multiline=\"true\" "
+        L"text=\"Notes: bring the slides for Maths\"/></VerticalLayout>"
         L"<TreeView name=\"tree\" bkcolor=\"#FFFFFFFF\" bordercolor=\"#FF808080\" bordersize=\"1\" "
         L"visiblecheckbtn=\"true\" itemselectedbkcolor=\"#FFC1E3FF\">"
         L"<TreeNode name=\"t0\" text=\"Meetings\" folderattr=\"bkcolor=&quot;#FF6090D0&quot;\" "
@@ -93,4 +95,10 @@ TEST(ListsWindow, AListWithHeaderAComboWithItsPopupAndATreeAsShown)
     EXPECT_TRUE(PixelIs(shot, header.left + 45, header.top + 2, 0xD8D8D8, 12)) << "the list header";
     const RECT selectedRow = list->GetChildAt(2)->GetBounds();
     EXPECT_TRUE(PixelIs(shot, selectedRow.left + 80, selectedRow.top + 3, 0xC1E3FF, 12)) << "the selected row";
+    // The rich edit's text services drew its text inside its white box.
+    RECT notes = host.Find(L"notes")->GetBounds();
+    ::InflateRect(&notes, -2, -2);
+    EXPECT_GT(notes.right - notes.left, 0);
+    EXPECT_GT(shot.CountNear(notes, 0x000000, 96), 20) << "the rich edit's text";
+    EXPECT_GT(shot.CountNear(notes, 0xFFFFFF, 8), (notes.right - notes.left) * (notes.bottom - notes.top) / 2);
 }
