@@ -14,6 +14,11 @@ std::atomic<DWORD> TestLogin::replyThread{0};
 std::atomic<int> TestLogin::destroyed{0};
 FakeRoomService* LoginFixture::room = nullptr;
 
+std::wstring TextOf(SkinUI::CControlUI* control)
+{
+    return control ? Utility::translate(control->GetText().GetData()) : std::wstring(L"<missing>");
+}
+
 void TestLogin::Type(const wchar_t* name, const std::wstring& text)
 {
     SkinUI::CControlUI* edit = Find(name);

@@ -74,6 +74,9 @@ private:
     std::wstring m_commandLine;
 };
 
+// What a control shows: its text with a language placeholder resolved.
+std::wstring TextOf(SkinUI::CControlUI* control);
+
 class LoginFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite();

@@ -28,11 +28,6 @@ namespace {
 
 class LoginWindow : public LoginFixture {};
 
-// What the control shows: its text with a language placeholder resolved.
-std::wstring TextOf(CControlUI* control)
-{
-    return control ? Utility::translate(control->GetText().GetData()) : std::wstring(L"<missing>");
-}
 
 }  // namespace
 

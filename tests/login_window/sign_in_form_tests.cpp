@@ -22,11 +22,6 @@ namespace {
 
 class SignInForm : public LoginFixture {};
 
-// What the control shows: its text with a language placeholder resolved.
-std::wstring TextOf(CControlUI* control)
-{
-    return control ? Utility::translate(control->GetText().GetData()) : std::wstring(L"<missing>");
-}
 
 }  // namespace
 
