@@ -52,6 +52,9 @@ void LoginFixture::SetUp()
     Utility::setValue<int>("debug", 0);
     for (const char* key : {"adminpsw", "disname", "PhoneNumber"})
         Utility::setValue<std::string>(key, "");
+    Utility::setValue<bool>("usemeetingvbg", true);
+    Utility::setValue<bool>("closeaudio", false);
+    Utility::setValue<bool>("closecamara", true);
 }
 
 void LoginFixture::TearDown()

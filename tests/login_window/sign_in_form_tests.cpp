@@ -229,3 +229,28 @@ TEST_F(SignInForm, AHistoryRowFillsTheNumberGroupedInBlack)
     login->OnSelectedHistory(nullptr);  // an empty number: the prompt
     EXPECT_EQ(TextOf(number), L"请输入会议号");
 }
+
+TEST_F(SignInForm, RestoresTheRememberedEntriesAndSwitchesAtStartUp)
+{
+    Utility::setValue<std::string>("disname", WideToUtf8(L"李四"));
+    Utility::setValue<std::string>("PhoneNumber", "13800138000");
+    Utility::setValue<bool>("usemeetingvbg", false);
+    Utility::setValue<bool>("closeaudio", true);
+    Utility::setValue<bool>("closecamara", false);
+    ASSERT_NE(Open(), nullptr);
+    auto* name = login->FindAs<CEditUI>(L"edit_disname");
+    EXPECT_EQ(TextOf(name), L"李四");
+    EXPECT_EQ(name->GetTextColor(), LoginUI::kEnteredColor);
+    auto* phone = login->FindAs<CEditUI>(L"edit_phonenumber");
+    EXPECT_EQ(TextOf(phone), L"138 0013 8000");
+    EXPECT_EQ(phone->GetTextColor(), LoginUI::kEnteredColor);
+    EXPECT_FALSE(login->FindAs<COptionUI>(L"check_meeting_vbg")->IsSelected());
+    EXPECT_TRUE(login->FindAs<COptionUI>(L"check_close_audio")->IsSelected());
+    EXPECT_FALSE(login->FindAs<COptionUI>(L"check_close_camara")->IsSelected());
+    login->SetLoginInfo();
+    EXPECT_EQ(login->GetLoginInfo()->displayName, WideToUtf8(L"李四"));
+    EXPECT_EQ(login->GetLoginInfo()->mobile, "13800138000");
+    EXPECT_TRUE(login->GetLoginInfo()->closeAudio);
+    EXPECT_FALSE(login->GetLoginInfo()->closeCamera);
+    EXPECT_FALSE(login->GetLoginInfo()->useMeetingVbg);
+}
