@@ -35,6 +35,9 @@ TEST_F(LoginWindow, IsTheCentredSkinnedWindowFoundByItsTitle)
 {
     ASSERT_NE(Open(), nullptr);
     EXPECT_EQ(::FindWindowW(nullptr, L"翠岭星桥登录"), hwnd);
+    login->SetWindowIcon(123);  // as the program's run step does
+    EXPECT_NE(::SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_NE(::SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0), 0);
     wchar_t className[32] = {};
     ::GetClassNameW(hwnd, className, 32);
     EXPECT_STREQ(className, L"login");
