@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <utility>
 
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CLabelUI.h"
+#include "ui_framework/controls/COptionUI.h"
 #include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CControlUI.h"
 #include "utils/Utility.h"
@@ -238,6 +240,25 @@ void BaseWindow::ScaleButton(CButtonUI* button)
         std::wstring rescaled = RescaleImageDescription(draw.description.GetData());
         if (!rescaled.empty())
             (button->*(entries[i].setter))(rescaled.c_str());
+    }
+    // Options and check boxes draw their selected state from images of their own.
+    auto* option = dynamic_cast<COptionUI*>(button);
+    if (!option)
+        return;
+    using Getter = LPCWSTR (COptionUI::*)() const;
+    using Setter = void (COptionUI::*)(LPCWSTR);
+    static const std::pair<Getter, Setter> optionImages[] = {
+        {&COptionUI::GetSelectedImage, &COptionUI::SetSelectedImage},
+        {&COptionUI::GetSelectedHotImage, &COptionUI::SetSelectedHotImage},
+        {&COptionUI::GetOptionForeImage, &COptionUI::SetOptionForeImage},
+    };
+    for (const auto& image : optionImages) {
+        const LPCWSTR description = (option->*image.first)();
+        if (!description || !*description)
+            continue;
+        std::wstring rescaled = RescaleImageDescription(description);
+        if (!rescaled.empty())
+            (option->*image.second)(rescaled.c_str());
     }
 }
 

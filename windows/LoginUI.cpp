@@ -1,248 +1,679 @@
-// LoginUI: the plain login window. Made with new by App::Run on the UI thread; from
-// the moment its native window exists it owns itself and is deleted in
-// OnFinalMessage, which also posts WM_QUIT to end the main message loop. All of it
-// runs on the UI thread.
+// LoginUI: the skinned login window and its sign-in form. Runs on the UI thread; the
+// object deletes itself at its final message and ends the message loop.
 #include "windows/LoginUI.h"
 
-#include <cassert>
+#include <nlohmann/json.hpp>
+
+#include <cwctype>
+#include <list>
+
+#include "app/CKernel.h"
+#include "sdk/MeetingApp.h"
+#include "services/Client.h"
+#include "services/RoomService.h"
+#include "ui_framework/controls/CButtonUI.h"
+#include "ui_framework/controls/CCheckBoxUI.h"
+#include "ui_framework/controls/CEditUI.h"
+#include "ui_framework/controls/CHorizontalLayoutUI.h"
+#include "ui_framework/controls/COptionUI.h"
+#include "ui_framework/controls/CVerticalLayoutUI.h"
+#include "ui_framework/core/CDelegate.h"
+#include "utils/Log.h"
+#include "utils/TextFunctions.h"
+#include "utils/Utility.h"
+#include "windows/GifLoadingUI.h"
+#include "windows/MessageBoxUI.h"
+
+using namespace SkinUI;
 
 namespace {
 
-constexpr COLORREF kBackground = RGB(0xF7, 0xF9, 0xFB);
-constexpr COLORREF kBand = RGB(0x1F, 0x7A, 0x5C);  // the jade of the brand
-constexpr COLORREF kBandText = RGB(0xFF, 0xFF, 0xFF);
-constexpr COLORREF kText = RGB(0x55, 0x5F, 0x6A);
-constexpr int kDefaultWidth = 400;
-constexpr int kDefaultHeight = 320;
-constexpr int kBandHeight = 120;
+constexpr wchar_t kLinkScheme[] = L"velmora://";
+constexpr UINT kLoadingFrameMs = 60;
+constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+constexpr int kLogoClicksToSwitch = 5;
 
-// Restores the previously selected GDI object of a DC when it goes out of scope.
-class SelectGuard {
-public:
-    SelectGuard(HDC dc, HGDIOBJ object) : m_dc(dc), m_old(SelectObject(dc, object)) {}
-    ~SelectGuard() { SelectObject(m_dc, m_old); }
-    SelectGuard(const SelectGuard&) = delete;
-    SelectGuard& operator=(const SelectGuard&) = delete;
-
-private:
-    HDC m_dc;
-    HGDIOBJ m_old;
-};
-
-void FillSolid(HDC dc, const RECT& rc, COLORREF color)
+template <class T>
+T* FindAs(CSkinManager& manager, const wchar_t* name)
 {
-    COLORREF old = SetBkColor(dc, color);
-    ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
-    SetBkColor(dc, old);
+    return dynamic_cast<T*>(manager.FindControlByName(name));
+}
+
+bool IsAllDigits(const std::wstring& text)
+{
+    if (text.empty())
+        return false;
+    for (wchar_t c : text)
+        if (c < L'0' || c > L'9')
+            return false;
+    return true;
 }
 
 }  // namespace
 
-LoginUI::LoginUI() = default;
+LoginUI::LoginUI()
+{
+    SetShadow(true, false);
+}
 
 LoginUI::~LoginUI()
 {
-    if (m_titleFont)
-        DeleteObject(m_titleFont);
-    if (m_textFont)
-        DeleteObject(m_textFont);
-    if (m_bigIcon)
-        DestroyIcon(m_bigIcon);
-    if (m_smallIcon)
-        DestroyIcon(m_smallIcon);
-}
-
-bool LoginUI::RegisterWindowClass()
-{
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof(wc);
-    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = &LoginUI::WindowProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = kClassName;
-    return RegisterClassExW(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
-
-HWND LoginUI::CreateNativeWindow(HWND parent, const wchar_t* name, DWORD style, DWORD exStyle, int x, int y,
-                                 int cx, int cy, HMENU menu)
-{
-    assert(!m_hwnd);
-    if (!RegisterWindowClass())
-        return nullptr;
-    HDC screen = GetDC(nullptr);
-    m_dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen)
-        ReleaseDC(nullptr, screen);
-    if (m_dpi <= 0)
-        m_dpi = 96;
-    if (cx == CW_USEDEFAULT || cy == CW_USEDEFAULT) {
-        cx = Scale(kDefaultWidth);
-        cy = Scale(kDefaultHeight);
-    }
-    if ((style & WS_POPUP) && x == CW_USEDEFAULT) {
-        x = 0;
-        y = 0;
-    }
-    // A window that fails half-way is destroyed inside CreateWindowExW: the caller
-    // then still owns this object, so it must not delete itself on the way.
-    m_creating = true;
-    HWND hwnd = CreateWindowExW(exStyle, kClassName, name, style, x, y, cx, cy, parent, menu,
-                                GetModuleHandleW(nullptr), this);
-    m_creating = false;
-    return hwnd;
-}
-
-void LoginUI::SetWindowIcon(UINT resourceId)
-{
-    if (!m_hwnd)
-        return;
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    HICON big = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(resourceId), IMAGE_ICON,
-                                              GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
-    HICON small = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(resourceId), IMAGE_ICON,
-                                                GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    if (big) {
-        SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-        if (m_bigIcon)
-            DestroyIcon(m_bigIcon);
-        m_bigIcon = big;  // the window only borrows it: freed with this object
-    }
-    if (small) {
-        SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
-        if (m_smallIcon)
-            DestroyIcon(m_smallIcon);
-        m_smallIcon = small;
+    Unsubscribe();
+    // The meeting SDK goes with the login window.
+    MeetingApp::GetInstance()->Uninitialize();
+    if (loadingWnd) {
+        // A child window: destroyed with this window already; the object is ours.
+        if (::IsWindow(loadingWnd->GetWindowHandle()))
+            ::DestroyWindow(loadingWnd->GetWindowHandle());
+        delete loadingWnd;
+        loadingWnd = nullptr;
     }
 }
 
-void LoginUI::CenterOnOwner()
+LPCWSTR LoginUI::GetWndClassName() const
 {
-    if (!m_hwnd)
-        return;
-    RECT window;
-    GetWindowRect(m_hwnd, &window);
-    RECT area;
-    HWND owner = GetWindow(m_hwnd, GW_OWNER);
-    if (owner && IsWindowVisible(owner) && !IsIconic(owner)) {
-        GetWindowRect(owner, &area);
-    } else {
-        MONITORINFO mi = {};
-        mi.cbSize = sizeof(mi);
-        GetMonitorInfoW(MonitorFromWindow(m_hwnd, MONITOR_DEFAULTTOPRIMARY), &mi);
-        area = mi.rcWork;
-    }
-    const int width = window.right - window.left;
-    const int height = window.bottom - window.top;
-    int x = area.left + (area.right - area.left - width) / 2;
-    int y = area.top + (area.bottom - area.top - height) / 2;
-    // Keep the caption on screen even when the owner is smaller than the window.
-    MONITORINFO mi = {};
-    mi.cbSize = sizeof(mi);
-    GetMonitorInfoW(MonitorFromWindow(m_hwnd, MONITOR_DEFAULTTONEAREST), &mi);
-    if (x < mi.rcWork.left)
-        x = mi.rcWork.left;
-    if (y < mi.rcWork.top)
-        y = mi.rcWork.top;
-    SetWindowPos(m_hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return L"login";
 }
 
-int LoginUI::Scale(int value) const
+CUiString LoginUI::GetLayoutFileName()
 {
-    return MulDiv(value, m_dpi, 96);
+    return CUiString(L"skin/login_ui.xml");
 }
 
-void LoginUI::OnFinalMessage(HWND)
+void LoginUI::OnFinalMessage(HWND hwnd)
 {
+    BaseWindow::OnFinalMessage(hwnd);
     delete this;
     PostQuitMessage(0);
 }
 
-void LoginUI::OnPaint()
+std::wstring LoginUI::CommandLineText()
 {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hwnd, &ps);
-    if (!dc)
+    const wchar_t* line = GetCommandLineW();
+    return line ? std::wstring(line) : std::wstring();
+}
+
+// ---------------------------------------------------------------------------------
+// Start-up
+// ---------------------------------------------------------------------------------
+
+void LoginUI::InitWindow()
+{
+    LOG_INFO(L"");
+    Subscribe();
+
+    btnJoin = FindAs<CButtonUI>(m_manager, L"btn_join");
+    btnClose = FindAs<CButtonUI>(m_manager, L"btn_close");
+    btnMin = FindAs<CButtonUI>(m_manager, L"btn_min");
+    btnLogin = FindAs<CButtonUI>(m_manager, L"btn_login");
+    btnPhoneCode = FindAs<CButtonUI>(m_manager, L"btn_phonecode");
+    btnLogo = FindAs<CButtonUI>(m_manager, L"btn_logo");
+    btnLogoTest = FindAs<CButtonUI>(m_manager, L"btn_logotest");
+    checkSetting = FindAs<CCheckBoxUI>(m_manager, L"check_setting");
+    editMeetingNumber = FindAs<CEditUI>(m_manager, L"edit_meetingnumber");
+    editDisName = FindAs<CEditUI>(m_manager, L"edit_disname");
+    editAdminPsw = FindAs<CEditUI>(m_manager, L"edit_adminpsw");
+    editMeetingPsw = FindAs<CEditUI>(m_manager, L"edit_meetingpsw");
+    editPhoneNumber = FindAs<CEditUI>(m_manager, L"edit_phonenumber");
+    editPhoneCode = FindAs<CEditUI>(m_manager, L"edit_phonecode");
+    checkMeetingVbg = FindAs<CCheckBoxUI>(m_manager, L"check_meeting_vbg");
+    checkCloseAudio = FindAs<CCheckBoxUI>(m_manager, L"check_close_audio");
+    checkCloseCamara = FindAs<CCheckBoxUI>(m_manager, L"check_close_camara");
+    editArrow = FindAs<CCheckBoxUI>(m_manager, L"edit_arrow");
+    verMeeting = FindAs<CVerticalLayoutUI>(m_manager, L"ver_meeting");
+    verPhone = FindAs<CVerticalLayoutUI>(m_manager, L"ver_phone");
+    optbarLoginType = FindAs<CHorizontalLayoutUI>(m_manager, L"optbar_logintype");
+    optMeeting = FindAs<COptionUI>(m_manager, L"opt_meeting");
+    optPhone = FindAs<COptionUI>(m_manager, L"opt_phone");
+
+    debugMode = Utility::getValue<int>("debug", 0) == 1;
+    Utility::setValue<int>("test", debugMode ? 1 : 0);
+    if (btnLogo)
+        btnLogo->SetVisible(!debugMode);
+    if (btnLogoTest)
+        btnLogoTest->SetVisible(debugMode);
+
+    LOG_INFO(L"********************** SystemInfo Start **********************");
+    loginInfo.operatingSystem = Utility::getOperatingSystem();
+    loginInfo.gpu = Utility::getGPU();
+    loginInfo.cpu = Utility::getCPU();
+    loginInfo.physicalMemory = Utility::getPhysicalMemory();
+    loginInfo.screenPixel = Utility::getScreenPixelToString();
+    loginInfo.screenSize = Utility::getScreenSize();
+    LOG_INFO(L"********************** SystemInfo End **********************");
+
+    // The store answers the default for a history it cannot read as a list.
+    const Utility::StringPairList history = Utility::getValue<Utility::StringPairList>("history", {});
+
+    for (CControlUI* edit : std::initializer_list<CControlUI*>{editMeetingNumber, editAdminPsw, editDisName,
+                                                               editPhoneNumber, editPhoneCode, editMeetingPsw})
+        if (edit)
+            editTexts[edit] = std::wstring();
+
+    if (!history.empty() && !history.front().first.empty()) {
+        inputMeetingNumber(Utf8ToWide(history.front().first), editMeetingNumber);
+        colorfulEdit(editMeetingNumber);
+    }
+    const std::string adminPsw = Utility::getValue<std::string>("adminpsw", "");
+    if (!adminPsw.empty() && editAdminPsw) {
+        editTexts[editAdminPsw] = Utf8ToWide(adminPsw);
+        editAdminPsw->SetText(editTexts[editAdminPsw].c_str());
+        colorfulEdit(editAdminPsw);
+    }
+    const std::string name = Utility::getValue<std::string>("disname", "");
+    if (!name.empty() && editDisName) {
+        editTexts[editDisName] = Utf8ToWide(name);
+        editDisName->SetText(editTexts[editDisName].c_str());
+        colorfulEdit(editDisName);
+    }
+    const std::string phone = Utility::getValue<std::string>("PhoneNumber", "");
+    if (!phone.empty()) {
+        inputMeetingNumber(Utf8ToWide(phone), editPhoneNumber);
+        colorfulEdit(editPhoneNumber);
+    }
+
+    if (checkMeetingVbg)
+        checkMeetingVbg->Select(Utility::getValue<bool>("usemeetingvbg", true), true);
+    if (checkCloseAudio)
+        checkCloseAudio->Select(Utility::getValue<bool>("closeaudio", false), true);
+    if (checkCloseCamara)
+        checkCloseCamara->Select(Utility::getValue<bool>("closecamara", true), true);
+}
+
+void LoginUI::Subscribe()
+{
+    if (subscribed)
         return;
-    Paint(dc);
-    EndPaint(m_hwnd, &ps);
+    IKernel* kernel = CKernel::instance();
+    if (IRoomService* room = GetRoomService(kernel)) {
+        room->loginResultEvent += MakeUiDelegate<LoginOutcome>(this, &LoginUI::OnLoginResult, lifetime);
+        room->zoomKeyResultEvent += MakeUiDelegate<nlohmann::json>(this, &LoginUI::OnGetZoomKeyResult, lifetime);
+    }
+    // The back-end switch's notice is a message box owned by this window.
+    HWND owner = m_hWnd;
+    Client::SetNoticeHandler([owner](const std::string& title, const std::string& text, const std::string& button) {
+        MessageBoxUI::Run(owner, Utility::translate(Utf8ToWide(title)), Utility::translate(Utf8ToWide(text)),
+                          Utility::translate(Utf8ToWide(button)), MessageBoxNotice);
+    });
+    subscribed = true;
 }
 
-void LoginUI::Paint(HDC dc)
+// Every delegate this window added goes with it, so that a reply arriving later finds
+// nothing of it.
+void LoginUI::Unsubscribe()
 {
-    RECT client;
-    GetClientRect(m_hwnd, &client);
-    FillSolid(dc, client, kBackground);
-    RECT band = client;
-    band.bottom = band.top + Scale(kBandHeight);
-    FillSolid(dc, band, kBand);
-
-    SetBkMode(dc, TRANSPARENT);
-    {
-        SelectGuard font(dc, m_titleFont ? static_cast<HGDIOBJ>(m_titleFont) : GetStockObject(DEFAULT_GUI_FONT));
-        SetTextColor(dc, kBandText);
-        RECT title = band;
-        DrawTextW(dc, L"翠岭星桥", -1, &title, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    }
-    {
-        SelectGuard font(dc, m_textFont ? static_cast<HGDIOBJ>(m_textFont) : GetStockObject(DEFAULT_GUI_FONT));
-        SetTextColor(dc, kText);
-        RECT version = client;
-        version.top = client.bottom - Scale(40);
-        DrawTextW(dc, L"1.22.11071", -1, &version, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    }
-}
-
-LRESULT LoginUI::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_CREATE:
-        m_titleFont = CreateFontW(-Scale(28), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
-                                  L"Microsoft YaHei");
-        m_textFont = CreateFontW(-Scale(13), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH,
-                                 L"Microsoft YaHei");
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;  // WM_PAINT fills everything
-    case WM_PAINT:
-        OnPaint();
-        return 0;
-    case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wParam));
-        return 0;
-    default:
-        return DefWindowProcW(m_hwnd, msg, wParam, lParam);
+    if (!subscribed)
+        return;
+    subscribed = false;
+    Client::SetNoticeHandler(nullptr);
+    IKernel* kernel = CKernel::instance();
+    if (IRoomService* room = GetRoomService(kernel)) {
+        room->loginResultEvent -= MakeDelegate(this, &LoginUI::OnLoginResult);
+        room->zoomKeyResultEvent -= MakeDelegate(this, &LoginUI::OnGetZoomKeyResult);
     }
 }
 
-LRESULT CALLBACK LoginUI::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+void LoginUI::OnWindowInit()
 {
-    LoginUI* self = nullptr;
-    if (msg == WM_NCCREATE) {
-        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        self = static_cast<LoginUI*>(cs->lpCreateParams);
-        self->m_hwnd = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    } else {
-        self = reinterpret_cast<LoginUI*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    }
-    if (!self)
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    LOG_INFO(L"windowinit");
+    ScaleControls();
+    ShowShadow(true);
 
-    try {
-        if (msg == WM_NCDESTROY) {
-            LRESULT result = DefWindowProcW(hwnd, msg, wParam, lParam);
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-            self->m_hwnd = nullptr;
-            if (!self->m_creating)
-                self->OnFinalMessage(hwnd);  // deletes self
-            return result;
+    loadingWnd = new GifLoadingUI(GetScale(), m_hWnd, kLoadingFrameMs);
+    if (loadingWnd->CreateNativeWindow(m_hWnd, L"loading", kChildStyle, WS_EX_WINDOWEDGE))
+        loadingWnd->ShowNative(false, true);
+
+    PostToWindow(WM_APPLY_LOGIN_SETTING);
+
+    if (verPhone)
+        verPhone->SetVisible(false);
+    if (optMeeting)
+        optMeeting->Select(true, true);
+    if (optPhone)
+        optPhone->Select(false, true);
+    ShowLoginMode(0);
+
+    ApplyJoinLink();
+
+    if (CControlUI* version = m_manager.FindControlByName(L"text_version")) {
+        // The caption is a language placeholder until it is drawn: resolve it first.
+        std::wstring text = Utility::translate(version->GetText().GetData());
+        text += Utf8ToWide(kClientVersion);
+        version->SetText(text.c_str());
+    }
+
+    RequestSdkKey();
+}
+
+void LoginUI::RequestSdkKey()
+{
+    setLoadStatus(true);
+    phoneUri.clear();
+    sdkDomain.clear();
+    isOpenPhoneLogin = 0;
+    if (IRoomService* room = GetRoomService(CKernel::instance()))
+        room->getZoomKey();
+}
+
+// The key reply: until the meeting SDK's start-up takes it over, the window keeps the
+// phone and support addresses and leaves its loading state. The key and secret are
+// not kept here and never logged.
+bool LoginUI::OnGetZoomKeyResult(void* data)
+{
+    LOG_INFO(L"");
+    ++zoomKeyReplies;
+    const auto* info = static_cast<const nlohmann::json*>(data);
+    if (info && info->is_object()) {
+        const std::string code = info->value("code", std::string());
+        LOG_INFO(L"key reply code " << Utf8ToWide(code));
+        if (code == "0") {
+            phoneUri = info->value("PhoneUri", std::string());
+            sdkDomain = Utf8ToWide(info->value("SupportUrl", std::string()));
+            isOpenPhoneLogin = std::atoi(info->value("IsOpenPhoneLogin", std::string("0")).c_str());
         }
-        return self->HandleMessage(msg, wParam, lParam);
-    } catch (...) {
-        // Nothing may unwind through the system's window procedure dispatch.
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    setLoadStatus(false);
+    return true;
+}
+
+bool LoginUI::OnLoginResult(void* data)
+{
+    const auto* outcome = static_cast<const LoginOutcome*>(data);
+    LOG_INFO(L"login result " << (outcome ? outcome->code : -1));
+    if (outcome && outcome->code != 0)
+        setLoadStatus(false);
+    return true;
+}
+
+void LoginUI::Join()
+{
+    // The meeting SDK's start-up sequence signs in and joins from the record.
+    LOG_INFO(L"join asked for meeting " << Utf8ToWide(loginInfo.channelNum) << L" as "
+                                        << Utf8ToWide(loginInfo.displayName));
+}
+
+void LoginUI::DoPhoneLogin()
+{
+    LOG_INFO(L"");
+}
+
+void LoginUI::DoSendPhoneCode()
+{
+    LOG_INFO(L"");
+}
+
+// ---------------------------------------------------------------------------------
+// Messages and notifications
+// ---------------------------------------------------------------------------------
+
+LRESULT LoginUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SET_LOAD_STATUS:
+        setLoadStatus(wParam != 0);
+        break;
+    default:
+        break;
+    }
+    return WindowImplBase::ProcessMessage(message, wParam, lParam);
+}
+
+LRESULT LoginUI::HandleDefaultKey(WPARAM key)
+{
+    if (key == VK_RETURN) {
+        SetLoginInfo();
+        if (optMeeting && optMeeting->IsSelected())
+            Join();
+        else
+            DoPhoneLogin();
+    }
+    return BaseWindow::HandleDefaultKey(key);
+}
+
+LRESULT LoginUI::OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    if (GetAsyncKeyState(VK_LBUTTON) < 0) {
+        if (checkSetting)
+            checkSetting->Select(false, true);
+        if (editArrow)
+            editArrow->Select(false, true);
+    }
+    return BaseWindow::OnWmNcHitTest(message, wParam, lParam, handled);
+}
+
+void LoginUI::Notify(tagTNotifyUI& msg)
+{
+    CControlUI* sender = msg.pSender;
+    if (msg.sType == L"click") {
+        if (sender && (sender == btnLogo || sender == btnLogoTest)) {
+            OnLogoClicked();
+            return;
+        }
+        logoClicks = 0;
+        if (!sender)
+            return;
+        if (sender == btnClose) {
+            RequestClose(1);
+        } else if (sender == btnMin) {
+            ::SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        } else if (sender == btnJoin) {
+            SetLoginInfo();
+            Join();
+        } else if (sender == btnLogin) {
+            SetLoginInfo();
+            DoPhoneLogin();
+        } else if (sender == btnPhoneCode) {
+            SetLoginInfo();
+            DoSendPhoneCode();
+        }
+    } else if (msg.sType == L"selectchanged") {
+        if (!sender)
+            return;
+        if (sender == checkMeetingVbg) {
+            Utility::setValue<bool>("usemeetingvbg", checkMeetingVbg->IsSelected());
+        } else if (sender == checkCloseAudio) {
+            Utility::setValue<bool>("closeaudio", checkCloseAudio->IsSelected());
+        } else if (sender == checkCloseCamara) {
+            Utility::setValue<bool>("closecamara", checkCloseCamara->IsSelected());
+        } else if (sender == checkSetting || sender == editArrow) {
+            // The settings panel and the history drop-down show and hide with them.
+        } else if (wcscmp(sender->GetClassTag(), L"Option") == 0) {
+            ShowLoginMode(static_cast<int>(sender->GetTag()));
+        }
+    } else if (msg.sType == L"textchanged") {
+        if (!sender)
+            return;
+        if (sender == editMeetingNumber || sender == editPhoneNumber) {
+            inputMeetingNumber(sender->GetText().GetData(), sender);
+        } else {
+            editTexts[sender] = sender->GetText().GetData();
+            if (sender == editAdminPsw)
+                UpdateAdminMask();
+        }
+    } else if (msg.sType == L"windowinit") {
+        OnWindowInit();
+    } else if (msg.sType == L"setfocus") {
+        if (sender && wcscmp(sender->GetClassTag(), L"Edit") == 0 && HasEntry(sender) && editTexts[sender].empty())
+            sender->SetText(L"");
+    } else if (msg.sType == L"killfocus") {
+        if (sender && wcscmp(sender->GetClassTag(), L"Edit") == 0)
+            colorfulEdit(sender);
+    }
+}
+
+void LoginUI::OnLogoClicked()
+{
+    if (++logoClicks < kLogoClicksToSwitch)
+        return;
+    logoClicks = 0;
+    debugMode = !debugMode;
+    LOG_INFO(L"test server " << (debugMode ? L"on" : L"off"));
+    if (btnLogo)
+        btnLogo->SetVisible(!debugMode);
+    if (btnLogoTest)
+        btnLogoTest->SetVisible(debugMode);
+    if (auto* client = dynamic_cast<Client*>(GetClientService(CKernel::instance())))
+        client->OpenTestServer(debugMode, false);
+}
+
+// ---------------------------------------------------------------------------------
+// The sign-in form
+// ---------------------------------------------------------------------------------
+
+bool LoginUI::HasEntry(CControlUI* control) const
+{
+    return control && editTexts.find(control) != editTexts.end();
+}
+
+std::wstring LoginUI::EnteredText(CControlUI* edit) const
+{
+    auto it = editTexts.find(edit);
+    return it == editTexts.end() ? std::wstring() : it->second;
+}
+
+std::wstring LoginUI::PromptOf(CControlUI* control) const
+{
+    const wchar_t* key = nullptr;
+    if (control == editMeetingNumber)
+        key = L"%[please input meeting number]";
+    else if (control == editAdminPsw)
+        key = L"%[please input admin password]";
+    else if (control == editDisName)
+        key = L"%[please input your name and company]";
+    else if (control == editPhoneNumber)
+        key = L"%[please input phonenumber]";
+    else if (control == editPhoneCode)
+        key = L"%[please input code]";
+    return key ? Utility::translate(key) : std::wstring();
+}
+
+// The admin password is masked whenever it holds an entry, also while it is typed
+// into; its prompt stays readable.
+void LoginUI::UpdateAdminMask()
+{
+    if (editAdminPsw)
+        editAdminPsw->SetPasswordMode(!EnteredText(editAdminPsw).empty());
+}
+
+void LoginUI::colorfulEdit(CControlUI* control)
+{
+    if (!HasEntry(control))
+        return;
+    auto* label = dynamic_cast<CLabelUI*>(control);
+    if (!editTexts[control].empty()) {
+        if (label)
+            label->SetTextColor(kEnteredColor);
+    } else {
+        if (control == editAdminPsw)
+            editAdminPsw->SetPasswordMode(false);
+        control->SetText(PromptOf(control).c_str());
+        if (label)
+            label->SetTextColor(kPromptColor);
+    }
+    if (control == editAdminPsw)
+        UpdateAdminMask();
+}
+
+void LoginUI::inputMeetingNumber(std::wstring text, CControlUI* edit)
+{
+    if (!edit)
+        return;
+    if (!text.empty() && (text[0] < L'0' || text[0] > L'9'))
+        return;
+    const std::wstring grouped = takeNumberID(text, edit);
+    if (grouped != text) {
+        edit->SetText(grouped.c_str());
+        if (auto* box = dynamic_cast<CEditUI*>(edit)) {
+            const int length = static_cast<int>(grouped.size());
+            box->SetSelection(length, length);
+        }
+    }
+}
+
+std::wstring LoginUI::takeNumberID(std::wstring text, CControlUI* edit)
+{
+    std::wstring digits = Utility::unformatNumber(text);
+    const std::wstring stored = Utility::unformatNumber(EnteredText(edit));
+    if (digits == stored)
+        return text;
+    if (digits.size() > kMaxNumberDigits)
+        digits.resize(kMaxNumberDigits);
+    const std::wstring grouped = digits.size() == kMaxNumberDigits
+                                     ? Utility::formatNumber(digits, std::list<int>{3, 4, 4})
+                                     : Utility::formatNumber(digits, std::list<int>{3, 3, 4});
+    editTexts[edit] = grouped;
+    return grouped;
+}
+
+bool LoginUI::OnSelectedHistory(void* data)
+{
+    LOG_INFO(L"");
+    const auto* number = static_cast<const std::wstring*>(data);
+    inputMeetingNumber(number ? *number : std::wstring(), editMeetingNumber);
+    colorfulEdit(editMeetingNumber);
+    return false;
+}
+
+// A remembered meeting password: "history2" maps the number to the password, kept
+// protected for the current user; values written before that are AES-enciphered.
+std::string LoginUI::SavedMeetingPassword(const std::string& number) const
+{
+    const Utility::StringMap saved = Utility::getValue<Utility::StringMap>("history2", {});
+    auto it = saved.find(number);
+    if (it == saved.end())
+        return std::string();
+    std::string plain;
+    if (Utility::unprotectForUser(it->second, &plain))
+        return plain;
+    return Utility::decryptFromBase64(it->second.c_str(), Utility::getAesKey().c_str());
+}
+
+void LoginUI::SetLoginInfo()
+{
+    LOG_INFO(L"");
+    const std::wstring number = Utility::unformatNumber(EnteredText(editMeetingNumber));
+    const std::wstring name = EnteredText(editDisName);
+    const std::wstring adminPassword = EnteredText(editAdminPsw);
+    const std::wstring phone = Utility::unformatNumber(EnteredText(editPhoneNumber));
+    const std::wstring code = EnteredText(editPhoneCode);
+
+    const std::string channel = WideToUtf8(number);
+    std::string meetingPassword = SavedMeetingPassword(channel);
+    if (meetingPassword.empty())
+        meetingPassword = WideToUtf8(EnteredText(editMeetingPsw));
+
+    loginInfo.channelNum = channel;
+    loginInfo.meetingPassword = meetingPassword;
+    loginInfo.displayName = WideToUtf8(name);
+    loginInfo.adminPassword = WideToUtf8(adminPassword);
+    loginInfo.userType = editAdminPsw && editAdminPsw->IsVisible() ? 1 : 0;
+    loginInfo.useMeetingVbg = checkMeetingVbg && checkMeetingVbg->IsSelected();
+    loginInfo.closeAudio = checkCloseAudio && checkCloseAudio->IsSelected();
+    loginInfo.closeCamera = checkCloseCamara && checkCloseCamara->IsSelected();
+    loginInfo.mobile = WideToUtf8(phone);
+    loginInfo.code = WideToUtf8(code);
+    loginInfo.platform = 0;
+    loginInfo.version = kClientVersion;
+}
+
+void LoginUI::UpdateDisplayName(const std::string& utf8Name)
+{
+    if (!editDisName)
+        return;
+    editTexts[editDisName] = Utf8ToWide(utf8Name);
+    editDisName->SetText(editTexts[editDisName].c_str());
+}
+
+void LoginUI::VisibleLoginPage(bool show)
+{
+    LOG_INFO(L"" << show);
+    ShowNative(show, true);
+}
+
+void LoginUI::ShowLoginMode(int mode)
+{
+    if (verMeeting)
+        verMeeting->SetVisible(mode == 0);
+    if (verPhone)
+        verPhone->SetVisible(mode == 1);
+    if (mode == 1 && verPhone) {
+        int height = 0;
+        for (int i = 0; i < 4; ++i) {
+            const std::wstring name = L"space_3_" + std::to_wstring(i);
+            if (CControlUI* spacer = m_manager.FindControlByName(name.c_str()))
+                height += spacer->GetFixedHeight();
+        }
+        for (CControlUI* control : std::initializer_list<CControlUI*>{
+                 editPhoneNumber, editPhoneCode, btnLogin, m_manager.FindControlByName(L"lab_msg")})
+            if (control)
+                height += control->GetFixedHeight();
+        verPhone->SetFixedHeight(height);
+    }
+    Utility::setValue<int>("LoginMode", mode);
+}
+
+// ---------------------------------------------------------------------------------
+// Loading state
+// ---------------------------------------------------------------------------------
+
+void LoginUI::setLoadStatus(bool loading)
+{
+    LOG_INFO(L"" << loading);
+    if (loadingWnd) {
+        if (loading)
+            loadingWnd->StartLoading();
+        else
+            loadingWnd->StopLoading();
+    }
+    const bool enabled = !loading;
+    for (CControlUI* control : std::initializer_list<CControlUI*>{btnLogin, btnJoin})
+        if (control)
+            control->SetEnabled(enabled);
+    if (btnPhoneCode)
+        btnPhoneCode->SetEnabled(enabled && sendCodeSeconds == 0);
+    for (CControlUI* control : std::initializer_list<CControlUI*>{
+             checkSetting, editMeetingNumber, editAdminPsw, editDisName, checkMeetingVbg, checkCloseAudio,
+             checkCloseCamara, editArrow, optMeeting, optPhone})
+        if (control)
+            control->SetEnabled(enabled);
+}
+
+// ---------------------------------------------------------------------------------
+// Join link
+// ---------------------------------------------------------------------------------
+
+LoginUI::JoinLink LoginUI::ParseJoinLink(const std::wstring& commandLine, size_t maxName, size_t maxPassword)
+{
+    JoinLink result;
+    const size_t start = commandLine.find(kLinkScheme);
+    if (start == std::wstring::npos)
+        return result;
+    result.found = true;
+    // Percent-escapes are UTF-8 bytes; text typed as it is keeps its characters.
+    const std::wstring link = Utf8ToWide(UrlDecode(WideToUtf8(commandLine.substr(start))));
+    const size_t num = link.find(L"num=");
+    const size_t name = link.find(L"name=");
+    const size_t psw = link.find(L"psw=");
+    if (num == std::wstring::npos || name == std::wstring::npos || psw == std::wstring::npos)
+        return result;
+    // num=<number><sep>name=<name><sep>psw=<password><one last character>
+    if (name < num + 5 || psw < name + 6 || link.size() < psw + 5)
+        return result;
+    std::wstring number = link.substr(num + 4, name - num - 5);
+    if (!IsAllDigits(number) || number.size() > kMaxNumberDigits)
+        return result;
+    result.number = number;
+    result.name = link.substr(name + 5, psw - name - 6).substr(0, maxName);
+    result.password = link.substr(psw + 4, link.size() - psw - 5).substr(0, maxPassword);
+    result.complete = true;
+    return result;
+}
+
+void LoginUI::ApplyJoinLink()
+{
+    const size_t maxName = editDisName ? editDisName->GetMaxChar() : 0;
+    const size_t maxPassword = editMeetingPsw ? editMeetingPsw->GetMaxChar() : 0;
+    const JoinLink link = ParseJoinLink(CommandLineText(), maxName, maxPassword);
+    if (link.found)
+        launchedByLink = true;
+    if (!link.complete) {
+        if (link.found)
+            LOG_INFO(L"join link without a usable number, name and password: ignored");
+        if (editMeetingNumber)
+            inputMeetingNumber(editMeetingNumber->GetText().GetData(), editMeetingNumber);
+        return;
+    }
+    LOG_INFO(L"join link for meeting " << link.number << L" as " << link.name);
+    inputMeetingNumber(Utility::unformatNumber(link.number), editMeetingNumber);
+    if (editMeetingNumber) {
+        editTexts[editMeetingNumber] = link.number;
+        colorfulEdit(editMeetingNumber);
+    }
+    if (editMeetingPsw)
+        editTexts[editMeetingPsw] = link.password;
+    if (editDisName) {
+        editTexts[editDisName] = link.name;
+        editDisName->SetText(link.name.c_str());
+        colorfulEdit(editDisName);
     }
 }

@@ -1,53 +1,164 @@
 #pragma once
 #include <windows.h>
 
-// The login window: the first and main window of the process. For now a plain Win32
-// window (title, version) standing in until the skinned login window takes over; it
-// has the same life cycle: made with new, owns itself once its native window exists,
-// and on destruction deletes itself and ends the message loop.
-class LoginUI {
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/UiDelegate.h"
+#include "services/LoginInfo.h"
+#include "windows/BaseWindow.h"
+
+namespace SkinUI {
+class CButtonUI;
+class CCheckBoxUI;
+class CControlUI;
+class CEditUI;
+class CHorizontalLayoutUI;
+class COptionUI;
+class CVerticalLayoutUI;
+}  // namespace SkinUI
+class GifLoadingUI;
+
+// The login window: the first window of the process and the root of its life. It holds
+// the meeting sign-in page (number, admin password in broadcast mode, name, join
+// switches) and the phone sign-in page, takes a join link from the command line, shows
+// the loading state while it waits for the back end, and ends the message loop when it
+// is destroyed. Made with new by App::Run; from the moment its native window exists it
+// owns itself and is deleted in OnFinalMessage. UI thread only: service events that
+// fire on pool workers reach it through UI delegates, all removed when it goes.
+class LoginUI : public BaseWindow {
 public:
-    LoginUI();
-    // Only for an object whose native window was never created; afterwards the
-    // window deletes itself.
-    virtual ~LoginUI();
-    LoginUI(const LoginUI&) = delete;
-    LoginUI& operator=(const LoginUI&) = delete;
-
-    // Creates the native window (a CreateWindowExW with this object as its owner).
-    // Popup windows get no size from CW_USEDEFAULT: the window then takes its own
-    // default size. Returns the window, or null on failure (the object is not
-    // deleted then: the caller still owns it).
-    HWND CreateNativeWindow(HWND parent, const wchar_t* name, DWORD style, DWORD exStyle,
-                            int x = CW_USEDEFAULT, int y = CW_USEDEFAULT,
-                            int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT, HMENU menu = nullptr);
-    // Sets the big and small window icons from the executable's icon resource.
-    void SetWindowIcon(UINT resourceId);
-    // Centres the window on its owner, or on the work area of its monitor without one.
-    void CenterOnOwner();
-
-    HWND GetHWND() const { return m_hwnd; }
-
-    static constexpr const wchar_t* kClassName = L"Velmora";
     static constexpr const wchar_t* kTitle = L"翠岭星桥登录";
+    static constexpr const char* kClientVersion = "1.22.11071";
+
+    // The window's own messages.
+    static constexpr UINT WM_SET_LOAD_STATUS = WM_APP + 3007;          // wParam != 0: loading
+    static constexpr UINT WM_OPEN_PHONE_LOGIN_WINDOW = WM_APP + 3008;
+    static constexpr UINT WM_INIT_SDK = WM_APP + 3009;
+    static constexpr UINT WM_CLOSE_UPDATE_WINDOW = WM_APP + 3010;
+    static constexpr UINT WM_APPLY_LOGIN_SETTING = WM_APP + 3011;
+    static constexpr UINT WM_SUPPORT_URL_PROBED = WM_APP + 3012;
+
+    // Prompt and entered-text colours of the sign-in edits.
+    static constexpr DWORD kPromptColor = 0xFFB0B0B0;
+    static constexpr DWORD kEnteredColor = 0xFF000000;
+    // Digits kept of a meeting or phone number.
+    static constexpr size_t kMaxNumberDigits = 11;
+
+    LoginUI();
+    ~LoginUI() override;
+
+    LPCWSTR GetWndClassName() const override;
+    CUiString GetLayoutFileName() override;
+    void InitWindow() override;
+    void Notify(SkinUI::tagTNotifyUI& msg) override;
+    LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT HandleDefaultKey(WPARAM key) override;
+    LRESULT OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+
+    // ---- The sign-in form ----
+    // Black for an edit that holds an entry; its prompt in grey when it holds none.
+    void colorfulEdit(SkinUI::CControlUI* control);
+    // Regroups a number edit's digits as typed (3-3-4, or 3-4-4 for eleven digits).
+    void inputMeetingNumber(std::wstring text, SkinUI::CControlUI* edit);
+    std::wstring takeNumberID(std::wstring text, SkinUI::CControlUI* edit);
+    // Handler of the history drop-down: the event data is the chosen number (wide).
+    bool OnSelectedHistory(void* data);
+    // Copies the form into the login record.
+    void SetLoginInfo();
+    void UpdateDisplayName(const std::string& utf8Name);
+    void VisibleLoginPage(bool show);
+    void ShowLoginMode(int mode);
+    LoginInfo* GetLoginInfo() { return &loginInfo; }
+    // The entered text of an edit (empty: it shows its prompt).
+    std::wstring EnteredText(SkinUI::CControlUI* edit) const;
+
+    // ---- Loading state ----
+    void setLoadStatus(bool loading);
+
+    // ---- Join link ----
+    // What a command line carries after "velmora://": found tells that the link is
+    // there, complete that it holds a number of 1 to 11 digits, a name and a password.
+    struct JoinLink {
+        bool found = false;
+        bool complete = false;
+        std::wstring number;  // as cut from the link (blanks kept)
+        std::wstring name;
+        std::wstring password;
+    };
+    // Decodes the link (percent-escapes as UTF-8) and cuts its fields; a name or
+    // password longer than the given limits is cut to them.
+    static JoinLink ParseJoinLink(const std::wstring& commandLine, size_t maxName, size_t maxPassword);
+
+    // ---- Steps that the start-up sequence and the phone road complete ----
+    virtual void Join();
+    virtual void DoPhoneLogin();
+    virtual void DoSendPhoneCode();
+
+    // ---- Service events (UI thread) ----
+    virtual bool OnGetZoomKeyResult(void* info);  // nlohmann::json* copy of the key reply
+    bool OnLoginResult(void* outcome);     // LoginOutcome*
+
+    bool IsLaunchedByLink() const { return launchedByLink; }
+    bool IsDebugMode() const { return debugMode; }
+    int GetLogoClicks() const { return logoClicks; }
+    GifLoadingUI* GetLoadingWindow() const { return loadingWnd; }
+    void SetSendCodeSeconds(int seconds) { sendCodeSeconds = seconds; }
+    int GetZoomKeyReplies() const { return zoomKeyReplies; }
 
 protected:
-    // Called after WM_NCDESTROY: deletes the object and posts the quit message.
-    virtual void OnFinalMessage(HWND hwnd);
-    virtual LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    void OnFinalMessage(HWND hwnd) override;
+    // The process's command line (tests give their own).
+    virtual std::wstring CommandLineText();
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-    static bool RegisterWindowClass();
-    void OnPaint();
-    void Paint(HDC dc);
-    int Scale(int value) const;
+    void OnWindowInit();
+    void ApplyJoinLink();
+    void OnLogoClicked();
+    void RequestSdkKey();
+    void Subscribe();
+    void Unsubscribe();
+    bool HasEntry(SkinUI::CControlUI* control) const;
+    std::wstring PromptOf(SkinUI::CControlUI* control) const;
+    void UpdateAdminMask();
+    std::string SavedMeetingPassword(const std::string& number) const;
 
-    HWND m_hwnd = nullptr;
-    HFONT m_titleFont = nullptr;
-    HFONT m_textFont = nullptr;
-    HICON m_bigIcon = nullptr;
-    HICON m_smallIcon = nullptr;
-    int m_dpi = 96;
-    bool m_creating = false;
+    SkinUI::CVerticalLayoutUI* verMeeting = nullptr;
+    SkinUI::CVerticalLayoutUI* verPhone = nullptr;
+    SkinUI::CHorizontalLayoutUI* optbarLoginType = nullptr;
+    SkinUI::CButtonUI* btnJoin = nullptr;
+    SkinUI::CButtonUI* btnClose = nullptr;
+    SkinUI::CButtonUI* btnMin = nullptr;
+    SkinUI::CButtonUI* btnLogin = nullptr;
+    SkinUI::CButtonUI* btnPhoneCode = nullptr;
+    SkinUI::CButtonUI* btnLogo = nullptr;
+    SkinUI::CButtonUI* btnLogoTest = nullptr;
+    SkinUI::CCheckBoxUI* checkSetting = nullptr;
+    SkinUI::CCheckBoxUI* checkMeetingVbg = nullptr;
+    SkinUI::CCheckBoxUI* checkCloseAudio = nullptr;
+    SkinUI::CCheckBoxUI* checkCloseCamara = nullptr;
+    SkinUI::CCheckBoxUI* editArrow = nullptr;
+    SkinUI::CEditUI* editMeetingNumber = nullptr;
+    SkinUI::CEditUI* editMeetingPsw = nullptr;
+    SkinUI::CEditUI* editAdminPsw = nullptr;
+    SkinUI::CEditUI* editDisName = nullptr;
+    SkinUI::CEditUI* editPhoneNumber = nullptr;
+    SkinUI::CEditUI* editPhoneCode = nullptr;
+    SkinUI::COptionUI* optMeeting = nullptr;
+    SkinUI::COptionUI* optPhone = nullptr;
+    LoginInfo loginInfo;
+    GifLoadingUI* loadingWnd = nullptr;
+    std::map<SkinUI::CControlUI*, std::wstring> editTexts;
+    bool launchedByLink = false;
+    bool debugMode = false;
+    bool subscribed = false;
+    int logoClicks = 0;
+    int sendCodeSeconds = 0;
+    int zoomKeyReplies = 0;
+    std::string phoneUri;
+    std::wstring sdkDomain;
+    int isOpenPhoneLogin = 0;
+    // Last member: ends first, so deliveries still queued for the UI thread are dropped.
+    UiLifetime lifetime;
 };

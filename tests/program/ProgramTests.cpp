@@ -70,11 +70,12 @@ TEST(Program, StartsWithItsLogAndEndsCleanlyWhenTheLoginWindowCloses)
     const HWND login = program.WaitForLoginWindow();
     ASSERT_NE(login, nullptr) << "no login window";
 
-    // The window: a visible captioned popup (its icon is checked in process: Wine does
-    // not answer WM_GETICON across processes).
+    // The window: a visible popup with its system menu; the skin draws its caption, so
+    // the system's is taken off (its icon is checked in process: Wine does not answer
+    // WM_GETICON across processes).
     const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(login, GWL_STYLE));
     EXPECT_TRUE(style & WS_VISIBLE);
-    EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_SYSMENU), static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU));
+    EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_SYSMENU), static_cast<DWORD>(WS_POPUP | WS_SYSMENU));
 
     const std::wstring logFile = FindLogFile(appData);
     ASSERT_FALSE(logFile.empty()) << "no log/<date>/velmora_info_<time>.log";

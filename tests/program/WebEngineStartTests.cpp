@@ -38,6 +38,8 @@ TEST(WebEngineStart, AnEngineLackingTwoNamesShowsTwoBoxesInOrderAndTheProgramSta
     const std::wstring built = FolderOf(BrisvaneExe());
     ASSERT_TRUE(CopyInto(BrisvaneExe(), install.Path(), L"Brisvane.exe"));
     ASSERT_TRUE(CopyInto(HostPathToWindows(NODE_LACKING_DLL), install.Path(), L"node.dll"));
+    // The meeting SDK that the program imports ships beside it too.
+    ASSERT_TRUE(CopyInto(built + L"\\sdk.dll", install.Path(), L"sdk.dll"));
     CreateDirectoryW((install.Path() + L"\\lang").c_str(), nullptr);
     for (const std::wstring& name : ListNames(built + L"\\lang"))
         CopyInto(built + L"\\lang\\" + name, install.Path() + L"\\lang", name);

@@ -1,0 +1,100 @@
+#pragma once
+// The login window under test: the program's window with its command line given by
+// the test, its join and phone steps counted, and a fixture that gives it a kernel
+// with a room service that never goes to the network.
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "services/RoomService.h"
+#include "windows/LoginUI.h"
+
+namespace LoginTest {
+
+// Records the key requests; replies are fired by the tests.
+class FakeRoomService : public IRoomService {
+public:
+    void reset() override {}
+    LoginResult& getLoginResult() override { return m_result; }
+    RoomSettings& getRoomSettings() override { return m_settings; }
+    AgendaInfo& getAgendaInfo() override { return m_agenda; }
+    void login(const LoginInfo&) override { ++logins; }
+    void getAgendaSelectorInfo() override {}
+    void downloadBackground(std::string, std::string) override {}
+    void setSelectedSpeakerId(std::string) override {}
+    void getZoomKey() override { ++keyRequests; }
+
+    std::atomic<int> keyRequests{0};
+    std::atomic<int> logins{0};
+
+private:
+    LoginResult m_result;
+    RoomSettings m_settings;
+    AgendaInfo m_agenda;
+};
+
+class TestLogin : public LoginUI {
+public:
+    explicit TestLogin(std::wstring commandLine = L"brisvane.exe") : m_commandLine(std::move(commandLine)) {}
+    ~TestLogin() override { ++destroyed; }
+
+    void Join() override { ++joins; }
+    void DoPhoneLogin() override { ++phoneLogins; }
+    bool OnGetZoomKeyResult(void* info) override
+    {
+        ++keyReplies;
+        replyThread = GetCurrentThreadId();
+        return LoginUI::OnGetZoomKeyResult(info);
+    }
+    SkinUI::CControlUI* Find(const wchar_t* name) { return m_manager.FindControlByName(name); }
+    template <class T>
+    T* FindAs(const wchar_t* name)
+    {
+        return dynamic_cast<T*>(Find(name));
+    }
+    // Sends a control's notification as the framework does.
+    void Send(const wchar_t* name, const wchar_t* type) { m_manager.SendNotification(Find(name), type); }
+    // Puts a text into an edit as typing does: the text, then "textchanged".
+    void Type(const wchar_t* name, const std::wstring& text);
+
+    int joins = 0;
+    int phoneLogins = 0;
+    // Shared by every window of the process, so that a call into a deleted one shows.
+    static std::atomic<int> keyReplies;
+    static std::atomic<DWORD> replyThread;
+    static std::atomic<int> destroyed;
+
+protected:
+    std::wstring CommandLineText() override { return m_commandLine; }
+
+private:
+    std::wstring m_commandLine;
+};
+
+// What a control shows: its text with a language placeholder resolved.
+std::wstring TextOf(SkinUI::CControlUI* control);
+
+class LoginFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates the window as the program does and waits for its start-up to end.
+    TestLogin* Open(const std::wstring& commandLine = L"brisvane.exe");
+    // Destroys the window (if still there) and waits for its quit message.
+    void Close();
+    // Takes the quit message that the window's end posts (true when there was one).
+    static bool TakeQuit();
+    // Pumps, running the kernel's UI-thread tasks too, until `done` holds.
+    static bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 5000);
+
+    static FakeRoomService* room;
+    TestLogin* login = nullptr;
+    HWND hwnd = nullptr;
+};
+
+}  // namespace LoginTest

@@ -1,0 +1,306 @@
+// The login window: found by its title, the join link of the command line, the hidden
+// test switch, the loading state, replies that arrive on workers or after the window
+// went, the end of the program, and what the window looks like.
+#include <windows.h>
+
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/CKernel.h"
+#include "services/Client.h"
+#include "tests/login_window/LoginFixture.h"
+#include "tests/ui_harness/UiHarness.h"
+#include "tests/ui_harness/WindowCapture.h"
+#include "tests/windows_base/WindowsBaseFixture.h"
+#include "ui_framework/controls/CButtonUI.h"
+#include "ui_framework/controls/CEditUI.h"
+#include "utils/TextFunctions.h"
+#include "utils/Utility.h"
+#include "windows/GifLoadingUI.h"
+
+using namespace SkinUI;
+using namespace LoginTest;
+
+namespace {
+
+class LoginWindow : public LoginFixture {};
+
+
+}  // namespace
+
+TEST_F(LoginWindow, IsTheCentredSkinnedWindowFoundByItsTitle)
+{
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(::FindWindowW(nullptr, L"翠岭星桥登录"), hwnd);
+    login->SetWindowIcon(123);  // as the program's run step does
+    EXPECT_NE(::SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_NE(::SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0), 0);
+    wchar_t className[32] = {};
+    ::GetClassNameW(hwnd, className, 32);
+    EXPECT_STREQ(className, L"login");
+    RECT rc = WindowsBaseTest::WindowRect(hwnd);
+    EXPECT_EQ(rc.right - rc.left, 650);
+    EXPECT_EQ(rc.bottom - rc.top, 820);
+    RECT work;
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_NEAR((rc.left + rc.right) / 2, (work.left + work.right) / 2, 2);
+    // The version label carries the version behind its translated caption.
+    EXPECT_EQ(TextOf(login->Find(L"text_version")), L"版本：1.22.11071");
+    // The meeting page is the first shown; its prompts are up.
+    EXPECT_TRUE(login->Find(L"ver_meeting")->IsVisible());
+    EXPECT_FALSE(login->Find(L"ver_phone")->IsVisible());
+    EXPECT_EQ(TextOf(login->Find(L"edit_meetingnumber")), L"请输入会议号");
+    EXPECT_FALSE(login->IsLaunchedByLink());
+}
+
+TEST_F(LoginWindow, CutsTheJoinLinkOrRefusesItWhole)
+{
+    const struct {
+        const wchar_t* line;
+        bool found;
+        bool complete;
+        const wchar_t* number;
+        const wchar_t* name;
+        const wchar_t* password;
+    } cases[] = {
+        {L"a.exe velmora://join?num=123456789&name=Zhang&psw=secret/", true, true, L"123456789", L"Zhang", L"secret"},
+        // Without a trailing character the password loses its own last one.
+        {L"a.exe velmora://join?num=123456789&name=Zhang&psw=secret", true, true, L"123456789", L"Zhang", L"secre"},
+        {L"a.exe velmora://join?num=123456789&name=Zhang/", true, false, L"", L"", L""},
+        {L"a.exe velmora://join?num=1&name=n&psw=p/", true, true, L"1", L"n", L"p"},
+        {L"a.exe velmora://join?num=12345678901&name=n&psw=p/", true, true, L"12345678901", L"n", L"p"},
+        // A number that is not 1 to 11 digits is never cut to another meeting's.
+        {L"a.exe velmora://join?num=123456789012&name=n&psw=p/", true, false, L"", L"", L""},
+        {L"a.exe velmora://join?num=&name=n&psw=p/", true, false, L"", L"", L""},
+        {L"a.exe velmora://join?num=12a45&name=n&psw=p/", true, false, L"", L"", L""},
+        {L"a.exe velmora://join?psw=p&name=n&num=123/", true, false, L"", L"", L""},
+        // Escapes are UTF-8, and text written as it is keeps its characters.
+        {L"a.exe velmora://join?num=123&name=%E5%BC%A0%E4%B8%89+Ltd&psw=%E5%AF%86/", true, true, L"123",
+         L"张三 Ltd", L"密"},
+        {L"a.exe velmora://join?num=123&name=张三&psw=密码/", true, true, L"123", L"张三", L"密码"},
+        {L"a.exe --other", false, false, L"", L"", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const LoginUI::JoinLink link = LoginUI::ParseJoinLink(c.line, 255, 255);
+        EXPECT_EQ(link.found, c.found);
+        EXPECT_EQ(link.complete, c.complete);
+        EXPECT_EQ(link.number, c.number);
+        EXPECT_EQ(link.name, c.name);
+        EXPECT_EQ(link.password, c.password);
+    }
+    // Name and password are cut to what their edits accept.
+    const LoginUI::JoinLink capped = LoginUI::ParseJoinLink(
+        L"velmora://num=1&name=" + std::wstring(300, L'n') + L"&psw=" + std::wstring(300, L'p') + L"/", 255, 10);
+    EXPECT_EQ(capped.name.size(), 255u);
+    EXPECT_EQ(capped.password.size(), 10u);
+}
+
+TEST_F(LoginWindow, PutsAJoinLinkIntoTheForm)
+{
+    ASSERT_NE(Open(L"brisvane.exe velmora://join?num=123456789&name=%E5%BC%A0%E4%B8%89&psw=secret/"), nullptr);
+    EXPECT_TRUE(login->IsLaunchedByLink());
+    auto* number = login->FindAs<CEditUI>(L"edit_meetingnumber");
+    EXPECT_EQ(TextOf(number), L"123 456 789");
+    EXPECT_EQ(number->GetTextColor(), LoginUI::kEnteredColor);
+    EXPECT_EQ(TextOf(login->Find(L"edit_disname")), L"张三");
+    EXPECT_EQ(login->EnteredText(login->Find(L"edit_meetingpsw")), L"secret");
+    login->SetLoginInfo();
+    EXPECT_EQ(login->GetLoginInfo()->channelNum, "123456789");
+    EXPECT_EQ(login->GetLoginInfo()->displayName, WideToUtf8(L"张三"));
+    EXPECT_EQ(login->GetLoginInfo()->meetingPassword, "secret");
+}
+
+TEST_F(LoginWindow, ARefusedLinkFillsNothingButStillMarksTheLaunch)
+{
+    ASSERT_NE(Open(L"brisvane.exe velmora://join?num=123456789012&name=x&psw=y/"), nullptr);
+    EXPECT_TRUE(login->IsLaunchedByLink());
+    EXPECT_EQ(TextOf(login->Find(L"edit_meetingnumber")), L"请输入会议号");
+    EXPECT_EQ(login->EnteredText(login->Find(L"edit_meetingnumber")), L"");
+    EXPECT_EQ(login->EnteredText(login->Find(L"edit_disname")), L"");
+    EXPECT_EQ(login->EnteredText(login->Find(L"edit_meetingpsw")), L"");
+}
+
+TEST_F(LoginWindow, FiveClicksInARowOnTheLogoSwitchTheTestServer)
+{
+    ASSERT_NE(Open(), nullptr);
+    int notices = 0;
+    std::string lastNotice;
+    Client::SetNoticeHandler([&](const std::string&, const std::string& text, const std::string&) {
+        ++notices;
+        lastNotice = text;
+    });
+    auto click = [&](const wchar_t* name, int times) {
+        for (int i = 0; i < times; ++i)
+            login->Send(name, L"click");
+    };
+    // Four, another control, one more: no switch.
+    click(L"btn_logo", 4);
+    EXPECT_EQ(login->GetLogoClicks(), 4);
+    click(L"check_setting", 1);
+    click(L"btn_logo", 1);
+    EXPECT_FALSE(login->IsDebugMode());
+    EXPECT_EQ(notices, 0);
+    // Four more make five in a row.
+    click(L"btn_logo", 4);
+    EXPECT_TRUE(login->IsDebugMode());
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(lastNotice, "已切换到测试库");
+    EXPECT_EQ(Utility::getValue<int>("test", 0), 1);
+    EXPECT_EQ(Utility::getValue<int>("debug", 0), 0);  // not kept over a restart
+    EXPECT_FALSE(login->Find(L"btn_logo")->IsVisible());
+    EXPECT_TRUE(login->Find(L"btn_logotest")->IsVisible());
+    // And back, through the test logo.
+    click(L"btn_logotest", 5);
+    EXPECT_FALSE(login->IsDebugMode());
+    EXPECT_EQ(lastNotice, "已切换到正式库");
+    EXPECT_TRUE(login->Find(L"btn_logo")->IsVisible());
+    EXPECT_EQ(Utility::getValue<int>("test", 1), 0);
+}
+
+TEST_F(LoginWindow, StartsInTestModeWhenTheStoreSaysSo)
+{
+    Utility::setValue<int>("debug", 1);
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_TRUE(login->IsDebugMode());
+    EXPECT_TRUE(login->Find(L"btn_logotest")->IsVisible());
+    EXPECT_FALSE(login->Find(L"btn_logo")->IsVisible());
+    EXPECT_EQ(Utility::getValue<int>("test", 0), 1);
+}
+
+TEST_F(LoginWindow, TheLoadingStateFreezesTheFormButNotThePhoneEdits)
+{
+    ASSERT_NE(Open(), nullptr);
+    const wchar_t* frozen[] = {L"btn_login",         L"btn_join",          L"btn_phonecode",      L"check_setting",
+                               L"edit_meetingnumber", L"edit_adminpsw",     L"edit_disname",       L"check_meeting_vbg",
+                               L"check_close_audio",  L"check_close_camara", L"edit_arrow",         L"opt_meeting",
+                               L"opt_phone"};
+    auto expectEnabled = [&](bool enabled) {
+        for (const wchar_t* name : frozen) {
+            SCOPED_TRACE(name);
+            ASSERT_NE(login->Find(name), nullptr);
+            EXPECT_EQ(login->Find(name)->IsEnabled(), enabled);
+        }
+        EXPECT_TRUE(login->Find(L"edit_phonenumber")->IsEnabled());
+        EXPECT_TRUE(login->Find(L"edit_phonecode")->IsEnabled());
+    };
+    // Start-up waits for the key reply.
+    expectEnabled(false);
+    ASSERT_NE(login->GetLoadingWindow(), nullptr);
+    EXPECT_TRUE(::IsWindowVisible(login->GetLoadingWindow()->GetWindowHandle()));
+
+    // Not counted: two on and one off leave the form enabled.
+    ::SendMessageW(hwnd, LoginUI::WM_SET_LOAD_STATUS, 1, 0);
+    login->setLoadStatus(true);
+    ::SendMessageW(hwnd, LoginUI::WM_SET_LOAD_STATUS, 0, 0);
+    expectEnabled(true);
+    EXPECT_FALSE(::IsWindowVisible(login->GetLoadingWindow()->GetWindowHandle()));
+
+    // A running send-code countdown keeps its button off after the loading ends.
+    login->SetSendCodeSeconds(42);
+    login->setLoadStatus(true);
+    login->setLoadStatus(false);
+    EXPECT_FALSE(login->Find(L"btn_phonecode")->IsEnabled());
+    EXPECT_TRUE(login->Find(L"btn_join")->IsEnabled());
+    login->SetSendCodeSeconds(0);
+    login->setLoadStatus(false);
+    EXPECT_TRUE(login->Find(L"btn_phonecode")->IsEnabled());
+}
+
+TEST_F(LoginWindow, AKeyReplyFromAWorkerIsHandledOnTheUiThread)
+{
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_FALSE(login->Find(L"btn_join")->IsEnabled());
+    const int before = TestLogin::keyReplies;
+    std::thread worker([] {
+        nlohmann::json reply = {{"code", "0"}, {"AppKey", "k"}, {"AppSecret", "s"}, {"SupportUrl", "https://x"}};
+        room->zoomKeyResultEvent.Fire(&reply);
+    });
+    worker.join();
+    // Nothing has touched the window on the worker.
+    EXPECT_EQ(TestLogin::keyReplies, before);
+    EXPECT_FALSE(login->Find(L"btn_join")->IsEnabled());
+    ASSERT_TRUE(Pump([&] { return TestLogin::keyReplies > before; }));
+    EXPECT_EQ(TestLogin::replyThread, ::GetCurrentThreadId());
+    EXPECT_TRUE(login->Find(L"btn_join")->IsEnabled());
+}
+
+TEST_F(LoginWindow, RepliesAfterTheWindowWentTouchNothing)
+{
+    ASSERT_NE(Open(), nullptr);
+    const int before = TestLogin::keyReplies;
+    const int destroyed = TestLogin::destroyed;
+    // One reply queued for the UI thread while the window still stands...
+    std::thread([] {
+        nlohmann::json reply = {{"code", "0"}};
+        room->zoomKeyResultEvent.Fire(&reply);
+    }).join();
+    Close();
+    EXPECT_EQ(TestLogin::destroyed, destroyed + 1);
+    // ...and one fired after it went, from a worker and on the UI thread.
+    std::thread([] {
+        nlohmann::json reply = {{"code", "0"}};
+        room->zoomKeyResultEvent.Fire(&reply);
+    }).join();
+    nlohmann::json reply = {{"code", "0"}};
+    room->zoomKeyResultEvent.Fire(&reply);
+    LoginOutcome outcome{1, "no"};
+    room->loginResultEvent.Fire(&outcome);
+    RunPendingUiTasks();
+    UiTest::PumpPending();
+    EXPECT_EQ(TestLogin::keyReplies, before);
+    EXPECT_EQ(room->zoomKeyResultEvent.GetCount(), 0);
+    EXPECT_EQ(room->loginResultEvent.GetCount(), 0);
+}
+
+TEST_F(LoginWindow, TheCloseButtonEndsTheProgram)
+{
+    ASSERT_NE(Open(), nullptr);
+    const int destroyed = TestLogin::destroyed;
+    login->Send(L"btn_close", L"click");
+    ASSERT_TRUE(Pump([&] { return !::IsWindow(hwnd); }));
+    EXPECT_EQ(TestLogin::destroyed, destroyed + 1);
+    EXPECT_TRUE(TakeQuit());
+    hwnd = nullptr;
+    login = nullptr;
+}
+
+TEST_F(LoginWindow, LooksRightInChineseAndEnglish)
+{
+    const struct {
+        int language;
+        float scale;
+        const wchar_t* file;
+        const wchar_t* join;
+    } cases[] = {
+        {0, 1.0f, L"login_zh_100", L"加入会议"},
+        {1, 1.0f, L"login_en_100", nullptr},
+        {0, 1.5f, L"login_zh_150", L"加入会议"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(WindowsBaseTest::LoadLanguage(c.language));
+        BaseWindow::SetScreenScaleForTesting(c.scale);
+        ASSERT_NE(Open(), nullptr);
+        login->setLoadStatus(false);
+        UiTest::PumpPending();
+        CControlUI* join = login->Find(L"btn_join");
+        if (c.join)
+            EXPECT_EQ(TextOf(join), c.join);
+        // A window taller than the screen takes the largest scale that fits.
+        EXPECT_LE(login->GetScale(), c.scale);
+        EXPECT_NEAR(login->Find(L"btn_close")->GetFixedWidth(), 18 * login->GetScale(), 1.0);
+        const UiTest::Pixels shot = UiTest::CaptureWindow(hwnd);
+        ASSERT_FALSE(shot.Empty());
+        shot.SaveBmp(WindowsBaseTest::PictureFolder() + c.file + L".bmp");
+        // The join button is drawn in the brand blue, the logo in jade.
+        const RECT button = join->GetBounds();
+        EXPECT_GT(shot.CountNear(button, 0x4787FF, 24), (button.right - button.left) * 10);
+        const RECT logo = login->Find(L"btn_logo")->GetBounds();
+        EXPECT_GT(shot.CountNear(logo, 0x1F7A5C, 24), 50);
+        Close();
+    }
+}
