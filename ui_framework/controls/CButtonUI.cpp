@@ -64,7 +64,7 @@ void CButtonUI::DoInit()
 
 void CButtonUI::SetImage(TUiImageDraw& draw, LPCWSTR description)
 {
-    if (ControlStates::ReplaceImage(draw, description))
+    if (draw.Replace(description))
         Redraw();
 }
 

@@ -318,7 +318,7 @@ void CComboUI::HandleEvent(TUiEvent& event)
 
 void CComboUI::SetImage(TUiImageDraw& draw, LPCWSTR description)
 {
-    if (ControlStates::ReplaceImage(draw, description))
+    if (draw.Replace(description))
         Redraw();
 }
 

@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "ui_framework/controls/CDateTimeWnd.h"
+#include "ui_framework/controls/ControlStates.h"
 #include "ui_framework/core/CSkinManager.h"
 
 namespace SkinUI {
@@ -65,29 +66,13 @@ void CDateTimeUI::UpdateText()
 
 RECT CDateTimeUI::GetPickerRect() const
 {
-    RECT rc = m_itemRect;
-    for (CControlUI* p = m_parent; p; p = p->GetParent()) {
-        if (!p->IsVisible())
-            return RECT{};
-        const RECT client = p->GetClientBounds();
-        if (!::IntersectRect(&rc, &rc, &client))
-            return RECT{};
-    }
-    return rc;
+    return ControlStates::ClipToAncestors(m_parent, m_itemRect);
 }
 
 void CDateTimeUI::PlacePicker()
 {
-    HWND hwnd = GetNativeHwnd();
-    if (!hwnd)
-        return;
-    const RECT rc = GetPickerRect();
-    if (::IsRectEmpty(&rc)) {
-        ::ShowWindow(hwnd, SW_HIDE);
-        return;
-    }
-    ::SetWindowPos(hwnd, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (HWND hwnd = GetNativeHwnd())
+        ControlStates::PlaceNativeWindow(hwnd, GetPickerRect());
 }
 
 void CDateTimeUI::SetBounds(RECT rc, bool redraw)

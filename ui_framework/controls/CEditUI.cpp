@@ -71,26 +71,13 @@ RECT CEditUI::GetPopupRect()
             rc.bottom = rc.top + fontHeight;
         }
     }
-    for (CControlUI* ancestor = m_parent; ancestor; ancestor = ancestor->GetParent()) {
-        const RECT client = ancestor->GetClientBounds();
-        if (!ancestor->IsVisible() || !::IntersectRect(&rc, &rc, &client))
-            return RECT{};
-    }
-    return rc;
+    return ControlStates::ClipToAncestors(m_parent, rc);
 }
 
 void CEditUI::PlacePopup()
 {
-    HWND popup = GetNativeHwnd();
-    if (!popup)
-        return;
-    const RECT rc = GetPopupRect();
-    if (::IsRectEmpty(&rc)) {
-        ::ShowWindow(popup, SW_HIDE);
-        return;
-    }
-    ::SetWindowPos(popup, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (HWND popup = GetNativeHwnd())
+        ControlStates::PlaceNativeWindow(popup, GetPopupRect());
 }
 
 void CEditUI::SetBounds(RECT rc, bool redraw)
@@ -190,7 +177,7 @@ void CEditUI::SetSelection(int start, int end)
 
 void CEditUI::SetImage(TUiImageDraw& draw, LPCWSTR description)
 {
-    if (ControlStates::ReplaceImage(draw, description))
+    if (draw.Replace(description))
         Redraw();
 }
 

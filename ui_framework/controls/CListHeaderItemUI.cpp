@@ -181,7 +181,7 @@ void CListHeaderItemUI::ApplyAttribute(LPCWSTR name, LPCWSTR value)
     } else {
         CControlUI::ApplyAttribute(name, value);
     }
-    if (image && ControlStates::ReplaceImage(*image, value))
+    if (image && image->Replace(value))
         Redraw();
 }
 

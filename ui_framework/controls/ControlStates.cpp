@@ -7,15 +7,26 @@
 namespace SkinUI {
 namespace ControlStates {
 
-bool ReplaceImage(TUiImageDraw& draw, LPCWSTR description)
+RECT ClipToAncestors(CControlUI* parent, RECT rc)
 {
-    if (!description)
-        description = L"";
-    if (draw.description == description && draw.image)
-        return false;
-    draw.Reset();
-    draw.description = description;
-    return true;
+    for (CControlUI* ancestor = parent; ancestor; ancestor = ancestor->GetParent()) {
+        const RECT client = ancestor->GetClientBounds();
+        if (!ancestor->IsVisible() || !::IntersectRect(&rc, &rc, &client))
+            return RECT{};
+    }
+    return rc;
+}
+
+void PlaceNativeWindow(HWND hwnd, const RECT& rc)
+{
+    if (!hwnd)
+        return;
+    if (::IsRectEmpty(&rc)) {
+        ::ShowWindow(hwnd, SW_HIDE);
+        return;
+    }
+    ::SetWindowPos(hwnd, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void SyncFocusAndDisabled(const CControlUI& control, UINT& state)

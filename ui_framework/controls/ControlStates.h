@@ -14,10 +14,13 @@ enum : UINT {
     Hot = 0x08,
 };
 
-// The image setters' rule: nothing when the description is unchanged and its
-// image loaded; otherwise the record is reset to the new description. True
-// when it was (the caller redraws).
-bool ReplaceImage(TUiImageDraw& draw, LPCWSTR description);
+// `rc` cut to the client areas of `parent` and every ancestor above it; empty
+// when one of them is hidden or leaves nothing (native pop-ups of controls).
+RECT ClipToAncestors(CControlUI* parent, RECT rc);
+
+// Moves a control's native window over `rc` (parent client coordinates) and
+// shows it, or hides it when `rc` is empty.
+void PlaceNativeWindow(HWND hwnd, const RECT& rc);
 
 // Sets the focused and disabled bits from the control.
 void SyncFocusAndDisabled(const CControlUI& control, UINT& state);

@@ -130,7 +130,7 @@ bool ApplyAttribute(TListItemLook& look, CControlUI& owner, LPCWSTR name, LPCWST
         }
         for (const ImageField& row : kImages) {
             if (Is(name, row.name)) {
-                if (ControlStates::ReplaceImage(look.*row.field, value))
+                if ((look.*row.field).Replace(value))
                     owner.Redraw();
                 return true;
             }

@@ -284,13 +284,8 @@ void CControlUI::SetBkImage(LPCWSTR description)
 
 void CControlUI::ReplaceImage(TUiImageDraw& draw, LPCWSTR description)
 {
-    if (!description)
-        description = L"";
-    if (draw.description == description && draw.image)
-        return;
-    draw.Reset();
-    draw.description = description;
-    Redraw();
+    if (draw.Replace(description))
+        Redraw();
 }
 
 bool CControlUI::DrawSkinImage(HDC hdc, TUiImageDraw& draw)

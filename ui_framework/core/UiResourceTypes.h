@@ -54,6 +54,20 @@ struct TUiImageDraw {
     bool hsl = false;
     int parseState = -1;        // -1 not parsed yet, 1 parsed, 0 failed
 
+    // The image setters' rule: nothing when the description is unchanged and
+    // its image loaded; otherwise the record is reset to the new description.
+    // True when it was (the caller redraws).
+    bool Replace(LPCWSTR text)
+    {
+        if (!text)
+            text = L"";
+        if (description == text && image)
+            return false;
+        Reset();
+        description = text;
+        return true;
+    }
+
     // Clears the parsed fields (the description is kept).
     void Reset() {
         imageName.Empty();
