@@ -13,7 +13,7 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" -j "${JOBS:-$(nproc)}" --target Brisvane
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target Brisvane brisvane_web_engine
 exe="$build/app/Brisvane.exe"
 
 source "$root/scripts/wine-env.sh"
