@@ -56,6 +56,15 @@ if(TARGET node)
   add_dependencies(brisvane_web_engine node)
 endif()
 
+# The countdown overlay goes beside the program, which starts it from its own folder
+# when a meeting begins.
+if(TARGET Tallowick)
+  add_custom_target(brisvane_overlay ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Tallowick> $<TARGET_FILE_DIR:Brisvane>/Tallowick.exe
+    COMMENT "Placing Tallowick.exe beside Brisvane.exe")
+  add_dependencies(brisvane_overlay Tallowick)
+endif()
+
 # The language files ship beside the program as "lang/".
 if(COMMAND brisvane_copy_lang)
   brisvane_copy_lang(Brisvane)

@@ -1,0 +1,172 @@
+// Starting the countdown overlay and talking to it over its pipe.
+#include "meeting/OverlayDriver.h"
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <memory>
+#include <thread>
+
+#include "countdown_overlay/CountdownPipeProtocol.h"
+#include "utils/Log.h"
+
+namespace {
+
+constexpr wchar_t kOverlayClass[] = L"VelmoraCountdown";
+constexpr wchar_t kOverlayProgram[] = L"Tallowick.exe";
+
+struct HandleCloser {
+    void operator()(HANDLE h) const
+    {
+        if (h && h != INVALID_HANDLE_VALUE)
+            ::CloseHandle(h);
+    }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+std::wstring ProcessImagePath(DWORD pid)
+{
+    UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process)
+        return std::wstring();
+    wchar_t path[MAX_PATH * 4] = {};
+    DWORD size = static_cast<DWORD>(sizeof(path) / sizeof(path[0]));
+    if (!::QueryFullProcessImageNameW(process.get(), 0, path, &size))
+        return std::wstring();
+    return std::wstring(path, size);
+}
+
+// Compares two paths as the file system would: case-insensitive, after resolving
+// "." and ".." and either slash.
+bool SamePath(const std::wstring& a, const std::wstring& b)
+{
+    wchar_t fullA[MAX_PATH * 4] = {}, fullB[MAX_PATH * 4] = {};
+    const DWORD la = ::GetFullPathNameW(a.c_str(), MAX_PATH * 4, fullA, nullptr);
+    const DWORD lb = ::GetFullPathNameW(b.c_str(), MAX_PATH * 4, fullB, nullptr);
+    if (la == 0 || lb == 0 || la >= MAX_PATH * 4 || lb >= MAX_PATH * 4)
+        return false;
+    return ::CompareStringOrdinal(fullA, -1, fullB, -1, TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+OverlayLaunch OverlayLaunch::From(HWND meetingWindow, const RoomSettings& settings, double scale)
+{
+    OverlayLaunch launch;
+    launch.meetingWindow = meetingWindow;
+    launch.appWindow = meetingWindow;
+    launch.scale = scale;
+    launch.minus = settings.isOpenMinusCountdown;
+    launch.remindMinutes = settings.remindTime;
+    launch.programPath = OverlayProgramPath();
+    return launch;
+}
+
+std::string OverlayCommandLine(const OverlayLaunch& launch)
+{
+    char text[256];
+    std::snprintf(text, sizeof(text), "hwnd=%ld&apphwnd=%ld&scale=%f&minus=%d&remind=%d",
+                  HandleToLong(launch.meetingWindow), HandleToLong(launch.appWindow), launch.scale,
+                  launch.minus, launch.remindMinutes);
+    return text;
+}
+
+std::wstring OverlayProgramPath()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (n == 0)
+            return kOverlayProgram;
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const size_t slash = path.find_last_of(L"\\/");
+    path.resize(slash == std::wstring::npos ? 0 : slash + 1);
+    return path + kOverlayProgram;
+}
+
+bool IsOverlayVisible()
+{
+    HWND overlay = ::FindWindowExW(nullptr, nullptr, kOverlayClass, nullptr);
+    return overlay && ::IsWindowVisible(overlay);
+}
+
+void OverlayLauncher(const OverlayLaunch& launch)
+{
+    if (IsOverlayVisible())
+        return;
+    const std::string line = OverlayCommandLine(launch);
+    const std::wstring parameters(line.begin(), line.end());  // digits, '.', '&', '=' and letters
+    const HINSTANCE result = ::ShellExecuteW(nullptr, L"open", launch.programPath.c_str(), parameters.c_str(),
+                                             nullptr, SW_SHOWNORMAL);
+    LOG_INFO("overlay start " << line.c_str() << " result " << reinterpret_cast<INT_PTR>(result));
+}
+
+void StartOverlayLauncher(OverlayLaunch launch)
+{
+    std::thread([launch]() { OverlayLauncher(launch); }).detach();
+}
+
+CountdownSendResult SendCountdownMessage(const std::string& message, const CountdownPipeTarget& target)
+{
+    const std::wstring pipeName = target.pipeName.empty() ? std::wstring(kCountdownPipeName) : target.pipeName;
+    const ULONGLONG deadline = ::GetTickCount64() + target.boundMs;
+    UniqueHandle pipe;
+    CountdownSendResult failure = CountdownSendResult::NoPipe;
+    for (;;) {
+        // Identification level: the overlay may learn who writes, never act as us.
+        HANDLE h = ::CreateFileW(pipeName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            pipe.reset(h);
+            break;
+        }
+        const DWORD error = ::GetLastError();
+        const ULONGLONG now = ::GetTickCount64();
+        if (now >= deadline)
+            return failure;
+        const DWORD left = static_cast<DWORD>(deadline - now);
+        if (error == ERROR_PIPE_BUSY) {
+            failure = CountdownSendResult::Busy;
+            ::WaitNamedPipeW(pipeName.c_str(), left);
+        } else if (error == ERROR_FILE_NOT_FOUND) {
+            // Between two clients the overlay briefly has no instance listening.
+            failure = CountdownSendResult::NoPipe;
+            ::Sleep(left < 20 ? left : 20);
+        } else {
+            return CountdownSendResult::NoPipe;
+        }
+    }
+    ULONG serverPid = 0;
+    if (!::GetNamedPipeServerProcessId(pipe.get(), &serverPid))
+        return CountdownSendResult::WrongServer;
+    const std::wstring expected = target.serverProgram.empty() ? OverlayProgramPath() : target.serverProgram;
+    const std::wstring server = ProcessImagePath(serverPid);
+    if (server.empty() || !SamePath(server, expected)) {
+        LOG_ERROR("countdown pipe served by another program; message not sent");
+        return CountdownSendResult::WrongServer;
+    }
+    const size_t length = std::strlen(message.c_str());  // up to the first zero byte
+    DWORD written = 0;
+    if (!::WriteFile(pipe.get(), message.data(), static_cast<DWORD>(length), &written, nullptr) || written != length)
+        return CountdownSendResult::WriteFailed;
+    return CountdownSendResult::Written;
+}
+
+const char* CountdownSendResultName(CountdownSendResult result)
+{
+    switch (result) {
+    case CountdownSendResult::Written: return "written";
+    case CountdownSendResult::NoPipe: return "no pipe";
+    case CountdownSendResult::Busy: return "busy";
+    case CountdownSendResult::WrongServer: return "wrong server";
+    case CountdownSendResult::WriteFailed: return "write failed";
+    }
+    return "?";
+}

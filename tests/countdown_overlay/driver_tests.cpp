@@ -1,0 +1,191 @@
+// The main program's side of the overlay: the launcher's command line and program
+// path, and the pipe client with its checks (who serves the pipe, how long it waits),
+// against the real Tallowick.exe and against a squatting server of this process.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+
+#include "CountdownFixture.h"
+#include "countdown_overlay/CountdownCommandLine.h"
+#include "meeting/OverlayDriver.h"
+#include "tests/ui_harness/TempFolder.h"
+
+using namespace UiTest;
+
+namespace {
+
+const wchar_t kLoginTitle[] = L"翠岭星桥登录";
+const wchar_t kBarTitle[] = L"会议控制栏";
+
+CountdownPipeTarget RealOverlay()
+{
+    CountdownPipeTarget target;
+    target.serverProgram = WindowsPath(TALLOWICK_EXE);
+    return target;
+}
+
+std::wstring ImageOfWindow(HWND hwnd)
+{
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return std::wstring();
+    wchar_t path[1024] = {};
+    DWORD size = 1024;
+    const BOOL ok = ::QueryFullProcessImageNameW(process, 0, path, &size);
+    ::CloseHandle(process);
+    return ok ? std::wstring(path, size) : std::wstring();
+}
+
+}  // namespace
+
+TEST(OverlayDriver, CommandLineIsWhatTheOverlayReadsBack)
+{
+    RoomSettings settings;
+    settings.isOpenMinusCountdown = 1;
+    settings.remindTime = 3;
+    OverlayLaunch launch = OverlayLaunch::From(reinterpret_cast<HWND>(static_cast<INT_PTR>(1312)), settings, 1.5);
+    const std::string line = OverlayCommandLine(launch);
+    EXPECT_EQ(line, "hwnd=1312&apphwnd=1312&scale=1.500000&minus=1&remind=3");
+    const CountdownCommandLine parsed = CountdownCommandLine::Parse(line);
+    EXPECT_EQ(HandleToLong(parsed.mainWindow), 1312);
+    EXPECT_FLOAT_EQ(parsed.scale, 1.5f);
+    EXPECT_TRUE(parsed.minus);
+    EXPECT_EQ(parsed.remindSeconds, 180);
+    // The program beside this one, named in full.
+    const std::wstring path = launch.programPath;
+    ASSERT_GT(path.size(), 14u);
+    EXPECT_EQ(path.substr(path.size() - 14), L"\\Tallowick.exe");
+    EXPECT_EQ(path.find(L'\\'), 2u) << path;  // "X:\..."
+}
+
+TEST(OverlayDriver, DeliversToTheRealOverlayWhichShowsTheCountdown)
+{
+    HelperWindow login(kLoginTitle, RECT{0, 700, 200, 760});
+    HelperWindow bar(kBarTitle, RECT{760, 0, 1160, 40});
+    OverlayProcess overlay("scale=1.0");
+    HWND hwnd = overlay.WaitForWindow();
+    ASSERT_TRUE(hwnd);
+    CountdownPipeTarget target = RealOverlay();
+    target.boundMs = 5000;  // the overlay's pipe appears once its listener runs
+    EXPECT_EQ(SendCountdownMessage("start:600:" + Narrow(FirstDisplayName()), target), CountdownSendResult::Written);
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(hwnd) != FALSE; }));
+    EXPECT_TRUE(IsOverlayVisible());
+    EXPECT_EQ(SendCountdownMessage("close", target), CountdownSendResult::Written);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(hwnd); }));
+    EXPECT_FALSE(IsOverlayVisible());
+}
+
+TEST(OverlayDriver, WithoutAnOverlayItFailsWithinItsBound)
+{
+    CountdownPipeTarget target = RealOverlay();
+    target.pipeName = L"\\\\.\\Pipe\\client-nobody-listens";
+    const ULONGLONG start = ::GetTickCount64();
+    EXPECT_EQ(SendCountdownMessage("start:600:1312", target), CountdownSendResult::NoPipe);
+    const ULONGLONG took = ::GetTickCount64() - start;
+    EXPECT_GE(took, 400u);   // it did retry for a pipe between two instances...
+    EXPECT_LT(took, 2000u);  // ...but never waited without limit
+}
+
+// A server of this process listening on `name` before any client comes; Received()
+// reads what the client left once it is gone.
+class PipeServer {
+public:
+    explicit PipeServer(const wchar_t* name)
+    {
+        m_pipe = ::CreateNamedPipeW(name, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0,
+                                    4096, 0, nullptr);
+        m_ov.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (m_pipe != INVALID_HANDLE_VALUE) {
+            m_listening = ::ConnectNamedPipe(m_pipe, &m_ov) || ::GetLastError() == ERROR_IO_PENDING ||
+                          ::GetLastError() == ERROR_PIPE_CONNECTED;
+        }
+    }
+    ~PipeServer()
+    {
+        if (m_pipe != INVALID_HANDLE_VALUE) {
+            ::CancelIo(m_pipe);
+            ::CloseHandle(m_pipe);
+        }
+        ::CloseHandle(m_ov.hEvent);
+    }
+    bool Listening() const { return m_listening; }
+    std::string Received()
+    {
+        std::string text;
+        DWORD ignored = 0;
+        if (!::GetOverlappedResult(m_pipe, &m_ov, &ignored, FALSE) && ::GetLastError() != ERROR_PIPE_CONNECTED)
+            return text;
+        for (;;) {
+            char buffer[256];
+            DWORD read = 0;
+            OVERLAPPED ov = {};
+            ov.hEvent = m_ov.hEvent;
+            ::ResetEvent(ov.hEvent);
+            if (!::ReadFile(m_pipe, buffer, sizeof(buffer), &read, &ov)) {
+                if (::GetLastError() != ERROR_IO_PENDING || !::GetOverlappedResult(m_pipe, &ov, &read, TRUE))
+                    break;
+            }
+            if (read == 0)
+                break;
+            text.append(buffer, read);
+        }
+        return text;
+    }
+
+private:
+    HANDLE m_pipe = INVALID_HANDLE_VALUE;
+    OVERLAPPED m_ov = {};
+    bool m_listening = false;
+};
+
+// A server of this process (not Tallowick.exe) took the pipe's name first: it must not
+// receive the message.
+TEST(OverlayDriver, ASquattingServerGetsNothing)
+{
+    const wchar_t* name = L"\\\\.\\Pipe\\client-squatted";
+    CountdownPipeTarget target = RealOverlay();
+    target.pipeName = name;
+    {
+        PipeServer squatter(name);
+        ASSERT_TRUE(squatter.Listening());
+        EXPECT_EQ(SendCountdownMessage("start:600:1312", target), CountdownSendResult::WrongServer);
+        EXPECT_EQ(squatter.Received(), "");
+    }
+    // The same server named as the expected program is written to: the check is what
+    // held the message back. The message ends at its first zero byte.
+    PipeServer server(name);
+    ASSERT_TRUE(server.Listening());
+    wchar_t self[1024] = {};
+    ::GetModuleFileNameW(nullptr, self, 1024);
+    target.serverProgram = self;
+    EXPECT_EQ(SendCountdownMessage(std::string("start:600:1312\0tail", 19), target), CountdownSendResult::Written);
+    EXPECT_EQ(server.Received(), "start:600:1312");
+}
+
+// The launcher starts the overlay from a folder whose name is outside the ANSI code
+// page, with the command line it formats; the overlay, with no login window to
+// watch, then ends by itself.
+TEST(OverlayDriver, LauncherStartsTheOverlayFromAWidePath)
+{
+    TempFolder folder;
+    const std::wstring dir = folder.Path() + L"\\倒计时 überall";
+    ASSERT_TRUE(::CreateDirectoryW(dir.c_str(), nullptr));
+    const std::wstring copy = dir + L"\\Tallowick.exe";
+    ASSERT_TRUE(::CopyFileW(WindowsPath(TALLOWICK_EXE).c_str(), copy.c_str(), FALSE));
+    ASSERT_EQ(::FindWindowExW(nullptr, nullptr, L"VelmoraCountdown", nullptr), nullptr);
+
+    OverlayLaunch launch = OverlayLaunch::From(nullptr, RoomSettings(), 1.0);
+    launch.programPath = copy;
+    StartOverlayLauncher(launch);
+    HWND overlay = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (overlay = ::FindWindowExW(nullptr, nullptr, L"VelmoraCountdown", nullptr)); },
+                        15000));
+    EXPECT_NE(ImageOfWindow(overlay).find(L"倒计时 überall"), std::wstring::npos) << ImageOfWindow(overlay);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(overlay); }, 20000));
+    // Let the process let go of its file before the folder goes.
+    WaitFor([&] { return ::DeleteFileW(copy.c_str()) != FALSE; }, 5000);
+    ::RemoveDirectoryW(dir.c_str());
+}
