@@ -36,3 +36,6 @@ export LC_ALL=C.UTF-8
 # shellcheck disable=SC2086
 ctest --test-dir "$build/x86_64" --output-on-failure -j "$jobs" -LE bench --timeout 300 \
   --repeat until-pass:2 ${CTEST_ARGS:-}
+# Every window's pictures, gathered from the tests into one folder with an index page
+# (kept with the build, never committed).
+python3 "$root/scripts/pictures.py" "$build/x86_64" "$build/pictures"
