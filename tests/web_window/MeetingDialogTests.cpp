@@ -230,6 +230,22 @@ TEST_F(MeetingDialogTests, ReloadsAFailedPageFiveTimesThenOffersToReconnect)
     }
 }
 
+TEST_F(MeetingDialogTests, ALoadThatEndsBeforeTheFirstPaintIsNotMissed)
+{
+    const std::string url = Page("web/dialog/early.html", "<html><title>down</title></html>", 500);
+    g_nPageLoadCount = MeetingDialogUI::kReloadLimit;
+    auto* dialog = new MeetingDialogUI(url, 1.0f);
+    window = dialog->Ref();
+    ASSERT_TRUE(dialog->CreateNativeWindow(nullptr, L"dialog", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW));
+    dialog->SetPage("C", 500, 600);
+    // Not shown yet: no paint, so no "windowinit", while the load ends.
+    ASSERT_TRUE(UiTest::PumpUntil([&] { return State(dialog).loadsFinished == 1; }, 15000));
+    UiTest::PumpPending();
+    EXPECT_TRUE(ReconnectShown(dialog));
+    EXPECT_EQ(g_nPageLoadCount, 0);
+    EXPECT_FALSE(LoadingShown(dialog));
+}
+
 TEST_F(MeetingDialogTests, AFailingSubFrameNeitherReloadsNorCounts)
 {
     const std::string url = Page("web/dialog/frames.html", "<html><title>frames</title></html>");
