@@ -98,12 +98,6 @@ protected:
     NodeTestViewState State(MeetingDialogUI* dialog) { return WebPanelTest::ViewState(node, ViewOf(dialog)); }
 };
 
-std::string Text(const RECT& rc)
-{
-    return std::to_string(rc.left) + "," + std::to_string(rc.top) + " " + std::to_string(rc.right - rc.left) + "x" +
-           std::to_string(rc.bottom - rc.top);
-}
-
 }  // namespace
 
 TEST(MeetingDialogPlace, ThePositionWordAndTheTaskbarPickThePlace)
@@ -112,6 +106,7 @@ TEST(MeetingDialogPlace, ThePositionWordAndTheTaskbarPickThePlace)
     const RECT topBar = {0, 0, 1920, 40};
     const RECT leftBar = {0, 0, 60, 1080};
     const RECT rightBar = {1860, 0, 1920, 1080};
+    const RECT emptyBar = {0, 0, 0, 0};  // Wine's tray window
     const struct {
         const char* position;
         int width, height;
@@ -129,6 +124,7 @@ TEST(MeetingDialogPlace, ThePositionWordAndTheTaskbarPickThePlace)
         {"C", 500, 600, 1.0f, &leftBar, {710, 240}},   // a bar at the left takes no room
         {"RB", 500, 600, 1.0f, &topBar, {1420, 480}},  // nor one at the top
         {"RB", 500, 600, 1.0f, nullptr, {1420, 480}},
+        {"RB", 500, 600, 1.0f, &emptyBar, {1420, 480}},
         {"C", 1080, 876, 1.0f, nullptr, {420, 102}},
         {"C", 501, 601, 1.0f, nullptr, {709, 239}},    // halves cut towards zero
         {"RB", 333, 333, 1.5f, nullptr, {1420, 580}},  // 499.5 wide: 1420.5 cut to 1420
@@ -167,10 +163,10 @@ TEST_F(MeetingDialogTests, OpensInItsPlaceWithTheCloseButtonAndReconnectBoxPlace
         HWND hwnd = dialog->GetWindowHandle();
         RECT rc = {};
         ::GetWindowRect(hwnd, &rc);
-        EXPECT_EQ(Text(rc), c.windowRect);
+        EXPECT_EQ(RectText(rc), c.windowRect);
         EXPECT_EQ(std::wstring(dialog->GetWndClassName()), L"Velmora");
-        EXPECT_EQ(Text(Find(dialog, L"btn_close")->GetBounds()), "467,10 18x18");
-        EXPECT_EQ(Text(Find(dialog, L"box_reconnect")->GetBounds()), "120,290 260x20");
+        EXPECT_EQ(RectText(Find(dialog, L"btn_close")->GetBounds()), "467,10 18x18");
+        EXPECT_EQ(RectText(Find(dialog, L"box_reconnect")->GetBounds()), "120,290 260x20");
         EXPECT_FALSE(ReconnectShown(dialog));
         HWND shadow = dialog->GetShadow().GetShadowWindow();
         EXPECT_TRUE(shadow && ::IsWindowVisible(shadow)) << "the dialog casts its shadow";

@@ -55,6 +55,12 @@ bool WebWindowFixture::LoadingShown(WebWindow* web)
     return loading && ::IsWindowVisible(loading->GetWindowHandle());
 }
 
+std::string RectText(const RECT& rc)
+{
+    return std::to_string(rc.left) + "," + std::to_string(rc.top) + " " + std::to_string(rc.right - rc.left) + "x" +
+           std::to_string(rc.bottom - rc.top);
+}
+
 std::wstring SavePicture(const std::wstring& name, HWND hwnd)
 {
     RECT rc = {};

@@ -34,7 +34,11 @@ protected:
     WebWindowRef window;
 };
 
-// Writes `shot` as a BMP beside the test program (to be looked at) and answers its path.
+// "x,y WxH".
+std::string RectText(const RECT& rc);
+
+// Saves what the screen shows of `hwnd` as a BMP beside the test program (to be looked
+// at) and answers its path.
 std::wstring SavePicture(const std::wstring& name, HWND hwnd);
 
 }  // namespace WebWindowTest

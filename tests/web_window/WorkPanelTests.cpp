@@ -114,12 +114,6 @@ protected:
     LONG_PTR panelProc = 0;
 };
 
-std::string Text(const RECT& rc)
-{
-    return std::to_string(rc.left) + "," + std::to_string(rc.top) + " " + std::to_string(rc.right - rc.left) + "x" +
-           std::to_string(rc.bottom - rc.top);
-}
-
 enum class Web { None, Hidden, Shown };
 
 // One position change the SDK makes, with the web window's state at that moment.
@@ -185,10 +179,10 @@ TEST_F(WorkPanelTests, ThePanelMakesRoomForTheVisibleWebWindowOnceWhateverTheSdk
                            change.flags | SWP_NOZORDER | SWP_NOACTIVATE);
             UiTest::PumpPending();
             const RECT panel = InParent(owner.panel);
-            EXPECT_EQ(Text(panel), change.panelAfter);
+            EXPECT_EQ(RectText(panel), change.panelAfter);
             EXPECT_EQ(owner.raises - raisesBefore, change.web == Web::None ? 0 : 1) << "one raise per change";
             // The bar keeps its offset and height and takes the panel's width.
-            EXPECT_EQ(Text(InParent(owner.bar)), "0," + std::to_string(kPanelHeight - kBarHeight) + " " +
+            EXPECT_EQ(RectText(InParent(owner.bar)), "0," + std::to_string(kPanelHeight - kBarHeight) + " " +
                                                     std::to_string(panel.right - panel.left) + "x" +
                                                     std::to_string(kBarHeight));
         }
@@ -231,7 +225,7 @@ TEST_F(WorkPanelTests, DeletesItselfWhenThePanelGoes)
     int deleted = 0;
     new CountedWorkPanel(&owner, &deleted);  // deletes itself with the panel
     ::SetWindowPos(owner.panel, nullptr, 0, 0, kPanelWidth, kPanelHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-    EXPECT_EQ(Text(InParent(owner.panel)), "200,0 400x500");
+    EXPECT_EQ(RectText(InParent(owner.panel)), "200,0 400x500");
     ::DestroyWindow(owner.panel);
     owner.panel = nullptr;
     EXPECT_EQ(deleted, 1);
