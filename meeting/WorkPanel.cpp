@@ -116,8 +116,9 @@ void WorkPanel::OnWindowPosChanging(WINDOWPOS* pos)
         pos->cy = current.bottom - current.top;
     }
 
-    if (web)
-        ::PostMessageW(m_owner->GetOwnerWindow(), WM_BRING_TO_TOP, 0, 0);
+    HWND ownerWindow = m_owner->GetOwnerWindow();
+    if (web && ownerWindow)
+        ::PostMessageW(ownerWindow, WM_BRING_TO_TOP, 0, 0);
 }
 
 void WorkPanel::OnWindowPosChanged(WINDOWPOS*)

@@ -30,9 +30,10 @@ std::string WebWindowFixture::Page(const std::string& route, const std::string& 
     return backend.Root() + route;
 }
 
-WebWindow* WebWindowFixture::OpenWebWindow(const std::string& url, int x, int y, int width, int height, bool show)
+WebWindow* WebWindowFixture::OpenWebWindow(const std::string& url, int x, int y, int width, int height, bool show,
+                                           float scale)
 {
-    auto* web = new WebWindow(url, 1.0f);
+    auto* web = new WebWindow(url, scale);
     window = web->Ref();
     if (!web->CreateNativeWindow(nullptr, L"web", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, x, y, 10, 10)) {
         ADD_FAILURE() << "no web window";

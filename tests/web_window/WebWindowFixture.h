@@ -23,7 +23,8 @@ protected:
     std::string Page(const std::string& route, const std::string& body, int status = 200);
     // A web window for `url`, created hidden as a pop-up, then shown at (x, y) with the
     // client size given. Kept in `window` (a handle: the window deletes itself).
-    WebWindow* OpenWebWindow(const std::string& url, int x, int y, int width, int height, bool show = true);
+    WebWindow* OpenWebWindow(const std::string& url, int x, int y, int width, int height, bool show = true,
+                             float scale = 1.0f);
     // The window's view (null without one).
     static wkeWebView ViewOf(WebWindow* window);
     // Whether the window's loading animation is on the screen.

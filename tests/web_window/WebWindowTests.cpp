@@ -100,15 +100,39 @@ TEST_F(WebWindowTests, RunsPageCallsOnlyThroughItsPanel)
         EXPECT_EQ(early.GetLoadingWindow(), nullptr);
     }
     const std::string url = Page("web/window/calls.html", "<html><title>calls</title></html>");
-    WebWindow* web = OpenWebWindow(url, 100, 100, 200, 200);
+    WebWindow* web = OpenWebWindow(url, 100, 100, 200, 200, true, 1.25f);
     ASSERT_NE(web, nullptr);
     wkeWebView view = ViewOf(web);
     ASSERT_NE(view, nullptr);
+    EXPECT_FLOAT_EQ(WebPanelTest::ViewState(node, view).zoom, 1.25f) << "the page zooms by the window's scale";
     const int before = node.scriptCount(view);
     web->CallJs("meetingInfo", nlohmann::json{{"number", "123"}}, "third", "fourth");
     ASSERT_EQ(node.scriptCount(view), before + 1);
     EXPECT_EQ(WebPanelTest::ScriptAt(node, view, before),
               CWkeWebkitUI::BuildJsCallScript("meetingInfo", nlohmann::json{{"number", "123"}}, "third", "fourth"));
+}
+
+TEST_F(WebWindowTests, WithoutAWebPanelItLoadsNothingAndTheAnimationRunsUntilStopped)
+{
+    // A web window whose skin has no "web_panel".
+    class PlainWebWindow : public WebWindow {
+    public:
+        PlainWebWindow() : WebWindow("http://127.0.0.1:9/never", 1.0f) {}
+        CUiString GetLayoutFileName() override
+        {
+            return CUiString(L"<Window size=\"200,200\"><HorizontalLayout bkcolor=\"#FFFFFFFF\"/></Window>");
+        }
+        SkinUI::SkinSourceKind GetSkinSourceKind() override { return SkinUI::SkinSourceKind::Folder; }
+    };
+    auto* web = new PlainWebWindow;
+    window = web->Ref();
+    ASSERT_TRUE(web->CreateNativeWindow(nullptr, L"plain", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, 100, 100, 200, 200));
+    EXPECT_EQ(web->GetWebControl(), nullptr);
+    web->CallJs("meetingInfo", nlohmann::json::object(), "", "");
+    UiTest::PumpPending();
+    EXPECT_TRUE(LoadingShown(web));
+    web->ShowLoading(false);
+    EXPECT_FALSE(LoadingShown(web));
 }
 
 TEST_F(WebWindowTests, MakesAWebPanelForItsTagInAnyCaseAndNothingElse)
