@@ -31,6 +31,7 @@ void WebWindow::OnFinalMessage(HWND hwnd)
     // Holders learn first: nothing may reach the window while it is being deleted.
     m_self->window = nullptr;
     BaseWindow::OnFinalMessage(hwnd);
+    ClosedEvent.Fire(this);
     delete this;
 }
 

@@ -2,8 +2,8 @@
 // A skinned window whose whole client area is one web panel showing one page, with
 // the loading animation over it while the page loads. The companion window keeps one
 // beside the meeting; the web dialog derives from it. Allocated with new; it deletes
-// itself when its native window is destroyed, and every WebWindowRef taken from it
-// reads null from then on. UI thread only.
+// itself when its native window is destroyed: every WebWindowRef taken from it reads
+// null from then on, and ClosedEvent tells those who subscribed. UI thread only.
 #include <windows.h>
 
 #include <memory>
@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ui_framework/core/CDelegateChain.h"
 #include "windows/BaseWindow.h"
 
 class CWkeWebkitUI;
@@ -66,6 +67,10 @@ public:
     // A handle that reads null once this window is gone.
     WebWindowRef Ref() const { return WebWindowRef(m_self); }
     const std::string& GetPageUrl() const { return m_url; }
+
+    // Fired once, with a pointer to this window, when its native window has gone and
+    // just before the object deletes itself; its handles already read null.
+    CDelegateChain ClosedEvent;
     // Null until the first LoadPage.
     GifLoadingUI* GetLoadingWindow() const { return m_pLoading; }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -161,10 +162,25 @@ TEST_F(WebWindowTests, HandlesReadNullOnceTheWindowHasGone)
     WebWindowRef second = first;
     EXPECT_EQ(first.Get(), web);
     EXPECT_TRUE(second);
+    // A holder that subscribed is told, once, while its handle already reads null.
+    struct Holder {
+        bool OnClosed(void* param)
+        {
+            closed.push_back(param);
+            handleAtClose = ref.Get();
+            return true;
+        }
+        WebWindowRef ref;
+        std::vector<void*> closed;
+        WebWindow* handleAtClose = reinterpret_cast<WebWindow*>(1);
+    } holder{first};
+    web->ClosedEvent.Add(MakeDelegate(&holder, &Holder::OnClosed));
     HWND hwnd = web->GetWindowHandle();
     HWND loadingHwnd = web->GetLoadingWindow()->GetWindowHandle();
     ::DestroyWindow(hwnd);
     EXPECT_FALSE(::IsWindow(loadingHwnd));
+    EXPECT_EQ(holder.closed, std::vector<void*>{web});
+    EXPECT_EQ(holder.handleAtClose, nullptr);
     EXPECT_EQ(first.Get(), nullptr);
     EXPECT_FALSE(second);
     EXPECT_FALSE(window);
