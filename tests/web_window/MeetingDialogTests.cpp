@@ -35,6 +35,7 @@ public:
         WNDCLASSW wc = {};
         wc.lpfnWndProc = TrayProc;
         wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH));
         wc.lpszClassName = L"Shell_TrayWnd";
         ::RegisterClassW(&wc);
         m_hwnd = ::CreateWindowExW(WS_EX_TOOLWINDOW, L"Shell_TrayWnd", L"", WS_POPUP, rc.left, rc.top,
@@ -168,6 +169,12 @@ TEST_F(MeetingDialogTests, OpensInItsPlaceWithTheCloseButtonAndReconnectBoxPlace
         EXPECT_EQ(RectText(Find(dialog, L"btn_close")->GetBounds()), "467,10 18x18");
         EXPECT_EQ(RectText(Find(dialog, L"box_reconnect")->GetBounds()), "120,290 260x20");
         EXPECT_FALSE(ReconnectShown(dialog));
+        if (std::string(c.position) == "RB") {
+            // The corner of the screen as a person sees it: the dialog above the taskbar.
+            UiTest::PumpPending();
+            const UiTest::Pixels corner = UiTest::CaptureScreen(RECT{1300, 380, 1920, 1080});
+            corner.SaveBmp(UiTest::ModuleFolder() + L"web_dialog_corner.bmp");
+        }
         HWND shadow = dialog->GetShadow().GetShadowWindow();
         EXPECT_TRUE(shadow && ::IsWindowVisible(shadow)) << "the dialog casts its shadow";
         // A good load stops the animation and leaves the failure count alone.
