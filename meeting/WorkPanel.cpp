@@ -6,6 +6,8 @@
 // that carries the already shifted place, never shifts the panel twice.
 #include "meeting/WorkPanel.h"
 
+#include <algorithm>
+
 #include "meeting/WebWindow.h"
 
 namespace {
@@ -100,7 +102,7 @@ void WorkPanel::OnWindowPosChanging(WINDOWPOS* pos)
     // The panel's place: the wish, shifted. A flag is lifted only when the field it
     // protects must change for the panel to end up there.
     const int x = left + shift;
-    const int cx = width - shift;
+    const int cx = (std::max)(0, width - shift);
     if (!(pos->flags & SWP_NOMOVE)) {
         pos->x = x;
     } else if (x != current.left) {
