@@ -157,6 +157,8 @@ TEST_F(WorkPanelTests, ThePanelMakesRoomForTheVisibleWebWindowOnceWhateverTheSdk
          {{Web::Hidden, 0, 0, 600, 500, 0, "0,0 600x500"}, {Web::Shown, 0, 0, 600, 500, kSizeOnly, "200,0 400x500"}}},
         {"the web window shown later takes room at the next move-only change",
          {{Web::Hidden, 0, 0, 600, 500, 0, "0,0 600x500"}, {Web::Shown, 0, 0, 0, 0, kMoveOnly, "200,0 400x500"}}},
+        {"a panel narrower than the web window is left with no width",
+         {{Web::Shown, 0, 0, 150, 500, 0, "200,0 0x500"}}},
         {"a z-order change keeps the place, and gives the room back once the web window hides",
          {{Web::Shown, 0, 0, 600, 500, 0, "200,0 400x500"},
           {Web::Shown, 0, 0, 0, 0, kNeither, "200,0 400x500"},
