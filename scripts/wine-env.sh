@@ -45,6 +45,7 @@ lines = [
  '"宋体"="WenQuanYi Micro Hei"',
  '"SimHei"="WenQuanYi Micro Hei"',
  '"黑体"="WenQuanYi Micro Hei"',
+ '"思源"="WenQuanYi Micro Hei"',
  '"Arial"="Liberation Sans"',
  '"Segoe UI"="Liberation Sans"',
  '"Tahoma"="Liberation Sans"', "",
