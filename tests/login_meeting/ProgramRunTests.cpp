@@ -105,17 +105,18 @@ protected:
 TEST_F(ProgramRun, AJoinLinkSignsInEntersTheMeetingAndItsEndBringsTheLoginWindowBack)
 {
     auto program = Start("join=ok;EndAfterMs=3000;EndReason=2");
-    // In the meeting: the stand-in's meeting window under the product's title, the
-    // login window hidden.
+    // In the meeting: the stand-in's meeting window taken over by the companion (under
+    // the product's title), the login window hidden.
     HWND meeting = nullptr;
     ASSERT_TRUE(WaitFor([&] {
         meeting = program->FindWindowOf(L"BrisvaneStandInMeeting");
         HWND login = program->FindWindowOf(nullptr, kLoginTitle);
-        return meeting && IsWindowVisible(meeting) && login && !IsWindowVisible(login);
+        wchar_t title[64] = {};
+        if (meeting)
+            GetWindowTextW(meeting, title, 64);
+        return meeting && IsWindowVisible(meeting) && login && !IsWindowVisible(login) &&
+               std::wstring(title) == L"翠岭星桥";
     })) << Log();
-    wchar_t title[64] = {};
-    GetWindowTextW(meeting, title, 64);
-    EXPECT_STREQ(title, L"翠岭星桥");
     ASSERT_EQ(backend.RequestsTo("api/meeting/login").size(), 1u);
 
     // History and the remembered password, protected for this user.
