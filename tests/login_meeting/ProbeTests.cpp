@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "stand_ins/meeting_sdk/StandInControl.h"
 #include "tests/login_meeting/LoginMeetingFixture.h"
@@ -267,5 +268,31 @@ TEST_F(SupportProbes, AReplyPostedByAnyoneWithABadIndexIsIgnored)
     Finish(pinger, Host(40));
     ASSERT_TRUE(Pump([&] { return login->initSdkCalls > 0; }));
     EXPECT_EQ(login->GetSdkDomain(), Utf8ToWide(Host(40)));
+    pinger->Done();
+}
+
+TEST_F(SupportProbes, AKeyReplyFromAWorkerStartsTheProbesOnlyOnTheUiThread)
+{
+    GatedPinger* pinger = MakePinger({{"https://a.example", 0}, {"", 0}, {"https://c.example", 40}});
+    pinger->Install();
+    ASSERT_NE(Open(), nullptr);
+    std::thread([] {
+        nlohmann::json reply = {{"code", "0"},
+                                {"SupportUrl", "https://support.example"},
+                                {"SupportUrlList", "https://a.example,,https://c.example,"}};
+        room->zoomKeyResultEvent.Fire(&reply);
+    }).join();
+    // The worker only handed a copy over: nothing of the window has changed yet.
+    EXPECT_EQ(login->GetProbes().Count(), 0);
+    EXPECT_EQ(login->GetSdkDomain(), L"");
+    ASSERT_TRUE(Pump([&] { return pinger->Started() == 3; }));
+    // The empty piece between two commas is probed too; nothing follows the last comma.
+    const std::vector<std::string> expected = {"https://a.example", "", "https://c.example"};
+    EXPECT_EQ(login->GetProbes().Urls(), expected);
+    EXPECT_EQ(login->GetSdkDomain(), L"https://support.example");
+    Finish(pinger, "");
+    Finish(pinger, "https://c.example");
+    ASSERT_TRUE(Pump([&] { return login->initSdkCalls > 0; }));
+    EXPECT_EQ(login->GetSdkDomain(), L"https://c.example");
     pinger->Done();
 }
