@@ -1,5 +1,7 @@
 #include "tests/login_meeting/LoginMeetingFixture.h"
 
+#include "tests/login_window/LoginFixture.h"
+
 #include <algorithm>
 
 #include "app/CKernel.h"
@@ -22,10 +24,7 @@ RecordingWarp* RecordingWarp::last = nullptr;
 
 void RoadLogin::Type(const wchar_t* name, const std::wstring& text)
 {
-    SkinUI::CControlUI* edit = Find(name);
-    ASSERT_NE(edit, nullptr) << name;
-    edit->SetText(text.c_str());
-    m_manager.SendNotification(edit, L"textchanged");
+    LoginTest::TypeInto(m_manager, name, text);
 }
 
 MeetingCompanion* RecordingWarp::Make(HWND meetingWindow, LoginUI* login, bool loginOk, const std::string& url)
@@ -99,17 +98,10 @@ void BoxWatcher::Poll()
 
 void LoginMeetingFixture::SetUpTestSuite()
 {
-    IKernel* kernel = CKernel::instance();  // this thread is the UI thread
     if (!room) {
         room = new RecordingRoom;
-        kernel->RegisterService(room);
-        Client::SetCpuIdSource([](std::string& out) {
-            out = "TESTCPU";
-            return true;
-        });
-        kernel->RegisterService(new Client);
+        LoginTest::RegisterLoginServices(room);
     }
-    WindowsBaseTest::EnsureShadowClass();
 }
 
 void LoginMeetingFixture::SetUp()
@@ -143,26 +135,16 @@ void LoginMeetingFixture::TearDown()
 
 bool LoginMeetingFixture::Pump(const std::function<bool()>& done, DWORD timeoutMs)
 {
-    return UiTest::PumpUntil([&] {
-        RunPendingUiTasks();
-        return done();
-    }, timeoutMs);
+    return LoginTest::PumpWithUiTasks(done, timeoutMs);
 }
 
 RoadLogin* LoginMeetingFixture::Open(const std::wstring& commandLine)
 {
-    login = new RoadLogin(commandLine);
-    hwnd = login->CreateNativeWindow(nullptr, LoginUI::kTitle, 0x96C80000, WS_EX_WINDOWEDGE);
-    if (!hwnd) {
-        delete login;
-        login = nullptr;
-        return nullptr;
-    }
-    login->CenterOnOwner();
     const int requests = room->keyRequests;
-    RoadLogin* window = login;
-    if (!Pump([&] { return room->keyRequests > requests && window->GetManager().GetOffscreenBitmap() != nullptr; }))
-        return nullptr;
+    login = new RoadLogin(commandLine);
+    hwnd = LoginTest::OpenLoginWindow(login, [&] { return room->keyRequests > requests; });
+    if (!hwnd)
+        login = nullptr;
     return login;
 }
 
@@ -198,11 +180,7 @@ void LoginMeetingFixture::JoinAs(const std::wstring& number, const std::wstring&
 
 void LoginMeetingFixture::Close()
 {
-    if (hwnd && ::IsWindow(hwnd)) {
-        ::DestroyWindow(hwnd);
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
-    }
+    LoginTest::CloseLoginWindow(hwnd);
     hwnd = nullptr;
     login = nullptr;
 }
