@@ -11,6 +11,7 @@
 
 #include "app/CKernel.h"
 #include "app/OtherInstances.h"
+#include "meeting/MeetingWarp.h"
 #include "sdk/CrashServiceAccess.h"
 #include "sdk/WebEngine.h"
 #include "services/Client.h"
@@ -251,6 +252,8 @@ void App::CheckCrashLog()
 bool App::Run()
 {
     LOG_INFO(L"");
+    // The login window makes the in-meeting companion when a meeting is entered.
+    MeetingCompanion::SetMaker(&MeetingWarp::Create);
     LoginUI* login = new LoginUI;
     const HWND hwnd = login->CreateNativeWindow(
         nullptr, LoginUI::kTitle, WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU,

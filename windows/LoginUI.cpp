@@ -59,6 +59,8 @@ LoginUI::LoginUI()
 LoginUI::~LoginUI()
 {
     Unsubscribe();
+    // The companion window must not call back while the SDK's clean-up destroys it.
+    DetachFromMeeting();
     // The meeting SDK goes with the login window.
     MeetingApp::GetInstance()->Uninitialize();
     if (loadingWnd) {
@@ -195,6 +197,7 @@ void LoginUI::Subscribe()
         MessageBoxUI::Run(owner, Utility::translate(Utf8ToWide(title)), Utility::translate(Utf8ToWide(text)),
                           Utility::translate(Utf8ToWide(button)), MessageBoxNotice);
     });
+    SubscribeMeeting();
     subscribed = true;
 }
 
@@ -205,6 +208,7 @@ void LoginUI::Unsubscribe()
     if (!subscribed)
         return;
     subscribed = false;
+    UnsubscribeMeeting();
     Client::SetNoticeHandler(nullptr);
     IKernel* kernel = CKernel::instance();
     if (IRoomService* room = GetRoomService(kernel)) {
@@ -255,43 +259,6 @@ void LoginUI::RequestSdkKey()
         room->getZoomKey();
 }
 
-// The key reply: until the meeting SDK's start-up takes it over, the window keeps the
-// phone and support addresses and leaves its loading state. The key and secret are
-// not kept here and never logged.
-bool LoginUI::OnGetZoomKeyResult(void* data)
-{
-    LOG_INFO(L"");
-    ++zoomKeyReplies;
-    const auto* info = static_cast<const nlohmann::json*>(data);
-    if (info && info->is_object()) {
-        const std::string code = info->value("code", std::string());
-        LOG_INFO(L"key reply code " << Utf8ToWide(code));
-        if (code == "0") {
-            phoneUri = info->value("PhoneUri", std::string());
-            sdkDomain = Utf8ToWide(info->value("SupportUrl", std::string()));
-            isOpenPhoneLogin = std::atoi(info->value("IsOpenPhoneLogin", std::string("0")).c_str());
-        }
-    }
-    setLoadStatus(false);
-    return true;
-}
-
-bool LoginUI::OnLoginResult(void* data)
-{
-    const auto* outcome = static_cast<const LoginOutcome*>(data);
-    LOG_INFO(L"login result " << (outcome ? outcome->code : -1));
-    if (outcome && outcome->code != 0)
-        setLoadStatus(false);
-    return true;
-}
-
-void LoginUI::Join()
-{
-    // The meeting SDK's start-up sequence signs in and joins from the record.
-    LOG_INFO(L"join asked for meeting " << Utf8ToWide(loginInfo.channelNum) << L" as "
-                                        << Utf8ToWide(loginInfo.displayName));
-}
-
 void LoginUI::DoPhoneLogin()
 {
     LOG_INFO(L"");
@@ -311,6 +278,12 @@ LRESULT LoginUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_SET_LOAD_STATUS:
         setLoadStatus(wParam != 0);
+        break;
+    case WM_INIT_SDK:
+        DoInitSDK();
+        break;
+    case WM_SUPPORT_URL_PROBED:
+        OnSupportUrlProbed(wParam, lParam);
         break;
     default:
         break;
@@ -523,7 +496,8 @@ std::string LoginUI::SavedMeetingPassword(const std::string& number) const
     if (it == saved.end())
         return std::string();
     std::string plain;
-    if (Utility::unprotectForUser(it->second, &plain))
+    const std::string sealed = it->second.compare(0, 6, "dpapi:") == 0 ? it->second.substr(6) : it->second;
+    if (Utility::unprotectForUser(sealed, &plain))
         return plain;
     return Utility::decryptFromBase64(it->second.c_str(), Utility::getAesKey().c_str());
 }

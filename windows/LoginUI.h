@@ -8,6 +8,7 @@
 #include "app/UiDelegate.h"
 #include "services/LoginInfo.h"
 #include "windows/BaseWindow.h"
+#include "windows/SupportProbe.h"
 
 namespace SkinUI {
 class CButtonUI;
@@ -19,6 +20,7 @@ class COptionUI;
 class CVerticalLayoutUI;
 }  // namespace SkinUI
 class GifLoadingUI;
+class MeetingCompanion;
 
 // The login window: the first window of the process and the root of its life. It holds
 // the meeting sign-in page (number, admin password in broadcast mode, name, join
@@ -107,10 +109,36 @@ public:
     void SetSendCodeSeconds(int seconds) { sendCodeSeconds = seconds; }
     int GetZoomKeyReplies() const { return zoomKeyReplies; }
 
+    // ---- Meeting start-up and status (LoginUIMeeting.cpp) ----
+    // The road from the key reply to the join: SDK start-up and authentication, the
+    // back-end sign-in and the SDK's join; then the meeting's status events.
+    virtual void DoInitSDK();
+    bool OnSDKInited(void* ok);        // bool*
+    void DoAuthSDK();
+    bool OnSDKAuthed(void* result);    // 32-bit authentication result*
+    void DoLogin();
+    bool OnJoinSuccessed(void* ok);    // bool*
+    bool OnInMeeting(void* windows);   // HWND[2]*
+    bool OnJoinFailed(void* code);     // 32-bit failure code*, or null
+    bool OnMeetingEnded(void* reason); // 32-bit end reason*
+    // The companion window is gone: the login window comes back unless a new join runs.
+    void DoLeave();
+    int GetSdkState() const { return sdkState; }
+    bool IsJoinPending() const { return joinPending; }
+    int GetAuthRetries() const { return authRetries; }
+    bool IsLoginOk() const { return loginOk; }
+    MeetingCompanion* GetMeetingWarp() const { return meetingWarp; }
+    const std::wstring& GetSdkDomain() const { return sdkDomain; }
+    const SupportProbeBatch& GetProbes() const { return probes; }
+
 protected:
     void OnFinalMessage(HWND hwnd) override;
     // The process's command line (tests give their own).
     virtual std::wstring CommandLineText();
+    // Meeting road: when an update has been downloaded, starts its installer and
+    // answers true (the end of a meeting then changes nothing else). The update
+    // prompts provide it; without them nothing has been downloaded.
+    virtual bool StartDownloadedUpdate() { return false; }
 
 private:
     void OnWindowInit();
@@ -159,6 +187,29 @@ private:
     std::string phoneUri;
     std::wstring sdkDomain;
     int isOpenPhoneLogin = 0;
+
+    // ---- Meeting start-up and status (LoginUIMeeting.cpp) ----
+    void SubscribeMeeting();
+    void UnsubscribeMeeting();
+    void OnSupportUrlProbed(WPARAM wParam, LPARAM lParam);
+    void AfterSdkInited();
+    void ReportInitFailure();
+    void ResetAfterMeeting();
+    void DetachFromMeeting();
+    void RememberMeeting(const std::string& number, const std::string& topic, const std::string& password);
+    // A notice box (title "%[info]", button "%[ok]") owned by this window; false when
+    // the window has gone while the box ran (then nothing of it may be touched).
+    bool ShowNotice(const std::wstring& text);
+    std::wstring appKey;
+    std::wstring appSecret;
+    SupportProbeBatch probes;
+    int sdkState = 0;  // 0 not initialised, 1 initialised, 2 authenticated
+    int authRetries = 0;
+    bool joinPending = false;
+    bool loginOk = false;
+    bool initFailureReported = false;
+    bool initEventSeen = false;
+    MeetingCompanion* meetingWarp = nullptr;
     // Last member: ends first, so deliveries still queued for the UI thread are dropped.
     UiLifetime lifetime;
 };

@@ -19,28 +19,70 @@ std::wstring TextOf(SkinUI::CControlUI* control)
     return control ? Utility::translate(control->GetText().GetData()) : std::wstring(L"<missing>");
 }
 
-void TestLogin::Type(const wchar_t* name, const std::wstring& text)
+void TypeInto(SkinUI::CSkinManager& manager, const wchar_t* name, const std::wstring& text)
 {
-    SkinUI::CControlUI* edit = Find(name);
+    SkinUI::CControlUI* edit = manager.FindControlByName(name);
     ASSERT_NE(edit, nullptr) << name;
     edit->SetText(text.c_str());
-    m_manager.SendNotification(edit, L"textchanged");
+    manager.SendNotification(edit, L"textchanged");
+}
+
+void TestLogin::Type(const wchar_t* name, const std::wstring& text)
+{
+    TypeInto(m_manager, name, text);
+}
+
+void RegisterLoginServices(IRoomService* room)
+{
+    IKernel* kernel = CKernel::instance();  // this thread is the UI thread
+    kernel->RegisterService(room);
+    // No wmic child process: it would outlive a short test.
+    Client::SetCpuIdSource([](std::string& out) {
+        out = "TESTCPU";
+        return true;
+    });
+    kernel->RegisterService(new Client);
+    WindowsBaseTest::EnsureShadowClass();
+}
+
+bool PumpWithUiTasks(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    return UiTest::PumpUntil([&] {
+        RunPendingUiTasks();
+        return done();
+    }, timeoutMs);
+}
+
+HWND OpenLoginWindow(LoginUI* window, const std::function<bool()>& started)
+{
+    const HWND hwnd = window->CreateNativeWindow(nullptr, LoginUI::kTitle, 0x96C80000, WS_EX_WINDOWEDGE);
+    if (!hwnd) {
+        delete window;
+        return nullptr;
+    }
+    window->CenterOnOwner();
+    // Start-up ends with the key request and the first paint.
+    if (!PumpWithUiTasks([&] { return started() && window->GetManager().GetOffscreenBitmap() != nullptr; }))
+        return nullptr;
+    return hwnd;
+}
+
+void CloseLoginWindow(HWND hwnd)
+{
+    if (hwnd && ::IsWindow(hwnd)) {
+        ::DestroyWindow(hwnd);
+        // The window's end posts WM_QUIT: take it, so that it does not end a later loop.
+        MSG msg;
+        ::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    }
 }
 
 void LoginFixture::SetUpTestSuite()
 {
-    IKernel* kernel = CKernel::instance();  // this thread is the UI thread
     if (!room) {
         room = new FakeRoomService;
-        kernel->RegisterService(room);
-        // No wmic child process: it would outlive a short test.
-        Client::SetCpuIdSource([](std::string& out) {
-            out = "TESTCPU";
-            return true;
-        });
-        kernel->RegisterService(new Client);
+        RegisterLoginServices(room);
     }
-    WindowsBaseTest::EnsureShadowClass();
 }
 
 void LoginFixture::SetUp()
@@ -65,10 +107,7 @@ void LoginFixture::TearDown()
 
 bool LoginFixture::Pump(const std::function<bool()>& done, DWORD timeoutMs)
 {
-    return UiTest::PumpUntil([&] {
-        RunPendingUiTasks();
-        return done();
-    }, timeoutMs);
+    return PumpWithUiTasks(done, timeoutMs);
 }
 
 bool LoginFixture::TakeQuit()
@@ -79,29 +118,17 @@ bool LoginFixture::TakeQuit()
 
 TestLogin* LoginFixture::Open(const std::wstring& commandLine)
 {
-    login = new TestLogin(commandLine);
-    hwnd = login->CreateNativeWindow(nullptr, LoginUI::kTitle, 0x96C80000, WS_EX_WINDOWEDGE);
-    if (!hwnd) {
-        delete login;
-        login = nullptr;
-        return nullptr;
-    }
-    login->CenterOnOwner();
-    // Start-up ends with the key request and the first paint.
     const int requests = room->keyRequests;
-    TestLogin* window = login;
-    if (!Pump([&] { return room->keyRequests > requests && window->GetManager().GetOffscreenBitmap() != nullptr; }))
-        return nullptr;
+    login = new TestLogin(commandLine);
+    hwnd = OpenLoginWindow(login, [&] { return room->keyRequests > requests; });
+    if (!hwnd)
+        login = nullptr;
     return login;
 }
 
 void LoginFixture::Close()
 {
-    if (hwnd && ::IsWindow(hwnd)) {
-        ::DestroyWindow(hwnd);
-        // The window's end posts WM_QUIT: take it, so that it does not end a later loop.
-        TakeQuit();
-    }
+    CloseLoginWindow(hwnd);
     hwnd = nullptr;
     login = nullptr;
 }

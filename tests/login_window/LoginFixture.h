@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,19 @@ protected:
 private:
     std::wstring m_commandLine;
 };
+
+// Shared with the other test areas of the login window.
+// Registers the room service and a back-end client that starts no wmic (once).
+void RegisterLoginServices(IRoomService* room);
+// Puts a text into an edit of the window as typing does: the text, then "textchanged".
+void TypeInto(SkinUI::CSkinManager& manager, const wchar_t* name, const std::wstring& text);
+// Pumps, running the kernel's UI-thread tasks too, until `done` holds.
+bool PumpWithUiTasks(const std::function<bool()>& done, DWORD timeoutMs = 5000);
+// Creates the window as the program does and pumps until `started` holds and it has
+// painted; null (the object deleted) when it does not come up.
+HWND OpenLoginWindow(LoginUI* window, const std::function<bool()>& started);
+// Destroys the window if it is still there and takes the quit message its end posts.
+void CloseLoginWindow(HWND hwnd);
 
 // What a control shows: its text with a language placeholder resolved.
 std::wstring TextOf(SkinUI::CControlUI* control);

@@ -225,7 +225,8 @@ TEST_F(LoginWindow, AKeyReplyFromAWorkerIsHandledOnTheUiThread)
     EXPECT_FALSE(login->Find(L"btn_join")->IsEnabled());
     ASSERT_TRUE(Pump([&] { return TestLogin::keyReplies > before; }));
     EXPECT_EQ(TestLogin::replyThread, ::GetCurrentThreadId());
-    EXPECT_TRUE(login->Find(L"btn_join")->IsEnabled());
+    // The reply starts the meeting SDK, which ends the loading state.
+    EXPECT_TRUE(Pump([&] { return login->Find(L"btn_join")->IsEnabled(); }));
 }
 
 TEST_F(LoginWindow, RepliesAfterTheWindowWentTouchNothing)

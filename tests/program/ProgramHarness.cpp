@@ -1,6 +1,7 @@
 #include "ProgramHarness.h"
 
 #include <algorithm>
+#include <regex>
 #include <chrono>
 #include <thread>
 
@@ -102,7 +103,7 @@ TempFolder::~TempFolder()
 }
 
 Program::Program(const std::wstring& appData, const std::vector<std::wstring>& extraEnvironment,
-                 const std::wstring& exePath)
+                 const std::wstring& exePath, const std::wstring& arguments)
 {
     std::vector<std::wstring> entries;
     if (wchar_t* block = GetEnvironmentStringsW()) {
@@ -126,6 +127,8 @@ Program::Program(const std::wstring& appData, const std::vector<std::wstring>& e
 
     const std::wstring exe = exePath.empty() ? BrisvaneExe() : exePath;
     std::wstring command = L"\"" + exe + L"\"";
+    if (!arguments.empty())
+        command += L" " + arguments;
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
@@ -304,4 +307,27 @@ std::wstring Widen(const std::string& text)
     std::wstring out(n, L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
     return out;
+}
+
+std::wstring DataDir(const TempFolder& appData)
+{
+    return appData.Path() + L"\\Velmora";
+}
+
+// This run's log file: the one dated folder below log/ and the one log file in it.
+std::wstring FindLogFile(const TempFolder& appData)
+{
+    const std::wstring logDir = DataDir(appData) + L"\\log";
+    std::wstring found;
+    for (const std::wstring& folder : ListNames(logDir)) {
+        if (!std::regex_match(Narrow(folder), std::regex("\\d{8}")))
+            continue;
+        for (const std::wstring& file : ListNames(logDir + L"\\" + folder)) {
+            const std::string name = Narrow(file);
+            std::smatch m;
+            if (std::regex_match(name, m, std::regex("velmora_info_(\\d{8})\\d{6}\\.log")) && Widen(m[1]) == folder)
+                found = logDir + L"\\" + folder + L"\\" + file;
+        }
+    }
+    return found;
 }

@@ -32,7 +32,7 @@ private:
 class Program {
 public:
     Program(const std::wstring& appData, const std::vector<std::wstring>& extraEnvironment = {},
-            const std::wstring& exe = std::wstring());
+            const std::wstring& exe = std::wstring(), const std::wstring& arguments = std::wstring());
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -65,6 +65,11 @@ private:
 // Under Wine an unhandled exception starts the debugger, whose crash dialog would wait
 // for a person; switches the dialog off in this (throwaway) prefix.
 void QuietCrashes();
+
+// The program's data folder under a test's APPDATA, and this run's log file there: the
+// one dated folder below log/ and the one log file in it (empty when none).
+std::wstring DataDir(const TempFolder& appData);
+std::wstring FindLogFile(const TempFolder& appData);
 
 // File helpers (wide paths).
 bool Exists(const std::wstring& path);

@@ -12,28 +12,6 @@ namespace {
 
 const std::wstring kTitle = L"翠岭星桥登录";
 
-std::wstring DataDir(const TempFolder& appData)
-{
-    return appData.Path() + L"\\Velmora";
-}
-
-// This run's log file: the one dated folder below log/ and the one log file in it.
-std::wstring FindLogFile(const TempFolder& appData)
-{
-    const std::wstring logDir = DataDir(appData) + L"\\log";
-    std::wstring found;
-    for (const std::wstring& folder : ListNames(logDir)) {
-        if (!std::regex_match(Narrow(folder), std::regex("\\d{8}")))
-            continue;
-        for (const std::wstring& file : ListNames(logDir + L"\\" + folder)) {
-            const std::string name = Narrow(file);
-            std::smatch m;
-            if (std::regex_match(name, m, std::regex("velmora_info_(\\d{8})\\d{6}\\.log")) && Widen(m[1]) == folder)
-                found = logDir + L"\\" + folder + L"\\" + file;
-        }
-    }
-    return found;
-}
 
 nlohmann::json ReadJson(const std::wstring& path)
 {

@@ -1,0 +1,145 @@
+// From the key reply to the back-end sign-in: the SDK's start-up (once, with one box
+// when it fails), authentication with its retries, and the join's checks.
+#include <windows.h>
+
+#include "stand_ins/meeting_sdk/StandInControl.h"
+#include "tests/login_meeting/LoginMeetingFixture.h"
+#include "utils/TextFunctions.h"
+#include "utils/Utility.h"
+
+using namespace LoginMeetingTest;
+
+using StartUpRoad = LoginMeetingFixture;
+
+TEST_F(StartUpRoad, KeyRepliesWithoutUsableHostsStillStartTheSdk)
+{
+    const struct {
+        const char* what;
+        bool payload;
+        nlohmann::json reply;
+        const char* domain;  // the web domain the SDK gets
+    } cases[] = {
+        {"no payload", false, nullptr, "https://zoom.us"},
+        {"a refused key", true, {{"code", "1"}, {"SupportUrl", "https://ignored.example"}}, "https://zoom.us"},
+        {"no host list", true, {{"code", "0"}, {"SupportUrl", "https://support.example"}}, "https://support.example"},
+        {"an empty host list", true, {{"code", "0"}, {"SupportUrl", "https://support.example"}, {"SupportUrlList", ""}},
+         "https://support.example"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(Open(), nullptr);
+        EXPECT_FALSE(login->FormEnabled());
+        if (c.payload)
+            FireKey(c.reply);
+        else
+            room->zoomKeyResultEvent.Fire(nullptr);
+        ASSERT_TRUE(Pump([&] { return login->FormEnabled(); }));
+        EXPECT_EQ(login->initSdkCalls, 1);
+        EXPECT_EQ(login->GetSdkState(), 1);
+        const std::vector<std::string> inits = CallsOf("InitSDK(");
+        ASSERT_EQ(inits.size(), 1u);
+        EXPECT_EQ(inits[0].find("InitSDK(\"" + std::string(c.domain) + "\""), 0u) << inits[0];
+        Close();
+        StandIn_Reset();
+    }
+}
+
+TEST_F(StartUpRoad, AFailedStartShowsOneBoxAndClosesTheWindowOnce)
+{
+    ASSERT_NE(Open(), nullptr);
+    StandIn_Set("InitSDK", 3);
+    FireKey({{"code", "0"}});
+    // The window closes itself after the box; the program would end with it.
+    ASSERT_TRUE(Pump([&] { return !::IsWindow(hwnd); }, 10000));
+    MSG quit;
+    EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    hwnd = nullptr;
+    login = nullptr;
+    ASSERT_EQ(boxes->texts.size(), 1u);
+    EXPECT_EQ(boxes->texts[0], L"The program is running");
+}
+
+TEST_F(StartUpRoad, AJoinBeforeTheSdkIsReadyStartsAuthenticatesAndSignsIn)
+{
+    ASSERT_NE(Open(), nullptr);
+    // The form is usable before any key reply once the test frees it.
+    login->setLoadStatus(false);
+    JoinAs(L"86123456789", L"Ada");
+    ASSERT_TRUE(Pump([&] { return room->logins == 1; }));
+    EXPECT_EQ(room->lastLogin.channelNum, "86123456789");
+    EXPECT_EQ(room->lastLogin.displayName, "Ada");
+    EXPECT_EQ(login->GetSdkState(), 2);
+    EXPECT_TRUE(login->IsJoinPending());
+    EXPECT_EQ(CallsOf("InitSDK(").size(), 1u);
+    // The application's own key pair, never the back end's.
+    const std::vector<std::string> auths = CallsOf("auth.2(");
+    ASSERT_EQ(auths.size(), 1u);
+    EXPECT_EQ(Utility::getValue<std::string>("disname", ""), "Ada");
+    EXPECT_TRUE(boxes->texts.empty());
+    // Authenticated once for the window's life: a second join signs in at once.
+    FireLoginResult(0);
+    ASSERT_TRUE(Pump([&] { return StandIn_InMeeting(); }));
+    StandIn_EndMeeting(2);
+    ASSERT_TRUE(Pump([&] { return login->FormEnabled() && LoginVisible(); }));
+    login->Click(L"btn_join");
+    ASSERT_TRUE(Pump([&] { return room->logins == 2; }));
+    EXPECT_EQ(CallsOf("auth.2(").size(), 1u);
+}
+
+TEST_F(StartUpRoad, AnEmptyNumberOrNameShowsItsBoxAndNothingElse)
+{
+    ASSERT_NE(OpenReady(), nullptr);
+    for (const auto& form : {std::make_pair(L"", L"Ada"), std::make_pair(L"861234567", L"")}) {
+        JoinAs(form.first, form.second);
+        ASSERT_TRUE(Pump([&] { return !boxes->texts.empty() && login->FormEnabled(); }));
+        EXPECT_EQ(boxes->texts.back(), L"The meeting number or name is empty");
+        boxes->texts.clear();
+    }
+    EXPECT_FALSE(login->IsJoinPending());
+    EXPECT_TRUE(CallsOf("auth.2(").empty());
+    EXPECT_EQ(room->logins, 0);
+}
+
+TEST_F(StartUpRoad, AuthenticationFailuresRetryThreeTimesThenGiveUp)
+{
+    // Results 1 and 2 ask the back end for the key again; the SDK is up already and
+    // answers its start-up at once, and the road must still come back here.
+    for (int result : {5, 1}) {
+        SCOPED_TRACE(result);
+        ASSERT_NE(OpenReady(), nullptr);
+        StandIn_Set("AuthResult", result);
+        JoinAs(L"861234567", L"Ada");
+        for (int retry = 1; retry <= 3; ++retry) {
+            if (result == 1) {
+                const int requests = room->keyRequests;
+                ASSERT_TRUE(Pump([&] { return room->keyRequests > requests; })) << retry;
+                FireKey({{"code", "0"}, {"SupportUrl", "https://support.example"}});
+            }
+            ASSERT_TRUE(Pump([&] { return static_cast<int>(CallsOf("auth.2(").size()) == retry + 1; })) << retry;
+        }
+        ASSERT_TRUE(Pump([&] { return !boxes->texts.empty() && login->FormEnabled(); }));
+        ASSERT_EQ(boxes->texts.size(), 1u);
+        EXPECT_EQ(boxes->texts[0], L"The network connection timed out, please retry!");
+        EXPECT_EQ(CallsOf("auth.2(").size(), 4u);
+        EXPECT_EQ(CallsOf("InitSDK(").size(), 1u);
+        EXPECT_EQ(login->GetAuthRetries(), 0);
+        EXPECT_EQ(login->GetSdkState(), 1);
+        EXPECT_FALSE(login->IsJoinPending());
+        EXPECT_TRUE(LoginVisible());
+        EXPECT_EQ(room->logins, 0);
+        Close();
+        StandIn_Reset();
+        boxes->texts.clear();
+    }
+}
+
+TEST_F(StartUpRoad, ARefusedAuthenticationRequestFreesTheForm)
+{
+    ASSERT_NE(OpenReady(), nullptr);
+    StandIn_Set("SDKAuth", 1);
+    JoinAs(L"861234567", L"Ada");
+    ASSERT_TRUE(Pump([&] { return !boxes->texts.empty() && login->FormEnabled(); }));
+    EXPECT_EQ(boxes->texts, std::vector<std::wstring>{L"The network connection timed out, please retry!"});
+    EXPECT_FALSE(login->IsJoinPending());
+    EXPECT_EQ(room->logins, 0);
+}

@@ -1,0 +1,17 @@
+// The registry of the in-meeting companion window's maker (set once at start-up).
+#include "windows/MeetingCompanion.h"
+
+namespace {
+MeetingCompanion::Maker g_maker = nullptr;
+}
+
+void MeetingCompanion::SetMaker(Maker maker)
+{
+    g_maker = maker;
+}
+
+MeetingCompanion* MeetingCompanion::Make(HWND meetingWindow, LoginUI* login, bool loginOk,
+                                         const std::string& meetingInfoUrl)
+{
+    return g_maker ? g_maker(meetingWindow, login, loginOk, meetingInfoUrl) : nullptr;
+}
