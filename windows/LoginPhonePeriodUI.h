@@ -47,6 +47,8 @@ public:
 
     const AgendaPeriodInfo& GetPeriod() const { return period; }
     int GetIndex() const { return index; }
+    // The card's own lesson box (each lesson row has a box of that name too).
+    SkinUI::CContainerUI* GetLessonBox() const { return boxLesson; }
 
 private:
     SkinUI::CControlUI* Find(const wchar_t* name);

@@ -280,7 +280,8 @@ void LoginPhoneUI::OnWindowInit()
     ShowCards(todayLessonCount > 0);
 }
 
-// "(n)" of the tab's text becomes the count.
+// "(n)" of the tab's text becomes the count; a language text without the bracket
+// gets "(count)" put behind it, so that the count shows in every language.
 void LoginPhoneUI::SetTabCount(COptionUI* option, int count)
 {
     if (!option)
@@ -289,6 +290,8 @@ void LoginPhoneUI::SetTabCount(COptionUI* option, int count)
     const size_t open = text.find(L'(');
     if (open != std::wstring::npos && open + 1 < text.size())
         text.replace(open + 1, 1, std::to_wstring(count));
+    else
+        text += L"(" + std::to_wstring(count) + L")";
     option->SetText(text.c_str());
 }
 
