@@ -124,6 +124,16 @@ TEST_F(LessonWindow, AReplyWithoutPeriodsShowsTheEmptyPanel)
     SkinUI::CControlUI* total = FindPhone(L"opt_total");
     EXPECT_FALSE(total->IsEnabled());
     EXPECT_EQ(TextOf(total), Utility::translate(L"%[all agenda(m)]") + L"(0)");
+
+    // The empty-agenda picture is drawn (its blue page head), left to be looked at.
+    const HWND window = phone->GetWindowHandle();
+    ::InvalidateRect(window, nullptr, TRUE);
+    ::UpdateWindow(window);
+    const UiTest::Pixels shot = UiTest::CaptureWindow(window);
+    ASSERT_FALSE(shot.Empty());
+    shot.SaveBmp(WindowsBaseTest::PictureFolder() + L"phone_lesson_window_empty.bmp");
+    const RECT picture = FindPhone(L"pic_noperiod")->GetBounds();
+    EXPECT_GT(shot.CountNear(picture, 0x4787FF, 16), 500);
 }
 
 TEST_F(LessonWindow, TheDisplayNameAndTheBadgeComeFromTheNames)
