@@ -405,10 +405,10 @@ TEST_F(LessonWindow, ACaptionWithoutALanguageTextKeepsItsLayoutWidth)
     }
 }
 
-// A picture of the window with cards, left beside the executable to be looked at.
-TEST_F(LessonWindow, PictureOfTheWindowWithCards)
+// Pictures of the window with cards in Chinese and English, left beside the executable to
+// be looked at.
+TEST_F(LessonWindow, PicturesOfTheWindowWithCards)
 {
-    ASSERT_NE(Open(), nullptr);
     const json reply = SignInReply(
         "刘晓燕", "北京协和医院",
         {Item("2026 全国心血管与影像学术年会",
@@ -418,18 +418,28 @@ TEST_F(LessonWindow, PictureOfTheWindowWithCards)
                              Lesson("心力衰竭药物治疗新指南解读", At(0, "09:00:00"), At(0, "09:30:00")),
                              Lesson("讨论与答疑", At(0, "09:40:00"), At(0, "10:00:00"))})}),
                Room("第三会议室", "", "", {Period("晚间专场：病例分享", At(0, "19:00:00"), At(0, "20:30:00"), {})})})});
-    LoginPhoneUI* phone = SignIn(reply);
-    ASSERT_NE(phone, nullptr);
-    const HWND window = phone->GetWindowHandle();
-    ::InvalidateRect(window, nullptr, TRUE);
-    ::UpdateWindow(window);
-    const UiTest::Pixels shot = UiTest::CaptureWindow(window);
-    ASSERT_FALSE(shot.Empty());
-    shot.SaveBmp(WindowsBaseTest::PictureFolder() + L"phone_lesson_window.bmp");
-    // The first card's grey frame and white box, and the blue join button, are drawn.
-    auto* card = Cards().at(0);
-    const RECT frame = card->GetBounds();
-    EXPECT_TRUE(UiTest::PixelIs(shot, frame.left + 5, frame.top + 40, 0xF3F3F3, 6));
-    const RECT join = InCard(card, L"btn_join_period")->GetBounds();
-    EXPECT_GT(shot.CountNear(join, 0x4787FF, 24), (join.right - join.left) * (join.bottom - join.top) / 3);
+    const struct {
+        int language;
+        const wchar_t* file;
+    } looks[] = {{0, L"phone_lesson_window.bmp"}, {1, L"phone_lesson_window_english.bmp"}};
+    for (const auto& look : looks) {
+        ASSERT_TRUE(WindowsBaseTest::LoadLanguage(look.language));
+        ASSERT_NE(Open(), nullptr);
+        LoginPhoneUI* phone = SignIn(reply);
+        ASSERT_NE(phone, nullptr);
+        const HWND window = phone->GetWindowHandle();
+        ::InvalidateRect(window, nullptr, TRUE);
+        ::UpdateWindow(window);
+        const UiTest::Pixels shot = UiTest::CaptureWindow(window);
+        ASSERT_FALSE(shot.Empty());
+        shot.SaveBmp(WindowsBaseTest::PictureFolder() + look.file);
+        // The first card's grey frame and the blue join button are drawn.
+        auto* card = Cards().at(0);
+        const RECT frame = card->GetBounds();
+        EXPECT_TRUE(UiTest::PixelIs(shot, frame.left + 5, frame.top + 40, 0xF3F3F3, 6)) << look.language;
+        const RECT join = InCard(card, L"btn_join_period")->GetBounds();
+        EXPECT_GT(shot.CountNear(join, 0x4787FF, 24), (join.right - join.left) * (join.bottom - join.top) / 3)
+            << look.language;
+        Close();
+    }
 }
