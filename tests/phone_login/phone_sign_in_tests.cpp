@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CKernel.h"
+#include "services/Client.h"
 #include "services/PhoneService.h"
 #include "tests/phone_login/PhoneFixture.h"
 #include "tests/ui_harness/UiHarness.h"
@@ -329,5 +330,39 @@ TEST_F(PhoneSignIn, ASecondSignInReplacesTheWindowWithoutEndingTheProgram)
     // The second window is the one the login window answers to.
     ClickPhone(L"btn_logout");
     ASSERT_TRUE(Pump([&] { return ::IsWindowVisible(hwnd) != FALSE; }));
+    EXPECT_EQ(login->GetPhoneWindow(), nullptr);
+}
+
+// The start-up sequence signs in again by the stored token: success opens the same
+// window, a refused token shows the back end's message and ends the loading state.
+TEST_F(PhoneSignIn, ASignInByTheStoredTokenTakesTheSameRoads)
+{
+    ASSERT_NE(Open(), nullptr);
+    IClient* client = GetClientService(CKernel::instance());
+    Utility::setValue<std::string>("token", fake_backend::kIssuedToken);
+    client->RemoveHeader("token");
+    client->SetHeader("token", fake_backend::kIssuedToken);
+    login->setLoadStatus(true);
+    Phone()->reset();
+    Phone()->phoneLoginByToken();
+    ASSERT_TRUE(Pump([&] {
+        LoginPhoneUI* phone = login->GetPhoneWindow();
+        return phone && ::IsWindowVisible(phone->GetWindowHandle()) != FALSE;
+    }));
+    EXPECT_EQ(login->GetPhoneWindow()->GetPeriods().size(), 4u);
+    EXPECT_FALSE(::IsWindowVisible(hwnd));
+    ClickPhone(L"btn_logout");
+    ASSERT_TRUE(Pump([&] { return ::IsWindowVisible(hwnd) != FALSE && LoginEnabled(); }));
+
+    // The client adds a header beside one of the same name: the old one goes first.
+    client->RemoveHeader("token");
+    client->SetHeader("token", "tk_expired");
+    login->setLoadStatus(true);
+    EventCounter replies(Phone()->sendPhoneCodeResultEvent);
+    const BoxSeen seen = WatchBox([&] { Phone()->phoneLoginByToken(); }, [&] { return replies.Count() == 1; });
+    client->RemoveHeader("token");
+    EXPECT_EQ(seen.kind, 0);
+    EXPECT_EQ(seen.text, L"登录已失效，请重新登录");
+    EXPECT_TRUE(Pump([&] { return LoginEnabled(); }));
     EXPECT_EQ(login->GetPhoneWindow(), nullptr);
 }
