@@ -61,6 +61,12 @@ protected:
         return shown;
     }
     SkinUI::CSkinManager& PhoneManager() { return login->GetPhoneWindow()->GetManager(); }
+    // Lays the window out again and paints it (the cards size themselves on its first paint).
+    static void Settle(LoginPhoneUI* phone)
+    {
+        ::InvalidateRect(phone->GetWindowHandle(), nullptr, TRUE);
+        ::UpdateWindow(phone->GetWindowHandle());
+    }
 };
 
 }  // namespace
@@ -126,10 +132,8 @@ TEST_F(LessonWindow, AReplyWithoutPeriodsShowsTheEmptyPanel)
     EXPECT_EQ(TextOf(total), Utility::translate(L"%[all agenda(m)]") + L"(0)");
 
     // The empty-agenda picture is drawn (its blue page head), left to be looked at.
-    const HWND window = phone->GetWindowHandle();
-    ::InvalidateRect(window, nullptr, TRUE);
-    ::UpdateWindow(window);
-    const UiTest::Pixels shot = UiTest::CaptureWindow(window);
+    Settle(phone);
+    const UiTest::Pixels shot = UiTest::CaptureWindow(phone->GetWindowHandle());
     ASSERT_FALSE(shot.Empty());
     shot.SaveBmp(WindowsBaseTest::PictureFolder() + L"phone_lesson_window_empty.bmp");
     const RECT picture = FindPhone(L"pic_noperiod")->GetBounds();
@@ -240,6 +244,49 @@ TEST_F(LessonWindow, CardsShowTheirPeriodAndAreSizedToTheirLessons)
     EXPECT_EQ(cards[1]->GetLessonBox()->GetFixedHeight(), 1);
     EXPECT_EQ(cards[1]->GetFixedHeight(), 210);
     EXPECT_EQ(cards[0]->QueryInterfaceByName(L"IContainer"), nullptr);
+}
+
+// At every scale a card is as high as what it holds: its lesson rows lie inside the
+// lesson box, the white box inside the card, and the next card starts below it.
+TEST_F(LessonWindow, CardsHoldTheirContentAtEveryScale)
+{
+    const json reply = SignInReply(
+        "刘晓燕", "北京协和医院",
+        {Item("年会", {Room("一厅", "86123456789", "520131",
+                            {Period("上午场", At(0, "08:00:00"), At(0, "11:00:00"), Lessons(0, 3)),
+                             Period("空场", At(0, "12:00:00"), At(0, "13:00:00"), {}),
+                             Period("下午场", At(0, "14:00:00"), At(0, "15:00:00"), Lessons(0, 1))})})});
+    // 1.25: the largest step at which the window (835 high) still fits the 1080-pixel screen.
+    for (float scale : {1.0f, 1.25f}) {
+        BaseWindow::SetScreenScaleForTesting(scale);
+        ASSERT_NE(Open(), nullptr);
+        LoginPhoneUI* phone = SignIn(reply);
+        ASSERT_NE(phone, nullptr) << scale;
+        EXPECT_FLOAT_EQ(phone->GetScale(), scale);
+        Settle(phone);
+        const auto cards = Cards();
+        ASSERT_EQ(cards.size(), 3u);
+        for (size_t i = 0; i < cards.size(); ++i) {
+            const RECT card = cards[i]->GetBounds();
+            const RECT white = InCard(cards[i], L"box_meeting_period")->GetBounds();
+            const RECT lessons = cards[i]->GetLessonBox()->GetBounds();
+            EXPECT_LE(white.bottom, card.bottom) << scale << " card " << i;
+            EXPECT_LE(lessons.bottom, white.bottom) << scale << " card " << i;
+            for (int r = 0; r < cards[i]->GetLessonCount(); ++r) {
+                const RECT row = cards[i]->GetLessonBox()->GetChildAt(r)->GetBounds();
+                EXPECT_GT(row.bottom, row.top) << scale << " card " << i << " row " << r;
+                EXPECT_LE(row.bottom, lessons.bottom) << scale << " card " << i << " row " << r;
+            }
+            if (i + 1 < cards.size())
+                EXPECT_LE(card.bottom, cards[i + 1]->GetBounds().top) << scale << " card " << i;
+        }
+        if (scale > 1.0f) {
+            EXPECT_GT(cards[0]->GetFixedHeight(), 316);
+            const UiTest::Pixels shot = UiTest::CaptureWindow(phone->GetWindowHandle());
+            shot.SaveBmp(WindowsBaseTest::PictureFolder() + L"phone_lesson_window_125.bmp");
+        }
+        Close();
+    }
 }
 
 TEST_F(LessonWindow, TheNumberEditGroupsWhatIsTypedAndStartsFromTheHistory)
@@ -427,10 +474,8 @@ TEST_F(LessonWindow, PicturesOfTheWindowWithCards)
         ASSERT_NE(Open(), nullptr);
         LoginPhoneUI* phone = SignIn(reply);
         ASSERT_NE(phone, nullptr);
-        const HWND window = phone->GetWindowHandle();
-        ::InvalidateRect(window, nullptr, TRUE);
-        ::UpdateWindow(window);
-        const UiTest::Pixels shot = UiTest::CaptureWindow(window);
+        Settle(phone);
+        const UiTest::Pixels shot = UiTest::CaptureWindow(phone->GetWindowHandle());
         ASSERT_FALSE(shot.Empty());
         shot.SaveBmp(WindowsBaseTest::PictureFolder() + look.file);
         // The first card's grey frame and the blue join button are drawn.
