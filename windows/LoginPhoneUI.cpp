@@ -39,12 +39,24 @@ T* FindAs(CSkinManager& manager, const wchar_t* name)
     return dynamic_cast<T*>(manager.FindControlByName(name));
 }
 
+void OpenInBrowser(const std::wstring& url)
+{
+    ::ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
 LoginPhoneUI::PageOpener& Opener()
 {
-    static LoginPhoneUI::PageOpener opener = [](const std::wstring& url) {
-        ::ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    };
+    static LoginPhoneUI::PageOpener opener = &OpenInBrowser;
     return opener;
+}
+
+// The first character of a text (two units for a surrogate pair); empty for none.
+std::wstring FirstCharacter(const std::wstring& text)
+{
+    if (text.empty())
+        return text;
+    const bool pair = text[0] >= 0xD800 && text[0] <= 0xDBFF && text.size() > 1;
+    return text.substr(0, pair ? 2 : 1);
 }
 
 std::string Lower(std::string text)
@@ -118,9 +130,7 @@ bool LoginPhoneUI::CheckPageAddress(const std::string& address, std::string* url
 
 void LoginPhoneUI::SetPageOpener(PageOpener opener)
 {
-    Opener() = opener ? std::move(opener) : PageOpener([](const std::wstring& url) {
-        ::ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    });
+    Opener() = opener ? std::move(opener) : PageOpener(&OpenInBrowser);
 }
 
 LoginPhoneUI::LoginPhoneUI(LoginUI* ownerWindow) : owner(ownerWindow)
@@ -153,11 +163,6 @@ void LoginPhoneUI::OnFinalMessage(HWND hwnd)
     BaseWindow::OnFinalMessage(hwnd);
     windowEvent.Fire(nullptr);
     finished = true;
-}
-
-LRESULT LoginPhoneUI::OnWmNcPaint(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
-{
-    return BaseWindow::OnWmNcPaint(message, wParam, lParam, handled);
 }
 
 LRESULT LoginPhoneUI::OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
@@ -226,7 +231,7 @@ void LoginPhoneUI::InitWindow()
         checkCloseCamara->Select(Utility::getValue<bool>("closecamara", true), true);
 
     if (btnHead)
-        btnHead->SetText(fullName.substr(0, fullName.empty() ? 0 : ((fullName[0] >= 0xD800 && fullName[0] <= 0xDBFF) ? 2 : 1)).c_str());
+        btnHead->SetText(FirstCharacter(fullName).c_str());
 
     int index = 0;
     for (const AgendaPeriodInfo& period : result.periods) {

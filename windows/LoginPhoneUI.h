@@ -42,7 +42,6 @@ public:
     void InitWindow() override;
     void Notify(SkinUI::tagTNotifyUI& msg) override;
     LRESULT OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
-    LRESULT OnWmNcPaint(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
 
     void setLoadStatus(bool loading);
     LoginPhonePeriodUI* AddPeriod(AgendaPeriodInfo period, int index);
