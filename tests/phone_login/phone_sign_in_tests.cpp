@@ -12,7 +12,10 @@
 #include "services/PhoneService.h"
 #include "tests/phone_login/PhoneFixture.h"
 #include "tests/ui_harness/UiHarness.h"
+#include "tests/ui_harness/WindowCapture.h"
+#include "tests/windows_base/WindowsBaseFixture.h"
 #include "ui_framework/controls/CEditUI.h"
+#include "ui_framework/controls/COptionUI.h"
 #include "ui_framework/core/CControlUI.h"
 #include "utils/Utility.h"
 
@@ -67,6 +70,17 @@ TEST_F(PhoneSignIn, TheSendButtonCountsDownAndIsUsableAgainOnTheThirtiethTick)
     WatchBox([&] { ClickLogin(L"btn_phonecode"); }, [&] { return replies.Count() == 1; });
     SkinUI::CControlUI* button = login->Find(L"btn_phonecode");
     ASSERT_EQ(TextOf(button), Retry(30));
+    // The phone page with the count on the button, left to be looked at; the button is
+    // drawn in its disabled grey.
+    auto* phonePage = dynamic_cast<SkinUI::COptionUI*>(login->Find(L"opt_phone"));
+    ASSERT_NE(phonePage, nullptr);
+    phonePage->Select(true, true);
+    ::InvalidateRect(hwnd, nullptr, TRUE);
+    ::UpdateWindow(hwnd);
+    const UiTest::Pixels shot = UiTest::CaptureWindow(hwnd);
+    shot.SaveBmp(WindowsBaseTest::PictureFolder() + L"phone_page_countdown.bmp");
+    const RECT face = button->GetBounds();
+    EXPECT_GT(shot.CountNear(face, 0xB0B0B0, 12), (face.right - face.left) * (face.bottom - face.top) / 3);
     for (int left = 29; left >= 1; --left) {
         ::SendMessageW(hwnd, WM_TIMER, LoginUI::kSendCodeTimerId, 0);
         ASSERT_EQ(TextOf(button), Retry(left));
