@@ -58,6 +58,7 @@ LoginUI::LoginUI()
 
 LoginUI::~LoginUI()
 {
+    ReleasePhoneWindows();
     Unsubscribe();
     // The companion window must not call back while the SDK's clean-up destroys it.
     DetachFromMeeting();
@@ -191,6 +192,7 @@ void LoginUI::Subscribe()
         room->loginResultEvent += MakeUiDelegate<LoginOutcome>(this, &LoginUI::OnLoginResult, lifetime);
         room->zoomKeyResultEvent += MakeUiDelegate<nlohmann::json>(this, &LoginUI::OnGetZoomKeyResult, lifetime);
     }
+    SubscribePhone();
     // The back-end switch's notice is a message box owned by this window.
     HWND owner = m_hWnd;
     Client::SetNoticeHandler([owner](const std::string& title, const std::string& text, const std::string& button) {
@@ -215,6 +217,7 @@ void LoginUI::Unsubscribe()
         room->loginResultEvent -= MakeDelegate(this, &LoginUI::OnLoginResult);
         room->zoomKeyResultEvent -= MakeDelegate(this, &LoginUI::OnGetZoomKeyResult);
     }
+    UnsubscribePhone();
 }
 
 void LoginUI::OnWindowInit()
@@ -259,14 +262,6 @@ void LoginUI::RequestSdkKey()
         room->getZoomKey();
 }
 
-void LoginUI::DoPhoneLogin()
-{
-    LOG_INFO(L"");
-}
-
-void LoginUI::DoSendPhoneCode()
-{
-    LOG_INFO(L"");
 }
 
 // ---------------------------------------------------------------------------------
@@ -275,6 +270,8 @@ void LoginUI::DoSendPhoneCode()
 
 LRESULT LoginUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (HandlePhoneMessage(message, wParam, lParam))
+        return 0;
     switch (message) {
     case WM_SET_LOAD_STATUS:
         setLoadStatus(wParam != 0);
@@ -541,7 +538,11 @@ void LoginUI::UpdateDisplayName(const std::string& utf8Name)
 void LoginUI::VisibleLoginPage(bool show)
 {
     LOG_INFO(L"" << show);
-    ShowNative(show, true);
+    // While the phone window stands in for this one, it is the one shown and hidden.
+    if (phoneWindowShown)
+        ShowPhoneWindow(show);
+    else
+        ShowNative(show, true);
 }
 
 void LoginUI::ShowLoginMode(int mode)
@@ -573,6 +574,7 @@ void LoginUI::ShowLoginMode(int mode)
 void LoginUI::setLoadStatus(bool loading)
 {
     LOG_INFO(L"" << loading);
+    MirrorLoadStatusToPhoneWindow(loading);
     if (loadingWnd) {
         if (loading)
             loadingWnd->StartLoading();

@@ -21,6 +21,7 @@ class CVerticalLayoutUI;
 }  // namespace SkinUI
 class GifLoadingUI;
 class MeetingCompanion;
+class LoginPhoneUI;
 
 // The login window: the first window of the process and the root of its life. It holds
 // the meeting sign-in page (number, admin password in broadcast mode, name, join
@@ -210,6 +211,41 @@ private:
     bool initFailureReported = false;
     bool initEventSeen = false;
     MeetingCompanion* meetingWarp = nullptr;
+    // ---- Phone sign-in (LoginUIPhone.cpp) ----
+public:
+    // Timer of the send-code countdown on this window, and the seconds it counts.
+    static constexpr UINT_PTR kSendCodeTimerId = 1;
+    static constexpr int kSendCodeSeconds = 30;
+    void UpdateSendCodeButton();
+    bool OnSendPhoneCodeResult(void* result);  // PhoneResult*, UI thread
+    bool OnPhoneLoginResult(void* result);     // PhoneResult*, UI thread
+    void OpenPhoneLoginWindow();
+    bool OnPhoneWindowEvent(void* unused);
+    // The current phone window (null when none is up) and whether it stands in for
+    // this window.
+    LoginPhoneUI* GetPhoneWindow() const { return phoneLoginWnd; }
+    bool IsPhoneWindowShown() const { return phoneWindowShown; }
+    int GetSendCodeSeconds() const { return sendCodeSeconds; }
+    // Phone windows replaced or closed whose objects are not freed yet.
+    size_t GetRetiredPhoneWindowCount() const { return retiredPhoneWnds.size(); }
+
+private:
+    static constexpr UINT WM_FREE_PHONE_WINDOWS = WM_APP + 3290;
+    bool HandlePhoneMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void SubscribePhone();
+    void UnsubscribePhone();
+    bool OnRetiredPhoneWindowEvent(void* unused);
+    void RetirePhoneWindow(LoginPhoneUI* window);
+    void FreeFinishedPhoneWindows();
+    void ReleasePhoneWindows();
+    void ShowPhoneBox(const std::wstring& text, const wchar_t* buttonKey, int kind);
+    void ShowPhoneWindow(bool show);
+    void MirrorLoadStatusToPhoneWindow(bool loading);
+    LoginPhoneUI* phoneLoginWnd = nullptr;
+    bool phoneWindowShown = false;
+    std::vector<LoginPhoneUI*> retiredPhoneWnds;
+    // ---- end of phone sign-in ----
+
     // Last member: ends first, so deliveries still queued for the UI thread are dropped.
     UiLifetime lifetime;
 };

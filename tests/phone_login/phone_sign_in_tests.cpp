@@ -1,0 +1,382 @@
+// The login window's phone page against the fake back end: asking for a code, the
+// send button's countdown, the code service's replies, signing in, and the hand-over
+// to the lesson window and back (or the end of the program).
+#include <windows.h>
+
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "app/CKernel.h"
+#include "services/Client.h"
+#include "services/PhoneService.h"
+#include "tests/phone_login/PhoneFixture.h"
+#include "tests/ui_harness/UiHarness.h"
+#include "tests/ui_harness/WindowCapture.h"
+#include "tests/windows_base/WindowsBaseFixture.h"
+#include "ui_framework/controls/CEditUI.h"
+#include "ui_framework/controls/COptionUI.h"
+#include "ui_framework/core/CControlUI.h"
+#include "utils/Utility.h"
+
+using fake_backend::Scenario;
+using nlohmann::json;
+using namespace PhoneTest;
+
+namespace {
+
+class PhoneSignIn : public PhoneFixture {
+protected:
+    IPhoneService* Phone() { return GetPhoneService(CKernel::instance()); }
+    int CodeRequests() { return static_cast<int>(fake->RequestsTo("api/sms/sendCode").size()); }
+    int LoginRequests() { return static_cast<int>(fake->RequestsTo("api/meeting/mobileLogin").size()); }
+    bool LoginEnabled() { return login->Find(L"btn_join")->IsEnabled(); }
+};
+
+std::wstring Retry(int seconds)
+{
+    std::wstring text = Utility::translate(L"%[%d s retry]");
+    text.replace(text.find(L"%d"), 2, std::to_wstring(seconds));
+    return text;
+}
+
+}  // namespace
+
+TEST_F(PhoneSignIn, ANumberTypedWithBlanksAndDashesAsksForACodeWithItsElevenDigits)
+{
+    ASSERT_NE(Open(), nullptr);
+    EventCounter replies(Phone()->sendPhoneCodeResultEvent);
+    Type(login->GetManager(), L"edit_phonenumber", L"138 0013-8000");
+    const BoxSeen seen = WatchBox([&] { ClickLogin(L"btn_phonecode"); }, [&] { return replies.Count() == 1; });
+    EXPECT_FALSE(seen.shown) << seen.text;
+
+    // The number went to the key reply's code address, enciphered, as its 11 digits.
+    const auto requests = fake->RequestsTo("api/sms/sendCode");
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string cipher = json::parse(requests[0].body).value("mobile", std::string());
+    EXPECT_NE(cipher, "13800138000");
+    EXPECT_EQ(Utility::decryptFromBase64(cipher.c_str(), Utility::getAesKey().c_str()), "13800138000");
+    EXPECT_EQ(Utility::getValue<std::string>("PhoneNumber", ""), "13800138000");
+    SkinUI::CControlUI* button = login->Find(L"btn_phonecode");
+    EXPECT_FALSE(button->IsEnabled());
+    EXPECT_EQ(TextOf(button), Retry(30));
+}
+
+TEST_F(PhoneSignIn, TheSendButtonCountsDownAndIsUsableAgainOnTheThirtiethTick)
+{
+    ASSERT_NE(Open(), nullptr);
+    EventCounter replies(Phone()->sendPhoneCodeResultEvent);
+    Type(login->GetManager(), L"edit_phonenumber", L"13800138000");
+    WatchBox([&] { ClickLogin(L"btn_phonecode"); }, [&] { return replies.Count() == 1; });
+    SkinUI::CControlUI* button = login->Find(L"btn_phonecode");
+    ASSERT_EQ(TextOf(button), Retry(30));
+    // The phone page with the count on the button, left to be looked at; the button is
+    // drawn in its disabled grey.
+    auto* phonePage = dynamic_cast<SkinUI::COptionUI*>(login->Find(L"opt_phone"));
+    ASSERT_NE(phonePage, nullptr);
+    phonePage->Select(true, true);
+    ::InvalidateRect(hwnd, nullptr, TRUE);
+    ::UpdateWindow(hwnd);
+    const UiTest::Pixels shot = UiTest::CaptureWindow(hwnd);
+    shot.SaveBmp(WindowsBaseTest::PictureFolder() + L"phone_page_countdown.bmp");
+    const RECT face = button->GetBounds();
+    EXPECT_GT(shot.CountNear(face, 0xB0B0B0, 12), (face.right - face.left) * (face.bottom - face.top) / 3);
+    for (int left = 29; left >= 1; --left) {
+        ::SendMessageW(hwnd, WM_TIMER, LoginUI::kSendCodeTimerId, 0);
+        ASSERT_EQ(TextOf(button), Retry(left));
+        ASSERT_FALSE(button->IsEnabled()) << left;
+        // The loading state's end keeps it disabled while the count runs.
+        login->setLoadStatus(false);
+        ASSERT_FALSE(button->IsEnabled()) << left;
+    }
+    ::SendMessageW(hwnd, WM_TIMER, LoginUI::kSendCodeTimerId, 0);
+    EXPECT_EQ(TextOf(button), Utility::translate(L"%[send code]"));
+    EXPECT_TRUE(button->IsEnabled());
+    EXPECT_EQ(login->GetSendCodeSeconds(), 0);
+    // The window's timer is gone with the count.
+    EXPECT_FALSE(::KillTimer(hwnd, LoginUI::kSendCodeTimerId));
+}
+
+TEST_F(PhoneSignIn, ANumberWithoutElevenDigitsIsRefusedBeforeAnythingIsSent)
+{
+    ASSERT_NE(Open(), nullptr);
+    for (const char* number : {"", "1380013800", "138001380001", "phone"}) {
+        login->GetLoginInfo()->mobile = number;
+        const BoxSeen seen = WatchBox([&] { login->DoSendPhoneCode(); });
+        EXPECT_EQ(seen.kind, 0) << number;
+        EXPECT_EQ(seen.text, Utility::translate(L"%[phone number is wrong]")) << number;
+        EXPECT_EQ(login->GetSendCodeSeconds(), 0) << number;
+    }
+    UiTest::PumpPending();
+    EXPECT_EQ(CodeRequests(), 0);
+    EXPECT_EQ(Utility::getValue<std::string>("PhoneNumber", ""), "");
+    EXPECT_TRUE(login->Find(L"btn_phonecode")->IsEnabled());
+}
+
+// The key reply names where codes are asked for: only the back end's own base, https,
+// or this machine; anything else is refused with a box and nothing is sent.
+TEST_F(PhoneSignIn, TheCodeAddressOfTheKeyReplyIsUsedOnlyWhereItMayLead)
+{
+    const struct {
+        std::string address;  // empty: the fake's own absolute address
+        bool allowed;
+    } cases[] = {
+        {"", true},
+        {"api/sms/sendCode", true},
+        {"http://sms.example.com/velmora/api/sms/sendCode", false},
+        {"ftp://127.0.0.1/velmora/api/sms/sendCode", false},
+        {"javascript:alert(1)", false},
+        {"//sms.example.com/velmora/api/sms/sendCode", false},
+    };
+    for (const auto& c : cases) {
+        fake->ClearScenarios();
+        fake->ClearRequests();
+        if (!c.address.empty())
+            fake->SetScenario("api/program/getZoomKey", Scenario::Patch({{"mobileCodeUri", c.address}}));
+        ASSERT_NE(Open(), nullptr) << c.address;
+        EventCounter replies(Phone()->sendPhoneCodeResultEvent);
+        Type(login->GetManager(), L"edit_phonenumber", L"13800138000");
+        if (c.allowed) {
+            const BoxSeen seen = WatchBox([&] { ClickLogin(L"btn_phonecode"); }, [&] { return replies.Count() == 1; });
+            EXPECT_FALSE(seen.shown) << c.address;
+            EXPECT_EQ(CodeRequests(), 1) << c.address;
+        } else {
+            const BoxSeen seen = WatchBox([&] { ClickLogin(L"btn_phonecode"); });
+            EXPECT_EQ(seen.text, Utility::translate(L"%[address not allowed]")) << c.address;
+            EXPECT_EQ(login->GetSendCodeSeconds(), 0) << c.address;
+            UiTest::PumpPending();
+            EXPECT_EQ(CodeRequests(), 0) << c.address;
+        }
+        Close();
+    }
+}
+
+// Replies of the code service: 0 (or no code at all) shows nothing; 10010 offers to
+// register; anything else shows the back end's message. After a box the loading state
+// ends. Boxes show on the UI thread although the replies arrive on a pool worker.
+TEST_F(PhoneSignIn, EachCodeReplyShowsWhatItShould)
+{
+    ASSERT_NE(Open(), nullptr);
+    const struct {
+        const char* name;
+        std::function<void(IPhoneService*)> fire;  // null: through the fake
+        Scenario reply;
+        int kind;  // -1: no box
+        std::wstring text;
+        const wchar_t* button;
+    } cases[] = {
+        {"code 0", nullptr, Scenario::Envelope(0, "验证码已发送"), -1, L"", nullptr},
+        {"not registered", nullptr, Scenario::Envelope(10010, "该手机号未注册"), 2, L"该手机号未注册", L"%[to regist]"},
+        {"other code", nullptr, Scenario::Envelope(10099, "发送过于频繁，请稍后再试"), 0, L"发送过于频繁，请稍后再试",
+         L"%[ok]"},
+        {"no code key",
+         [](IPhoneService* phone) {
+             std::thread([phone] {
+                 std::string error = "ignored";
+                 PhoneResultMap map;
+                 map["error"] = &error;
+                 phone->sendPhoneCodeResultEvent.Fire(&map);
+             }).join();
+         },
+         Scenario(), -1, L"", nullptr},
+        {"null code",
+         [](IPhoneService* phone) {
+             std::thread([phone] {
+                 PhoneResultMap map;
+                 map["code"] = nullptr;
+                 phone->sendPhoneCodeResultEvent.Fire(&map);
+             }).join();
+         },
+         Scenario(), -1, L"", nullptr},
+    };
+    for (const auto& c : cases) {
+        EventCounter replies(Phone()->sendPhoneCodeResultEvent);
+        login->setLoadStatus(true);
+        ASSERT_FALSE(LoginEnabled());
+        BoxSeen seen;
+        if (c.fire) {
+            seen = WatchBox([&] { c.fire(Phone()); }, [&] { return replies.Count() == 1; });
+        } else {
+            fake->SetScenario("api/sms/sendCode", c.reply);
+            login->GetLoginInfo()->mobile = "13800138000";
+            seen = WatchBox([&] { login->DoSendPhoneCode(); }, [&] { return replies.Count() == 1; });
+        }
+        if (c.kind < 0) {
+            EXPECT_FALSE(seen.shown) << c.name << ": " << seen.text;
+            UiTest::PumpPending();
+            EXPECT_FALSE(LoginEnabled()) << c.name << ": the loading state changed";
+        } else {
+            EXPECT_EQ(seen.kind, c.kind) << c.name;
+            EXPECT_EQ(seen.text, c.text) << c.name;
+            EXPECT_EQ(seen.button, Utility::translate(c.button)) << c.name;
+            EXPECT_TRUE(seen.onTestThread) << c.name;
+            EXPECT_TRUE(Pump([&] { return LoginEnabled(); })) << c.name << ": the loading state stayed";
+        }
+        login->SetSendCodeSeconds(0);
+    }
+}
+
+TEST_F(PhoneSignIn, ASignInIsCheckedCodeFirstThenNumber)
+{
+    ASSERT_NE(Open(), nullptr);
+    const struct {
+        const char* mobile;
+        const char* code;
+        const wchar_t* text;
+    } cases[] = {
+        {"", "", L"%[phone code is null]"},
+        {"13800138000", "", L"%[phone code is null]"},
+        {"1380013800", "246810", L"%[phone number is wrong]"},
+        {"138001380001", "246810", L"%[phone number is wrong]"},
+    };
+    for (const auto& c : cases) {
+        login->GetLoginInfo()->mobile = c.mobile;
+        login->GetLoginInfo()->code = c.code;
+        const BoxSeen seen = WatchBox([&] { login->DoPhoneLogin(); });
+        EXPECT_EQ(seen.kind, 0) << c.mobile << "/" << c.code;
+        EXPECT_EQ(seen.text, Utility::translate(c.text)) << c.mobile << "/" << c.code;
+    }
+    EXPECT_EQ(LoginRequests(), 0);
+}
+
+TEST_F(PhoneSignIn, AWrongCodeSaysSoAndStaysOnTheLoginWindow)
+{
+    ASSERT_NE(Open(), nullptr);
+    EventCounter replies(Phone()->phoneLoginResultEvent);
+    Type(login->GetManager(), L"edit_phonenumber", L"13800138000");
+    Type(login->GetManager(), L"edit_phonecode", L"000000");
+    const BoxSeen seen = WatchBox([&] { ClickLogin(L"btn_login"); }, [&] { return replies.Count() == 1; });
+    EXPECT_EQ(seen.text, Utility::translate(L"%[phone code is wrong]"));
+    EXPECT_TRUE(seen.onTestThread);
+    UiTest::PumpPending();
+    EXPECT_EQ(login->GetPhoneWindow(), nullptr);
+    EXPECT_TRUE(::IsWindowVisible(hwnd));
+}
+
+// A reply with "code", whatever its value, opens the lesson window in place of the
+// login window.
+TEST_F(PhoneSignIn, AReplyWithACodeOpensTheLessonWindowInPlaceOfTheLoginWindow)
+{
+    ASSERT_NE(Open(), nullptr);
+    std::thread([this] {
+        int code = 5;
+        PhoneResultMap map;
+        map["code"] = &code;
+        Phone()->phoneLoginResultEvent.Fire(&map);
+    }).join();
+    ASSERT_TRUE(Pump([&] { return login->GetPhoneWindow() != nullptr; }));
+    LoginPhoneUI* phone = login->GetPhoneWindow();
+    EXPECT_TRUE(Pump([&] { return ::IsWindowVisible(phone->GetWindowHandle()) != FALSE; }));
+    EXPECT_FALSE(::IsWindowVisible(hwnd));
+    EXPECT_TRUE(login->IsPhoneWindowShown());
+    wchar_t title[64] = {};
+    ::GetWindowTextW(phone->GetWindowHandle(), title, 64);
+    EXPECT_EQ(std::wstring(title), Utility::translate(L"%[velmora]"));
+    wchar_t className[64] = {};
+    ::GetClassNameW(phone->GetWindowHandle(), className, 64);
+    EXPECT_EQ(std::wstring(className), L"login_phone");
+}
+
+TEST_F(PhoneSignIn, SigningInStoresTheTokenAndLoggingOutBringsBackTheLoginWindow)
+{
+    ASSERT_NE(Open(), nullptr);
+    LoginPhoneUI* phone = SignIn();
+    ASSERT_NE(phone, nullptr);
+    EXPECT_EQ(Utility::getValue<std::string>("token", ""), fake_backend::kIssuedToken);
+    EXPECT_FALSE(::IsWindowVisible(hwnd));
+    const HWND phoneHwnd = phone->GetWindowHandle();
+
+    ClickPhone(L"btn_logout");
+    ASSERT_TRUE(Pump([&] { return !::IsWindow(phoneHwnd) && login->GetRetiredPhoneWindowCount() == 0; }));
+    EXPECT_EQ(login->GetPhoneWindow(), nullptr);
+    EXPECT_FALSE(login->IsPhoneWindowShown());
+    EXPECT_EQ(Utility::getValue<std::string>("token", "x"), "");
+    EXPECT_TRUE(::IsWindowVisible(hwnd));
+    EXPECT_TRUE(::IsWindow(hwnd));
+    EXPECT_FALSE(TakeQuit());
+    // The code went; the number stays.
+    EXPECT_EQ(login->Find(L"edit_phonecode")->GetText().GetData(), std::wstring());
+    EXPECT_EQ(login->EnteredText(login->Find(L"edit_phonecode")), L"");
+    EXPECT_EQ(login->EnteredText(login->Find(L"edit_phonenumber")), L"138 0013 8000");
+    // The loading state ended, and no longer reaches the gone window.
+    EXPECT_TRUE(LoginEnabled());
+    login->setLoadStatus(true);
+    login->setLoadStatus(false);
+}
+
+TEST_F(PhoneSignIn, ClosingTheLessonWindowWhileSignedInEndsTheProgram)
+{
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_NE(SignIn(), nullptr);
+    const int destroyed = PhoneLogin::destroyed;
+    ClickPhone(L"btn_close");
+    ASSERT_TRUE(Pump([&] { return !::IsWindow(hwnd); }));
+    EXPECT_EQ(PhoneLogin::destroyed, destroyed + 1);
+    EXPECT_TRUE(TakeQuit());
+    EXPECT_EQ(Utility::getValue<std::string>("token", ""), fake_backend::kIssuedToken);
+    hwnd = nullptr;
+    login = nullptr;
+}
+
+// A double click on "log in" brings two replies: the second window replaces the first,
+// whose end neither ends the program nor shows the login window.
+TEST_F(PhoneSignIn, ASecondSignInReplacesTheWindowWithoutEndingTheProgram)
+{
+    ASSERT_NE(Open(), nullptr);
+    LoginPhoneUI* first = SignIn();
+    ASSERT_NE(first, nullptr);
+    const HWND firstHwnd = first->GetWindowHandle();
+    ::PostMessageW(hwnd, LoginUI::WM_OPEN_PHONE_LOGIN_WINDOW, 0, 0);
+    ASSERT_TRUE(Pump([&] {
+        return !::IsWindow(firstHwnd) && login->GetPhoneWindow() && login->GetRetiredPhoneWindowCount() == 0;
+    }));
+    LoginPhoneUI* second = login->GetPhoneWindow();
+    ASSERT_TRUE(Pump([&] { return ::IsWindowVisible(second->GetWindowHandle()) != FALSE; }));
+    // Whatever was still queued has run.
+    UiTest::PumpPending();
+    RunPendingUiTasks();
+    EXPECT_TRUE(::IsWindow(hwnd));
+    EXPECT_FALSE(TakeQuit());
+    EXPECT_FALSE(::IsWindowVisible(hwnd));
+    EXPECT_TRUE(login->IsPhoneWindowShown());
+    EXPECT_EQ(login->GetPhoneWindow(), second);
+
+    // The second window is the one the login window answers to.
+    ClickPhone(L"btn_logout");
+    ASSERT_TRUE(Pump([&] { return ::IsWindowVisible(hwnd) != FALSE; }));
+    EXPECT_EQ(login->GetPhoneWindow(), nullptr);
+}
+
+// The start-up sequence signs in again by the stored token: success opens the same
+// window, a refused token shows the back end's message and ends the loading state.
+TEST_F(PhoneSignIn, ASignInByTheStoredTokenTakesTheSameRoads)
+{
+    ASSERT_NE(Open(), nullptr);
+    IClient* client = GetClientService(CKernel::instance());
+    Utility::setValue<std::string>("token", fake_backend::kIssuedToken);
+    client->RemoveHeader("token");
+    client->SetHeader("token", fake_backend::kIssuedToken);
+    login->setLoadStatus(true);
+    Phone()->reset();
+    Phone()->phoneLoginByToken();
+    ASSERT_TRUE(Pump([&] {
+        LoginPhoneUI* phone = login->GetPhoneWindow();
+        return phone && ::IsWindowVisible(phone->GetWindowHandle()) != FALSE;
+    }));
+    EXPECT_EQ(login->GetPhoneWindow()->GetPeriods().size(), 4u);
+    EXPECT_FALSE(::IsWindowVisible(hwnd));
+    ClickPhone(L"btn_logout");
+    ASSERT_TRUE(Pump([&] { return ::IsWindowVisible(hwnd) != FALSE && LoginEnabled(); }));
+
+    // The client adds a header beside one of the same name: the old one goes first.
+    client->RemoveHeader("token");
+    client->SetHeader("token", "tk_expired");
+    login->setLoadStatus(true);
+    EventCounter replies(Phone()->sendPhoneCodeResultEvent);
+    const BoxSeen seen = WatchBox([&] { Phone()->phoneLoginByToken(); }, [&] { return replies.Count() == 1; });
+    client->RemoveHeader("token");
+    EXPECT_EQ(seen.kind, 0);
+    EXPECT_EQ(seen.text, L"登录已失效，请重新登录");
+    EXPECT_TRUE(Pump([&] { return LoginEnabled(); }));
+    EXPECT_EQ(login->GetPhoneWindow(), nullptr);
+}
