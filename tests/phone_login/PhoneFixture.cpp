@@ -174,9 +174,18 @@ PhoneLogin* PhoneFixture::Open()
     }
     login->CenterOnOwner();
     PhoneLogin* window = login;
-    // Start-up ends with the key reply (the code address is in it) and the first paint.
-    if (!Pump([&] { return window->GetZoomKeyReplies() > 0 && window->GetManager().GetOffscreenBitmap() != nullptr; }))
+    // Start-up ends with the key reply (the code address is in it), the meeting SDK's
+    // start that it leads to, and the first paint.
+    if (!Pump([&] {
+            return window->GetZoomKeyReplies() > 0 && window->GetSdkState() >= 1 &&
+                   window->Find(L"btn_join") && window->Find(L"btn_join")->IsEnabled() &&
+                   window->GetManager().GetOffscreenBitmap() != nullptr;
+        }, 10000)) {
+        ADD_FAILURE() << "start-up did not settle: key replies " << window->GetZoomKeyReplies() << ", SDK state "
+                      << window->GetSdkState() << ", join button "
+                      << (window->Find(L"btn_join") && window->Find(L"btn_join")->IsEnabled() ? "enabled" : "disabled");
         return nullptr;
+    }
     return login;
 }
 
