@@ -10,7 +10,9 @@
 #include "app/CKernel.h"
 #include "sdk/MeetingApp.h"
 #include "services/Client.h"
+#include "services/PhoneService.h"
 #include "services/RoomService.h"
+#include "services/VersionService.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CCheckBoxUI.h"
 #include "ui_framework/controls/CEditUI.h"
@@ -185,10 +187,31 @@ void LoginUI::Subscribe()
     if (subscribed)
         return;
     IKernel* kernel = CKernel::instance();
+    // Every handler runs on the UI thread: an event fired on a pool worker is copied and
+    // handed over (app/UiDelegate.h), and none reaches the window once it has gone.
+    IVersionService* version = GetVersionService(kernel);
+    if (version) {
+        version->newVersionEvent += MakeUiDelegate<VersionInfo>(this, &LoginUI::OnNewVersion, lifetime);
+        version->latestVersionEvent += MakeUiDelegate<void>(this, &LoginUI::OnIsLatestVersion, lifetime);
+        version->downloadFinishedEvent += MakeUiDelegate<std::string>(this, &LoginUI::OnDownloadFinish, lifetime);
+    }
     if (IRoomService* room = GetRoomService(kernel)) {
         room->loginResultEvent += MakeUiDelegate<LoginOutcome>(this, &LoginUI::OnLoginResult, lifetime);
         room->zoomKeyResultEvent += MakeUiDelegate<nlohmann::json>(this, &LoginUI::OnGetZoomKeyResult, lifetime);
     }
+    if (IPhoneService* phone = GetPhoneService(kernel)) {
+        phone->sendPhoneCodeResultEvent +=
+            MakeUiDelegate<PhoneResult, PhoneResultMap>(this, &LoginUI::OnSendPhoneCodeResult, lifetime);
+        phone->phoneLoginResultEvent +=
+            MakeUiDelegate<PhoneResult, PhoneResultMap>(this, &LoginUI::OnPhoneLoginResult, lifetime);
+    }
+    MeetingApp* meeting = MeetingApp::GetInstance();
+    meeting->SdkInitedEvent += MakeUiDelegate<bool>(this, &LoginUI::OnSDKInited, lifetime);
+    meeting->AuthResultEvent += MakeUiDelegate<int>(this, &LoginUI::OnSDKAuthed, lifetime);
+    meeting->InMeetingEvent += MakeUiDelegate<bool>(this, &LoginUI::OnJoinSuccessed, lifetime);
+    meeting->JoinFailedEvent += MakeUiDelegate<int>(this, &LoginUI::OnJoinFailed, lifetime);
+    meeting->MeetingEndedEvent += MakeUiDelegate<int>(this, &LoginUI::OnMeetingEnded, lifetime);
+    meeting->MeetingInfoEvent += MakeUiDelegate<MeetingViews, HWND>(this, &LoginUI::OnInMeeting, lifetime);
     // The back-end switch's notice is a message box owned by this window.
     HWND owner = m_hWnd;
     Client::SetNoticeHandler([owner](const std::string& title, const std::string& text, const std::string& button) {
@@ -196,6 +219,8 @@ void LoginUI::Subscribe()
                           Utility::translate(Utf8ToWide(button)), MessageBoxNotice);
     });
     subscribed = true;
+    if (version)
+        version->checkUpdate(false);
 }
 
 // Every delegate this window added goes with it, so that a reply arriving later finds
@@ -207,10 +232,26 @@ void LoginUI::Unsubscribe()
     subscribed = false;
     Client::SetNoticeHandler(nullptr);
     IKernel* kernel = CKernel::instance();
+    if (IVersionService* version = GetVersionService(kernel)) {
+        version->newVersionEvent -= MakeDelegate(this, &LoginUI::OnNewVersion);
+        version->latestVersionEvent -= MakeDelegate(this, &LoginUI::OnIsLatestVersion);
+        version->downloadFinishedEvent -= MakeDelegate(this, &LoginUI::OnDownloadFinish);
+    }
     if (IRoomService* room = GetRoomService(kernel)) {
         room->loginResultEvent -= MakeDelegate(this, &LoginUI::OnLoginResult);
         room->zoomKeyResultEvent -= MakeDelegate(this, &LoginUI::OnGetZoomKeyResult);
     }
+    if (IPhoneService* phone = GetPhoneService(kernel)) {
+        phone->sendPhoneCodeResultEvent -= MakeDelegate(this, &LoginUI::OnSendPhoneCodeResult);
+        phone->phoneLoginResultEvent -= MakeDelegate(this, &LoginUI::OnPhoneLoginResult);
+    }
+    MeetingApp* meeting = MeetingApp::GetInstance();
+    meeting->SdkInitedEvent -= MakeDelegate(this, &LoginUI::OnSDKInited);
+    meeting->AuthResultEvent -= MakeDelegate(this, &LoginUI::OnSDKAuthed);
+    meeting->InMeetingEvent -= MakeDelegate(this, &LoginUI::OnJoinSuccessed);
+    meeting->JoinFailedEvent -= MakeDelegate(this, &LoginUI::OnJoinFailed);
+    meeting->MeetingEndedEvent -= MakeDelegate(this, &LoginUI::OnMeetingEnded);
+    meeting->MeetingInfoEvent -= MakeDelegate(this, &LoginUI::OnInMeeting);
 }
 
 void LoginUI::OnWindowInit()
@@ -515,17 +556,27 @@ bool LoginUI::OnSelectedHistory(void* data)
 }
 
 // A remembered meeting password: "history2" maps the number to the password, kept
-// protected for the current user; values written before that are AES-enciphered.
+// protected for the current user as the store keeps "token" ("dpapi:" and the
+// protected text; the bare protected text is read too); values written before that
+// are AES-enciphered. A protected value this user cannot open counts as none.
 std::string LoginUI::SavedMeetingPassword(const std::string& number) const
 {
+    static const std::string kProtectedMark = "dpapi:";
     const Utility::StringMap saved = Utility::getValue<Utility::StringMap>("history2", {});
     auto it = saved.find(number);
-    if (it == saved.end())
+    if (it == saved.end() || it->second.empty())
         return std::string();
+    const std::string& value = it->second;
     std::string plain;
-    if (Utility::unprotectForUser(it->second, &plain))
+    if (value.compare(0, kProtectedMark.size(), kProtectedMark) == 0) {
+        if (Utility::unprotectForUser(value.substr(kProtectedMark.size()), &plain))
+            return plain;
+        LOG_ERROR(L"the remembered meeting password cannot be opened by this user");
+        return std::string();
+    }
+    if (Utility::unprotectForUser(value, &plain))
         return plain;
-    return Utility::decryptFromBase64(it->second.c_str(), Utility::getAesKey().c_str());
+    return Utility::decryptFromBase64(value.c_str(), Utility::getAesKey().c_str());
 }
 
 void LoginUI::SetLoginInfo()

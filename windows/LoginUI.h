@@ -107,6 +107,27 @@ public:
     void SetSendCodeSeconds(int seconds) { sendCodeSeconds = seconds; }
     int GetZoomKeyReplies() const { return zoomKeyReplies; }
 
+    // ---- Service and meeting events: subscribed at start-up, all removed when the ----
+    // ---- window goes; each handler runs on the UI thread only (see Subscribe).    ----
+    // The meeting window's two views as the wrapper reports them: the handler reads
+    // static_cast<HWND*>(data)[0] and [1].
+    struct MeetingViews {
+        HWND views[2] = {nullptr, nullptr};
+        MeetingViews() = default;
+        explicit MeetingViews(const HWND& first) : views{first, (&first)[1]} {}
+    };
+    virtual bool OnNewVersion(void* info);             // VersionInfo*, or null: the check failed
+    virtual bool OnIsLatestVersion(void* unused);      // null
+    virtual bool OnDownloadFinish(void* path);         // std::string* package path, or null
+    virtual bool OnSendPhoneCodeResult(void* result);  // PhoneResult*
+    virtual bool OnPhoneLoginResult(void* result);     // PhoneResult*
+    virtual bool OnSDKInited(void* ok);                // bool*
+    virtual bool OnSDKAuthed(void* result);            // int* authentication result, 0 = success
+    virtual bool OnJoinSuccessed(void* inMeeting);     // bool*
+    virtual bool OnJoinFailed(void* code);             // int* failure code, or null
+    virtual bool OnMeetingEnded(void* reason);         // int* end reason
+    virtual bool OnInMeeting(void* views);             // MeetingViews* (HWND[2])
+
 protected:
     void OnFinalMessage(HWND hwnd) override;
     // The process's command line (tests give their own).

@@ -13,6 +13,8 @@ std::atomic<int> TestLogin::keyReplies{0};
 std::atomic<DWORD> TestLogin::replyThread{0};
 std::atomic<int> TestLogin::destroyed{0};
 FakeRoomService* LoginFixture::room = nullptr;
+FakePhoneService* LoginFixture::phone = nullptr;
+FakeVersionService* LoginFixture::version = nullptr;
 
 std::wstring TextOf(SkinUI::CControlUI* control)
 {
@@ -33,6 +35,10 @@ void LoginFixture::SetUpTestSuite()
     if (!room) {
         room = new FakeRoomService;
         kernel->RegisterService(room);
+        phone = new FakePhoneService;
+        kernel->RegisterService(phone);
+        version = new FakeVersionService;
+        kernel->RegisterService(version);
         // No wmic child process: it would outlive a short test.
         Client::SetCpuIdSource([](std::string& out) {
             out = "TESTCPU";
@@ -79,7 +85,12 @@ bool LoginFixture::TakeQuit()
 
 TestLogin* LoginFixture::Open(const std::wstring& commandLine)
 {
-    login = new TestLogin(commandLine);
+    return Open(new TestLogin(commandLine));
+}
+
+TestLogin* LoginFixture::Open(TestLogin* window)
+{
+    login = window;
     hwnd = login->CreateNativeWindow(nullptr, LoginUI::kTitle, 0x96C80000, WS_EX_WINDOWEDGE);
     if (!hwnd) {
         delete login;
@@ -89,7 +100,6 @@ TestLogin* LoginFixture::Open(const std::wstring& commandLine)
     login->CenterOnOwner();
     // Start-up ends with the key request and the first paint.
     const int requests = room->keyRequests;
-    TestLogin* window = login;
     if (!Pump([&] { return room->keyRequests > requests && window->GetManager().GetOffscreenBitmap() != nullptr; }))
         return nullptr;
     return login;

@@ -17,6 +17,7 @@
 #include "tests/windows_base/WindowsBaseFixture.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CEditUI.h"
+#include "ui_framework/controls/CLabelUI.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 #include "windows/GifLoadingUI.h"
@@ -268,6 +269,42 @@ TEST_F(LoginWindow, TheCloseButtonEndsTheProgram)
     login = nullptr;
 }
 
+// Every caption and prompt fits the room its control gives it, in both languages and at
+// the scales the screenshots show: a text wider than that is cut on screen.
+TEST_F(LoginWindow, EveryCaptionAndPromptFitsItsControl)
+{
+    const wchar_t* names[] = {L"edit_meetingnumber", L"edit_adminpsw",    L"edit_disname",
+                              L"edit_phonenumber",   L"edit_phonecode",   L"check_meeting_vbg",
+                              L"check_close_audio",  L"check_close_camara", L"btn_join",
+                              L"btn_login",          L"btn_phonecode",    L"lab_msg",
+                              L"text_version",       L"opt_meeting",      L"opt_phone"};
+    for (int language : {0, 1}) {
+        for (float scale : {1.0f, 1.5f}) {
+            SCOPED_TRACE(testing::Message() << "language " << language << ", scale " << scale);
+            ASSERT_TRUE(WindowsBaseTest::LoadLanguage(language));
+            BaseWindow::SetScreenScaleForTesting(scale);
+            ASSERT_NE(Open(), nullptr);
+            HDC dc = ::GetDC(hwnd);
+            for (const wchar_t* name : names) {
+                SCOPED_TRACE(name);
+                auto* label = login->FindAs<CLabelUI>(name);
+                ASSERT_NE(label, nullptr);
+                const std::wstring text = TextOf(label);
+                ASSERT_FALSE(text.empty());
+                ASSERT_EQ(text.find(L"%["), std::wstring::npos) << "untranslated";
+                HGDIOBJ old = ::SelectObject(dc, login->GetManager().GetFontHandle(label->GetFont()));
+                SIZE size = {};
+                ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+                ::SelectObject(dc, old);
+                const RECT padding = label->GetTextPadding();
+                EXPECT_LE(size.cx, label->GetFixedWidth() - padding.left - padding.right) << WideToUtf8(text);
+            }
+            ::ReleaseDC(hwnd, dc);
+            Close();
+        }
+    }
+}
+
 TEST_F(LoginWindow, LooksRightInChineseAndEnglish)
 {
     const struct {
@@ -277,9 +314,12 @@ TEST_F(LoginWindow, LooksRightInChineseAndEnglish)
         const wchar_t* join;
     } cases[] = {
         {0, 1.0f, L"login_zh_100", L"加入会议"},
-        {1, 1.0f, L"login_en_100", nullptr},
+        {1, 1.0f, L"login_en_100", L"Join meeting"},
         {0, 1.5f, L"login_zh_150", L"加入会议"},
+        {1, 1.5f, L"login_en_150", L"Join meeting"},
     };
+    RECT work;
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         ASSERT_TRUE(WindowsBaseTest::LoadLanguage(c.language));
@@ -288,10 +328,12 @@ TEST_F(LoginWindow, LooksRightInChineseAndEnglish)
         login->setLoadStatus(false);
         UiTest::PumpPending();
         CControlUI* join = login->Find(L"btn_join");
-        if (c.join)
-            EXPECT_EQ(TextOf(join), c.join);
-        // A window taller than the screen takes the largest scale that fits.
-        EXPECT_LE(login->GetScale(), c.scale);
+        EXPECT_EQ(TextOf(join), c.join);
+        // The asked scale when the screen has room for it; else the largest that fits.
+        if (work.bottom - work.top >= static_cast<int>(820 * c.scale))
+            EXPECT_FLOAT_EQ(login->GetScale(), c.scale);
+        else
+            EXPECT_LT(login->GetScale(), c.scale);
         EXPECT_NEAR(login->Find(L"btn_close")->GetFixedWidth(), 18 * login->GetScale(), 1.0);
         const UiTest::Pixels shot = UiTest::CaptureWindow(hwnd);
         ASSERT_FALSE(shot.Empty());
