@@ -137,7 +137,17 @@ void LoginUI::InitWindow()
 
     LOG_INFO(L"********************** SystemInfo Start **********************");
     loginInfo.operatingSystem = Utility::getOperatingSystem();
-    loginInfo.gpu = Utility::getGPU();
+    // The display adapters' query takes hundreds of milliseconds under some drivers: it
+    // runs on a worker, off the way to the first paint, and its answer reaches the record
+    // on the UI thread while the window lives.
+    IKernel* kernel = CKernel::instance();
+    kernel->Invoke([kernel, alive = lifetime.Watch(), this] {
+        std::string gpu = Utility::getGPU();
+        kernel->Invoke([alive, this, gpu] {
+            if (!alive.expired())
+                loginInfo.gpu = gpu;
+        }, true);
+    }, false);
     loginInfo.cpu = Utility::getCPU();
     loginInfo.physicalMemory = Utility::getPhysicalMemory();
     loginInfo.screenPixel = Utility::getScreenPixelToString();

@@ -6,7 +6,11 @@
 #include <string>
 #include <thread>
 
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
+#include <log4cplus/initializer.h>
 #include <nlohmann/json.hpp>
 
 #include "app/CKernel.h"
@@ -255,6 +259,45 @@ TEST_F(LoginWindow, RepliesAfterTheWindowWentTouchNothing)
     EXPECT_EQ(TestLogin::keyReplies, before);
     EXPECT_EQ(room->zoomKeyResultEvent.GetCount(), 0);
     EXPECT_EQ(room->loginResultEvent.GetCount(), 0);
+}
+
+// The road through the form writes the meeting number and the name, and never a
+// password, a code, a token or a key, wherever they came from.
+TEST_F(LoginWindow, LogLinesHoldNoPasswordCodeTokenOrKey)
+{
+    log4cplus::Initializer logging;
+    const std::string logPath = Utility::initLog();
+    ASSERT_FALSE(logPath.empty());
+    Utility::setValue<std::string>("adminpsw", "Adm1nSecret");
+    Utility::setValue<std::string>("token", "T0kenSecret");
+    Utility::setValue<Utility::StringMap>("history2", {{"987654321", "dpapi:" + Utility::protectForUser("Hist0rySecret")}});
+    ASSERT_NE(Open(L"brisvane.exe velmora://join?num=123456789&name=Zhang&psw=L1nkSecret/"), nullptr);
+    std::thread([] {
+        nlohmann::json reply = {{"code", "0"},          {"AppKey", "K3ySecret"},       {"AppSecret", "S3cretSecret"},
+                                {"PhoneUri", "https://x/"}, {"SupportUrl", "https://y"}, {"IsOpenPhoneLogin", "1"}};
+        room->zoomKeyResultEvent.Fire(&reply);
+    }).join();
+    ASSERT_TRUE(Pump([&] { return login->Find(L"btn_join")->IsEnabled(); }));
+    login->Send(L"btn_join", L"click");
+    login->Type(L"edit_meetingnumber", L"987654321");
+    login->HandleDefaultKey(VK_RETURN);
+    login->Type(L"edit_phonenumber", L"13800138000");
+    login->Type(L"edit_phonecode", L"C0de9876");
+    login->Send(L"btn_phonecode", L"click");
+    login->Send(L"btn_login", L"click");
+    ASSERT_EQ(login->GetLoginInfo()->meetingPassword, "Hist0rySecret");
+    ASSERT_EQ(login->GetLoginInfo()->code, "C0de9876");
+    Close();
+
+    std::ifstream in(logPath, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    EXPECT_NE(log.find("123456789"), std::string::npos);
+    EXPECT_NE(log.find("Zhang"), std::string::npos);
+    for (const char* secret : {"Adm1nSecret", "T0kenSecret", "Hist0rySecret", "L1nkSecret", "K3ySecret", "S3cretSecret",
+                               "C0de9876"})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
 TEST_F(LoginWindow, TheCloseButtonEndsTheProgram)
