@@ -41,6 +41,13 @@ T* FindAs(CSkinManager& manager, const wchar_t* name)
     return dynamic_cast<T*>(manager.FindControlByName(name));
 }
 
+// The display adapters do not change while the program runs: described once.
+const std::string& AdapterDescription()
+{
+    static const std::string* text = new std::string(Utility::getGPU());
+    return *text;
+}
+
 bool IsAllDigits(const std::wstring& text)
 {
     if (text.empty())
@@ -137,17 +144,7 @@ void LoginUI::InitWindow()
 
     LOG_INFO(L"********************** SystemInfo Start **********************");
     loginInfo.operatingSystem = Utility::getOperatingSystem();
-    // The display adapters' query takes hundreds of milliseconds under some drivers: it
-    // runs on a worker, off the way to the first paint, and its answer reaches the record
-    // on the UI thread while the window lives.
-    IKernel* kernel = CKernel::instance();
-    kernel->Invoke([kernel, alive = lifetime.Watch(), this] {
-        std::string gpu = Utility::getGPU();
-        kernel->Invoke([alive, this, gpu] {
-            if (!alive.expired())
-                loginInfo.gpu = gpu;
-        }, true);
-    }, false);
+    // The display adapters are described once the window is on the screen (OnWindowInit).
     loginInfo.cpu = Utility::getCPU();
     loginInfo.physicalMemory = Utility::getPhysicalMemory();
     loginInfo.screenPixel = Utility::getScreenPixelToString();
@@ -294,6 +291,14 @@ void LoginUI::OnWindowInit()
     }
 
     RequestSdkKey();
+
+    // The display adapters' query takes hundreds of milliseconds under some drivers: it
+    // runs once this first paint is done (a task for the UI thread runs after the paint
+    // in progress), while the window waits for the key reply anyway.
+    CKernel::instance()->Invoke([alive = lifetime.Watch(), this] {
+        if (!alive.expired())
+            loginInfo.gpu = AdapterDescription();
+    }, true);
 }
 
 void LoginUI::RequestSdkKey()

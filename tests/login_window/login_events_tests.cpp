@@ -15,6 +15,7 @@
 #include "sdk/MeetingApp.h"
 #include "tests/login_window/LoginFixture.h"
 #include "tests/ui_harness/UiHarness.h"
+#include "utils/Utility.h"
 
 using namespace LoginTest;
 
@@ -327,4 +328,20 @@ TEST_F(LoginEvents, TheWindowsOwnMessagesGoOnToTheFramework)
     // None of them left the form frozen or hid the window.
     EXPECT_TRUE(login->Find(L"btn_join")->IsEnabled());
     EXPECT_TRUE(::IsWindowVisible(hwnd));
+}
+
+TEST_F(LoginEvents, TheDisplayAdaptersAreDescribedOnlyAfterTheFirstPaint)
+{
+    // The description is also written to the crash record: a mark there shows whether
+    // it was made yet.
+    Utility::setCrash<std::string>("GPU", "not yet");
+    login = new ObservedLogin;
+    hwnd = login->CreateNativeWindow(nullptr, LoginUI::kTitle, 0x96C80000, WS_EX_WINDOWEDGE);
+    ASSERT_NE(hwnd, nullptr);
+    // Up to the first paint, nothing has asked the adapters.
+    ASSERT_TRUE(UiTest::PumpUntil([&] { return login->GetManager().GetOffscreenBitmap() != nullptr; }));
+    EXPECT_EQ(Utility::getCrash<std::string>("GPU", ""), "not yet");
+    // Then the UI thread's next task does.
+    ASSERT_TRUE(Pump([&] { return Utility::getCrash<std::string>("GPU", "") != "not yet"; }));
+    EXPECT_EQ(login->GetLoginInfo()->gpu, Utility::getCrash<std::string>("GPU", "?"));
 }
