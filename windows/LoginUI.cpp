@@ -265,7 +265,12 @@ void LoginUI::OnWindowInit()
 {
     LOG_INFO(L"windowinit");
     ScaleControls();
-    ShowShadow(true);
+    // The shadow is drawn once the window itself is on the screen (a task for the UI
+    // thread runs after the paint in progress).
+    CKernel::instance()->Invoke([alive = lifetime.Watch(), this] {
+        if (!alive.expired())
+            ShowShadow(true);
+    }, true);
 
     loadingWnd = new GifLoadingUI(GetScale(), m_hWnd, kLoadingFrameMs);
     if (loadingWnd->CreateNativeWindow(m_hWnd, L"loading", kChildStyle, WS_EX_WINDOWEDGE))

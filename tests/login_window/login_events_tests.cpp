@@ -16,6 +16,7 @@
 #include "tests/login_window/LoginFixture.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "utils/Utility.h"
+#include "windows/CWndShadow.h"
 
 using namespace LoginTest;
 
@@ -330,7 +331,7 @@ TEST_F(LoginEvents, TheWindowsOwnMessagesGoOnToTheFramework)
     EXPECT_TRUE(::IsWindowVisible(hwnd));
 }
 
-TEST_F(LoginEvents, TheDisplayAdaptersAreDescribedOnlyAfterTheFirstPaint)
+TEST_F(LoginEvents, TheShadowAndTheAdapterQueryComeAfterTheFirstPaint)
 {
     // The description is also written to the crash record: a mark there shows whether
     // it was made yet.
@@ -338,10 +339,13 @@ TEST_F(LoginEvents, TheDisplayAdaptersAreDescribedOnlyAfterTheFirstPaint)
     login = new ObservedLogin;
     hwnd = login->CreateNativeWindow(nullptr, LoginUI::kTitle, 0x96C80000, WS_EX_WINDOWEDGE);
     ASSERT_NE(hwnd, nullptr);
-    // Up to the first paint, nothing has asked the adapters.
+    // Up to the first paint, nothing has asked the adapters, and the shadow has no extent.
     ASSERT_TRUE(UiTest::PumpUntil([&] { return login->GetManager().GetOffscreenBitmap() != nullptr; }));
     EXPECT_EQ(Utility::getCrash<std::string>("GPU", ""), "not yet");
-    // Then the UI thread's next task does.
-    ASSERT_TRUE(Pump([&] { return Utility::getCrash<std::string>("GPU", "") != "not yet"; }));
+    EXPECT_EQ(login->GetShadow().GetLook().size, 0);
+    // Then the UI thread's next tasks do both.
+    ASSERT_TRUE(Pump([&] {
+        return Utility::getCrash<std::string>("GPU", "") != "not yet" && login->GetShadow().GetLook().size == 10;
+    }));
     EXPECT_EQ(login->GetLoginInfo()->gpu, Utility::getCrash<std::string>("GPU", "?"));
 }
