@@ -45,70 +45,26 @@ public:
         std::lock_guard<std::mutex> hold(lock);
         return calls.size();
     }
-    template <class T>
-    static std::string Text(void* data)
-    {
-        return data ? std::to_string(*static_cast<T*>(data)) : "null";
-    }
 
-    bool OnNewVersion(void* d) override
-    {
-        Note("newVersion", d ? static_cast<VersionInfo*>(d)->version : "null");
-        return true;
+    // Each handler notes its event and what its payload said.
+#define OBSERVE(handler, event, text)  \
+    bool handler(void* d) override     \
+    {                                  \
+        Note(event, d ? text : "null"); \
+        return true;                   \
     }
-    bool OnIsLatestVersion(void* d) override
-    {
-        Note("latestVersion", d ? "set" : "null");
-        return true;
-    }
-    bool OnDownloadFinish(void* d) override
-    {
-        Note("downloadFinished", d ? *static_cast<std::string*>(d) : "null");
-        return true;
-    }
-    bool OnSendPhoneCodeResult(void* d) override
-    {
-        Note("sendCode", Phone(d));
-        return true;
-    }
-    bool OnPhoneLoginResult(void* d) override
-    {
-        Note("phoneLogin", Phone(d));
-        return true;
-    }
-    bool OnSDKInited(void* d) override
-    {
-        Note("sdkInited", Text<bool>(d));
-        return true;
-    }
-    bool OnSDKAuthed(void* d) override
-    {
-        Note("sdkAuthed", Text<int>(d));
-        return true;
-    }
-    bool OnJoinSuccessed(void* d) override
-    {
-        Note("inMeeting", Text<bool>(d));
-        return true;
-    }
-    bool OnJoinFailed(void* d) override
-    {
-        Note("joinFailed", Text<int>(d));
-        return true;
-    }
-    bool OnMeetingEnded(void* d) override
-    {
-        Note("meetingEnded", Text<int>(d));
-        return true;
-    }
-    bool OnInMeeting(void* d) override
-    {
-        const HWND* views = static_cast<HWND*>(d);
-        Note("meetingInfo", views ? std::to_string(reinterpret_cast<uintptr_t>(views[0])) + "," +
-                                        std::to_string(reinterpret_cast<uintptr_t>(views[1]))
-                                  : "null");
-        return true;
-    }
+    OBSERVE(OnNewVersion, "newVersion", static_cast<VersionInfo*>(d)->version)
+    OBSERVE(OnIsLatestVersion, "latestVersion", "set")
+    OBSERVE(OnDownloadFinish, "downloadFinished", *static_cast<std::string*>(d))
+    OBSERVE(OnSendPhoneCodeResult, "sendCode", Phone(d))
+    OBSERVE(OnPhoneLoginResult, "phoneLogin", Phone(d))
+    OBSERVE(OnSDKInited, "sdkInited", std::to_string(*static_cast<bool*>(d)))
+    OBSERVE(OnSDKAuthed, "sdkAuthed", std::to_string(*static_cast<int*>(d)))
+    OBSERVE(OnJoinSuccessed, "inMeeting", std::to_string(*static_cast<bool*>(d)))
+    OBSERVE(OnJoinFailed, "joinFailed", std::to_string(*static_cast<int*>(d)))
+    OBSERVE(OnMeetingEnded, "meetingEnded", std::to_string(*static_cast<int*>(d)))
+    OBSERVE(OnInMeeting, "meetingInfo", Views(static_cast<HWND*>(d)))
+#undef OBSERVE
 
     LRESULT HandleOtherMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override
     {
@@ -117,10 +73,13 @@ public:
     }
 
 private:
+    static std::string Views(const HWND* views)
+    {
+        return std::to_string(reinterpret_cast<uintptr_t>(views[0])) + "," +
+               std::to_string(reinterpret_cast<uintptr_t>(views[1]));
+    }
     static std::string Phone(void* d)
     {
-        if (!d)
-            return "null";
         const auto* result = static_cast<PhoneResult*>(d);
         return (result->hasCode ? std::to_string(result->code) : "-") + "/" + (result->hasError ? result->error : "-");
     }

@@ -21,18 +21,6 @@ namespace {
 
 constexpr int kOpenings = 200;
 
-double Now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    ::QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
 double Percentile(std::vector<double> v, double p)
 {
     std::sort(v.begin(), v.end());
@@ -58,7 +46,7 @@ void TakeQuit()
 double OpenAndCloseLogin(FakeRoomService* room)
 {
     const int requests = room->keyRequests;
-    const double start = Now();
+    const double start = UiTest::NowMs();
     auto* login = new TestLogin;
     HWND hwnd = login->CreateNativeWindow(nullptr, LoginUI::kTitle, 0x96C80000, WS_EX_WINDOWEDGE);
     if (!hwnd) {
@@ -70,7 +58,7 @@ double OpenAndCloseLogin(FakeRoomService* room)
         return room->keyRequests > requests && login->GetManager().GetOffscreenBitmap() != nullptr &&
                !::GetUpdateRect(hwnd, nullptr, FALSE);
     });
-    const double elapsed = Now() - start;
+    const double elapsed = UiTest::NowMs() - start;
     ::DestroyWindow(hwnd);
     TakeQuit();
     RunPendingUiTasks();
@@ -78,35 +66,14 @@ double OpenAndCloseLogin(FakeRoomService* room)
     return painted ? elapsed : -1;
 }
 
-LRESULT CALLBACK BareProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_PAINT) {
-        PAINTSTRUCT ps;
-        HDC hdc = ::BeginPaint(hwnd, &ps);
-        ::FillRect(hdc, &ps.rcPaint, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-        ::EndPaint(hwnd, &ps);
-        return 0;
-    }
-    return ::DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
 double OpenAndCloseBare()
 {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = BareProc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"LoginBenchBare";
-        ::RegisterClassW(&wc);
-        registered = true;
-    }
-    const double start = Now();
-    HWND hwnd = ::CreateWindowExW(0, L"LoginBenchBare", L"bare", WS_POPUP | WS_VISIBLE, 100, 40, 650, 820, nullptr,
-                                  nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    const bool painted = UiTest::PumpUntil([&] { return !::GetUpdateRect(hwnd, nullptr, FALSE); }, 10000);
-    const double elapsed = Now() - start;
-    ::DestroyWindow(hwnd);
+    const double start = UiTest::NowMs();
+    HWND hwnd = UiTest::CreatePlainWindow(100, 40, 650, 820);
+    const bool painted = hwnd && UiTest::PumpUntil([&] { return !::GetUpdateRect(hwnd, nullptr, FALSE); }, 10000);
+    const double elapsed = UiTest::NowMs() - start;
+    if (hwnd)
+        ::DestroyWindow(hwnd);
     return painted ? elapsed : -1;
 }
 
