@@ -61,6 +61,42 @@ LRESULT BaseWindow::HandleDefaultKey(WPARAM key)
     return WindowImplBase::HandleDefaultKey(key);
 }
 
+namespace {
+// A visible, enabled window that `owner` owns: the modal box that disabled it.
+bool OwnsRunningModalWindow(HWND owner)
+{
+    struct Search {
+        HWND owner;
+        bool found;
+    } search = {owner, false};
+    ::EnumThreadWindows(
+        ::GetWindowThreadProcessId(owner, nullptr),
+        [](HWND hwnd, LPARAM lParam) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lParam);
+            if (::GetWindow(hwnd, GW_OWNER) == s->owner && ::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd)) {
+                s->found = true;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+}  // namespace
+
+// While a box owned by this window runs modally (the window is disabled meanwhile), a
+// handler of this window waits in the box's loop: a close now (WM_CLOSE still arrives
+// from the task bar, or posted by code) would free the window under that handler. It
+// is refused, as Windows refuses input to a window behind a modal box.
+LRESULT BaseWindow::OnWmClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    if (m_hWnd && !::IsWindowEnabled(m_hWnd) && OwnsRunningModalWindow(m_hWnd)) {
+        handled = TRUE;
+        return 0;
+    }
+    return WindowImplBase::OnWmClose(message, wParam, lParam, handled);
+}
+
 LRESULT BaseWindow::PassToNative(UINT message, WPARAM wParam, LPARAM lParam)
 {
     return CWindowWnd::ProcessMessage(message, wParam, lParam);

@@ -3,6 +3,7 @@
 // went, the end of the program, and what the window looks like.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "app/CKernel.h"
 #include "services/Client.h"
 #include "tests/login_window/LoginFixture.h"
+#include "tests/ui_harness/ModalScript.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
@@ -298,6 +300,50 @@ TEST_F(LoginWindow, LogLinesHoldNoPasswordCodeTokenOrKey)
     for (const char* secret : {"Adm1nSecret", "T0kenSecret", "Hist0rySecret", "L1nkSecret", "K3ySecret", "S3cretSecret",
                                "C0de9876"})
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+// The test-server notice is a box owned by the window and run from inside the logo's
+// click handler: a close asked for meanwhile (the close button, or WM_CLOSE as the
+// task bar sends it) must not free the window under that handler.
+TEST_F(LoginWindow, CloseClickedDuringABoxLeavesTheWindowStanding)
+{
+    ASSERT_NE(Open(), nullptr);
+    login->setLoadStatus(false);
+    const int destroyed = TestLogin::destroyed;
+    std::unique_ptr<UiTest::ScriptedStep> answer;
+    bool ownerDisabled = false;
+    UiTest::ScriptedStep closeMeanwhile(
+        [&] {
+            HWND box = ::FindWindowW(L"Velmora", nullptr);
+            return box && ::IsWindowVisible(box) && UiTest::TopSkinManager() != nullptr;
+        },
+        [&] {
+            ownerDisabled = !::IsWindowEnabled(hwnd);
+            const RECT close = login->Find(L"btn_close")->GetBounds();
+            const LPARAM at = MAKELPARAM((close.left + close.right) / 2, (close.top + close.bottom) / 2);
+            ::PostMessageW(hwnd, WM_MOUSEMOVE, 0, at);
+            ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            ::PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
+            ::PostMessageW(hwnd, WM_CLOSE, 1, 0);
+            answer = UiTest::ClickWhenShown(L"btn_ok_0");
+        });
+    for (int i = 0; i < 5; ++i)
+        login->Send(L"btn_logo", L"click");
+    ASSERT_TRUE(closeMeanwhile.Ran());
+    EXPECT_TRUE(answer && answer->Ran());
+    UiTest::PumpPending();
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_EQ(TestLogin::destroyed, destroyed);
+    ASSERT_TRUE(::IsWindow(hwnd));
+    EXPECT_TRUE(login->IsDebugMode());
+    EXPECT_TRUE(::IsWindowEnabled(hwnd));
+    // Once the box has gone, the close button closes as ever.
+    login->Send(L"btn_close", L"click");
+    ASSERT_TRUE(Pump([&] { return !::IsWindow(hwnd); }));
+    EXPECT_EQ(TestLogin::destroyed, destroyed + 1);
+    TakeQuit();
+    hwnd = nullptr;
+    login = nullptr;
 }
 
 TEST_F(LoginWindow, TheCloseButtonEndsTheProgram)
