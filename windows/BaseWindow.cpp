@@ -62,24 +62,27 @@ LRESULT BaseWindow::HandleDefaultKey(WPARAM key)
 }
 
 namespace {
+struct OwnedSearch {
+    HWND owner;
+    bool found;
+};
+
+BOOL CALLBACK FindRunningOwned(HWND hwnd, LPARAM lParam)
+{
+    auto* search = reinterpret_cast<OwnedSearch*>(lParam);
+    if (::GetWindow(hwnd, GW_OWNER) == search->owner && ::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd)) {
+        search->found = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // A visible, enabled window that `owner` owns: the modal box that disabled it.
 bool OwnsRunningModalWindow(HWND owner)
 {
-    struct Search {
-        HWND owner;
-        bool found;
-    } search = {owner, false};
-    ::EnumThreadWindows(
-        ::GetWindowThreadProcessId(owner, nullptr),
-        [](HWND hwnd, LPARAM lParam) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lParam);
-            if (::GetWindow(hwnd, GW_OWNER) == s->owner && ::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd)) {
-                s->found = true;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    OwnedSearch search = {owner, false};
+    ::EnumThreadWindows(::GetWindowThreadProcessId(owner, nullptr), FindRunningOwned,
+                        reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 }  // namespace
