@@ -14,7 +14,9 @@ brisvane_env_cleanup() {
 brisvane_start_xvfb() {
   local n=90
   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  # The tests expect 1920x1080 (the overlay's placement); BRISVANE_XVFB_SCREEN=1920x1440x24
+  # gives the login window room for scale 1.5 (650 x 820 becomes 975 x 1230) to look at.
+  Xvfb ":$n" -screen 0 "${BRISVANE_XVFB_SCREEN:-1920x1080x24}" -nolisten tcp >/dev/null 2>&1 &
   BRISVANE_XVFB_PID=$!
   export DISPLAY=":$n"
   for _ in $(seq 1 100); do

@@ -61,6 +61,45 @@ LRESULT BaseWindow::HandleDefaultKey(WPARAM key)
     return WindowImplBase::HandleDefaultKey(key);
 }
 
+namespace {
+struct OwnedSearch {
+    HWND owner;
+    bool found;
+};
+
+BOOL CALLBACK FindRunningOwned(HWND hwnd, LPARAM lParam)
+{
+    auto* search = reinterpret_cast<OwnedSearch*>(lParam);
+    if (::GetWindow(hwnd, GW_OWNER) == search->owner && ::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd)) {
+        search->found = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A visible, enabled window that `owner` owns: the modal box that disabled it.
+bool OwnsRunningModalWindow(HWND owner)
+{
+    OwnedSearch search = {owner, false};
+    ::EnumThreadWindows(::GetWindowThreadProcessId(owner, nullptr), FindRunningOwned,
+                        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+}  // namespace
+
+// While a box owned by this window runs modally (the window is disabled meanwhile), a
+// handler of this window waits in the box's loop: a close now (WM_CLOSE still arrives
+// from the task bar, or posted by code) would free the window under that handler. It
+// is refused, as Windows refuses input to a window behind a modal box.
+LRESULT BaseWindow::OnWmClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    if (m_hWnd && !::IsWindowEnabled(m_hWnd) && OwnsRunningModalWindow(m_hWnd)) {
+        handled = TRUE;
+        return 0;
+    }
+    return WindowImplBase::OnWmClose(message, wParam, lParam, handled);
+}
+
 LRESULT BaseWindow::PassToNative(UINT message, WPARAM wParam, LPARAM lParam)
 {
     return CWindowWnd::ProcessMessage(message, wParam, lParam);

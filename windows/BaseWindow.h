@@ -66,6 +66,8 @@ public:
     LRESULT OnWmNcPaint(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
     LRESULT OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
     LRESULT OnWmCreate(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+    // A close asked for while a box this window owns runs modally is refused.
+    LRESULT OnWmClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
 
 protected:
     LRESULT PassToNative(UINT message, WPARAM wParam, LPARAM lParam);

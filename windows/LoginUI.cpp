@@ -10,7 +10,9 @@
 #include "app/CKernel.h"
 #include "sdk/MeetingApp.h"
 #include "services/Client.h"
+#include "services/PhoneService.h"
 #include "services/RoomService.h"
+#include "services/VersionService.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CCheckBoxUI.h"
 #include "ui_framework/controls/CEditUI.h"
@@ -37,6 +39,13 @@ template <class T>
 T* FindAs(CSkinManager& manager, const wchar_t* name)
 {
     return dynamic_cast<T*>(manager.FindControlByName(name));
+}
+
+// The display adapters do not change while the program runs: described once.
+const std::string& AdapterDescription()
+{
+    static const std::string* text = new std::string(Utility::getGPU());
+    return *text;
 }
 
 bool IsAllDigits(const std::wstring& text)
@@ -138,7 +147,7 @@ void LoginUI::InitWindow()
 
     LOG_INFO(L"********************** SystemInfo Start **********************");
     loginInfo.operatingSystem = Utility::getOperatingSystem();
-    loginInfo.gpu = Utility::getGPU();
+    // The display adapters are described once the window is on the screen (OnWindowInit).
     loginInfo.cpu = Utility::getCPU();
     loginInfo.physicalMemory = Utility::getPhysicalMemory();
     loginInfo.screenPixel = Utility::getScreenPixelToString();
@@ -188,6 +197,14 @@ void LoginUI::Subscribe()
     if (subscribed)
         return;
     IKernel* kernel = CKernel::instance();
+    // Every handler runs on the UI thread: an event fired on a pool worker is copied and
+    // handed over (app/UiDelegate.h), and none reaches the window once it has gone.
+    IVersionService* version = GetVersionService(kernel);
+    if (version) {
+        version->newVersionEvent += MakeUiDelegate<VersionInfo>(this, &LoginUI::OnNewVersion, lifetime);
+        version->latestVersionEvent += MakeUiDelegate<void>(this, &LoginUI::OnIsLatestVersion, lifetime);
+        version->downloadFinishedEvent += MakeUiDelegate<std::string>(this, &LoginUI::OnDownloadFinish, lifetime);
+    }
     if (IRoomService* room = GetRoomService(kernel)) {
         room->loginResultEvent += MakeUiDelegate<LoginOutcome>(this, &LoginUI::OnLoginResult, lifetime);
         room->zoomKeyResultEvent += MakeUiDelegate<nlohmann::json>(this, &LoginUI::OnGetZoomKeyResult, lifetime);
@@ -201,6 +218,8 @@ void LoginUI::Subscribe()
     });
     SubscribeMeeting();
     subscribed = true;
+    if (version)
+        version->checkUpdate(false);
 }
 
 // Every delegate this window added goes with it, so that a reply arriving later finds
@@ -213,6 +232,11 @@ void LoginUI::Unsubscribe()
     UnsubscribeMeeting();
     Client::SetNoticeHandler(nullptr);
     IKernel* kernel = CKernel::instance();
+    if (IVersionService* version = GetVersionService(kernel)) {
+        version->newVersionEvent -= MakeDelegate(this, &LoginUI::OnNewVersion);
+        version->latestVersionEvent -= MakeDelegate(this, &LoginUI::OnIsLatestVersion);
+        version->downloadFinishedEvent -= MakeDelegate(this, &LoginUI::OnDownloadFinish);
+    }
     if (IRoomService* room = GetRoomService(kernel)) {
         room->loginResultEvent -= MakeDelegate(this, &LoginUI::OnLoginResult);
         room->zoomKeyResultEvent -= MakeDelegate(this, &LoginUI::OnGetZoomKeyResult);
@@ -224,7 +248,12 @@ void LoginUI::OnWindowInit()
 {
     LOG_INFO(L"windowinit");
     ScaleControls();
-    ShowShadow(true);
+    // The shadow is drawn once the window itself is on the screen (a task for the UI
+    // thread runs after the paint in progress).
+    CKernel::instance()->Invoke([alive = lifetime.Watch(), this] {
+        if (!alive.expired())
+            ShowShadow(true);
+    }, true);
 
     loadingWnd = new GifLoadingUI(GetScale(), m_hWnd, kLoadingFrameMs);
     if (loadingWnd->CreateNativeWindow(m_hWnd, L"loading", kChildStyle, WS_EX_WINDOWEDGE))
@@ -250,6 +279,14 @@ void LoginUI::OnWindowInit()
     }
 
     RequestSdkKey();
+
+    // The display adapters' query takes hundreds of milliseconds under some drivers: it
+    // runs once this first paint is done (a task for the UI thread runs after the paint
+    // in progress), while the window waits for the key reply anyway.
+    CKernel::instance()->Invoke([alive = lifetime.Watch(), this] {
+        if (!alive.expired())
+            loginInfo.gpu = AdapterDescription();
+    }, true);
 }
 
 void LoginUI::RequestSdkKey()
@@ -483,18 +520,27 @@ bool LoginUI::OnSelectedHistory(void* data)
 }
 
 // A remembered meeting password: "history2" maps the number to the password, kept
-// protected for the current user; values written before that are AES-enciphered.
+// protected for the current user as the store keeps "token" ("dpapi:" and the
+// protected text; the bare protected text is read too); values written before that
+// are AES-enciphered. A protected value this user cannot open counts as none.
 std::string LoginUI::SavedMeetingPassword(const std::string& number) const
 {
+    static const std::string kProtectedMark = "dpapi:";
     const Utility::StringMap saved = Utility::getValue<Utility::StringMap>("history2", {});
     auto it = saved.find(number);
-    if (it == saved.end())
+    if (it == saved.end() || it->second.empty())
         return std::string();
+    const std::string& value = it->second;
     std::string plain;
-    const std::string sealed = it->second.compare(0, 6, "dpapi:") == 0 ? it->second.substr(6) : it->second;
-    if (Utility::unprotectForUser(sealed, &plain))
+    if (value.compare(0, kProtectedMark.size(), kProtectedMark) == 0) {
+        if (Utility::unprotectForUser(value.substr(kProtectedMark.size()), &plain))
+            return plain;
+        LOG_ERROR(L"the remembered meeting password cannot be opened by this user");
+        return std::string();
+    }
+    if (Utility::unprotectForUser(value, &plain))
         return plain;
-    return Utility::decryptFromBase64(it->second.c_str(), Utility::getAesKey().c_str());
+    return Utility::decryptFromBase64(value.c_str(), Utility::getAesKey().c_str());
 }
 
 void LoginUI::SetLoginInfo()

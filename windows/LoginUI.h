@@ -110,18 +110,31 @@ public:
     void SetSendCodeSeconds(int seconds) { sendCodeSeconds = seconds; }
     int GetZoomKeyReplies() const { return zoomKeyReplies; }
 
+    // ---- Service and meeting events: subscribed at start-up, all removed when the ----
+    // ---- window goes; each handler runs on the UI thread only (see Subscribe).    ----
+    // The meeting window's two views as the wrapper reports them: the handler reads
+    // static_cast<HWND*>(data)[0] and [1].
+    struct MeetingViews {
+        HWND views[2] = {nullptr, nullptr};
+        MeetingViews() = default;
+        explicit MeetingViews(const HWND& first) : views{first, (&first)[1]} {}
+    };
+    virtual bool OnNewVersion(void* info);             // VersionInfo*, or null: the check failed
+    virtual bool OnIsLatestVersion(void* unused);      // null
+    virtual bool OnDownloadFinish(void* path);         // std::string* package path, or null
+
     // ---- Meeting start-up and status (LoginUIMeeting.cpp) ----
     // The road from the key reply to the join: SDK start-up and authentication, the
     // back-end sign-in and the SDK's join; then the meeting's status events.
     virtual void DoInitSDK();
-    bool OnSDKInited(void* ok);        // bool*
+    virtual bool OnSDKInited(void* ok);        // bool*
     void DoAuthSDK();
-    bool OnSDKAuthed(void* result);    // 32-bit authentication result*
+    virtual bool OnSDKAuthed(void* result);    // 32-bit authentication result*
     void DoLogin();
-    bool OnJoinSuccessed(void* ok);    // bool*
-    bool OnInMeeting(void* windows);   // HWND[2]*
-    bool OnJoinFailed(void* code);     // 32-bit failure code*, or null
-    bool OnMeetingEnded(void* reason); // 32-bit end reason*
+    virtual bool OnJoinSuccessed(void* ok);    // bool*
+    virtual bool OnInMeeting(void* windows);   // MeetingViews* (HWND[2])
+    virtual bool OnJoinFailed(void* code);     // 32-bit failure code*, or null
+    virtual bool OnMeetingEnded(void* reason); // 32-bit end reason*
     // The companion window is gone: the login window comes back unless a new join runs.
     void DoLeave();
     int GetSdkState() const { return sdkState; }
@@ -217,8 +230,8 @@ public:
     static constexpr UINT_PTR kSendCodeTimerId = 1;
     static constexpr int kSendCodeSeconds = 30;
     void UpdateSendCodeButton();
-    bool OnSendPhoneCodeResult(void* result);  // PhoneResult*, UI thread
-    bool OnPhoneLoginResult(void* result);     // PhoneResult*, UI thread
+    virtual bool OnSendPhoneCodeResult(void* result);  // PhoneResult*, UI thread
+    virtual bool OnPhoneLoginResult(void* result);     // PhoneResult*, UI thread
     void OpenPhoneLoginWindow();
     bool OnPhoneWindowEvent(void* unused);
     // The current phone window (null when none is up) and whether it stands in for

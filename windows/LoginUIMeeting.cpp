@@ -51,12 +51,14 @@ IRoomService* Room()
 void LoginUI::SubscribeMeeting()
 {
     MeetingApp* app = MeetingApp::GetInstance();
-    app->SdkInitedEvent += MakeDelegate(this, &LoginUI::OnSDKInited);
-    app->AuthResultEvent += MakeDelegate(this, &LoginUI::OnSDKAuthed);
-    app->InMeetingEvent += MakeDelegate(this, &LoginUI::OnJoinSuccessed);
-    app->MeetingInfoEvent += MakeDelegate(this, &LoginUI::OnInMeeting);
-    app->JoinFailedEvent += MakeDelegate(this, &LoginUI::OnJoinFailed);
-    app->MeetingEndedEvent += MakeDelegate(this, &LoginUI::OnMeetingEnded);
+    // The wrapper fires on the UI thread; should an event come from elsewhere, its
+    // payload is copied and handed over.
+    app->SdkInitedEvent += MakeUiDelegate<bool>(this, &LoginUI::OnSDKInited, lifetime);
+    app->AuthResultEvent += MakeUiDelegate<int>(this, &LoginUI::OnSDKAuthed, lifetime);
+    app->InMeetingEvent += MakeUiDelegate<bool>(this, &LoginUI::OnJoinSuccessed, lifetime);
+    app->MeetingInfoEvent += MakeUiDelegate<MeetingViews, HWND>(this, &LoginUI::OnInMeeting, lifetime);
+    app->JoinFailedEvent += MakeUiDelegate<int>(this, &LoginUI::OnJoinFailed, lifetime);
+    app->MeetingEndedEvent += MakeUiDelegate<int>(this, &LoginUI::OnMeetingEnded, lifetime);
 }
 
 void LoginUI::UnsubscribeMeeting()

@@ -13,6 +13,8 @@ std::atomic<int> TestLogin::keyReplies{0};
 std::atomic<DWORD> TestLogin::replyThread{0};
 std::atomic<int> TestLogin::destroyed{0};
 FakeRoomService* LoginFixture::room = nullptr;
+FakePhoneService* LoginFixture::phone = nullptr;
+FakeVersionService* LoginFixture::version = nullptr;
 
 std::wstring TextOf(SkinUI::CControlUI* control)
 {
@@ -81,6 +83,10 @@ void LoginFixture::SetUpTestSuite()
 {
     if (!room) {
         room = new FakeRoomService;
+        phone = new FakePhoneService;
+        CKernel::instance()->RegisterService(phone);
+        version = new FakeVersionService;
+        CKernel::instance()->RegisterService(version);
         RegisterLoginServices(room);
     }
 }
@@ -118,8 +124,13 @@ bool LoginFixture::TakeQuit()
 
 TestLogin* LoginFixture::Open(const std::wstring& commandLine)
 {
+    return Open(new TestLogin(commandLine));
+}
+
+TestLogin* LoginFixture::Open(TestLogin* window)
+{
     const int requests = room->keyRequests;
-    login = new TestLogin(commandLine);
+    login = window;
     hwnd = OpenLoginWindow(login, [&] { return room->keyRequests > requests; });
     if (!hwnd)
         login = nullptr;

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "services/PhoneService.h"
 #include "services/RoomService.h"
+#include "services/VersionService.h"
 #include "windows/LoginUI.h"
 
 namespace LoginTest {
@@ -35,6 +37,34 @@ private:
     LoginResult m_result;
     RoomSettings m_settings;
     AgendaInfo m_agenda;
+};
+
+// Services that only count what they are asked; their events are fired by the tests.
+class FakePhoneService : public IPhoneService {
+public:
+    void reset() override {}
+    void sendPhoneCode(std::string, std::string) override {}
+    void phoneLogin(LoginInfo) override {}
+    PhoneLoginResult& getPhoneLoginResult() override { return m_result; }
+    void phoneLoginByToken() override {}
+
+private:
+    PhoneLoginResult m_result;
+};
+
+class FakeVersionService : public IVersionService {
+public:
+    void downloadPackage(const VersionInfo&) override {}
+    void cancelDownload() override {}
+    bool isDownloading() override { return false; }
+    void checkUpdate(bool manual) override { ++(manual ? userChecks : automaticChecks); }
+    VersionInfo& getVersionInfo() override { return m_info; }
+
+    std::atomic<int> automaticChecks{0};
+    std::atomic<int> userChecks{0};
+
+private:
+    VersionInfo m_info;
 };
 
 class TestLogin : public LoginUI {
@@ -99,6 +129,8 @@ protected:
 
     // Creates the window as the program does and waits for its start-up to end.
     TestLogin* Open(const std::wstring& commandLine = L"brisvane.exe");
+    // The same with a window of the test's own kind (taken over by the fixture).
+    TestLogin* Open(TestLogin* window);
     // Destroys the window (if still there) and waits for its quit message.
     void Close();
     // Takes the quit message that the window's end posts (true when there was one).
@@ -107,6 +139,8 @@ protected:
     static bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 5000);
 
     static FakeRoomService* room;
+    static FakePhoneService* phone;
+    static FakeVersionService* version;
     TestLogin* login = nullptr;
     HWND hwnd = nullptr;
 };

@@ -3,20 +3,27 @@
 // went, the end of the program, and what the window looks like.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
+#include <log4cplus/initializer.h>
 #include <nlohmann/json.hpp>
 
 #include "app/CKernel.h"
 #include "services/Client.h"
 #include "tests/login_window/LoginFixture.h"
+#include "tests/ui_harness/ModalScript.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CEditUI.h"
+#include "ui_framework/controls/CLabelUI.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 #include "windows/GifLoadingUI.h"
@@ -257,6 +264,89 @@ TEST_F(LoginWindow, RepliesAfterTheWindowWentTouchNothing)
     EXPECT_EQ(room->loginResultEvent.GetCount(), 0);
 }
 
+// The road through the form writes the meeting number and the name, and never a
+// password, a code, a token or a key, wherever they came from.
+TEST_F(LoginWindow, LogLinesHoldNoPasswordCodeTokenOrKey)
+{
+    log4cplus::Initializer logging;
+    const std::string logPath = Utility::initLog();
+    ASSERT_FALSE(logPath.empty());
+    Utility::setValue<std::string>("adminpsw", "Adm1nSecret");
+    Utility::setValue<std::string>("token", "T0kenSecret");
+    Utility::setValue<Utility::StringMap>("history2", {{"987654321", "dpapi:" + Utility::protectForUser("Hist0rySecret")}});
+    ASSERT_NE(Open(L"brisvane.exe velmora://join?num=123456789&name=Zhang&psw=L1nkSecret/"), nullptr);
+    std::thread([] {
+        nlohmann::json reply = {{"code", "0"},          {"AppKey", "K3ySecret"},       {"AppSecret", "S3cretSecret"},
+                                {"PhoneUri", "https://x/"}, {"SupportUrl", "https://y"}, {"IsOpenPhoneLogin", "1"}};
+        room->zoomKeyResultEvent.Fire(&reply);
+    }).join();
+    ASSERT_TRUE(Pump([&] { return login->Find(L"btn_join")->IsEnabled(); }));
+    login->Send(L"btn_join", L"click");
+    login->Type(L"edit_meetingnumber", L"987654321");
+    login->HandleDefaultKey(VK_RETURN);
+    login->Type(L"edit_phonenumber", L"13800138000");
+    login->Type(L"edit_phonecode", L"C0de9876");
+    login->Send(L"btn_phonecode", L"click");
+    login->Send(L"btn_login", L"click");
+    ASSERT_EQ(login->GetLoginInfo()->meetingPassword, "Hist0rySecret");
+    ASSERT_EQ(login->GetLoginInfo()->code, "C0de9876");
+    Close();
+
+    std::ifstream in(logPath, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    EXPECT_NE(log.find("123456789"), std::string::npos);
+    EXPECT_NE(log.find("Zhang"), std::string::npos);
+    for (const char* secret : {"Adm1nSecret", "T0kenSecret", "Hist0rySecret", "L1nkSecret", "K3ySecret", "S3cretSecret",
+                               "C0de9876"})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+// The test-server notice is a box owned by the window and run from inside the logo's
+// click handler: a close asked for meanwhile (the close button, or WM_CLOSE as the
+// task bar sends it) must not free the window under that handler.
+TEST_F(LoginWindow, CloseClickedDuringABoxLeavesTheWindowStanding)
+{
+    ASSERT_NE(Open(), nullptr);
+    login->setLoadStatus(false);
+    const int destroyed = TestLogin::destroyed;
+    std::unique_ptr<UiTest::ScriptedStep> answer;
+    bool ownerDisabled = false;
+    UiTest::ScriptedStep closeMeanwhile(
+        [&] {
+            HWND box = ::FindWindowW(L"Velmora", nullptr);
+            return box && ::IsWindowVisible(box) && UiTest::TopSkinManager() != nullptr;
+        },
+        [&] {
+            ownerDisabled = !::IsWindowEnabled(hwnd);
+            const RECT close = login->Find(L"btn_close")->GetBounds();
+            const LPARAM at = MAKELPARAM((close.left + close.right) / 2, (close.top + close.bottom) / 2);
+            ::PostMessageW(hwnd, WM_MOUSEMOVE, 0, at);
+            ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            ::PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
+            ::PostMessageW(hwnd, WM_CLOSE, 1, 0);
+            answer = UiTest::ClickWhenShown(L"btn_ok_0");
+        });
+    for (int i = 0; i < 5; ++i)
+        login->Send(L"btn_logo", L"click");
+    ASSERT_TRUE(closeMeanwhile.Ran());
+    EXPECT_TRUE(answer && answer->Ran());
+    UiTest::PumpPending();
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_EQ(TestLogin::destroyed, destroyed);
+    ASSERT_TRUE(::IsWindow(hwnd));
+    EXPECT_TRUE(login->IsDebugMode());
+    EXPECT_TRUE(::IsWindowEnabled(hwnd));
+    // Once the box has gone, the close button closes as ever.
+    login->Send(L"btn_close", L"click");
+    ASSERT_TRUE(Pump([&] { return !::IsWindow(hwnd); }));
+    EXPECT_EQ(TestLogin::destroyed, destroyed + 1);
+    TakeQuit();
+    hwnd = nullptr;
+    login = nullptr;
+}
+
 TEST_F(LoginWindow, TheCloseButtonEndsTheProgram)
 {
     ASSERT_NE(Open(), nullptr);
@@ -269,6 +359,42 @@ TEST_F(LoginWindow, TheCloseButtonEndsTheProgram)
     login = nullptr;
 }
 
+// Every caption and prompt fits the room its control gives it, in both languages and at
+// the scales the screenshots show: a text wider than that is cut on screen.
+TEST_F(LoginWindow, EveryCaptionAndPromptFitsItsControl)
+{
+    const wchar_t* names[] = {L"edit_meetingnumber", L"edit_adminpsw",    L"edit_disname",
+                              L"edit_phonenumber",   L"edit_phonecode",   L"check_meeting_vbg",
+                              L"check_close_audio",  L"check_close_camara", L"btn_join",
+                              L"btn_login",          L"btn_phonecode",    L"lab_msg",
+                              L"text_version",       L"opt_meeting",      L"opt_phone"};
+    for (int language : {0, 1}) {
+        for (float scale : {1.0f, 1.5f}) {
+            SCOPED_TRACE(testing::Message() << "language " << language << ", scale " << scale);
+            ASSERT_TRUE(WindowsBaseTest::LoadLanguage(language));
+            BaseWindow::SetScreenScaleForTesting(scale);
+            ASSERT_NE(Open(), nullptr);
+            HDC dc = ::GetDC(hwnd);
+            for (const wchar_t* name : names) {
+                SCOPED_TRACE(name);
+                auto* label = login->FindAs<CLabelUI>(name);
+                ASSERT_NE(label, nullptr);
+                const std::wstring text = TextOf(label);
+                ASSERT_FALSE(text.empty());
+                ASSERT_EQ(text.find(L"%["), std::wstring::npos) << "untranslated";
+                HGDIOBJ old = ::SelectObject(dc, login->GetManager().GetFontHandle(label->GetFont()));
+                SIZE size = {};
+                ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+                ::SelectObject(dc, old);
+                const RECT padding = label->GetTextPadding();
+                EXPECT_LE(size.cx, label->GetFixedWidth() - padding.left - padding.right) << WideToUtf8(text);
+            }
+            ::ReleaseDC(hwnd, dc);
+            Close();
+        }
+    }
+}
+
 TEST_F(LoginWindow, LooksRightInChineseAndEnglish)
 {
     const struct {
@@ -278,9 +404,12 @@ TEST_F(LoginWindow, LooksRightInChineseAndEnglish)
         const wchar_t* join;
     } cases[] = {
         {0, 1.0f, L"login_zh_100", L"加入会议"},
-        {1, 1.0f, L"login_en_100", nullptr},
+        {1, 1.0f, L"login_en_100", L"Join meeting"},
         {0, 1.5f, L"login_zh_150", L"加入会议"},
+        {1, 1.5f, L"login_en_150", L"Join meeting"},
     };
+    RECT work;
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         ASSERT_TRUE(WindowsBaseTest::LoadLanguage(c.language));
@@ -289,10 +418,12 @@ TEST_F(LoginWindow, LooksRightInChineseAndEnglish)
         login->setLoadStatus(false);
         UiTest::PumpPending();
         CControlUI* join = login->Find(L"btn_join");
-        if (c.join)
-            EXPECT_EQ(TextOf(join), c.join);
-        // A window taller than the screen takes the largest scale that fits.
-        EXPECT_LE(login->GetScale(), c.scale);
+        EXPECT_EQ(TextOf(join), c.join);
+        // The asked scale when the screen has room for it; else the largest that fits.
+        if (work.bottom - work.top >= static_cast<int>(820 * c.scale))
+            EXPECT_FLOAT_EQ(login->GetScale(), c.scale);
+        else
+            EXPECT_LT(login->GetScale(), c.scale);
         EXPECT_NEAR(login->Find(L"btn_close")->GetFixedWidth(), 18 * login->GetScale(), 1.0);
         const UiTest::Pixels shot = UiTest::CaptureWindow(hwnd);
         ASSERT_FALSE(shot.Empty());

@@ -151,14 +151,19 @@ TEST_F(SignInForm, FillsTheRecordFromTheEntriesNeverFromThePrompts)
 TEST_F(SignInForm, ARememberedMeetingPasswordWinsInItsProtectedAndItsOldForm)
 {
     Utility::setValue<Utility::StringMap>(
-        "history2", {{"111222333", Utility::protectForUser("saved-protected")},
-                     {"444555666", Utility::encryptToBase64("saved-old", Utility::getAesKey().c_str())}});
+        "history2", {{"111222333", "dpapi:" + Utility::protectForUser("saved-protected")},
+                     {"222333444", Utility::protectForUser("saved-bare")},
+                     {"444555666", Utility::encryptToBase64("saved-old", Utility::getAesKey().c_str())},
+                     // Marked protected but not openable here: the form's password.
+                     {"555666777", "dpapi:" + Utility::encryptToBase64("x", Utility::getAesKey().c_str())}});
     const struct {
         const wchar_t* number;
         const char* password;
     } cases[] = {
         {L"111222333", "saved-protected"},
+        {L"222333444", "saved-bare"},
         {L"444555666", "saved-old"},
+        {L"555666777", "typed"},
         {L"777888999", "typed"},  // no saved one: the form's
     };
     ASSERT_NE(Open(L"brisvane.exe velmora://join?num=777888999&name=x&psw=typed/"), nullptr);

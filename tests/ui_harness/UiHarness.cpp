@@ -180,6 +180,47 @@ double NowMs()
     return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+namespace {
+int g_plainPaints = 0;
+
+LRESULT CALLBACK PlainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC hdc = ::BeginPaint(hwnd, &ps);
+        ::FillRect(hdc, &ps.rcPaint, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+        ::EndPaint(hwnd, &ps);
+        ++g_plainPaints;
+        return 0;
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+}  // namespace
+
+HWND CreatePlainWindow(int x, int y, int width, int height)
+{
+    static const bool registered = [] {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = PlainWindowProc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"UiHarnessPlain";
+        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+        return ::RegisterClassW(&wc) != 0;
+    }();
+    if (!registered)
+        return nullptr;
+    HWND hwnd = ::CreateWindowExW(0, L"UiHarnessPlain", L"plain", WS_POPUP, x, y, width, height, nullptr, nullptr,
+                                  ::GetModuleHandleW(nullptr), nullptr);
+    if (hwnd)
+        ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    return hwnd;
+}
+
+int PlainWindowPaints()
+{
+    return g_plainPaints;
+}
+
 void PumpPending()
 {
     MSG msg;

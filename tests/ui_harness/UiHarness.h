@@ -98,6 +98,11 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
 // A monotonic clock in milliseconds (fractions included), for benchmarks.
 double NowMs();
 
+// The reference of window benchmarks: a bare Win32 pop-up that paints itself white,
+// shown without activation. PlainWindowPaints counts its WM_PAINTs.
+HWND CreatePlainWindow(int x, int y, int width, int height);
+int PlainWindowPaints();
+
 // Fires the running control timer (`control`, `ownId`) of `manager` now, as a
 // WM_TIMER through its window, instead of waiting for it. False when that
 // timer is not running.

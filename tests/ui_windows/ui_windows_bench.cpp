@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/ui_harness/SkinWindow.h"
+#include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "ui_framework/core/CSkinManager.h"
 
@@ -20,57 +21,18 @@ using namespace SkinUI;
 
 namespace {
 
-double Now()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    ::QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The bare window: registers its class once, paints one solid rectangle.
-int g_barePaints = 0;
-LRESULT CALLBACK BareProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_PAINT) {
-        PAINTSTRUCT ps;
-        HDC hdc = ::BeginPaint(hwnd, &ps);
-        ::FillRect(hdc, &ps.rcPaint, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-        ::EndPaint(hwnd, &ps);
-        ++g_barePaints;
-        return 0;
-    }
-    return ::DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
 HWND OpenBare()
 {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = BareProc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"UiBenchBare";
-        wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        ::RegisterClassW(&wc);
-        registered = true;
-    }
-    int before = g_barePaints;
-    HWND hwnd = ::CreateWindowExW(0, L"UiBenchBare", L"bare", WS_POPUP, 100, 40, 800, 1000, nullptr, nullptr,
-                                  ::GetModuleHandleW(nullptr), nullptr);
-    ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    const int before = UiTest::PlainWindowPaints();
+    HWND hwnd = UiTest::CreatePlainWindow(100, 40, 800, 1000);
     ::UpdateWindow(hwnd);
-    UiTest::PumpUntil([&] { return g_barePaints > before; });
+    UiTest::PumpUntil([&] { return UiTest::PlainWindowPaints() > before; });
     return hwnd;
 }
 
@@ -92,11 +54,11 @@ UiTest::SkinWindow* OpenSkinned()
 // One full repaint: everything invalid, painted at once.
 double Repaint(HWND hwnd)
 {
-    double start = Now();
+    double start = UiTest::NowMs();
     ::InvalidateRect(hwnd, nullptr, FALSE);
     ::UpdateWindow(hwnd);
     ::GdiFlush();
-    return Now() - start;
+    return UiTest::NowMs() - start;
 }
 
 }  // namespace
@@ -128,16 +90,16 @@ int main(int argc, char** argv)
     double firstSkinOpen = 0;
     int controls = 0;
     for (int i = 0; i < kOpens; ++i) {
-        double start = Now();
+        double start = UiTest::NowMs();
         HWND bare = OpenBare();
-        bareOpen.push_back(Now() - start);
+        bareOpen.push_back(UiTest::NowMs() - start);
         for (int r = 0; r < kRepaints / kOpens; ++r)
             bareRepaint.push_back(Repaint(bare));
         ::DestroyWindow(bare);
 
-        start = Now();
+        start = UiTest::NowMs();
         UiTest::SkinWindow* skinned = OpenSkinned();
-        double elapsed = Now() - start;
+        double elapsed = UiTest::NowMs() - start;
         if (i == 0)
             firstSkinOpen = elapsed;
         else
