@@ -305,8 +305,8 @@ void LoginUI::RequestSdkKey()
 
 LRESULT LoginUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (HandlePhoneMessage(message, wParam, lParam))
-        return 0;
+    // Every message, handled here or not, goes on to the framework afterwards.
+    HandlePhoneMessage(message, wParam, lParam);
     switch (message) {
     case WM_SET_LOAD_STATUS:
         setLoadStatus(wParam != 0);

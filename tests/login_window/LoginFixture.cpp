@@ -6,6 +6,7 @@
 #include "tests/windows_base/WindowsBaseFixture.h"
 #include "ui_framework/core/CControlUI.h"
 #include "utils/Utility.h"
+#include "windows/SupportProbe.h"
 
 namespace LoginTest {
 
@@ -95,6 +96,9 @@ void LoginFixture::SetUp()
 {
     ASSERT_TRUE(WindowsBaseTest::LoadLanguage(0));
     BaseWindow::SetScreenScaleForTesting(1.0f);
+    // No support host answers here: no ICMP or name lookup of the reply's hosts, and the
+    // SDK starts with the default domain at once.
+    SetSupportPinger([](const std::string&) { return 0; });
     Utility::setValue<Utility::StringPairList>("history", {});
     Utility::setValue<Utility::StringMap>("history2", {});
     Utility::setValue<int>("debug", 0);
@@ -109,6 +113,7 @@ void LoginFixture::TearDown()
 {
     Close();
     BaseWindow::SetScreenScaleForTesting(0.0f);
+    SetSupportPinger(nullptr);
 }
 
 bool LoginFixture::Pump(const std::function<bool()>& done, DWORD timeoutMs)

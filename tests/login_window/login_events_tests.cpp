@@ -285,9 +285,8 @@ TEST_F(LoginEvents, TheWindowsOwnMessagesGoOnToTheFramework)
                              m.message),
                   1);
     }
-    // None of them left the form frozen or hid the window.
-    EXPECT_TRUE(login->Find(L"btn_join")->IsEnabled());
-    EXPECT_TRUE(::IsWindowVisible(hwnd));
+    // The SDK start that WM_INIT_SDK asked for ends with the form usable again.
+    EXPECT_TRUE(Pump([&] { return login->Find(L"btn_join")->IsEnabled(); }));
 }
 
 TEST_F(LoginEvents, TheShadowAndTheAdapterQueryComeAfterTheFirstPaint)

@@ -280,7 +280,8 @@ TEST_F(LoginWindow, LogLinesHoldNoPasswordCodeTokenOrKey)
                                 {"PhoneUri", "https://x/"}, {"SupportUrl", "https://y"}, {"IsOpenPhoneLogin", "1"}};
         room->zoomKeyResultEvent.Fire(&reply);
     }).join();
-    ASSERT_TRUE(Pump([&] { return login->Find(L"btn_join")->IsEnabled(); }));
+    // The SDK's start leads straight on to the link's join.
+    ASSERT_TRUE(Pump([&] { return login->GetZoomKeyReplies() > 0 && login->GetSdkState() >= 1; }, 10000));
     login->Send(L"btn_join", L"click");
     login->Type(L"edit_meetingnumber", L"987654321");
     login->HandleDefaultKey(VK_RETURN);

@@ -13,6 +13,7 @@
 #include "ui_framework/core/CDelegate.h"
 #include "utils/Utility.h"
 #include "windows/MessageBoxUI.h"
+#include "windows/SupportProbe.h"
 
 using nlohmann::json;
 
@@ -137,6 +138,8 @@ void PhoneFixture::SetUp()
     Utility::setValue<bool>("closecamara", true);
     fake->ClearScenarios();
     fake->ClearRequests();
+    // No support host answers here: the SDK starts with the default domain at once.
+    SetSupportPinger([](const std::string&) { return 0; });
     MessageBoxUI::SetUrlOpener([](const std::wstring&) {});
     LoginPhoneUI::SetPageOpener([this](const std::wstring& url) { openedPages.push_back(url); });
 }
@@ -147,6 +150,7 @@ void PhoneFixture::TearDown()
     LoginPhoneUI::SetPageOpener(nullptr);
     MessageBoxUI::SetUrlOpener(nullptr);
     BaseWindow::SetScreenScaleForTesting(0.0f);
+    SetSupportPinger(nullptr);
 }
 
 bool PhoneFixture::Pump(const std::function<bool()>& done, DWORD timeoutMs)
@@ -165,6 +169,9 @@ bool PhoneFixture::TakeQuit()
 
 PhoneLogin* PhoneFixture::Open()
 {
+    // A sign-in of an earlier opening stored its token: without this the start-up would
+    // sign in by it instead of showing the form.
+    Utility::setValue<std::string>("token", "");
     login = new PhoneLogin;
     hwnd = login->CreateNativeWindow(nullptr, LoginUI::kTitle, 0x96C80000, WS_EX_WINDOWEDGE);
     if (!hwnd) {
