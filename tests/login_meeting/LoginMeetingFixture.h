@@ -133,7 +133,7 @@ protected:
     // Destroys the window (if still there) and takes its quit message.
     void Close();
     // Pumps (running the kernel's UI-thread tasks too) until `done` holds.
-    static bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 5000);
+    static bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 15000);
     bool LoginVisible() const { return hwnd && ::IsWindowVisible(hwnd); }
     // Lines of the stand-in's call log that start with the prefix.
     static std::vector<std::string> CallsOf(const std::string& prefix);

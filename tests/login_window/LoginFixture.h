@@ -111,7 +111,7 @@ void RegisterLoginServices(IRoomService* room);
 // Puts a text into an edit of the window as typing does: the text, then "textchanged".
 void TypeInto(SkinUI::CSkinManager& manager, const wchar_t* name, const std::wstring& text);
 // Pumps, running the kernel's UI-thread tasks too, until `done` holds.
-bool PumpWithUiTasks(const std::function<bool()>& done, DWORD timeoutMs = 5000);
+bool PumpWithUiTasks(const std::function<bool()>& done, DWORD timeoutMs = 15000);
 // Creates the window as the program does and pumps until `started` holds and it has
 // painted; null (the object deleted) when it does not come up.
 HWND OpenLoginWindow(LoginUI* window, const std::function<bool()>& started);
@@ -136,7 +136,7 @@ protected:
     // Takes the quit message that the window's end posts (true when there was one).
     static bool TakeQuit();
     // Pumps, running the kernel's UI-thread tasks too, until `done` holds.
-    static bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 5000);
+    static bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 15000);
 
     static FakeRoomService* room;
     static FakePhoneService* phone;

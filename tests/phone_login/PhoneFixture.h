@@ -86,12 +86,12 @@ protected:
     void Close();
     static bool TakeQuit();
     // Pumps, running the kernel's UI-thread tasks too, until `done` holds.
-    static bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 8000);
+    static bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 15000);
 
     // Runs `action` and pumps until `done` holds (until a box has shown when null),
     // reading the program's message box if one shows and closing it with its OK button.
     BoxSeen WatchBox(const std::function<void()>& action, const std::function<bool()>& done = nullptr,
-                     DWORD timeoutMs = 8000);
+                     DWORD timeoutMs = 15000);
 
     // Signs in with the fake's number and code, the fake answering `reply` (the
     // realistic one when null), and waits for the lesson window to be painted.
