@@ -2,11 +2,14 @@
 // the minutes sent to the owner, closing, placement on the screen, and pictures.
 #include <windows.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/AppMessages.h"
 #include "meeting/CountdownRemindUI.h"
@@ -24,6 +27,12 @@ namespace {
 
 constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 constexpr DWORD kPopupStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
+
+std::string ReadLanguageFile(const std::string& name)
+{
+    std::ifstream in(Utility::getLanguageDir() + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class CountdownWindows : public CompanionWindows {
 protected:
@@ -67,6 +76,13 @@ TEST_F(CountdownWindows, TileShowsTheMinutesAndStandsAtItsPlace)
     ASSERT_TRUE(WindowsBaseTest::LoadLanguage(0));
     tile->SetMinutes(25);
     EXPECT_EQ(std::wstring(tile->GetTimeLabel()->GetText().GetData()), L"25分钟");
+    ASSERT_TRUE(WindowsBaseTest::LoadLanguage(1));
+    // a translation holding printf marks is shown as it stands, only its "%d" replaced
+    const nlohmann::json ids = nlohmann::json::parse(ReadLanguageFile("txt_id.json"));
+    ASSERT_TRUE(ids.contains("%d min"));
+    Utility::addLanguageText(ids["%d min"].get<int>(), L"%s%n %d %x");
+    tile->SetMinutes(7);
+    EXPECT_EQ(std::wstring(tile->GetTimeLabel()->GetText().GetData()), L"%s%n 7 %x");
     ASSERT_TRUE(WindowsBaseTest::LoadLanguage(1));
 
     const RECT rc = WindowRect(tile->GetWindowHandle());
