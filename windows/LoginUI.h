@@ -283,14 +283,11 @@ public:
     // Update windows replaced or closed whose objects are not freed yet.
     size_t GetRetiredUpdateWindowCount() const { return retiredUpdateWnds.size(); }
 
-protected:
-    // The yes/no question of the prompts: the system box owned by this window with the
-    // given caption hook; true for OK. Tests may answer it themselves.
-    virtual bool AskWithSystemBox(const std::wstring& text, HOOKPROC hook);
-    // A plain system box owned by this window (OK and Cancel); true for OK.
-    virtual bool AskWithPlainBox(const std::wstring& text);
-
 private:
+    // The questions of the prompts, owned by this window: the system box with a caption
+    // hook, or a plain one (OK and Cancel); true for OK.
+    bool AskWithSystemBox(const std::wstring& text, HOOKPROC hook);
+    bool AskWithPlainBox(const std::wstring& text);
     static constexpr UINT WM_FREE_UPDATE_WINDOWS = WM_APP + 3390;
     bool HandleUpdateMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void SubscribeUpdate();

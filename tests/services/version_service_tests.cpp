@@ -192,16 +192,15 @@ TEST_F(VersionServiceTest, ReplyFormsAndUnusableAnswers)
         }
     }
 
-    // A failed request answers at once on the worker, with an empty version.
+    // A failed request answers at once on the worker, with null (a failed check, not
+    // "nothing newer").
     fake.SetScenario("appupdate", Scenario::Raw("gateway timeout", 504));
     listener.infos.clear();
     listener.infoOnUi.clear();
     listener.infoIsNull.clear();
     Check(true);
-    EXPECT_FALSE(listener.infoIsNull[0]);
+    EXPECT_TRUE(listener.infoIsNull[0]);
     EXPECT_FALSE(listener.infoOnUi[0]);
-    EXPECT_TRUE(listener.infos[0].manual);
-    EXPECT_EQ("", listener.infos[0].version);
 }
 
 TEST_F(VersionServiceTest, AFinishedDownloadIsStoredUnderItsVersionWithProgress)
