@@ -100,9 +100,15 @@ void VersionService::checkUpdate(bool manual)
         [this, kernel, manual](json reply) {
             kernel->Invoke([this, reply, manual]() { parseUpdateReply(reply, manual); }, true);
         },
-        [this](std::uint32_t, std::string) {
-            // The check failed: told with null (never as "nothing newer").
-            newVersionEvent.Fire(nullptr);
+        [this, manual](std::uint32_t, std::string) {
+            // The user's own check is told that it failed (null), never "nothing
+            // newer"; the start-up check stays quiet (a record with no version).
+            if (manual) {
+                newVersionEvent.Fire(nullptr);
+                return;
+            }
+            VersionInfo failed;
+            newVersionEvent.Fire(&failed);
         });
 }
 

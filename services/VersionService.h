@@ -20,7 +20,8 @@ public:
     static const char* ServiceName() { return GetVersionServiceName(); }
 
     // VersionInfo*, or null when the check failed. UI thread after a reply; the worker
-    // after a request failure (null): subscribe with MakeUiDelegate<VersionInfo>
+    // after a request failure (null for the user's check, a record with an empty
+    // version for the start-up check): subscribe with MakeUiDelegate<VersionInfo>
     // (app/UiDelegate.h) to take both on the UI thread.
     CDelegateChain newVersionEvent;
     // Never fired by the service.

@@ -298,8 +298,9 @@ void LoginUI::RequestSdkKey()
 
 LRESULT LoginUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (HandlePhoneMessage(message, wParam, lParam) || HandleUpdateMessage(message, wParam, lParam))
+    if (HandlePhoneMessage(message, wParam, lParam))
         return 0;
+    HandleUpdateMessage(message, wParam, lParam);  // then on to the framework too
     switch (message) {
     case WM_SET_LOAD_STATUS:
         setLoadStatus(wParam != 0);

@@ -124,8 +124,9 @@ TEST_F(UpdatePromptsTest, EachUpdateTypeOffersAsItShouldAtStartUp)
         }
         EXPECT_TRUE(login->IsVersionCheckDone());
         EXPECT_EQ(kVersion, Utility::getValue<std::string>("newversion", ""));
-        if (c.updatetype == 1)
+        if (c.updatetype == 1) {
             EXPECT_TRUE(Utility::getValue<bool>("skipversion", false));
+        }
         EXPECT_EQ(c.downloads ? 1u : 0u, version->downloads.size());
         EXPECT_EQ(c.downloads, Utility::getValue<bool>("downloading", false));
         UpdateUI* window = login->GetUpdateWindow();

@@ -3,8 +3,10 @@
 // handlers go with its window. A picture mid-download is left in "pictures".
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
 
+#include "tests/ui_harness/PngFixture.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "tests/update_window/UpdateFixture.h"
@@ -17,6 +19,23 @@
 using namespace UpdateTest;
 
 namespace {
+
+void SavePng(const UiTest::Pixels& picture, const std::wstring& path)
+{
+    std::string rgba;
+    rgba.reserve(static_cast<size_t>(picture.Width()) * picture.Height() * 4);
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            const uint32_t c = picture.At(x, y);
+            rgba += static_cast<char>((c >> 16) & 0xFF);
+            rgba += static_cast<char>((c >> 8) & 0xFF);
+            rgba += static_cast<char>(c & 0xFF);
+            rgba += static_cast<char>(0xFF);
+        }
+    }
+    std::ofstream out(path.c_str(), std::ios::binary);
+    out << UiTest::EncodePng(picture.Width(), picture.Height(), rgba);
+}
 
 struct ClosedCounter {
     int closed = 0;
@@ -93,7 +112,7 @@ TEST_F(UpdateWindowTest, HalfTheDownloadDrawsHalfTheTrackAndFiftyPercent)
 
     UiTest::Pixels picture = UiTest::CaptureWindow(window->GetWindowHandle());
     ASSERT_FALSE(picture.Empty());
-    picture.SaveBmp(WindowsBaseTest::PictureFolder() + L"update_window_50.bmp");
+    SavePng(picture, WindowsBaseTest::PictureFolder() + L"update_window_50.png");
     // Along the bar's lower half: blue up to x = 41 + 218, the track's grey after it.
     const int y = 63 + 15;
     const RECT filled = {41, y, 41 + 218, y + 1};
