@@ -282,14 +282,18 @@ TEST_F(UpdatePromptsTest, ASecondDownloadReplacesTheFirstWindowWhichStillCloses)
     EXPECT_TRUE(::IsWindowVisible(second->GetWindowHandle()));
     EXPECT_EQ(1, version->downloadProgressEvent.GetCount());
 
-    // Forgotten by the download's end, then replaced before it has closed: its end
-    // leaves the newer window alone.
+    // Forgotten by the download's end, then replaced before it has closed (a forced
+    // update asks nothing, so no box lets its close through first): its end leaves
+    // the newer window alone.
     const HWND secondHandle = second->GetWindowHandle();
     ::SendMessageW(hwnd, LoginUI::WM_CLOSE_UPDATE_WINDOW, 0, 0);
     EXPECT_EQ(nullptr, login->GetUpdateWindow());
+    EXPECT_TRUE(::IsWindow(secondHandle));
+    const VersionInfo forced = Offer(3, false);
     {
         Answers answers(IDOK);
-        Announce(&offer);
+        Announce(&forced);
+        EXPECT_FALSE(answers.SystemAsked());
     }
     UpdateUI* third = login->GetUpdateWindow();
     ASSERT_NE(nullptr, third);
