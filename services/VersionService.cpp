@@ -1,7 +1,8 @@
 // VersionService: update check and installer download ("VersionService"). Created at
 // start-up and owned by the kernel. Called on the UI thread; requests and the download
 // callbacks run on a pool worker, and every event but a failed check's fires on the
-// UI thread through a kernel task. `m_stopped` is the only state the worker shares.
+// UI thread through a kernel task. `m_stopped` and each download's own stop flag are
+// the only state the workers share.
 #include "services/VersionService.h"
 
 #include <windows.h>
@@ -100,8 +101,13 @@ void VersionService::checkUpdate(bool manual)
             kernel->Invoke([this, reply, manual]() { parseUpdateReply(reply, manual); }, true);
         },
         [this, manual](std::uint32_t, std::string) {
+            // The user's own check is told that it failed (null), never "nothing
+            // newer"; the start-up check stays quiet (a record with no version).
+            if (manual) {
+                newVersionEvent.Fire(nullptr);
+                return;
+            }
             VersionInfo failed;
-            failed.manual = manual;
             newVersionEvent.Fire(&failed);
         });
 }
@@ -144,8 +150,30 @@ void VersionService::parseUpdateReply(const json& reply, bool manual)
 
 // The installer goes to a temporary file beside Packages/updater_<version>.exe and is
 // renamed to it only when the whole reply arrived with status 200; a failed or
-// cancelled download leaves no file. Every early return ends the "downloading" state.
+// stopped download leaves no file. A download asked for while another one's worker is
+// still busy waits for it (see the header).
 void VersionService::downloadPackage(const VersionInfo& info)
+{
+    if (m_run) {
+        m_run->stop = true;
+        m_queued = info;
+        m_hasQueued = true;
+        m_stopped = false;
+        return;
+    }
+    startDownload(info);
+}
+
+void VersionService::cancelDownload()
+{
+    m_stopped = true;
+    m_hasQueued = false;
+    if (m_run)
+        m_run->stop = true;
+}
+
+// Every early return ends the "downloading" state; false then.
+bool VersionService::startDownload(const VersionInfo& info)
 {
     m_stopped = false;
     IClient* client = GetClientService(m_kernel);
@@ -153,24 +181,28 @@ void VersionService::downloadPackage(const VersionInfo& info)
     if (info.downloadUrl.empty() || info.version.empty() || !IsPlainVersion(info.version) || !client ||
         !parts.Parse(info.downloadUrl) || (parts.GetScheme() != "http" && parts.GetScheme() != "https")) {
         m_stopped = true;
-        return;
+        return false;
     }
     std::shared_ptr<FileDownload> state =
         FileDownload::Open(Utility::getPackagesDir() + "updater_" + info.version + ".exe");
     if (!state) {
         m_stopped = true;
-        return;
+        return false;
     }
 
+    auto run = std::make_shared<DownloadRun>();
+    m_run = run;
     IKernel* kernel = m_kernel;
     client->Download(
         info.downloadUrl,
-        [this, state, kernel](const char* data, size_t length) {
-            return state->Write(data, length) && !m_stopped && kernel->IsRunning();
+        [run, state, kernel](const char* data, size_t length) {
+            return state->Write(data, length) && !run->stop && kernel->IsRunning();
         },
-        [this, kernel](std::uint64_t received, std::uint64_t total) {
+        [this, run, kernel](std::uint64_t received, std::uint64_t total) {
             kernel->Invoke(
-                [this, received, total]() {
+                [this, run, received, total]() {
+                    if (run->stop)
+                        return;  // a stopped download shows no more progress
                     // The size may be unknown (0) or smaller than what arrives.
                     float fraction = 0.0f;
                     if (total > 0)
@@ -178,21 +210,38 @@ void VersionService::downloadPackage(const VersionInfo& info)
                     downloadProgressEvent.Fire(&fraction);
                 },
                 true);
-            return !m_stopped && kernel->IsRunning();
+            return !run->stop && kernel->IsRunning();
         },
-        [this, state, kernel](bool ok) {
+        [this, run, state, kernel](bool ok) {
+            // A download stopped after its last byte still counts as stopped; its
+            // complete file may stay.
             bool stored = state->Finish(ok);
             std::string path = state->finalPath();
-            kernel->Invoke(
-                [this, stored, path]() {
-                    if (stored) {
-                        std::string copy = path;
-                        downloadFinishedEvent.Fire(&copy);
-                    } else {
-                        downloadFailedEvent.Fire(nullptr);
-                    }
-                    m_stopped = true;
-                },
-                true);
+            kernel->Invoke([this, run, stored, path]() { onDownloadDone(run, stored, path); }, true);
         });
+    return true;
+}
+
+// UI thread: a download's worker is done.
+void VersionService::onDownloadDone(const std::shared_ptr<DownloadRun>& run, bool stored, const std::string& path)
+{
+    if (m_run == run)
+        m_run.reset();
+    if (m_hasQueued) {
+        // Superseded: the download asked for meanwhile starts now.
+        m_hasQueued = false;
+        VersionInfo next = m_queued;
+        if (!startDownload(next))
+            downloadFailedEvent.Fire(nullptr);
+        return;
+    }
+    const bool finished = stored && !run->stop;
+    // Told after the state has ended, so a handler may start the next download.
+    m_stopped = true;
+    if (finished) {
+        std::string copy = path;
+        downloadFinishedEvent.Fire(&copy);
+    } else {
+        downloadFailedEvent.Fire(nullptr);
+    }
 }

@@ -68,6 +68,7 @@ LoginUI::LoginUI()
 LoginUI::~LoginUI()
 {
     ReleasePhoneWindows();
+    ReleaseUpdateWindows();
     Unsubscribe();
     // The companion window must not call back while the SDK's clean-up destroys it.
     DetachFromMeeting();
@@ -200,11 +201,7 @@ void LoginUI::Subscribe()
     // Every handler runs on the UI thread: an event fired on a pool worker is copied and
     // handed over (app/UiDelegate.h), and none reaches the window once it has gone.
     IVersionService* version = GetVersionService(kernel);
-    if (version) {
-        version->newVersionEvent += MakeUiDelegate<VersionInfo>(this, &LoginUI::OnNewVersion, lifetime);
-        version->latestVersionEvent += MakeUiDelegate<void>(this, &LoginUI::OnIsLatestVersion, lifetime);
-        version->downloadFinishedEvent += MakeUiDelegate<std::string>(this, &LoginUI::OnDownloadFinish, lifetime);
-    }
+    SubscribeUpdate();
     if (IRoomService* room = GetRoomService(kernel)) {
         room->loginResultEvent += MakeUiDelegate<LoginOutcome>(this, &LoginUI::OnLoginResult, lifetime);
         room->zoomKeyResultEvent += MakeUiDelegate<nlohmann::json>(this, &LoginUI::OnGetZoomKeyResult, lifetime);
@@ -232,11 +229,7 @@ void LoginUI::Unsubscribe()
     UnsubscribeMeeting();
     Client::SetNoticeHandler(nullptr);
     IKernel* kernel = CKernel::instance();
-    if (IVersionService* version = GetVersionService(kernel)) {
-        version->newVersionEvent -= MakeDelegate(this, &LoginUI::OnNewVersion);
-        version->latestVersionEvent -= MakeDelegate(this, &LoginUI::OnIsLatestVersion);
-        version->downloadFinishedEvent -= MakeDelegate(this, &LoginUI::OnDownloadFinish);
-    }
+    UnsubscribeUpdate();
     if (IRoomService* room = GetRoomService(kernel)) {
         room->loginResultEvent -= MakeDelegate(this, &LoginUI::OnLoginResult);
         room->zoomKeyResultEvent -= MakeDelegate(this, &LoginUI::OnGetZoomKeyResult);
@@ -307,6 +300,7 @@ LRESULT LoginUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // Every message, handled here or not, goes on to the framework afterwards.
     HandlePhoneMessage(message, wParam, lParam);
+    HandleUpdateMessage(message, wParam, lParam);
     switch (message) {
     case WM_SET_LOAD_STATUS:
         setLoadStatus(wParam != 0);

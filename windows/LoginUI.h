@@ -1,12 +1,14 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/UiDelegate.h"
 #include "services/LoginInfo.h"
+#include "services/VersionInfo.h"
 #include "windows/BaseWindow.h"
 #include "windows/SupportProbe.h"
 
@@ -22,6 +24,7 @@ class CVerticalLayoutUI;
 class GifLoadingUI;
 class MeetingCompanion;
 class LoginPhoneUI;
+class UpdateUI;
 
 // The login window: the first window of the process and the root of its life. It holds
 // the meeting sign-in page (number, admin password in broadcast mode, name, join
@@ -150,9 +153,9 @@ protected:
     // The process's command line (tests give their own).
     virtual std::wstring CommandLineText();
     // Meeting road: when an update has been downloaded, starts its installer and
-    // answers true (the end of a meeting then changes nothing else). The update
-    // prompts provide it; without them nothing has been downloaded.
-    virtual bool StartDownloadedUpdate() { return false; }
+    // answers true (the end of a meeting then changes nothing else); false when none
+    // is pending or it could not be started (LoginUIUpdate.cpp).
+    virtual bool StartDownloadedUpdate();
 
 private:
     void OnWindowInit();
@@ -258,6 +261,51 @@ private:
     bool phoneWindowShown = false;
     std::vector<LoginPhoneUI*> retiredPhoneWnds;
     // ---- end of phone sign-in ----
+
+    // ---- update prompts (LoginUIUpdate.cpp) ----
+public:
+    // A meeting runs: its companion window exists.
+    bool IsMeetingRunning() const { return meetingWarp != nullptr; }
+    // The settings panel's update button: enabled or disabled wherever the prompts say
+    // (the panel registers itself; an empty handler is allowed).
+    void SetUpdateButtonHandler(std::function<void(bool enabled)> handler);
+    // Starts the downloaded installer after checking it; true when it really runs
+    // (the window then closes), false after telling the user.
+    virtual bool DoUpdaterPackage();
+    bool OnUpdateWindowClosed(void* unused);
+    bool OnDownloadFailed(void* unused);
+    // CBT hooks that rename the system box's OK and Cancel buttons (UI thread).
+    static LRESULT CALLBACK UpdateNowCaptionHook(int code, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK InstallNowCaptionHook(int code, WPARAM wParam, LPARAM lParam);
+    UpdateUI* GetUpdateWindow() const { return updateWnd; }
+    bool IsVersionCheckDone() const { return versionCheckDone; }
+    bool IsUpdateDownloaded() const { return updateDownloaded; }
+    // Update windows replaced or closed whose objects are not freed yet.
+    size_t GetRetiredUpdateWindowCount() const { return retiredUpdateWnds.size(); }
+
+private:
+    // The questions of the prompts, owned by this window: the system box with a caption
+    // hook, or a plain one (OK and Cancel); true for OK.
+    bool AskWithSystemBox(const std::wstring& text, HOOKPROC hook);
+    bool AskWithPlainBox(const std::wstring& text);
+    static constexpr UINT WM_FREE_UPDATE_WINDOWS = WM_APP + 3390;
+    bool HandleUpdateMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void SubscribeUpdate();
+    void UnsubscribeUpdate();
+    void SetUpdateButtonEnabled(bool enabled);
+    void OpenUpdateWindow(const VersionInfo& info, bool backgroundDownload);
+    void CloseUpdateWindow();
+    bool OnRetiredUpdateWindowClosed(void* unused);
+    void RetireUpdateWindow(UpdateUI* window);
+    void FreeFinishedUpdateWindows();
+    void ReleaseUpdateWindows();
+    void StartDownload(VersionInfo& info);
+    UpdateUI* updateWnd = nullptr;
+    std::vector<UpdateUI*> retiredUpdateWnds;
+    std::function<void(bool)> updateButtonHandler;
+    bool versionCheckDone = false;
+    bool updateDownloaded = false;
+    // ---- end of update prompts ----
 
     // Last member: ends first, so deliveries still queued for the UI thread are dropped.
     UiLifetime lifetime;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,16 @@ private:
 
 class FakeVersionService : public IVersionService {
 public:
-    void downloadPackage(const VersionInfo&) override {}
-    void cancelDownload() override {}
-    bool isDownloading() override { return false; }
+    // Records each download asked for; one without an address is refused at once.
+    void downloadPackage(const VersionInfo& info) override
+    {
+        downloads.push_back(info);
+        downloading = !info.downloadUrl.empty();
+    }
+    void cancelDownload() override { downloading = false; }
+    bool isDownloading() override { return downloading; }
+    std::vector<VersionInfo> downloads;
+    bool downloading = false;
     void checkUpdate(bool manual) override { ++(manual ? userChecks : automaticChecks); }
     VersionInfo& getVersionInfo() override { return m_info; }
 

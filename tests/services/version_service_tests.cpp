@@ -192,16 +192,18 @@ TEST_F(VersionServiceTest, ReplyFormsAndUnusableAnswers)
         }
     }
 
-    // A failed request answers at once on the worker, with an empty version.
+    // A failed request answers at once on the worker: the user's check with null (a
+    // failed check, not "nothing newer"), the start-up check with an empty version.
     fake.SetScenario("appupdate", Scenario::Raw("gateway timeout", 504));
     listener.infos.clear();
     listener.infoOnUi.clear();
     listener.infoIsNull.clear();
     Check(true);
-    EXPECT_FALSE(listener.infoIsNull[0]);
+    EXPECT_TRUE(listener.infoIsNull[0]);
     EXPECT_FALSE(listener.infoOnUi[0]);
-    EXPECT_TRUE(listener.infos[0].manual);
-    EXPECT_EQ("", listener.infos[0].version);
+    Check(false);
+    EXPECT_FALSE(listener.infoIsNull[1]);
+    EXPECT_EQ("", listener.infos[1].version);
 }
 
 TEST_F(VersionServiceTest, AFinishedDownloadIsStoredUnderItsVersionWithProgress)
@@ -273,5 +275,42 @@ TEST_F(VersionServiceTest, EveryEarlyReturnEndsTheDownloadingState)
     PumpFor(100);
     EXPECT_TRUE(fake.RequestsTo("downloads/*").empty());
     EXPECT_EQ(0, listener.failed);
+    EXPECT_TRUE(listener.finished.empty());
+}
+
+TEST_F(VersionServiceTest, ADownloadAskedForWhileAnotherRunsStopsItAndWaitsForIt)
+{
+    std::string bytes = fake_backend::FakeBackend::GeneratedBytes("second.exe", 300 * 1024);
+    fake.AddFile("second.exe", bytes);
+    Scenario slow;
+    slow.chunkDelayMs = 30;
+    fake.SetScenario("downloads/first.exe", slow);
+    version->downloadPackage(Offer("first.exe"));
+    ASSERT_TRUE(PumpUntil([&] { return !listener.progress.empty(); }));
+    // The first one is still writing: the second waits for its worker to be done.
+    version->downloadPackage(Offer("second.exe"));
+    EXPECT_TRUE(version->isDownloading());
+    ASSERT_TRUE(PumpUntil([&] { return !listener.finished.empty() || listener.failed > 0; }));
+    PumpFor(30);
+    // Only the second one's end is told, and the package is all of it.
+    EXPECT_EQ(0, listener.failed);
+    ASSERT_EQ(1u, listener.finished.size());
+    EXPECT_EQ(Installer(), listener.finished[0]);
+    EXPECT_TRUE(ReadFile(Installer()) == bytes);
+    EXPECT_FALSE(version->isDownloading());
+    EXPECT_EQ((std::vector<std::string>{"updater_1.23.12001.exe"}), ListFiles(Utility::getPackagesDir()));
+
+    // Stopped with one waiting: neither runs on, and the stop is told once.
+    listener.finished.clear();
+    listener.progress.clear();
+    fake.SetScenario("downloads/second.exe", slow);
+    version->downloadPackage(Offer("first.exe"));
+    ASSERT_TRUE(PumpUntil([&] { return !listener.progress.empty(); }));
+    version->downloadPackage(Offer("second.exe"));
+    version->cancelDownload();
+    EXPECT_FALSE(version->isDownloading());
+    ASSERT_TRUE(PumpUntil([&] { return listener.failed > 0; }));
+    PumpFor(100);
+    EXPECT_EQ(1, listener.failed);
     EXPECT_TRUE(listener.finished.empty());
 }

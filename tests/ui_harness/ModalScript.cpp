@@ -53,7 +53,54 @@ SkinUI::CControlUI* FindShownControl(const wchar_t* name)
     return nullptr;
 }
 
+BOOL CALLBACK FindSystemBoxProc(HWND hwnd, LPARAM found)
+{
+    wchar_t name[16] = {};
+    if (::GetClassNameW(hwnd, name, 16) && wcscmp(name, L"#32770") == 0 && ::IsWindowVisible(hwnd)) {
+        *reinterpret_cast<HWND*>(found) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::wstring TextOfWindow(HWND hwnd)
+{
+    if (!hwnd)
+        return std::wstring();
+    wchar_t text[1024] = {};
+    ::GetWindowTextW(hwnd, text, 1024);
+    return text;
+}
+
 }  // namespace
+
+HWND FindSystemBox()
+{
+    HWND found = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindSystemBoxProc, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::unique_ptr<ScriptedStep> AnswerSystemBox(int buttonId, SystemBoxSeen* seen, DWORD timeoutMs)
+{
+    return std::make_unique<ScriptedStep>(
+        [] { return FindSystemBox() != nullptr; },
+        [buttonId, seen] {
+            HWND box = FindSystemBox();
+            if (!box)
+                return;
+            if (seen) {
+                seen->owner = ::GetWindow(box, GW_OWNER);
+                seen->caption = TextOfWindow(box);
+                seen->text = TextOfWindow(::GetDlgItem(box, 0xFFFF));  // the box's static text
+                seen->okText = TextOfWindow(::GetDlgItem(box, IDOK));
+                seen->cancelText = TextOfWindow(::GetDlgItem(box, IDCANCEL));
+            }
+            ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(box, buttonId)));
+        },
+        timeoutMs);
+}
 
 ScriptedStep::ScriptedStep(std::function<bool()> ready, std::function<void()> act, DWORD timeoutMs)
     : m_ready(std::move(ready)), m_act(std::move(act)), m_start(::GetTickCount()), m_timeoutMs(timeoutMs)
@@ -93,6 +140,11 @@ void ScriptedStep::Poll()
         return;
     Disarm();
     m_timedOut = true;
+    // A system box first: it is always the innermost loop when it is up.
+    if (HWND box = FindSystemBox()) {
+        ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return;
+    }
     // The innermost modal window is the newest enabled one (its owner is disabled).
     if (HWND hwnd = NewestEnabledSkinnedWindow())
         ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
@@ -111,13 +163,21 @@ SkinUI::CSkinManager* TopSkinManager()
 
 std::unique_ptr<ScriptedStep> ClickWhenShown(const wchar_t* name, DWORD timeoutMs)
 {
+    return ClickWhenShown(name, nullptr, timeoutMs);
+}
+
+std::unique_ptr<ScriptedStep> ClickWhenShown(const wchar_t* name, std::function<void(SkinUI::CSkinManager&)> look,
+                                             DWORD timeoutMs)
+{
     const std::wstring target = name;
     return std::make_unique<ScriptedStep>(
         [target] { return FindShownControl(target.c_str()) != nullptr; },
-        [target] {
+        [target, look] {
             SkinUI::CControlUI* control = FindShownControl(target.c_str());
             if (!control)
                 return;
+            if (look)
+                look(*control->GetManager());
             HWND hwnd = control->GetManager()->GetHostWindow();
             const RECT rc = control->GetBounds();
             const LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "ui_framework/core/CSkinManager.h"
 
@@ -48,8 +49,27 @@ SkinUI::CSkinManager* TopSkinManager();
 // enabled control `name` of the newest skinned window that has one, once it
 // is painted.
 std::unique_ptr<ScriptedStep> ClickWhenShown(const wchar_t* name, DWORD timeoutMs = 5000);
+// The same, calling `look` with the window's manager just before the click (to read
+// what the window shows).
+std::unique_ptr<ScriptedStep> ClickWhenShown(const wchar_t* name, std::function<void(SkinUI::CSkinManager&)> look,
+                                             DWORD timeoutMs = 5000);
 // Presses `vk` (posted key down and up) in `window`, or in TopSkinManager()'s
 // window when null, once that window is visible, enabled and painted.
 std::unique_ptr<ScriptedStep> PressWhenShown(WORD vk, HWND window = nullptr, DWORD timeoutMs = 5000);
+
+// What a system message box (class "#32770", MessageBoxW and its kin) showed.
+struct SystemBoxSeen {
+    HWND owner = nullptr;
+    std::wstring caption;
+    std::wstring text;
+    std::wstring okText;      // the caption of its IDOK button
+    std::wstring cancelText;  // the caption of its IDCANCEL button
+};
+// The visible system message box of this thread (class "#32770"), or null.
+HWND FindSystemBox();
+// Answers the next system message box of this thread with button `buttonId` (IDOK,
+// IDCANCEL), after noting what it showed in `seen` (may be null). A step that times
+// out ends a system box with IDCANCEL before it tries the skinned windows.
+std::unique_ptr<ScriptedStep> AnswerSystemBox(int buttonId, SystemBoxSeen* seen, DWORD timeoutMs = 5000);
 
 }  // namespace UiTest

@@ -1,0 +1,478 @@
+// LoginUI's update prompts: the answers of the version service's check (offer,
+// download, install), the update window's life, and the start of a downloaded
+// installer once it has passed the installer trust check. UI thread only: the
+// service's events reach this window through UI delegates.
+#include "windows/LoginUI.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <memory>
+
+#include "app/CKernel.h"
+#include "sdk/MeetingApp.h"
+#include "services/VersionService.h"
+#include "ui_framework/core/CDelegate.h"
+#include "utils/InstallerTrust.h"
+#include "utils/Log.h"
+#include "utils/TextFunctions.h"
+#include "utils/Utility.h"
+#include "windows/MessageBoxUI.h"
+#include "windows/UpdateUI.h"
+
+namespace {
+
+constexpr DWORD kUpdateWindowStyle = 0x96C80000;
+constexpr DWORD kQuestionFlags = MB_OKCANCEL | MB_ICONEXCLAMATION;  // 0x31
+constexpr WORD kQuestionLanguage = 0x409;
+constexpr int kForcedUpdate = 3;
+
+IVersionService* Versions()
+{
+    return GetVersionService(CKernel::instance());
+}
+
+std::wstring FileNameOf(const std::wstring& path)
+{
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::wstring Lowered(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(towlower(c));
+    return text;
+}
+
+void RenameQuestionButtons(HWND dialog, const wchar_t* okKey, const wchar_t* cancelKey)
+{
+    ::SetDlgItemTextW(dialog, IDOK, Utility::translate(okKey).c_str());
+    ::SetDlgItemTextW(dialog, IDCANCEL, Utility::translate(cancelKey).c_str());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// Subscriptions, messages and the settings panel's button
+// ---------------------------------------------------------------------------------
+
+void LoginUI::SubscribeUpdate()
+{
+    IVersionService* version = Versions();
+    if (!version)
+        return;
+    version->newVersionEvent += MakeUiDelegate<VersionInfo>(this, &LoginUI::OnNewVersion, lifetime);
+    version->latestVersionEvent += MakeUiDelegate<void>(this, &LoginUI::OnIsLatestVersion, lifetime);
+    version->downloadFinishedEvent += MakeUiDelegate<std::string>(this, &LoginUI::OnDownloadFinish, lifetime);
+    version->downloadFailedEvent += MakeUiDelegate<void>(this, &LoginUI::OnDownloadFailed, lifetime);
+}
+
+void LoginUI::UnsubscribeUpdate()
+{
+    IVersionService* version = Versions();
+    if (!version)
+        return;
+    version->newVersionEvent -= MakeDelegate(this, &LoginUI::OnNewVersion);
+    version->latestVersionEvent -= MakeDelegate(this, &LoginUI::OnIsLatestVersion);
+    version->downloadFinishedEvent -= MakeDelegate(this, &LoginUI::OnDownloadFinish);
+    version->downloadFailedEvent -= MakeDelegate(this, &LoginUI::OnDownloadFailed);
+}
+
+bool LoginUI::HandleUpdateMessage(UINT message, WPARAM, LPARAM)
+{
+    switch (message) {
+    case WM_CLOSE_UPDATE_WINDOW:
+        CloseUpdateWindow();
+        return true;
+    case WM_FREE_UPDATE_WINDOWS:
+        FreeFinishedUpdateWindows();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void LoginUI::SetUpdateButtonHandler(std::function<void(bool enabled)> handler)
+{
+    updateButtonHandler = std::move(handler);
+}
+
+void LoginUI::SetUpdateButtonEnabled(bool enabled)
+{
+    if (updateButtonHandler)
+        updateButtonHandler(enabled);
+}
+
+// ---------------------------------------------------------------------------------
+// Questions
+// ---------------------------------------------------------------------------------
+
+LRESULT CALLBACK LoginUI::UpdateNowCaptionHook(int code, WPARAM wParam, LPARAM)
+{
+    if (code == HCBT_ACTIVATE)
+        RenameQuestionButtons(reinterpret_cast<HWND>(wParam), L"%[update now]", L"%[install later]");
+    return 0;
+}
+
+LRESULT CALLBACK LoginUI::InstallNowCaptionHook(int code, WPARAM wParam, LPARAM)
+{
+    if (code == HCBT_ACTIVATE)
+        RenameQuestionButtons(reinterpret_cast<HWND>(wParam), L"%[intall now]", L"%[install later]");
+    return 0;
+}
+
+// The hook lives on this thread only for the length of the box.
+bool LoginUI::AskWithSystemBox(const std::wstring& text, HOOKPROC hook)
+{
+    LOG_INFO(L"question: " << text);
+    HHOOK installed = ::SetWindowsHookExW(WH_CBT, hook, nullptr, ::GetCurrentThreadId());
+    const int answer = ::MessageBoxExW(m_hWnd, Utility::translate(text).c_str(),
+                                       Utility::translate(L"%[info]").c_str(), kQuestionFlags, kQuestionLanguage);
+    if (installed)
+        ::UnhookWindowsHookEx(installed);
+    return answer == IDOK;
+}
+
+bool LoginUI::AskWithPlainBox(const std::wstring& text)
+{
+    LOG_INFO(L"question: " << text);
+    return ::MessageBoxW(m_hWnd, Utility::translate(text).c_str(), Utility::translate(L"%[info]").c_str(),
+                         kQuestionFlags) == IDOK;
+}
+
+// ---------------------------------------------------------------------------------
+// The check's answers
+// ---------------------------------------------------------------------------------
+
+// The record's download address stands for the offer: without one there is nothing
+// that could be installed.
+bool LoginUI::OnNewVersion(void* info)
+{
+    LOG_INFO(L"");
+    const std::weak_ptr<char> alive = lifetime.Watch();
+    if (!info) {
+        MessageBoxUI::Run(m_hWnd, Utility::translate(L"%[warning]"), Utility::translate(L"%[check update failed]"),
+                          Utility::translate(L"%[ok]"), MessageBoxNotice);
+        // A check asked for from the settings panel may be asked again.
+        if (!alive.expired())
+            SetUpdateButtonEnabled(true);
+        return true;
+    }
+    SetUpdateButtonEnabled(true);
+    IVersionService* service = Versions();
+    if (!service)
+        return true;
+    VersionInfo& record = service->getVersionInfo();
+
+    if (record.version.empty()) {
+        LOG_INFO(L"version is null");
+        if (versionCheckDone)
+            OnIsLatestVersion(nullptr);
+        if (!alive.expired())
+            versionCheckDone = true;
+        return true;
+    }
+    if (record.downloadUrl.empty()) {
+        if (record.manual)
+            OnIsLatestVersion(nullptr);
+        Utility::clearUpdatePackages();
+        return true;
+    }
+
+    // A package left in the folder: complete only when no download was pending and it
+    // is this version's.
+    bool completePackage = false;
+    const std::string package = Utility::findUpdatePackage();
+    if (!package.empty()) {
+        bool stale = true;
+        if (Utility::getValue<bool>("downloading", true)) {
+            Utility::setValue<bool>("downloading", false);
+        } else if (Lowered(FileNameOf(AnsiToWide(package))) ==
+                   Lowered(L"updater_" + Utf8ToWide(record.version) + L".exe")) {
+            completePackage = true;
+            stale = false;
+        }
+        if (stale)
+            Utility::clearUpdatePackages();
+    }
+
+    const std::string previous = Utility::getValue<std::string>("newversion", kClientVersion);
+    Utility::setValue<std::string>("newversion", record.version);
+    const bool forced = record.updatetype == kForcedUpdate;
+    bool ask = false;
+    if (!forced && record.updatetype >= 0 && record.updatetype <= 2) {
+        bool wanted = record.updatetype == 2;
+        if (record.updatetype == 1) {
+            wanted = record.version != previous || !Utility::getValue<bool>("skipversion", false);
+            Utility::setValue<bool>("skipversion", true);
+        }
+        if (!wanted && !versionCheckDone) {
+            versionCheckDone = true;
+            return true;
+        }
+        ask = true;  // the settings panel's check always asks
+    }
+
+    if (ask) {
+        versionCheckDone = true;
+        if (completePackage) {
+            if (AskWithSystemBox(L"%[find new package, install it now]", &LoginUI::InstallNowCaptionHook) &&
+                !alive.expired())
+                DoUpdaterPackage();
+            return true;
+        }
+        const wchar_t* question = L"%[find new version, download it now]";
+        if (record.autoupdate) {
+            const bool accepted = AskWithSystemBox(question, &LoginUI::UpdateNowCaptionHook);
+            if (alive.expired())
+                return true;
+            // Declined: fetched in the background all the same.
+            if (!accepted)
+                record.declined = true;
+        } else if (!AskWithPlainBox(question) || alive.expired()) {
+            return true;
+        }
+    }
+    StartDownload(record);
+    return true;
+}
+
+bool LoginUI::OnIsLatestVersion(void*)
+{
+    LOG_INFO(L"");
+    MessageBoxUI::Run(m_hWnd, Utility::translate(L"%[info]"), Utility::translate(L"%[is last version]"),
+                      Utility::translate(L"%[ok]"), MessageBoxNotice);
+    return true;
+}
+
+void LoginUI::StartDownload(VersionInfo& info)
+{
+    LOG_INFO(L"version " << Utf8ToWide(info.version) << (info.declined ? L" in the background" : L""));
+    versionCheckDone = true;
+    SetUpdateButtonEnabled(false);
+    if (info.updatetype == kForcedUpdate)
+        VisibleLoginPage(false);
+    Utility::setValue<bool>("downloading", true);
+    OpenUpdateWindow(info, info.declined);
+}
+
+// ---------------------------------------------------------------------------------
+// The update window
+// ---------------------------------------------------------------------------------
+
+void LoginUI::OpenUpdateWindow(const VersionInfo& info, bool backgroundDownload)
+{
+    if (updateWnd) {
+        // Replaced: unsubscribed first, so that its end is not taken for the new one's.
+        UpdateUI* old = updateWnd;
+        updateWnd = nullptr;
+        old->closedEvent -= MakeDelegate(this, &LoginUI::OnUpdateWindowClosed);
+        RetireUpdateWindow(old);
+        old->RequestClose(1);
+    }
+    auto* window = new UpdateUI();
+    updateWnd = window;
+    window->closedEvent += MakeDelegate(this, &LoginUI::OnUpdateWindowClosed);
+    if (!window->CreateNativeWindow(nullptr, L"", kUpdateWindowStyle, WS_EX_WINDOWEDGE)) {
+        LOG_ERROR(L"update window not created");
+        updateWnd = nullptr;
+        delete window;
+        Utility::setValue<bool>("downloading", false);
+        SetUpdateButtonEnabled(true);
+        if (!meetingWarp)
+            VisibleLoginPage(true);
+        return;
+    }
+    window->BindDownload(info, backgroundDownload);
+    window->CenterOnOwner();
+    IVersionService* service = Versions();
+    if (!service || !service->isDownloading()) {
+        // Refused at once (no address, a version unfit for a file name): the window's
+        // end brings the login window back.
+        LOG_ERROR(L"the download was refused");
+        Utility::setValue<bool>("downloading", false);
+        CloseUpdateWindow();
+        return;
+    }
+    if (backgroundDownload) {
+        window->ShowNative(false);
+        SetUpdateButtonEnabled(true);
+    } else {
+        window->ShowNative(true, true);
+    }
+}
+
+// Forgets the current update window and closes it; its end still counts as the
+// update window's end (OnUpdateWindowClosed), unless a newer one runs by then.
+void LoginUI::CloseUpdateWindow()
+{
+    if (!updateWnd)
+        return;
+    UpdateUI* window = updateWnd;
+    updateWnd = nullptr;
+    retiredUpdateWnds.push_back(window);
+    window->RequestClose(1);
+}
+
+// The native window of an update window closed by the user or by CloseUpdateWindow is
+// gone (its final message is running).
+bool LoginUI::OnUpdateWindowClosed(void*)
+{
+    LOG_INFO(L"");
+    if (updateWnd && updateWnd->IsFinished()) {
+        UpdateUI* window = updateWnd;
+        updateWnd = nullptr;
+        window->closedEvent -= MakeDelegate(this, &LoginUI::OnUpdateWindowClosed);
+        RetireUpdateWindow(window);
+    } else {
+        PostToWindow(WM_FREE_UPDATE_WINDOWS);
+        if (updateWnd)
+            return false;  // a forgotten window's end: the current one goes on
+    }
+    SetUpdateButtonEnabled(true);
+    if (!meetingWarp)
+        VisibleLoginPage(true);
+    return false;
+}
+
+// A replaced update window's end: only its object is freed.
+bool LoginUI::OnRetiredUpdateWindowClosed(void*)
+{
+    PostToWindow(WM_FREE_UPDATE_WINDOWS);
+    return true;
+}
+
+// The object is freed once its final message has returned, never inside it.
+void LoginUI::RetireUpdateWindow(UpdateUI* window)
+{
+    window->closedEvent += MakeDelegate(this, &LoginUI::OnRetiredUpdateWindowClosed);
+    retiredUpdateWnds.push_back(window);
+    PostToWindow(WM_FREE_UPDATE_WINDOWS);
+}
+
+void LoginUI::FreeFinishedUpdateWindows()
+{
+    for (auto it = retiredUpdateWnds.begin(); it != retiredUpdateWnds.end();) {
+        if ((*it)->IsFinished()) {
+            delete *it;
+            it = retiredUpdateWnds.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// This window goes: update windows still up go with it, silently.
+void LoginUI::ReleaseUpdateWindows()
+{
+    if (updateWnd) {
+        retiredUpdateWnds.push_back(updateWnd);
+        updateWnd = nullptr;
+    }
+    for (UpdateUI* window : retiredUpdateWnds) {
+        window->closedEvent -= MakeDelegate(this, &LoginUI::OnUpdateWindowClosed);
+        window->closedEvent -= MakeDelegate(this, &LoginUI::OnRetiredUpdateWindowClosed);
+    }
+    // A window may be listed twice (forgotten, then retired): each object once.
+    std::sort(retiredUpdateWnds.begin(), retiredUpdateWnds.end());
+    retiredUpdateWnds.erase(std::unique(retiredUpdateWnds.begin(), retiredUpdateWnds.end()), retiredUpdateWnds.end());
+    for (UpdateUI* window : retiredUpdateWnds) {
+        if (!window->IsFinished() && ::IsWindow(window->GetWindowHandle()))
+            ::DestroyWindow(window->GetWindowHandle());
+        delete window;
+    }
+    retiredUpdateWnds.clear();
+}
+
+// ---------------------------------------------------------------------------------
+// Download end and installer start
+// ---------------------------------------------------------------------------------
+
+bool LoginUI::OnDownloadFinish(void* path)
+{
+    LOG_INFO(L"");
+    PostToWindow(WM_CLOSE_UPDATE_WINDOW);
+    SetUpdateButtonEnabled(true);
+    Utility::setValue<bool>("downloading", false);
+    IVersionService* service = Versions();
+    if (!service || service->getVersionInfo().declined)
+        return true;  // the package waits for the next start
+    if (!path) {
+        LOG_ERROR(L"no package was stored");
+        return true;
+    }
+    const std::weak_ptr<char> alive = lifetime.Watch();
+    if (!AskWithSystemBox(L"%[download compeleted, is it install now?]", &LoginUI::InstallNowCaptionHook) ||
+        alive.expired())
+        return true;
+    if (meetingWarp) {
+        // Installed once the meeting has ended (the meeting road asks for it).
+        updateDownloaded = true;
+        MeetingApp::GetInstance()->LeaveMeeting();
+    } else {
+        DoUpdaterPackage();
+    }
+    return true;
+}
+
+// A failed or stopped download: the window goes, no question is asked.
+bool LoginUI::OnDownloadFailed(void*)
+{
+    LOG_INFO(L"");
+    PostToWindow(WM_CLOSE_UPDATE_WINDOW);
+    SetUpdateButtonEnabled(true);
+    Utility::setValue<bool>("downloading", false);
+    return true;
+}
+
+// Only the announced version's package that passes the trust check is started (see
+// utils/InstallerTrust.h; the setting "UpdateSigner" names the expected signer). The
+// window closes only once the installer runs; a package that fails is deleted.
+bool LoginUI::DoUpdaterPackage()
+{
+    LOG_INFO(L"");
+    std::string version;
+    if (IVersionService* service = Versions())
+        version = service->getVersionInfo().version;
+    if (version.empty())
+        version = Utility::getValue<std::string>("newversion", "");
+    const std::wstring folder = AnsiToWide(Utility::getPackagesDir());
+    std::wstring package = installer_trust::PackagePathFor(folder, version);
+    if (package.empty() || ::GetFileAttributesW(package.c_str()) == INVALID_FILE_ATTRIBUTES)
+        package = AnsiToWide(Utility::findUpdatePackage());
+    LOG_INFO(L"package: " << package);
+    const std::wstring signer = Utf8ToWide(Utility::getValue<std::string>("UpdateSigner", ""));
+    const installer_trust::Launch launch =
+        installer_trust::LaunchInstaller(package, folder, version, signer, SW_SHOW);
+    if (launch.started) {
+        LOG_INFO(L"installer started: " << launch.commandLine);
+        RequestClose(1);
+        return true;
+    }
+    const wchar_t* text = L"%[update start failed]";
+    if (launch.verdict != installer_trust::Verdict::Trusted) {
+        LOG_ERROR(L"installer refused: " << installer_trust::Describe(launch.verdict));
+        if (!package.empty() && ::DeleteFileW(package.c_str()) == FALSE && ::GetLastError() != ERROR_FILE_NOT_FOUND)
+            LOG_ERROR(L"the refused package could not be deleted: " << ::GetLastError());
+        text = L"%[update package refused]";
+    } else {
+        LOG_ERROR(L"CreateProcessW failed: " << launch.error);
+    }
+    updateDownloaded = false;
+    MessageBoxUI::Run(m_hWnd, Utility::translate(L"%[info]"), Utility::translate(text), Utility::translate(L"%[ok]"),
+                      MessageBoxNotice);
+    return false;
+}
+
+// The meeting has ended: a downloaded update is installed instead of anything else.
+// True when there is nothing more to do (the installer runs, or the window has gone
+// while the failure was told); false when no update was pending or it failed.
+bool LoginUI::StartDownloadedUpdate()
+{
+    if (!updateDownloaded)
+        return false;
+    const std::weak_ptr<char> alive = lifetime.Watch();
+    if (DoUpdaterPackage())
+        return true;
+    return alive.expired();
+}
