@@ -55,13 +55,19 @@ private:
 class FakeVersionService : public IVersionService {
 public:
     void downloadPackage(const VersionInfo&) override {}
-    void cancelDownload() override {}
-    bool isDownloading() override { return false; }
+    void cancelDownload() override
+    {
+        ++cancels;
+        downloading = false;
+    }
+    bool isDownloading() override { return downloading; }
     void checkUpdate(bool manual) override { ++(manual ? userChecks : automaticChecks); }
     VersionInfo& getVersionInfo() override { return m_info; }
 
     std::atomic<int> automaticChecks{0};
     std::atomic<int> userChecks{0};
+    std::atomic<int> cancels{0};
+    std::atomic<bool> downloading{false};
 
 private:
     VersionInfo m_info;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "tests/ui_harness/PngFixture.h"
 #include "ui_framework/core/CSkinBuilder.h"
 
 namespace UiTest {
@@ -152,6 +153,29 @@ int Pixels::CountNear(const RECT& rc, uint32_t rgb, int tolerance) const
 bool Pixels::SaveBmp(const std::wstring& path) const
 {
     return WriteBmpFile(path, m_width, m_height, m_data.data());
+}
+
+bool Pixels::SavePng(const std::wstring& path) const
+{
+    if (Empty())
+        return false;
+    std::string rgba;
+    rgba.reserve(m_data.size() * 4);
+    for (uint32_t px : m_data) {
+        rgba.push_back(static_cast<char>((px >> 16) & 0xFF));
+        rgba.push_back(static_cast<char>((px >> 8) & 0xFF));
+        rgba.push_back(static_cast<char>(px & 0xFF));
+        rgba.push_back(static_cast<char>(0xFF));
+    }
+    const std::string file = EncodePng(m_width, m_height, rgba);
+    HANDLE out = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool ok = ::WriteFile(out, file.data(), static_cast<DWORD>(file.size()), &written, nullptr) &&
+                    written == file.size();
+    ::CloseHandle(out);
+    return ok;
 }
 
 bool ColorNear(uint32_t a, uint32_t b, int tolerance) { return ChannelsNear(a, b, tolerance, 3); }

@@ -73,6 +73,8 @@ public:
     int CountNear(const RECT& rc, uint32_t rgb, int tolerance = 8) const;
     // Writes a BMP file (for looking at a failure).
     bool SaveBmp(const std::wstring& path) const;
+    // Writes an opaque PNG file (pictures left for people to look at).
+    bool SavePng(const std::wstring& path) const;
 
 private:
     int m_width = 0;
