@@ -50,46 +50,52 @@ TEST_F(ContactWindow, CopyingEndToEndConfirmsItAndTheClipboardHoldsTheAddress)
     ASSERT_TRUE(OpenWithPanels());
     ASSERT_TRUE(ShowPanel());
 
-    // The window shown: its picture, then a press on "copy" (posted, as the mouse gives it).
+    // Under Wine a focus event of the login window that X delivers late can still
+    // take the focus from a window opened right after it, which closes the contact
+    // window before it is used: such an attempt is made again.
     bool pictured = false;
-    UiTest::ScriptedStep copy(
-        [] {
-            HWND contact = FindThreadWindow(L"dialog");
-            SkinUI::CSkinManager* top = UiTest::TopSkinManager();
-            return contact && top && top->GetHostWindow() == contact && top->GetOffscreenBitmap() != nullptr;
-        },
-        [&pictured] {
-            HWND contact = FindThreadWindow(L"dialog");
-            SavePicture(UiTest::CaptureWindow(contact), L"contact_window.png");
-            pictured = true;
-            SkinUI::CControlUI* button = UiTest::TopSkinManager()->FindControlByName(L"btn_copy");
-            ASSERT_NE(button, nullptr);
-            const RECT rc = button->GetBounds();
-            const LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-            ::PostMessageW(contact, WM_MOUSEMOVE, 0, at);
-            ::PostMessageW(contact, WM_LBUTTONDOWN, MK_LBUTTON, at);
-            ::PostMessageW(contact, WM_LBUTTONUP, 0, at);
-        },
-        10000);
+    bool copied = false;
     std::wstring boxText;
-    UiTest::ScriptedStep answer([] { return FindSystemBox() != nullptr; }, [&boxText] {
-        HWND box = FindSystemBox();
-        boxText = SystemBoxText(box);
-        ::SendMessageW(box, WM_COMMAND, IDOK, 0);
-    }, 10000);
-    // Should the box not have taken the focus, the window is closed by hand.
     bool closedByHand = false;
-    UiTest::ScriptedStep close([&answer] { return answer.Ran(); }, [&closedByHand] {
-        if (HWND contact = FindThreadWindow(L"dialog")) {
-            closedByHand = true;
-            ::PostMessageW(contact, WM_CLOSE, 1, 0);
-        }
-    }, 10000);
-
-    ClickControl(Panel(), InPanel(L"btn_concat"));
+    for (int attempt = 0; attempt < 3 && !copied; ++attempt) {
+        // The window shown: its picture, then a press on "copy" (posted, as the mouse gives it).
+        UiTest::ScriptedStep copy(
+            [] {
+                HWND contact = FindThreadWindow(L"dialog");
+                SkinUI::CSkinManager* top = UiTest::TopSkinManager();
+                return contact && top && top->GetHostWindow() == contact && top->GetOffscreenBitmap() != nullptr;
+            },
+            [&pictured] {
+                HWND contact = FindThreadWindow(L"dialog");
+                if (!pictured)
+                    SavePicture(UiTest::CaptureWindow(contact), L"contact_window.png");
+                pictured = true;
+                SkinUI::CControlUI* button = UiTest::TopSkinManager()->FindControlByName(L"btn_copy");
+                ASSERT_NE(button, nullptr);
+                const RECT rc = button->GetBounds();
+                const LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+                ::PostMessageW(contact, WM_MOUSEMOVE, 0, at);
+                ::PostMessageW(contact, WM_LBUTTONDOWN, MK_LBUTTON, at);
+                ::PostMessageW(contact, WM_LBUTTONUP, 0, at);
+            },
+            10000);
+        UiTest::ScriptedStep answer([] { return FindSystemBox() != nullptr; }, [&boxText] {
+            HWND box = FindSystemBox();
+            boxText = SystemBoxText(box);
+            ::SendMessageW(box, WM_COMMAND, IDOK, 0);
+        }, 10000);
+        // Should the box not have taken the focus, the window is closed by hand.
+        UiTest::ScriptedStep close([&answer] { return answer.Ran(); }, [&closedByHand] {
+            if (HWND contact = FindThreadWindow(L"dialog")) {
+                closedByHand = true;
+                ::PostMessageW(contact, WM_CLOSE, 1, 0);
+            }
+        }, 10000);
+        ClickControl(Panel(), InPanel(L"btn_concat"));
+        copied = answer.Ran();
+    }
     EXPECT_TRUE(pictured);
-    EXPECT_TRUE(copy.Ran());
-    EXPECT_TRUE(answer.Ran());
+    EXPECT_TRUE(copied);
     EXPECT_EQ(boxText, Utility::translate(L"%[copy success]"));
     EXPECT_EQ(ClipboardText(), ContactUI::kSupportAddress);
     EXPECT_EQ(FindThreadWindow(L"dialog"), nullptr);
@@ -130,17 +136,24 @@ TEST_F(ContactWindow, AClipboardHeldAWhileByAnotherThreadStillReceivesTheAddress
 TEST_F(ContactWindow, LosingTheFocusClosesTheWindow)
 {
     ASSERT_TRUE(Open());
-    ContactUI contact;
-    ASSERT_NE(contact.CreateNativeWindow(nullptr, L"", 0x96C80000, WS_EX_WINDOWEDGE), nullptr);
-    contact.InitWindow();
-    contact.CenterOnOwner();
-    const HWND other = hwnd;
-    UiTest::ScriptedStep away([&contact] { return Painted(&contact) && ::GetFocus() == contact.GetWindowHandle(); },
-                              [other] { ::SetFocus(other); }, 10000);
-    // Closes the window by itself only when losing the focus did not.
-    UiTest::ScriptedStep never([] { return false; }, [] {}, 10000);
-    EXPECT_EQ(contact.RunModal(), 1u);
-    EXPECT_TRUE(away.Ran());
-    EXPECT_FALSE(never.TimedOut());
-    EXPECT_EQ(contact.GetWindowHandle(), nullptr);
+    // A late focus event of the login window (see above) may close the window before
+    // the test moves the focus: such an attempt is made again.
+    bool movedAway = false;
+    for (int attempt = 0; attempt < 3 && !movedAway; ++attempt) {
+        ContactUI contact;
+        ASSERT_NE(contact.CreateNativeWindow(nullptr, L"", 0x96C80000, WS_EX_WINDOWEDGE), nullptr);
+        contact.InitWindow();
+        contact.CenterOnOwner();
+        const HWND other = hwnd;
+        UiTest::ScriptedStep away(
+            [&contact] { return Painted(&contact) && ::GetFocus() == contact.GetWindowHandle(); },
+            [other] { ::SetFocus(other); }, 10000);
+        // Closes the window by itself only when losing the focus did not.
+        UiTest::ScriptedStep never([] { return false; }, [] {}, 10000);
+        EXPECT_EQ(contact.RunModal(), 1u);
+        EXPECT_FALSE(never.TimedOut());
+        EXPECT_EQ(contact.GetWindowHandle(), nullptr);
+        movedAway = away.Ran();
+    }
+    EXPECT_TRUE(movedAway);
 }

@@ -106,6 +106,7 @@ TEST_F(HistoryDropDown, ARowSelectedWithTheKeyboardLosesItsHighlightAtOnce)
     ASSERT_TRUE(OpenWithPanels());
     ASSERT_TRUE(ShowCombo());
     SkinUI::CListUI* list = Combo()->GetList();
+    const std::wstring number = login->EnteredText(login->Find(L"edit_meetingnumber"));
     Combo()->GetManager().SetFocusControl(list, true);
     for (int press = 0; press < 2; ++press) {
         ::SendMessageW(Combo()->GetWindowHandle(), WM_KEYDOWN, VK_DOWN, 0);
@@ -116,7 +117,7 @@ TEST_F(HistoryDropDown, ARowSelectedWithTheKeyboardLosesItsHighlightAtOnce)
             EXPECT_FALSE(item->IsItemSelected()) << "row " << i;
         }
     }
-    // Nothing was chosen: the drop-down stays and the number edit keeps its prompt.
+    // Nothing was chosen: the drop-down stays and the number edit keeps its number.
     EXPECT_TRUE(::IsWindowVisible(Combo()->GetWindowHandle()));
-    EXPECT_TRUE(login->EnteredText(login->Find(L"edit_meetingnumber")).empty());
+    EXPECT_EQ(login->EnteredText(login->Find(L"edit_meetingnumber")), number);
 }

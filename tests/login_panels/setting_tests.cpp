@@ -181,14 +181,24 @@ TEST_F(SettingsPanel, TheLoginWindowGoingWhileTheContactWindowRunsLeavesThePanel
     const int destroyed = TestLogin::destroyed;
     const HWND window = hwnd;
     bool contactSeen = false;
-    UiTest::ScriptedStep closeBoth([] { return FindThreadWindow(L"dialog") != nullptr; }, [window, &contactSeen] {
-        contactSeen = true;
-        HWND contact = FindThreadWindow(L"dialog");
-        ::DestroyWindow(window);
-        ::PostMessageW(contact, WM_CLOSE, 1, 0);
-    }, 10000);
-    ClickControl(Panel(), InPanel(L"btn_concat"));
-    EXPECT_TRUE(closeBoth.Ran());
+    // A late focus event of the login window may close the contact window before the
+    // step sees it (contact_tests.cpp): such an attempt is made again.
+    for (int attempt = 0; attempt < 3 && !contactSeen; ++attempt) {
+        UiTest::ScriptedStep closeBoth(
+            [] {
+                HWND contact = FindThreadWindow(L"dialog");
+                SkinUI::CSkinManager* top = UiTest::TopSkinManager();
+                return contact && top && top->GetHostWindow() == contact && top->GetOffscreenBitmap() != nullptr;
+            },
+            [window, &contactSeen] {
+                contactSeen = true;
+                HWND contact = FindThreadWindow(L"dialog");
+                ::DestroyWindow(window);
+                ::PostMessageW(contact, WM_CLOSE, 1, 0);
+            },
+            10000);
+        ClickControl(Panel(), InPanel(L"btn_concat"));
+    }
     EXPECT_TRUE(contactSeen);
     EXPECT_EQ(TestLogin::destroyed, destroyed + 1);
     ForgetClosedWindow();
