@@ -19,7 +19,7 @@ bool CopyTextToClipboard(const char* text, HWND owner);
 class ContactUI : public BaseWindow {
 public:
     // The support address, the same as the language table's "%[mail]".
-    static constexpr const char* kSupportAddress = "support@velmora.example";
+    static constexpr const char* kSupportAddress = "help@velmora.example";
 
     ContactUI();
     ~ContactUI() override;

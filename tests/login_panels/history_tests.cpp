@@ -86,7 +86,7 @@ TEST_F(HistoryDropDown, AClickedRowFillsTheNumberEditAndHidesTheList)
     ASSERT_TRUE(OpenWithPanels());
     ASSERT_TRUE(ShowCombo());
     Pump([] { return false; }, 100);
-    SavePicture(UiTest::CaptureWindowTree(hwnd), L"history_drop_down.png");
+    SavePicture(UiTest::CaptureWindow(hwnd), L"history_drop_down.png");
 
     SkinUI::CListUI* list = Combo()->GetList();
     ASSERT_EQ(list->GetChildCount(), 2);

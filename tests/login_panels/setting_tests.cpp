@@ -65,7 +65,7 @@ TEST_F(SettingsPanel, TheModeOptionsSwitchBroadcastModeBackAndForth)
     ASSERT_TRUE(OpenWithPanels());
     ASSERT_TRUE(ShowPanel());
     Pump([] { return false; }, 100);
-    SavePicture(UiTest::CaptureWindowTree(hwnd), L"settings_panel.png");
+    SavePicture(UiTest::CaptureWindow(hwnd), L"settings_panel.png");
     EditComboxUI* combo = Combo();
     const RECT page = login->Find(L"ver_meeting")->GetBounds();
 
