@@ -17,14 +17,24 @@ using namespace SkinUI;
 namespace {
 // A background download asked to stop is given this long to wind down.
 constexpr DWORD kStopDownloadWaitMs = 100;
+int g_instances = 0;  // UI thread only
 }  // namespace
 
 LoginSettingUI::LoginSettingUI(LoginUI* loginWindow) : login(loginWindow)
 {
     SetShadow(false, true);
+    ++g_instances;
 }
 
-LoginSettingUI::~LoginSettingUI() = default;
+LoginSettingUI::~LoginSettingUI()
+{
+    --g_instances;
+}
+
+int LoginSettingUI::Instances()
+{
+    return g_instances;
+}
 
 LPCWSTR LoginSettingUI::GetWndClassName() const
 {

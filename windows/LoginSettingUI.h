@@ -39,6 +39,8 @@ public:
     void Orphan();
 
     POINT GetPosition() const { return {x, y}; }
+    // Panels alive in the process (none is left behind once its login window went).
+    static int Instances();
     SkinUI::CButtonUI* GetUpdateButton() const { return btn_update; }
 
 private:

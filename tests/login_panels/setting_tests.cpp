@@ -161,17 +161,21 @@ TEST_F(SettingsPanel, TheLoginWindowGoingWhileThePanelsNoticeRunsLeavesThePanelA
     version->downloading = true;
     const int destroyed = TestLogin::destroyed;
     const HWND window = hwnd;
-    UiTest::ScriptedStep closeAndAnswer([] { return FindSystemBox() != nullptr; }, [window] {
+    const int panels = LoginSettingUI::Instances();
+    int panelsWhileWaiting = -1;
+    UiTest::ScriptedStep closeAndAnswer([] { return FindSystemBox() != nullptr; }, [window, &panelsWhileWaiting] {
         HWND box = FindSystemBox();
         ::DestroyWindow(window);
+        panelsWhileWaiting = LoginSettingUI::Instances();
         ::SendMessageW(box, WM_COMMAND, IDOK, 0);
     }, 10000);
     ClickControl(Panel(), InPanel(L"btn_update"));
     EXPECT_TRUE(closeAndAnswer.Ran());
     EXPECT_EQ(TestLogin::destroyed, destroyed + 1);
+    // The handler waiting on the box still has its panel; it frees it once it returned.
+    EXPECT_EQ(panelsWhileWaiting, panels);
     ForgetClosedWindow();
-    // The panel frees itself once its handler has returned.
-    Pump([] { return false; }, 200);
+    EXPECT_TRUE(Pump([panels] { return LoginSettingUI::Instances() == panels - 1; }, 10000));
 }
 
 TEST_F(SettingsPanel, TheLoginWindowGoingWhileTheContactWindowRunsLeavesThePanelAlone)
@@ -180,6 +184,8 @@ TEST_F(SettingsPanel, TheLoginWindowGoingWhileTheContactWindowRunsLeavesThePanel
     ASSERT_TRUE(ShowPanel());
     const int destroyed = TestLogin::destroyed;
     const HWND window = hwnd;
+    const int panels = LoginSettingUI::Instances();
+    int panelsWhileWaiting = -1;
     bool contactSeen = false;
     // A late focus event of the login window may close the contact window before the
     // step sees it (contact_tests.cpp): such an attempt is made again.
@@ -190,10 +196,11 @@ TEST_F(SettingsPanel, TheLoginWindowGoingWhileTheContactWindowRunsLeavesThePanel
                 SkinUI::CSkinManager* top = UiTest::TopSkinManager();
                 return contact && top && top->GetHostWindow() == contact && top->GetOffscreenBitmap() != nullptr;
             },
-            [window, &contactSeen] {
+            [window, &contactSeen, &panelsWhileWaiting] {
                 contactSeen = true;
                 HWND contact = FindThreadWindow(L"dialog");
                 ::DestroyWindow(window);
+                panelsWhileWaiting = LoginSettingUI::Instances();
                 ::PostMessageW(contact, WM_CLOSE, 1, 0);
             },
             10000);
@@ -201,6 +208,7 @@ TEST_F(SettingsPanel, TheLoginWindowGoingWhileTheContactWindowRunsLeavesThePanel
     }
     EXPECT_TRUE(contactSeen);
     EXPECT_EQ(TestLogin::destroyed, destroyed + 1);
+    EXPECT_EQ(panelsWhileWaiting, panels);
     ForgetClosedWindow();
-    Pump([] { return false; }, 200);
+    EXPECT_TRUE(Pump([panels] { return LoginSettingUI::Instances() == panels - 1; }, 10000));
 }
