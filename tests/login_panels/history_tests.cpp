@@ -58,7 +58,7 @@ TEST_F(HistoryDropDown, ANumberJoinedTwiceGivesOneRowAtItsLaterPlace)
     EXPECT_EQ(rows[1].position, 3u);
 }
 
-TEST_F(HistoryDropDown, AnEmptyOrUnreadableHistoryGivesNoRows)
+TEST_F(HistoryDropDown, AnEmptyHistoryGivesNoRowsAndRowsWithoutANumberStayApart)
 {
     ASSERT_TRUE(OpenWithPanels());
     EXPECT_TRUE(RowsOf(Combo()).empty());
