@@ -67,6 +67,7 @@ LoginUI::LoginUI()
 
 LoginUI::~LoginUI()
 {
+    ReleasePanels();
     ReleasePhoneWindows();
     ReleaseUpdateWindows();
     Unsubscribe();
@@ -308,6 +309,9 @@ LRESULT LoginUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_INIT_SDK:
         DoInitSDK();
         break;
+    case WM_APPLY_LOGIN_SETTING:
+        OpenLoginSetting();
+        break;
     case WM_SUPPORT_URL_PROBED:
         OnSupportUrlProbed(wParam, lParam);
         break;
@@ -375,7 +379,7 @@ void LoginUI::Notify(tagTNotifyUI& msg)
         } else if (sender == checkCloseCamara) {
             Utility::setValue<bool>("closecamara", checkCloseCamara->IsSelected());
         } else if (sender == checkSetting || sender == editArrow) {
-            // The settings panel and the history drop-down show and hide with them.
+            ShowPanelOf(sender);
         } else if (wcscmp(sender->GetClassTag(), L"Option") == 0) {
             ShowLoginMode(static_cast<int>(sender->GetTag()));
         }

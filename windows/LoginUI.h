@@ -21,7 +21,9 @@ class CHorizontalLayoutUI;
 class COptionUI;
 class CVerticalLayoutUI;
 }  // namespace SkinUI
+class EditComboxUI;
 class GifLoadingUI;
+class LoginSettingUI;
 class MeetingCompanion;
 class LoginPhoneUI;
 class UpdateUI;
@@ -306,6 +308,29 @@ private:
     bool versionCheckDone = false;
     bool updateDownloaded = false;
     // ---- end of update prompts ----
+
+    // ---- Settings panel and history (LoginUIPanels.cpp) ----
+public:
+    // Broadcast mode: the admin-password edit and the tighter spacing; re-lays the
+    // meeting page and places the history drop-down under the number edit (made here
+    // the first time). Stored as cfg "IsBroadcast".
+    void setBroadCastMode(bool broadcast);
+    // The meeting/phone page options offered or not; stored as cfg "IsOpenLogin".
+    void setOpenLogin(bool open);
+    // Handler of WM_APPLY_LOGIN_SETTING: makes the settings panel beside the gear.
+    void OpenLoginSetting();
+    EditComboxUI* GetHistoryCombo() const { return historyCombo; }
+    LoginSettingUI* GetLoginSettingWindow() const { return loginSettingWnd; }
+
+private:
+    // The gear and the history arrow show and hide their windows.
+    void ShowPanelOf(SkinUI::CControlUI* sender);
+    // At the window's end: the drop-down goes, the panel too unless one of its
+    // handlers still waits on a box (then it frees itself when that returns).
+    void ReleasePanels();
+    EditComboxUI* historyCombo = nullptr;
+    LoginSettingUI* loginSettingWnd = nullptr;
+    // ---- end of settings panel and history ----
 
     // Last member: ends first, so deliveries still queued for the UI thread are dropped.
     UiLifetime lifetime;

@@ -20,6 +20,7 @@
 #include "utils/Log.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
+#include "windows/LoginSettingUI.h"
 #include "windows/MeetingCompanion.h"
 #include "windows/MessageBoxUI.h"
 
@@ -110,8 +111,11 @@ bool LoginUI::OnGetZoomKeyResult(void* data)
         phoneUri = value;
     if (ReplyText(reply, "SupportUrl", &value))
         sdkDomain = Utf8ToWide(value);
-    if (ReplyText(reply, "IsOpenPhoneLogin", &value))
+    if (ReplyText(reply, "IsOpenPhoneLogin", &value)) {
         isOpenPhoneLogin = std::atoi(value.c_str());
+        if (isOpenPhoneLogin != 0 && loginSettingWnd)
+            loginSettingWnd->SelectOpenLogin(isOpenPhoneLogin == 1);
+    }
     std::vector<std::string> urls;
     if (!ReplyText(reply, "SupportUrlList", &value) || Split(value, &urls, ",", false) == 0) {
         PostToWindow(WM_INIT_SDK);

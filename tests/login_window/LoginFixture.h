@@ -61,15 +61,20 @@ public:
         downloads.push_back(info);
         downloading = !info.downloadUrl.empty();
     }
-    void cancelDownload() override { downloading = false; }
+    void cancelDownload() override
+    {
+        ++cancels;
+        downloading = false;
+    }
     bool isDownloading() override { return downloading; }
     std::vector<VersionInfo> downloads;
-    bool downloading = false;
     void checkUpdate(bool manual) override { ++(manual ? userChecks : automaticChecks); }
     VersionInfo& getVersionInfo() override { return m_info; }
 
     std::atomic<int> automaticChecks{0};
     std::atomic<int> userChecks{0};
+    std::atomic<int> cancels{0};
+    std::atomic<bool> downloading{false};
 
 private:
     VersionInfo m_info;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "tests/ui_harness/PngFixture.h"
 #include "ui_framework/core/CSkinBuilder.h"
 
 namespace UiTest {

@@ -1,0 +1,123 @@
+// The history drop-down under the meeting-number edit: rows from cfg "history" (one
+// per number), clearing, choosing a row by click, and no highlight from the keyboard.
+#include <gtest/gtest.h>
+
+#include "tests/login_panels/PanelsFixture.h"
+#include "tests/ui_harness/UiHarness.h"
+#include "tests/ui_harness/WindowCapture.h"
+#include "ui_framework/controls/CLabelUI.h"
+#include "ui_framework/controls/CListUI.h"
+#include "ui_framework/controls/IListUI.h"
+#include "ui_framework/core/CContainerUI.h"
+#include "utils/Utility.h"
+#include "windows/EditComboxUI.h"
+
+using namespace PanelsTest;
+using LoginTest::TextOf;
+
+namespace {
+
+struct Row {
+    std::wstring number;
+    std::wstring name;
+    UINT_PTR position;
+};
+
+std::vector<Row> RowsOf(EditComboxUI* combo)
+{
+    std::vector<Row> rows;
+    SkinUI::CListUI* list = combo ? combo->GetList() : nullptr;
+    if (!list)
+        return rows;
+    for (int i = 0; i < list->GetChildCount(); ++i) {
+        auto* row = dynamic_cast<SkinUI::CContainerUI*>(list->GetChildAt(i));
+        if (!row)
+            continue;
+        rows.push_back({TextOf(row->FindChildByName(L"lab_number")), TextOf(row->FindChildByName(L"lab_name")),
+                        row->GetTag()});
+    }
+    return rows;
+}
+
+class HistoryDropDown : public PanelsFixture {};
+
+}  // namespace
+
+TEST_F(HistoryDropDown, ANumberJoinedTwiceGivesOneRowAtItsLaterPlace)
+{
+    Utility::setValue<Utility::StringPairList>(
+        "history", {{"81234567890", "Morning round"}, {"91234567", "王医生"}, {"81234567890", "Evening round"}});
+    ASSERT_TRUE(OpenWithPanels());
+    const std::vector<Row> rows = RowsOf(Combo());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].number, L"91234567");
+    EXPECT_EQ(rows[0].name, L"王医生");
+    EXPECT_EQ(rows[0].position, 2u);
+    EXPECT_EQ(rows[1].number, L"81234567890");
+    EXPECT_EQ(rows[1].name, L"Evening round");
+    EXPECT_EQ(rows[1].position, 3u);
+}
+
+TEST_F(HistoryDropDown, AnEmptyHistoryGivesNoRowsAndRowsWithoutANumberStayApart)
+{
+    ASSERT_TRUE(OpenWithPanels());
+    EXPECT_TRUE(RowsOf(Combo()).empty());
+    Combo()->SetHistory({{"", "no number"}, {"", "none either"}});
+    // Rows without a number are kept apart: none takes the other's place.
+    EXPECT_EQ(RowsOf(Combo()).size(), 2u);
+}
+
+TEST_F(HistoryDropDown, ClearingEmptiesTheListAndWritesAnEmptyHistory)
+{
+    Utility::setValue<Utility::StringPairList>("history", {{"81234567890", "Morning round"}, {"91234567", "Ward"}});
+    ASSERT_TRUE(OpenWithPanels());
+    ASSERT_TRUE(ShowCombo());
+    ASSERT_EQ(RowsOf(Combo()).size(), 2u);
+    std::vector<SkinUI::CControlUI*> buttons = Combo()->FindControlsOfClass(L"Button");
+    ASSERT_EQ(buttons.size(), 1u);
+    ClickControl(Combo(), buttons[0]);
+    EXPECT_TRUE(RowsOf(Combo()).empty());
+    EXPECT_TRUE(Utility::getValue<Utility::StringPairList>("history", {{"x", "y"}}).empty());
+}
+
+TEST_F(HistoryDropDown, AClickedRowFillsTheNumberEditAndHidesTheList)
+{
+    Utility::setValue<Utility::StringPairList>("history", {{"81234567890", "Morning round"}, {"9123456", "Ward"}});
+    ASSERT_TRUE(OpenWithPanels());
+    ASSERT_TRUE(ShowCombo());
+    Pump([] { return false; }, 100);
+    SavePicture(UiTest::CaptureWindow(hwnd), L"history_drop_down.png");
+
+    SkinUI::CListUI* list = Combo()->GetList();
+    ASSERT_EQ(list->GetChildCount(), 2);
+    ClickControl(Combo(), list->GetChildAt(1));
+    EXPECT_FALSE(::IsWindowVisible(Combo()->GetWindowHandle()));
+    SkinUI::CControlUI* edit = login->Find(L"edit_meetingnumber");
+    EXPECT_EQ(login->EnteredText(edit), L"912 345 6");
+    EXPECT_EQ(TextOf(edit), L"912 345 6");
+    EXPECT_EQ(dynamic_cast<SkinUI::CLabelUI*>(edit)->GetTextColor(), LoginUI::kEnteredColor);
+    // No row stays highlighted after the click either.
+    EXPECT_EQ(list->GetSelectedIndex(), -1);
+}
+
+TEST_F(HistoryDropDown, ARowSelectedWithTheKeyboardLosesItsHighlightAtOnce)
+{
+    Utility::setValue<Utility::StringPairList>("history", {{"81234567890", "Morning round"}, {"9123456", "Ward"}});
+    ASSERT_TRUE(OpenWithPanels());
+    ASSERT_TRUE(ShowCombo());
+    SkinUI::CListUI* list = Combo()->GetList();
+    const std::wstring number = login->EnteredText(login->Find(L"edit_meetingnumber"));
+    Combo()->GetManager().SetFocusControl(list, true);
+    for (int press = 0; press < 2; ++press) {
+        ::SendMessageW(Combo()->GetWindowHandle(), WM_KEYDOWN, VK_DOWN, 0);
+        EXPECT_EQ(list->GetSelectedIndex(), -1) << press;
+        for (int i = 0; i < list->GetChildCount(); ++i) {
+            auto* item = static_cast<SkinUI::IListItemUI*>(list->GetChildAt(i)->QueryInterfaceByName(L"IListItem"));
+            ASSERT_NE(item, nullptr);
+            EXPECT_FALSE(item->IsItemSelected()) << "row " << i;
+        }
+    }
+    // Nothing was chosen: the drop-down stays and the number edit keeps its number.
+    EXPECT_TRUE(::IsWindowVisible(Combo()->GetWindowHandle()));
+    EXPECT_EQ(login->EnteredText(login->Find(L"edit_meetingnumber")), number);
+}

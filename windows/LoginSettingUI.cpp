@@ -1,0 +1,176 @@
+// LoginSettingUI: the login window's settings panel. A child window of the login
+// window; the login window makes it once and frees it (or, while one of the panel's
+// handlers waits on a box, cuts it loose so that it frees itself). UI thread only.
+#include "windows/LoginSettingUI.h"
+
+#include "app/CKernel.h"
+#include "services/VersionService.h"
+#include "ui_framework/controls/CButtonUI.h"
+#include "ui_framework/controls/COptionUI.h"
+#include "utils/Log.h"
+#include "utils/Utility.h"
+#include "windows/ContactUI.h"
+#include "windows/LoginUI.h"
+
+using namespace SkinUI;
+
+namespace {
+// A background download asked to stop is given this long to wind down.
+constexpr DWORD kStopDownloadWaitMs = 100;
+int g_instances = 0;  // UI thread only
+}  // namespace
+
+LoginSettingUI::LoginSettingUI(LoginUI* loginWindow) : login(loginWindow)
+{
+    SetShadow(false, true);
+    ++g_instances;
+}
+
+LoginSettingUI::~LoginSettingUI()
+{
+    --g_instances;
+}
+
+int LoginSettingUI::Instances()
+{
+    return g_instances;
+}
+
+LPCWSTR LoginSettingUI::GetWndClassName() const
+{
+    return L"login_setting";
+}
+
+CUiString LoginSettingUI::GetLayoutFileName()
+{
+    return CUiString(L"skin/login_setting_ui.xml");
+}
+
+void LoginSettingUI::InitWindow()
+{
+    opt_meeting = dynamic_cast<COptionUI*>(m_manager.FindControlByName(L"opt_meeting"));
+    opt_broad = dynamic_cast<COptionUI*>(m_manager.FindControlByName(L"opt_broad"));
+    opt_openlogin = dynamic_cast<COptionUI*>(m_manager.FindControlByName(L"opt_openlogin"));
+    opt_closelogin = dynamic_cast<COptionUI*>(m_manager.FindControlByName(L"opt_closelogin"));
+    btn_concat = dynamic_cast<CButtonUI*>(m_manager.FindControlByName(L"btn_concat"));
+    btn_update = dynamic_cast<CButtonUI*>(m_manager.FindControlByName(L"btn_update"));
+
+    const bool broadcast = Utility::getValue<bool>("IsBroadcast", false);
+    const bool openLogin = Utility::getValue<bool>("IsOpenLogin", false);
+    if (opt_meeting)
+        opt_meeting->Select(!broadcast, true);
+    if (opt_broad)
+        opt_broad->Select(broadcast, true);
+    if (opt_openlogin)
+        opt_openlogin->Select(openLogin, true);
+    if (opt_closelogin)
+        opt_closelogin->Select(!openLogin, true);
+}
+
+void LoginSettingUI::SetPosition(int left, int top)
+{
+    x = left;
+    y = top;
+}
+
+void LoginSettingUI::SetUpdateEnabled(bool enabled)
+{
+    if (btn_update)
+        btn_update->SetEnabled(enabled);
+}
+
+void LoginSettingUI::SelectOpenLogin(bool open)
+{
+    if (opt_openlogin)
+        opt_openlogin->Select(open, true);
+    if (opt_closelogin)
+        opt_closelogin->Select(!open, true);
+}
+
+void LoginSettingUI::Orphan()
+{
+    login = nullptr;
+    orphaned = true;
+}
+
+void LoginSettingUI::EnterBox()
+{
+    ++boxDepth;
+}
+
+// The login window (and with it this panel's native window) may have gone while the
+// box ran: an orphaned panel touches nothing more, and the outermost handler hands
+// its deletion to the UI thread's queue, to run once every handler has returned.
+bool LoginSettingUI::LeaveBox()
+{
+    --boxDepth;
+    if (!orphaned)
+        return m_hWnd != nullptr;
+    if (boxDepth == 0) {
+        LOG_INFO(L"the login window went while a box of the settings panel ran");
+        CKernel::instance()->Invoke([panel = this] { delete panel; }, true);
+    }
+    return false;
+}
+
+void LoginSettingUI::Notify(tagTNotifyUI& msg)
+{
+    CControlUI* sender = msg.pSender;
+    if (msg.sType == L"selectchanged") {
+        if (!sender || !login)
+            return;
+        if (sender == opt_meeting || sender == opt_broad)
+            login->setBroadCastMode(opt_broad && opt_broad->IsSelected());
+        else if (sender == opt_openlogin || sender == opt_closelogin)
+            login->setOpenLogin(opt_openlogin && opt_openlogin->IsSelected());
+    } else if (msg.sType == L"click") {
+        if (!sender)
+            return;
+        if (sender == btn_concat)
+            OpenContact();
+        else if (sender == btn_update)
+            CheckUpdate();
+    } else if (msg.sType == L"windowinit") {
+        ScaleControls();
+        ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
+}
+
+void LoginSettingUI::OpenContact()
+{
+    LOG_INFO(L"");
+    ContactUI contact;
+    if (!contact.CreateNativeWindow(nullptr, L"", 0x96C80000, WS_EX_WINDOWEDGE))
+        return;
+    contact.InitWindow();
+    contact.CenterOnOwner();
+    EnterBox();
+    contact.RunModal();
+    LeaveBox();
+}
+
+// The manual update check: one at a time. A download the user asked to run in the
+// background gives way to the check; a visible one is reported and left alone.
+void LoginSettingUI::CheckUpdate()
+{
+    LOG_INFO(L"");
+    SetUpdateEnabled(false);
+    IVersionService* version = GetVersionService(CKernel::instance());
+    if (!version) {
+        SetUpdateEnabled(true);
+        return;
+    }
+    if (version->isDownloading()) {
+        if (version->getVersionInfo().declined) {
+            version->cancelDownload();
+            ::Sleep(kStopDownloadWaitMs);
+        } else {
+            EnterBox();
+            ::MessageBoxW(nullptr, Utility::translate(L"%[is downloading dont repeat]").c_str(),
+                          Utility::translate(L"%[info]").c_str(), MB_ICONEXCLAMATION);
+            LeaveBox();
+            return;
+        }
+    }
+    version->checkUpdate(true);
+}

@@ -1,0 +1,64 @@
+#pragma once
+#include <windows.h>
+
+#include "windows/BaseWindow.h"
+
+namespace SkinUI {
+class CButtonUI;
+class COptionUI;
+}  // namespace SkinUI
+class LoginUI;
+
+// The settings panel beside the login window's gear: the sign-in mode (meeting or
+// broadcast director), whether the page options are offered, the contact window and
+// the manual update check. A child window of the login window, made once by it
+// (LoginUI::OpenLoginSetting) and freed by it; when the login window goes while a
+// click handler of the panel waits on a box, the panel is only cut loose
+// (Orphan) and frees itself once that handler has returned. No shadow. UI thread only.
+class LoginSettingUI : public BaseWindow {
+public:
+    explicit LoginSettingUI(LoginUI* loginWindow);
+    ~LoginSettingUI() override;
+
+    LPCWSTR GetWndClassName() const override;
+    CUiString GetLayoutFileName() override;
+    void InitWindow() override;
+    void Notify(SkinUI::tagTNotifyUI& msg) override;
+
+    // Where the panel places itself at "windowinit" (login window's client coordinates).
+    void SetPosition(int x, int y);
+    // Only one update check or download at a time: the button is off meanwhile.
+    void SetUpdateEnabled(bool enabled);
+    // Offers the page options or not (the login window follows the selection).
+    void SelectOpenLogin(bool open);
+
+    // A click handler of the panel is waiting on a box (the contact window, a notice).
+    bool IsWaitingOnBox() const { return boxDepth > 0; }
+    // The login window is going: forget it; the handler waiting on its box frees the
+    // panel when it returns.
+    void Orphan();
+
+    POINT GetPosition() const { return {x, y}; }
+    // Panels alive in the process (none is left behind once its login window went).
+    static int Instances();
+    SkinUI::CButtonUI* GetUpdateButton() const { return btn_update; }
+
+private:
+    void CheckUpdate();
+    void OpenContact();
+    // Around every box: true when the panel may still be used afterwards.
+    void EnterBox();
+    bool LeaveBox();
+
+    LoginUI* login = nullptr;
+    SkinUI::COptionUI* opt_meeting = nullptr;
+    SkinUI::COptionUI* opt_broad = nullptr;
+    SkinUI::COptionUI* opt_openlogin = nullptr;
+    SkinUI::COptionUI* opt_closelogin = nullptr;
+    SkinUI::CButtonUI* btn_concat = nullptr;
+    SkinUI::CButtonUI* btn_update = nullptr;
+    int x = 0;
+    int y = 0;
+    int boxDepth = 0;
+    bool orphaned = false;
+};
