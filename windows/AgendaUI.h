@@ -33,7 +33,8 @@ public:
     // Creates the window over `owner`, centres it and runs it modally until it is gone;
     // the owner is disabled meanwhile. Returns the close code (1 after one of the three
     // buttons). UI thread only: callers on a worker hop to the UI thread first.
-    static int Run(HWND owner);
+    // scale: the window's factor; 0 takes the screen's.
+    static int Run(HWND owner, float scale = 0.0f);
 
     LPCWSTR GetWndClassName() const override;
     CUiString GetLayoutFileName() override;
@@ -49,11 +50,13 @@ public:
     void SwitchPeriod(AgendaPeriodUI* card, bool syncDate);
     void SwitchLesson(AgendaLessonUI* card);
 
-    // Tags: a period is (date key, index) and a lesson (period, listed index j). The
-    // fields are wide enough for any count of periods and lessons (the index parts never
-    // carry into the next field).
-    static long long PeriodTag(int dateKey, int index);
-    static long long LessonTag(long long periodTag, int j);
+    // Tags: a date button carries its date key (630 for 30 June); a period card, its
+    // holder and its btn_ttbk carry the period's index in box_period; a lesson card and
+    // its btn_lsbk carry j, the lesson's place among its period's listed lessons (column
+    // j % 3 of row j / 3); a lesson row carries its period's index. The window keeps the
+    // relations (card to period, row to period) itself and never decodes one field from
+    // another, so any number of periods and lessons stays apart.
+    // AddLesson adds to the period added last.
 
     // Read by tests and the cards.
     HWND GetOwnerHwnd() const { return ownerHwnd; }
@@ -69,6 +72,8 @@ private:
     void SendCountdown(int seconds);
     // The holder (box_period's child) of a period card, or null.
     SkinUI::CContainerUI* HolderOf(AgendaPeriodUI* card) const;
+    static int DateKeyOf(AgendaPeriodUI* card);
+    AgendaPeriodUI* PeriodOf(AgendaLessonUI* card) const;
     void OnWindowInit();
     void OnClick(SkinUI::CControlUI* sender);
 
@@ -100,6 +105,7 @@ private:
     // Not owned: the control tree owns the cards.
     std::vector<AgendaPeriodUI*> periodCards;
     std::vector<AgendaLessonUI*> lessonCards;
+    std::vector<AgendaPeriodUI*> lessonPeriods;  // the period of each lesson card
     // Lesson rows in box_lesson, each with the period it belongs to.
     std::vector<std::pair<SkinUI::CContainerUI*, AgendaPeriodUI*>> lessonRows;
 };
