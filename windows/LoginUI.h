@@ -268,8 +268,8 @@ private:
 public:
     // A meeting runs: its companion window exists.
     bool IsMeetingRunning() const { return meetingWarp != nullptr; }
-    // The settings panel's update button: enabled or disabled wherever the prompts say
-    // (the panel registers itself; an empty handler is allowed).
+    // The prompts enable and disable the settings panel's update button; a handler set
+    // here hears the same (an empty one is allowed).
     void SetUpdateButtonHandler(std::function<void(bool enabled)> handler);
     // Starts the downloaded installer after checking it; true when it really runs
     // (the window then closes), false after telling the user.

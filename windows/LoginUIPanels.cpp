@@ -126,11 +126,6 @@ void LoginUI::OpenLoginSetting()
             const int x = static_cast<int>(gear.left - (panel.right - panel.left) * factor);
             const int y = static_cast<int>(gear.top - (panel.bottom - panel.top) * factor);
             loginSettingWnd->SetPosition(x, y);
-            // The update prompts enable and disable the panel's update button.
-            SetUpdateButtonHandler([this](bool enabled) {
-                if (loginSettingWnd)
-                    loginSettingWnd->SetUpdateEnabled(enabled);
-            });
         }
     }
     setBroadCastMode(broadcast);

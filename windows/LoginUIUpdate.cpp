@@ -16,6 +16,7 @@
 #include "utils/Log.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
+#include "windows/LoginSettingUI.h"
 #include "windows/MessageBoxUI.h"
 #include "windows/UpdateUI.h"
 
@@ -99,6 +100,8 @@ void LoginUI::SetUpdateButtonHandler(std::function<void(bool enabled)> handler)
 
 void LoginUI::SetUpdateButtonEnabled(bool enabled)
 {
+    if (loginSettingWnd)
+        loginSettingWnd->SetUpdateEnabled(enabled);
     if (updateButtonHandler)
         updateButtonHandler(enabled);
 }
