@@ -8,3 +8,14 @@
 // UI framework: WM_SKIN_ASYNC_FLUSH (WM_APP + 1), posted to a skinned window at
 // most once until handled; the framework defines it, as it knows nothing of app/.
 #include "ui_framework/core/UiMessages.h"
+
+// --- companion window ----------------------------------------------------------------
+// Sent or posted to the meeting window that the companion window (MeetingWarp) has
+// taken over; the companion consumes them.
+constexpr UINT WM_SET_SPEAKER_TIME = WM_APP + 3000;         // wParam: speaker time in seconds
+constexpr UINT WM_SHOW_WEB_PANEL = WM_APP + 3001;           // wParam != 0: show the web panel
+constexpr UINT WM_BRING_TO_TOP = WM_APP + 3002;             // raise the detail tab (work panel)
+constexpr UINT WM_TALLOWICK_CALL = WM_APP + 3003;           // one countdown tick now
+constexpr UINT WM_SHOW_SHARING_APP_SELECT = WM_APP + 3004;  // the share-source chooser
+constexpr UINT WM_SET_LOCAL_STORAGE = WM_APP + 3005;        // push the page's local storage
+// --- end companion window ------------------------------------------------------------
