@@ -11,11 +11,14 @@
 
 // --- companion window ----------------------------------------------------------------
 // Sent or posted to the meeting window that the companion window (MeetingWarp) has
-// taken over; the companion consumes them.
-constexpr UINT WM_SET_SPEAKER_TIME = WM_APP + 3000;         // wParam: speaker time in seconds
-constexpr UINT WM_SHOW_WEB_PANEL = WM_APP + 3001;           // wParam != 0: show the web panel
-constexpr UINT WM_BRING_TO_TOP = WM_APP + 3002;             // raise the detail tab (work panel)
-constexpr UINT WM_TALLOWICK_CALL = WM_APP + 3003;           // one countdown tick now
-constexpr UINT WM_SHOW_SHARING_APP_SELECT = WM_APP + 3004;  // the share-source chooser
-constexpr UINT WM_SET_LOCAL_STORAGE = WM_APP + 3005;        // push the page's local storage
+// taken over; the overlay receives the same handle as "hwnd=". WM_APP + 3006
+// (WM_RESET_COUNTDOWN_TIME) is defined in the agenda window's block.
+constexpr UINT WM_SET_SPEAKER_TIME = WM_APP + 3000;         // wParam: seconds
+constexpr UINT WM_SHOW_WEB_PANEL = WM_APP + 3001;           // wParam: 1 show, 0 hide
+#ifndef WM_BRING_TO_TOP
+#define WM_BRING_TO_TOP (WM_APP + 3002)                     // also guarded in meeting/WorkPanel.h
+#endif
+constexpr UINT WM_TALLOWICK_CALL = WM_APP + 3003;           // one countdown tick
+constexpr UINT WM_SHOW_SHARING_APP_SELECT = WM_APP + 3004;
+constexpr UINT WM_SET_LOCAL_STORAGE = WM_APP + 3005;
 // --- end companion window ------------------------------------------------------------

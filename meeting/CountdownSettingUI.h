@@ -1,0 +1,42 @@
+#pragma once
+// The dialog in which the user types the speaking time in minutes; OK sends it to the
+// companion window as seconds (WM_SET_SPEAKER_TIME). Opened by the countdown tile;
+// frees itself when its native window is gone. UI thread only.
+#include <windows.h>
+
+#include "windows/BaseWindow.h"
+#include "windows/WindowRef.h"
+
+namespace SkinUI {
+class CButtonUI;
+class CControlUI;
+}  // namespace SkinUI
+
+class CountdownSettingUI : public BaseWindow {
+public:
+    CountdownSettingUI(HWND ownerWindow, __int64 minutes);
+    ~CountdownSettingUI() override;
+
+    LPCWSTR GetWndClassName() const override { return L"Velmora"; }
+    CUiString GetLayoutFileName() override;
+    void InitWindow() override;
+    void Notify(SkinUI::tagTNotifyUI& msg) override;
+    void OnFinalMessage(HWND hwnd) override;
+
+    SkinUI::CControlUI* GetEdit() const { return m_edit; }
+    SkinUI::CButtonUI* GetOkButton() const { return m_btnOk; }
+    SkinUI::CButtonUI* GetCancelButton() const { return m_btnNo; }
+    WindowLifetime& Lifetime() { return m_lifetime; }
+
+    // The seconds that a typed text stands for: its leading decimal number (0 when there
+    // is none, negative ones too) times 60, cut to the longest speaker time.
+    static int SecondsFromText(const std::wstring& text);
+
+private:
+    HWND m_owner = nullptr;
+    SkinUI::CButtonUI* m_btnOk = nullptr;
+    SkinUI::CButtonUI* m_btnNo = nullptr;
+    SkinUI::CControlUI* m_edit = nullptr;
+    __int64 m_minutes = 0;
+    WindowLifetime m_lifetime{this};
+};
