@@ -22,3 +22,9 @@ constexpr UINT WM_TALLOWICK_CALL = WM_APP + 3003;           // one countdown tic
 constexpr UINT WM_SHOW_SHARING_APP_SELECT = WM_APP + 3004;
 constexpr UINT WM_SET_LOCAL_STORAGE = WM_APP + 3005;
 // --- end companion window ------------------------------------------------------------
+
+// --- agenda window -------------------------------------------------------------------
+// Sent (SendMessageW) by the agenda window to its owner, the meeting window: wParam is
+// the chosen lesson's length in seconds, or -1 (as a WPARAM) for the default time.
+constexpr UINT WM_RESET_COUNTDOWN_TIME = WM_APP + 3006;  // 0x8BBE
+// --- end agenda window ---------------------------------------------------------------

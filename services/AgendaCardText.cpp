@@ -84,3 +84,19 @@ int AgendaCountdownSeconds(const AgendaLessonInfo& lesson)
     int seconds = AgendaDurationSeconds(lesson.startTime, lesson.endTime);
     return seconds > 0 ? seconds : kAgendaDefaultTime;
 }
+
+std::string AgendaDayText(const std::string& format, int month, int day)
+{
+    const int values[2] = {month, day};
+    int used = 0;
+    std::string text;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (used < 2 && format[i] == '%' && i + 1 < format.size() && format[i + 1] == 'd') {
+            text += std::to_string(values[used++]);
+            ++i;
+        } else {
+            text += format[i];
+        }
+    }
+    return text;
+}

@@ -49,3 +49,9 @@ std::string AgendaSpeakerText(const std::vector<std::string>& speakers);
 // one, else the default time (-1), so that a lesson without times does not start the
 // countdown at 0.
 int AgendaCountdownSeconds(const AgendaLessonInfo& lesson);
+
+// A date button's text: the (translated) format with its first "%d" replaced by the
+// month and its second by the day. Nothing else of the format is interpreted ("%s",
+// "%n" and a lone "%" stay as they are), so a language text can never read arguments
+// that are not there.
+std::string AgendaDayText(const std::string& format, int month, int day);
