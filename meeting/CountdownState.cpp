@@ -85,6 +85,16 @@ bool CountdownState::SaveKeepTimes()
     return true;
 }
 
+CountdownRemindUI* CountdownState::RemindWindow() const
+{
+    return m_remind.Get();
+}
+
+OverrunBoxUI* CountdownState::OverrunBox() const
+{
+    return m_overrun.Get();
+}
+
 void CountdownState::CloseWindows()
 {
     m_remind.Close(1);

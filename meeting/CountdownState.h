@@ -67,8 +67,8 @@ public:
     int LoginTicks() const { return m_loginTicks; }
     int SharedTicks() const { return m_sharedTicks; }
     // The open banner and time-out box (null once they are gone).
-    CountdownRemindUI* RemindWindow() const { return m_remind.Get(); }
-    OverrunBoxUI* OverrunBox() const { return m_overrun.Get(); }
+    CountdownRemindUI* RemindWindow() const;
+    OverrunBoxUI* OverrunBox() const;
     // Closes the banner and the box when open (the companion window's end).
     void CloseWindows();
 

@@ -28,6 +28,9 @@ void TallowickUI::InitWindow()
 {
     m_btnCountdown = dynamic_cast<CButtonUI*>(m_manager.FindControlByName(L"btn_countdown"));
     m_labTime = dynamic_cast<CLabelUI*>(m_manager.FindControlByName(L"lab_time"));
+    // The minutes it was made with, not the skin's fixed "15": the companion told the
+    // speaker time before the tile existed.
+    SetMinutes(m_minutes);
 }
 
 void TallowickUI::SetMinutes(int minutes)
@@ -35,6 +38,11 @@ void TallowickUI::SetMinutes(int minutes)
     m_minutes = minutes;
     if (m_labTime)
         m_labTime->SetText(ReplaceNumberPlaceholder(Utility::translate(L"%[%d min]"), minutes).c_str());
+}
+
+CountdownSettingUI* TallowickUI::GetSettingWindow() const
+{
+    return m_setting.Get();
 }
 
 void TallowickUI::CloseSettingWindow()

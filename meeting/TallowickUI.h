@@ -34,7 +34,7 @@ public:
     void CloseSettingWindow();
     // Opens the setting dialog as a click on the tile does.
     void OpenSettingWindow();
-    CountdownSettingUI* GetSettingWindow() const { return m_setting.Get(); }
+    CountdownSettingUI* GetSettingWindow() const;
     SkinUI::CLabelUI* GetTimeLabel() const { return m_labTime; }
 
     WindowLifetime& Lifetime() { return m_lifetime; }

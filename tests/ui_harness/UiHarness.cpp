@@ -3,6 +3,7 @@
 // notification recording and pixel capture helpers. The host owns its window
 // and its manager (and so the control tree). UI (test) thread only.
 #include "tests/ui_harness/UiHarness.h"
+#include "tests/ui_harness/PngFixture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -152,6 +153,39 @@ int Pixels::CountNear(const RECT& rc, uint32_t rgb, int tolerance) const
 bool Pixels::SaveBmp(const std::wstring& path) const
 {
     return WriteBmpFile(path, m_width, m_height, m_data.data());
+}
+
+bool Pixels::SavePng(const std::wstring& path) const
+{
+    if (Empty())
+        return false;
+    std::string rgba;
+    rgba.reserve(m_data.size() * 4);
+    for (uint32_t px : m_data) {
+        rgba += static_cast<char>((px >> 16) & 0xFF);
+        rgba += static_cast<char>((px >> 8) & 0xFF);
+        rgba += static_cast<char>(px & 0xFF);
+        rgba += static_cast<char>(0xFF);
+    }
+    const std::string file = EncodePng(m_width, m_height, rgba);
+    HANDLE out = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const BOOL ok = ::WriteFile(out, file.data(), static_cast<DWORD>(file.size()), &written, nullptr);
+    ::CloseHandle(out);
+    return ok && written == file.size();
+}
+
+void PostClickOn(HWND hwnd, const SkinUI::CControlUI* control)
+{
+    if (!control)
+        return;
+    const RECT rc = control->GetBounds();
+    const LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    ::PostMessageW(hwnd, WM_MOUSEMOVE, 0, at);
+    ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
 }
 
 bool ColorNear(uint32_t a, uint32_t b, int tolerance) { return ChannelsNear(a, b, tolerance, 3); }

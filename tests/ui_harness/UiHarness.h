@@ -7,6 +7,7 @@
 //   ModalScript.h     scripted steps played inside modal loops
 //   ResourceCounts.h  GDI objects, kernel handles and windows (work under Wine)
 //   RenderCanvas.h    a memory canvas with pixel assertions for paint code
+//   FakeTaskbar.h     a task bar window where the system would have one
 //   TestArchive.h, ZipFixture.h, PngFixture.h, LayoutFixture.h, TempFolder.h
 //                     generated archives, images, layouts and folders
 #include <windows.h>
@@ -73,6 +74,8 @@ public:
     int CountNear(const RECT& rc, uint32_t rgb, int tolerance = 8) const;
     // Writes a BMP file (for looking at a failure).
     bool SaveBmp(const std::wstring& path) const;
+    // Writes an opaque PNG file of the colours (screenshots to look at).
+    bool SavePng(const std::wstring& path) const;
 
 private:
     int m_width = 0;
@@ -107,6 +110,10 @@ int PlainWindowPaints();
 // WM_TIMER through its window, instead of waiting for it. False when that
 // timer is not running.
 bool StepControlTimer(SkinUI::CSkinManager& manager, SkinUI::CControlUI* control, UINT ownId);
+
+// Posts a mouse move, left press and release at the centre of `control` to `hwnd` (the
+// window whose manager holds it); the caller pumps for the click to arrive.
+void PostClickOn(HWND hwnd, const SkinUI::CControlUI* control);
 
 // Keys held while a synthetic key message is handled (GetKeyState sees them).
 enum Modifier : unsigned {

@@ -1,0 +1,257 @@
+// The countdown state of the companion window, driven by calls (never by waiting): the
+// reminder banner and the time-out box by tick, resets with the overlay shown or
+// hidden, range checks, and the keep times in the crash-information store.
+#include <windows.h>
+
+#include <climits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "meeting/CountdownRemindUI.h"
+#include "meeting/CountdownState.h"
+#include "meeting/OverrunBoxUI.h"
+#include "meeting/TallowickUI.h"
+#include "tests/companion/CompanionFixture.h"
+#include "tests/ui_harness/TempFolder.h"
+#include "tests/ui_harness/UiHarness.h"
+#include "ui_framework/controls/CLabelUI.h"
+#include "utils/Utility.h"
+
+using namespace CompanionTest;
+
+namespace {
+
+class FakeHost : public ICountdownHost {
+public:
+    bool IsOverlayVisible() override { return overlay; }
+    void SendCountdown(const std::string& text) override { sent.push_back(text); }
+    RoomSettings GetRoomSettings() override { return settings; }
+    void StoreCrashNumber(const std::string& key, int value) override
+    {
+        stored.emplace_back(key, value);
+        ICountdownHost::StoreCrashNumber(key, value);
+    }
+
+    bool overlay = false;
+    RoomSettings settings;
+    std::vector<std::string> sent;
+    std::vector<std::pair<std::string, int>> stored;
+};
+
+class CountdownStateTests : public CompanionWindows {
+protected:
+    void SetUp() override
+    {
+        CompanionWindows::SetUp();
+        // The crash-information store goes into a folder of this test.
+        wchar_t old[MAX_PATH] = {};
+        m_hadAppData = ::GetEnvironmentVariableW(L"APPDATA", old, MAX_PATH) > 0;
+        m_oldAppData = old;
+        ::SetEnvironmentVariableW(L"APPDATA", m_appData.Path().c_str());
+    }
+    void TearDown() override
+    {
+        state.CloseWindows();
+        CompanionWindows::TearDown();
+        ::SetEnvironmentVariableW(L"APPDATA", m_hadAppData ? m_oldAppData.c_str() : nullptr);
+    }
+
+    // Runs ticks from `from` seconds while the count stays at or above `to`; answers the
+    // counts at which a banner and a box opened.
+    std::pair<std::vector<int>, std::vector<int>> Run(int from, int to)
+    {
+        std::vector<int> banners;
+        std::vector<int> boxes;
+        state.SetRemaining(from);
+        while (state.Remaining() >= to) {
+            const int at = state.Remaining();
+            const int remindsBefore = m_reminds;
+            const int boxesBefore = m_boxes;
+            CountdownRemindUI* remind = state.RemindWindow();
+            OverrunBoxUI* box = state.OverrunBox();
+            EXPECT_TRUE(state.OnTick());
+            if (state.RemindWindow() && state.RemindWindow() != remind)
+                ++m_reminds;
+            if (state.OverrunBox() && state.OverrunBox() != box)
+                ++m_boxes;
+            if (m_reminds != remindsBefore)
+                banners.push_back(at);
+            if (m_boxes != boxesBefore)
+                boxes.push_back(at);
+            EXPECT_EQ(state.Remaining(), at - 1);
+        }
+        return {banners, boxes};
+    }
+
+    FakeHost host;
+    CountdownState state{host};
+
+private:
+    UiTest::TempFolder m_appData;
+    std::wstring m_oldAppData;
+    bool m_hadAppData = false;
+    int m_reminds = 0;
+    int m_boxes = 0;
+};
+
+TEST_F(CountdownStateTests, BannerAndBoxOpenAtTheirTicks)
+{
+    const struct {
+        int remindTime;
+        int timeOutInterval;
+        int from;
+        int to;
+        std::vector<int> banners;
+        std::vector<int> boxes;
+    } cases[] = {
+        // the banner at the tick that starts with 120 seconds left, the box once at 0
+        {2, 0, 301, -200, {120}, {0}},
+        // remind time 0: the banner wins at 0, no box
+        {0, 0, 10, -130, {0}, {}},
+        // interval 3: boxes at 0, -180, -360
+        {2, 3, 10, -400, {}, {0, -180, -360}},
+        // interval 0: one box only, however long the overrun
+        {5, 0, 5, -700, {}, {0}},
+        // a negative interval from the back end counts as none
+        {5, -3, 5, -400, {}, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("remind " + std::to_string(c.remindTime) + ", interval " + std::to_string(c.timeOutInterval));
+        host.settings.remindTime = c.remindTime;
+        host.settings.timeOutInterval = c.timeOutInterval;
+        const auto opened = Run(c.from, c.to);
+        EXPECT_EQ(opened.first, c.banners);
+        EXPECT_EQ(opened.second, c.boxes);
+        state.CloseWindows();
+        ASSERT_TRUE(WaitAllFreed());
+    }
+}
+
+TEST_F(CountdownStateTests, ResetRunsOneTickOnlyWithTheOverlayShown)
+{
+    const struct {
+        int seconds;
+        bool overlay;
+        const char* sent;
+        int remaining;
+    } cases[] = {
+        {-1, true, "899", 899},
+        {-1, false, "900", 900},
+        {-77, false, "900", 900},
+        {301, false, "301", 301},
+        {301, true, "300", 300},
+        {INT_MAX, false, "86400", 86400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.seconds) + (c.overlay ? " shown" : " hidden"));
+        host.sent.clear();
+        host.overlay = c.overlay;
+        state.ResetCountdownTime(c.seconds);
+        EXPECT_EQ(host.sent, std::vector<std::string>{c.sent});
+        EXPECT_EQ(state.Remaining(), c.remaining);
+    }
+}
+
+TEST_F(CountdownStateTests, NumbersAreRangeChecked)
+{
+    state.SetSpeakerTime(-5);
+    EXPECT_EQ(state.SpeakerTime(), 0);
+    state.SetSpeakerTime(INT_MAX);
+    EXPECT_EQ(state.SpeakerTime(), CountdownState::kMaxSeconds);
+    state.SetSpeakerTime(1200);
+    EXPECT_EQ(state.SpeakerTime(), 1200);
+
+    EXPECT_EQ(CountdownState::MinutesToSeconds(20), 1200);
+    EXPECT_EQ(CountdownState::MinutesToSeconds(-3), 0);
+    EXPECT_EQ(CountdownState::MinutesToSeconds(LLONG_MAX), CountdownState::kMaxSeconds);
+    EXPECT_EQ(CountdownState::MinutesToSeconds(LLONG_MIN), 0);
+
+    // the overrun stops at its floor instead of wrapping
+    host.settings.timeOutInterval = 0;
+    state.SetRemaining(CountdownState::kMinRemaining + 1);
+    state.OnTick();
+    state.OnTick();
+    state.OnTick();
+    EXPECT_EQ(state.Remaining(), CountdownState::kMinRemaining);
+}
+
+TEST_F(CountdownStateTests, TheBannerAndTheBoxAppear)
+{
+    host.settings.remindTime = 2;
+    host.settings.remindContent = "Two minutes left for this talk";
+    state.SetRemaining(120);
+    state.OnTick();
+    CountdownRemindUI* remind = state.RemindWindow();
+    ASSERT_NE(remind, nullptr);
+    ASSERT_TRUE(WaitPainted(remind));
+    EXPECT_TRUE(::IsWindowVisible(remind->GetHWND()));
+    const RECT band = WindowRect(remind->GetHWND());
+    EXPECT_EQ(band.left, 0);
+    EXPECT_EQ(band.top, 162);
+    EXPECT_EQ(band.right - band.left, ::GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(std::wstring(remind->GetContentLabel()->GetText().GetData()), L"Two minutes left for this talk");
+    SavePicture(L"countdown_remind", remind->GetHWND());
+
+    state.SetRemaining(0);
+    state.OnTick();
+    OverrunBoxUI* box = state.OverrunBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(WaitPainted(box));
+    EXPECT_TRUE(::IsWindowVisible(box->GetHWND()));
+    EXPECT_EQ(std::wstring(box->GetContentLabel()->GetText().GetData()), L"Please note that you have run over time");
+    SavePicture(L"countdown_overrun_box", box->GetHWND());
+
+    // a second box replaces the first; the first frees itself
+    state.SetRemaining(0);
+    state.OnTick();
+    ASSERT_TRUE(UiTest::PumpUntil([&] { return WindowLifetime::LiveCount() == 2; }, 10000));
+    EXPECT_NE(state.OverrunBox(), nullptr);
+
+    // its button closes it and the state's handle reads null
+    ASSERT_TRUE(WaitPainted(state.OverrunBox()));
+    UiTest::PostClickOn(state.OverrunBox()->GetHWND(), state.OverrunBox()->GetOkButton());
+    ASSERT_TRUE(UiTest::PumpUntil([&] { return state.OverrunBox() == nullptr; }, 10000));
+}
+
+TEST_F(CountdownStateTests, KeepTimesReachTheCrashStoreEveryFiveSeconds)
+{
+    std::vector<int> login;
+    std::vector<int> shared;
+    for (int tick = 0; tick < 5; ++tick) {
+        host.overlay = tick >= 3;
+        EXPECT_TRUE(state.SaveKeepTimes());
+        login.push_back(Utility::getCrash<int>("loginKeepTime", -1));
+        shared.push_back(Utility::getCrash<int>("sharedKeepTime", -1));
+    }
+    EXPECT_EQ(login, (std::vector<int>{5, 10, 15, 20, 25}));
+    EXPECT_EQ(shared, (std::vector<int>{-1, -1, -1, 5, 10}));
+
+    // a new share counts from 0 again
+    state.ResetSharedTicks();
+    state.SaveKeepTimes();
+    EXPECT_EQ(Utility::getCrash<int>("sharedKeepTime", -1), 5);
+    EXPECT_EQ(Utility::getCrash<int>("loginKeepTime", -1), 30);
+}
+
+TEST_F(CountdownStateTests, SpeakerTimeTellsTheTileWholeMinutes)
+{
+    OwnerWindow owner;
+    auto* tile = new TallowickUI(owner.Hwnd(), 15);
+    ASSERT_TRUE(tile->CreateNativeWindow(owner.Hwnd(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                                         WS_EX_WINDOWEDGE));
+    ASSERT_TRUE(WaitPainted(tile));
+    state.SetTile(tile);
+    state.SetSpeakerTime(90);
+    EXPECT_EQ(tile->GetMinutes(), 1);
+    EXPECT_EQ(std::wstring(tile->GetTimeLabel()->GetText().GetData()), L"1 min");
+    // once the tile is gone, the state no longer reaches it
+    ::DestroyWindow(owner.Hwnd());
+    ASSERT_TRUE(WaitAllFreed());
+    state.SetSpeakerTime(600);
+    EXPECT_EQ(state.SpeakerTime(), 600);
+}
+
+}  // namespace
