@@ -321,7 +321,7 @@ void MeetingWarp::OpenCompanionWindows()
 {
     HWND workWindow = m_pWorkPanel ? m_pWorkPanel->GetWindowHandle() : nullptr;
     if (m_sWebUrl.empty()) {
-        auto* tile = new TallowickUI(this, m_countdown.SpeakerTime() / 60);  // frees itself with its window
+        auto* tile = new TallowickUI(m_hWnd, m_countdown.SpeakerTime() / 60);  // frees itself with its window
         if (tile->CreateNativeWindow(workWindow, L"", kChildStyle, WS_EX_WINDOWEDGE)) {
             m_pCountdownWnd = WindowRef<TallowickUI>(tile);
             m_countdown.SetTile(tile);
@@ -330,7 +330,7 @@ void MeetingWarp::OpenCompanionWindows()
         }
         return;
     }
-    auto* detail = new MeetingDetailUI(this);  // frees itself with its window
+    auto* detail = new MeetingDetailUI(m_hWnd);  // frees itself with its window
     if (detail->CreateNativeWindow(workWindow, L"", kChildStyle, WS_EX_WINDOWEDGE))
         m_pDetailWnd = WindowRef<MeetingDetailUI>(detail);
     else

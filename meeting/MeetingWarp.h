@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/UiDelegate.h"
+#include "ui_framework/core/CDelegate.h"
 #include "meeting/CountdownState.h"
 #include "meeting/WebWindow.h"
 #include "meeting/WorkPanel.h"

@@ -11,6 +11,7 @@
 #include "meeting/MeetingDialogUI.h"
 #include "meeting/MeetingHintUI.h"
 #include "meeting/sCmdParam.h"
+#include "ui_framework/core/CDelegate.h"
 #include "services/LoginInfo.h"
 #include "sdk/MeetingApp.h"
 #include "services/RoomService.h"
