@@ -143,6 +143,7 @@ MeetingWarp* CompanionFixture::Enter(const std::string& webUrl)
     meeting = StandIn_MeetingWindow();
     MeetingCompanion* made = MeetingWarp::Create(meeting, nullptr, true, webUrl);
     warp = static_cast<MeetingWarp*>(made);
+    scriptBase = 0;
     if (!warp)
         return nullptr;
     warp->CenterOnOwner();
@@ -188,15 +189,15 @@ std::vector<std::string> CompanionFixture::Scripts() const
     if (!view)
         return scripts;
     const int count = node.scriptCount(view);
-    for (int i = 0; i < count; ++i)
+    for (int i = scriptBase < count ? scriptBase : count; i < count; ++i)
         scripts.push_back(WebPanelTest::ScriptAt(node, view, i));
     return scripts;
 }
 
-void CompanionFixture::ClearScripts() const
+void CompanionFixture::ClearScripts()
 {
-    if (const wkeWebView view = View())
-        node.clearScripts(view);
+    const wkeWebView view = View();
+    scriptBase = view ? node.scriptCount(view) : 0;
 }
 
 std::vector<std::string> CompanionFixture::ScriptsCalling(const std::string& function) const

@@ -46,7 +46,8 @@ protected:
     // The web panel's view, and the scripts the companion ran in it ("jsCall(...)").
     wkeWebView View() const;
     std::vector<std::string> Scripts() const;
-    void ClearScripts() const;
+    // Forgets the scripts run so far (Scripts() lists only newer ones).
+    void ClearScripts();
     // Scripts that call the page function `function`.
     std::vector<std::string> ScriptsCalling(const std::string& function) const;
     // Sends a page command through the bridge as the page would.
@@ -61,6 +62,7 @@ protected:
     static std::string dataRoot;
 
     MeetingWarp* warp = nullptr;
+    int scriptBase = 0;
     HWND meeting = nullptr;
     // The recording environment.
     std::vector<std::string> sent;         // overlay messages
