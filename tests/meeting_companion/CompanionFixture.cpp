@@ -63,12 +63,6 @@ void CompanionFixture::SetUpTestSuite()
     kernel->Start();
     WindowsBaseTest::EnsureShadowClass();
     ASSERT_TRUE(WebPanelTest::StartEngine(&node));
-
-    MeetingApp* app = MeetingApp::GetInstance();
-    ASSERT_TRUE(app->Initialize(L"", false));
-    ASSERT_TRUE(Pump([&] { return app->GetReadyFlag(); }));
-    ASSERT_TRUE(app->SDKAuth(L"key", L"secret"));
-    PumpFor(100);
 }
 
 void CompanionFixture::TearDownTestSuite() {}
@@ -84,6 +78,12 @@ void CompanionFixture::SetUp()
     room->getRoomSettings() = RoomSettings();
     room->getAgendaInfo().reset();
     g_nPageLoadCount = 0;
+    StandIn_Reset();
+    MeetingApp* app = MeetingApp::GetInstance();
+    ASSERT_TRUE(app->Initialize(L"", false));
+    ASSERT_TRUE(Pump([] { return StandIn_PendingCallbacks() == 0; }));
+    ASSERT_TRUE(app->SDKAuth(L"key", L"secret"));
+    ASSERT_TRUE(Pump([] { return StandIn_PendingCallbacks() == 0; }));
     ClearCalls();
 
     MeetingWarp::Environment env;
@@ -105,6 +105,7 @@ void CompanionFixture::TearDown()
 {
     if (warp && MeetingWarp::IsLive(warp))
         EndMeeting();
+    MeetingApp::GetInstance()->Uninitialize();
     StandIn_Reset();
     PumpFor(50);
     MeetingWarp::SetEnvironmentForTesting(nullptr);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "meeting/MeetingWarp.h"
+#include "meeting/MeetingDetailUI.h"
 #include "meeting/TallowickUI.h"
 #include "stand_ins/meeting_sdk/StandInControl.h"
 #include "tests/meeting_companion/CompanionFixture.h"
@@ -66,7 +69,11 @@ TEST_F(CompanionStartTest, WebWindowTakesAQuarterOfTheWidthAndTheFullHeightWhich
     EXPECT_EQ(warp->GetWebPanelWidth(), width);
     ASSERT_TRUE(Pump([&] { return ClientOf(webHwnd).bottom == client.bottom; }));
     EXPECT_EQ(ClientOf(webHwnd).right, width);
-    EXPECT_NE(warp->GetDetailWindow(), nullptr);
+    ASSERT_NE(warp->GetDetailWindow(), nullptr);
+    HWND detail = warp->GetDetailWindow()->GetWindowHandle();
+    EXPECT_EQ(::GetParent(detail), warp->GetContentLeftPanel());
+    EXPECT_TRUE(::IsWindowVisible(detail));
+    EXPECT_TRUE(::IsWindowVisible(webHwnd));
     EXPECT_EQ(warp->GetCountdownWindow(), nullptr);
     EXPECT_NE(View(), nullptr);
 
@@ -81,6 +88,14 @@ TEST_F(CompanionStartTest, WebWindowTakesAQuarterOfTheWidthAndTheFullHeightWhich
     // The meeting window's own procedure saw the size change too.
     EXPECT_EQ(ClientOf(warp->GetContentLeftPanel()).bottom > 0, true);
 
+    // The SDK lays its content panel out again: the work panel makes room for the web window.
+    HWND panel = warp->GetContentLeftPanel();
+    ::SetWindowPos(panel, nullptr, 0, 0, 240, bigger.bottom, SWP_NOZORDER);
+    RECT panelRect = {};
+    ::GetWindowRect(panel, &panelRect);
+    ::MapWindowPoints(nullptr, meeting, reinterpret_cast<POINT*>(&panelRect), 2);
+    EXPECT_EQ(panelRect.left, ClientOf(webHwnd).right);
+    PumpFor(300);
     ::GetWindowRect(meeting, &outer);
     SaveScreenPicture(L"meeting_with_companion", outer);
 }
@@ -137,7 +152,7 @@ TEST_F(CompanionStartTest, RoomBackgroundByMode)
         ASSERT_NE(Enter(""), nullptr);
         EXPECT_EQ(warp->GetVbgPath(), c.vbgPath);
         if (!c.downloadedTo.empty()) {
-            EXPECT_EQ(c.downloadedTo.find(".."), std::string::npos);
+            EXPECT_EQ(c.downloadedTo.substr(folder.size()).find_first_of("/\\"), std::string::npos);
             EXPECT_TRUE(Pump([&] { return ::GetFileAttributesA(c.downloadedTo.c_str()) != INVALID_FILE_ATTRIBUTES; }));
         }
         EndMeeting();
