@@ -29,6 +29,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+public:  // the helpers and records, also for checks written as lambdas
+
     // Enters the stand-in's meeting and makes the companion for its window with this
     // page address (empty: no web panel), then runs InitWindow. The room's records are
     // whatever the test set before.
