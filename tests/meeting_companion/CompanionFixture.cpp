@@ -151,6 +151,13 @@ MeetingWarp* CompanionFixture::Enter(const std::string& webUrl)
     warp->InitWindow();
     warp->ShowNative(true, true);
     PumpFor(50);
+    // With a page: wait until it is there and its bridge answers.
+    if (!webUrl.empty() && View()) {
+        const wkeWebView view = View();
+        if (!Pump([&] { return WebPanelTest::ViewState(node, view).documentsReady >= 1 &&
+                               WebPanelTest::Property(node, view, "value") != "undefined"; }))
+            return nullptr;
+    }
     return warp;
 }
 
