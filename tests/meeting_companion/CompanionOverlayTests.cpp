@@ -37,6 +37,29 @@ void EndOverlayProcess(HWND overlay)
     ::CloseHandle(process);
 }
 
+// The login window the overlay watches (by its title), and the overlay process ended
+// with it: the overlay ends itself once the login window is gone, and is ended by its
+// id when it has not after a while (a box of its own may hold it).
+class LoginStandIn {
+public:
+    LoginStandIn()
+        : m_hwnd(::CreateWindowExW(0, L"STATIC", L"翠岭星桥登录", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                                   ::GetModuleHandleW(nullptr), nullptr))
+    {
+    }
+    ~LoginStandIn()
+    {
+        const HWND overlay = OverlayWindow();
+        if (m_hwnd)
+            ::DestroyWindow(m_hwnd);
+        EndOverlayProcess(overlay);
+    }
+    HWND Hwnd() const { return m_hwnd; }
+
+private:
+    HWND m_hwnd;
+};
+
 }  // namespace
 
 class CompanionOverlayTest : public CompanionFixture {};
@@ -144,9 +167,8 @@ TEST_F(CompanionOverlayTest, RealOverlayStartsShowsBesideTheControlBarAndHides)
 {
     ASSERT_EQ(OverlayWindow(), nullptr) << "an overlay of an earlier run is still there";
     // The overlay watches the login window by its title and ends when it is gone.
-    HWND login = ::CreateWindowExW(0, L"STATIC", L"翠岭星桥登录", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
-                                   ::GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(login, nullptr);
+    LoginStandIn login;
+    ASSERT_NE(login.Hwnd(), nullptr);
     UseRealOverlay();
     ASSERT_NE(Enter(""), nullptr);
     ASSERT_TRUE(Pump([] { return OverlayWindow() != nullptr; })) << "Tallowick.exe did not start";
@@ -160,27 +182,26 @@ TEST_F(CompanionOverlayTest, RealOverlayStartsShowsBesideTheControlBarAndHides)
     ASSERT_NE(bar, nullptr);
     RECT barRect = {}, overlayRect = {};
     ::GetWindowRect(bar, &barRect);
+    // On the shared display: at the top right of its widest centred 4:3 box, 20 pixels
+    // in from the box's right edge, one control-bar height down.
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN), screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    const int boxWidth = (screenHeight / 3) * 4;
+    const int boxRight = screenWidth > boxWidth ? (screenWidth - boxWidth) / 2 + boxWidth : screenWidth;
     ASSERT_TRUE(Pump([&] {
         ::GetWindowRect(overlay, &overlayRect);
-        // Beside the bar: its left edge at the bar's right edge, level with it.
-        return std::abs(overlayRect.left - barRect.right) <= 4 && overlayRect.top < barRect.bottom &&
-               overlayRect.bottom > barRect.top;
+        return overlayRect.right == boxRight - 20 && overlayRect.top == barRect.bottom - barRect.top;
     })) << RectText(overlayRect) << " bar " << RectText(barRect);
+    PumpFor(700);  // the overlay's first paint
     RECT shot = barRect;
     shot.right = overlayRect.right + 20;
     shot.bottom = (std::max)(barRect.bottom, overlayRect.bottom) + 20;
     shot.left -= 20;
-    SaveScreenPicture(L"overlay_beside_control_bar", shot);
-    RECT meetingRect = {};
-    ::GetWindowRect(meeting, &meetingRect);
-    meetingRect.top = 0;
-    SaveScreenPicture(L"meeting_sharing_with_overlay", meetingRect);
+    SaveScreenPicture(L"overlay_below_control_bar", shot);
+    RECT screen = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    SaveScreenPicture(L"meeting_sharing_with_overlay", screen);
 
     StandIn_StopShare();
     EXPECT_TRUE(Pump([&] { return !::IsWindowVisible(overlay); })) << "the close message did not arrive";
 
     EndMeeting();
-    ::DestroyWindow(login);
-    EndOverlayProcess(overlay);
-    EXPECT_TRUE(Pump([] { return OverlayWindow() == nullptr; }));
 }
