@@ -94,7 +94,10 @@ void MeetingHintUI::LayOut()
     ::ReleaseDC(m_hWnd, dc);
     const int lineHeight = measured + 1;
 
-    for (const std::wstring& line : lines) {
+    for (std::wstring line : lines) {
+        // The line feed only marks the break; a label would draw it as a box.
+        if (!line.empty() && line.back() == L'\n')
+            line.pop_back();
         auto* label = new CLabelUI();
         label->SetText(line.c_str());
         label->SetFont(font);
@@ -113,6 +116,10 @@ void MeetingHintUI::LayOut()
     RECT rc = {};
     ::GetWindowRect(m_hWnd, &rc);
     const int width = rc.right - rc.left;
+    // The scaling fixed every box at its first height: the frame and what holds it take
+    // the new one.
+    for (CControlUI* box = m_boxFrame; box; box = box->GetParent())
+        box->SetFixedHeight(height);
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, width, height, 0);
 
     RECT taskbar = {};

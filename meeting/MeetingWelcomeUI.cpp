@@ -53,10 +53,11 @@ void MeetingWelcomeUI::Notify(tagTNotifyUI& msg)
     const float s = GetScale() > 0.0f ? GetScale() : 1.0f;
     m_manager.SetWindowOpacity(200);
 
-    // The whole text on one line in the default font, with the label's side padding.
+    // The whole text on one line in the label's own font (the font the banner draws it
+    // in, so that it is never cut), with the label's side padding.
     const std::wstring text = Utf8ToWide(m_text);
     HDC dc = ::GetDC(m_hWnd);
-    HGDIOBJ old = ::SelectObject(dc, m_manager.GetFontHandle(2));
+    HGDIOBJ old = ::SelectObject(dc, m_manager.GetFontHandle(m_labWord ? m_labWord->GetFont() : -1));
     SIZE size = {};
     ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
     ::SelectObject(dc, old);

@@ -51,6 +51,11 @@ lines = [
  '"Arial"="Liberation Sans"',
  '"Segoe UI"="Liberation Sans"',
  '"Tahoma"="Liberation Sans"', "",
+ # Latin faces fall back to the Chinese face for characters they lack, as Windows
+ # links "Segoe UI" to its Chinese font.
+ "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]",
+ *['"%s"=hex(7):%s' % (face, ",".join("%02x" % b for b in "wqy-microhei.ttc,WenQuanYi Micro Hei\0\0".encode("utf-16-le")))
+   for face in ("Liberation Sans", "Segoe UI")], "",
  "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]",
  '"Decorated"="N"',
  '"Managed"="N"', "",

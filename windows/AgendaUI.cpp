@@ -4,8 +4,6 @@
 // owner included, runs on the UI thread that runs its modal loop.
 #include "windows/AgendaUI.h"
 
-#include <algorithm>
-
 #include "app/AppMessages.h"
 #include "app/CKernel.h"
 #include "services/AgendaCardText.h"

@@ -22,8 +22,8 @@ class AgendaPeriodUI;
 // with the lesson's length in seconds (or -1 for a lesson without times) and stores the
 // lesson's id in the room service; "close" and "skip" send -1. Built from a copy of the
 // room service's AgendaInfo. Runs modally on the UI thread over its owner (the meeting
-// window), which is disabled meanwhile; the caller owns the object (Run makes and
-// deletes one). UI thread only.
+// window), which is disabled meanwhile; the caller owns the object (Run keeps one for
+// the length of the call). UI thread only.
 class AgendaUI : public BaseWindow {
 public:
     // (owner window, unused text: callers pass an empty one)

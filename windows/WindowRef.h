@@ -45,7 +45,7 @@ public:
     T* Get() const { return m_slot && m_slot->window ? static_cast<T*>(m_slot->window) : nullptr; }
     T* operator->() const { return Get(); }
     explicit operator bool() const { return Get() != nullptr; }
-    HWND GetHWND() const { return Get() ? Get()->GetHWND() : nullptr; }
+    HWND GetWindowHandle() const { return Get() ? Get()->GetWindowHandle() : nullptr; }
     // Asks a live window to close (WM_CLOSE with `code`, posted) and forgets it.
     void Close(UINT code = 1)
     {

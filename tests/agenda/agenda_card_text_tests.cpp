@@ -177,3 +177,23 @@ TEST(AgendaCardText, TitlesAreCutAtACharacterBoundary)
     EXPECT_EQ("心血管疾病诊疗进展，...", AgendaCutTitle(title, kAgendaShortTitleBytes));
     EXPECT_EQ(title, AgendaCutTitle(title, kAgendaLongTitleBytes));
 }
+
+// The date button's language text is no printf format: only its first two "%d" are
+// filled (month, day); anything else, "%s" and "%n" included, stays as written.
+TEST(AgendaCardText, DayTextsFillOnlyTheirTwoNumbers)
+{
+    struct Case {
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {"%d/%d", "6/30"},
+        {"%d\xe6\x9c\x88%d\xe6\x97\xa5", "6\xe6\x9c\x88" "30\xe6\x97\xa5"},
+        {"%[%d month %d day]", "%[6 month 30 day]"},
+        {"%s %n %d-%d %d %x", "%s %n 6-30 %d %x"},
+        {"%d", "6"},
+        {"no numbers %", "no numbers %"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AgendaDayText(c.format, 6, 30), c.text) << c.format;
+}

@@ -92,10 +92,11 @@ RECT WindowRect(HWND hwnd)
     return WindowsBaseTest::WindowRect(hwnd);
 }
 
-void SavePicture(const std::wstring& name, HWND hwnd)
+void SavePicture(const std::wstring& name, HWND hwnd, bool alone)
 {
     UiTest::PumpPending();
-    const UiTest::Pixels shot = UiTest::CaptureWindowTree(hwnd, UiTest::CaptureMethod::Screen);
+    const UiTest::Pixels shot =
+        alone ? UiTest::CaptureWindow(hwnd) : UiTest::CaptureWindowTree(hwnd, UiTest::CaptureMethod::Screen);
     shot.SavePng(WindowsBaseTest::PictureFolder() + name + L".png");
 }
 

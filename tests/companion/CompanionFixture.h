@@ -48,6 +48,7 @@ bool WaitAllFreed();
 RECT WindowRect(HWND hwnd);
 // Saves what the screen shows of `hwnd` (with its children and pop-ups) as
 // pictures\<name>.png beside the test program.
-void SavePicture(const std::wstring& name, HWND hwnd);
+// `alone`: the window without its pop-ups (a drop shadow, layered, would cover it).
+void SavePicture(const std::wstring& name, HWND hwnd, bool alone = false);
 
 }  // namespace CompanionTest

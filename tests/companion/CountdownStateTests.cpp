@@ -17,6 +17,7 @@
 #include "tests/companion/CompanionFixture.h"
 #include "tests/ui_harness/TempFolder.h"
 #include "tests/ui_harness/UiHarness.h"
+#include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CLabelUI.h"
 #include "utils/Utility.h"
 
@@ -187,22 +188,22 @@ TEST_F(CountdownStateTests, TheBannerAndTheBoxAppear)
     CountdownRemindUI* remind = state.RemindWindow();
     ASSERT_NE(remind, nullptr);
     ASSERT_TRUE(WaitPainted(remind));
-    EXPECT_TRUE(::IsWindowVisible(remind->GetHWND()));
-    const RECT band = WindowRect(remind->GetHWND());
+    EXPECT_TRUE(::IsWindowVisible(remind->GetWindowHandle()));
+    const RECT band = WindowRect(remind->GetWindowHandle());
     EXPECT_EQ(band.left, 0);
     EXPECT_EQ(band.top, 162);
     EXPECT_EQ(band.right - band.left, ::GetSystemMetrics(SM_CXSCREEN));
     EXPECT_EQ(std::wstring(remind->GetContentLabel()->GetText().GetData()), L"Two minutes left for this talk");
-    SavePicture(L"countdown_remind", remind->GetHWND());
+    SavePicture(L"countdown_remind", remind->GetWindowHandle());
 
     state.SetRemaining(0);
     state.OnTick();
     OverrunBoxUI* box = state.OverrunBox();
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(WaitPainted(box));
-    EXPECT_TRUE(::IsWindowVisible(box->GetHWND()));
+    EXPECT_TRUE(::IsWindowVisible(box->GetWindowHandle()));
     EXPECT_EQ(std::wstring(box->GetContentLabel()->GetText().GetData()), L"Please note that you have run over time");
-    SavePicture(L"countdown_overrun_box", box->GetHWND());
+    SavePicture(L"countdown_overrun_box", box->GetWindowHandle());
 
     // a second box replaces the first; the first frees itself
     state.SetRemaining(0);
@@ -212,7 +213,7 @@ TEST_F(CountdownStateTests, TheBannerAndTheBoxAppear)
 
     // its button closes it and the state's handle reads null
     ASSERT_TRUE(WaitPainted(state.OverrunBox()));
-    UiTest::PostClickOn(state.OverrunBox()->GetHWND(), state.OverrunBox()->GetOkButton());
+    UiTest::PostClickOn(state.OverrunBox()->GetWindowHandle(), state.OverrunBox()->GetOkButton());
     ASSERT_TRUE(UiTest::PumpUntil([&] { return state.OverrunBox() == nullptr; }, 10000));
 }
 

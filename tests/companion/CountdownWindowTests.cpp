@@ -2,11 +2,14 @@
 // the minutes sent to the owner, closing, placement on the screen, and pictures.
 #include <windows.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/AppMessages.h"
 #include "meeting/CountdownRemindUI.h"
@@ -25,6 +28,12 @@ namespace {
 constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 constexpr DWORD kPopupStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
 
+std::string ReadLanguageFile(const std::string& name)
+{
+    std::ifstream in(Utility::getLanguageDir() + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class CountdownWindows : public CompanionWindows {
 protected:
     TallowickUI* OpenTile(int minutes)
@@ -39,11 +48,18 @@ protected:
     CountdownSettingUI* ClickTile(TallowickUI* tile)
     {
         CountdownSettingUI* before = tile->GetSettingWindow();
-        UiTest::PostClickOn(tile->GetHWND(), tile->GetManager().FindControlByName(L"btn_countdown"));
+        UiTest::PostClickOn(tile->GetWindowHandle(), tile->GetManager().FindControlByName(L"btn_countdown"));
         if (!UiTest::PumpUntil([&] { return tile->GetSettingWindow() && tile->GetSettingWindow() != before; }, 10000))
             return nullptr;
         CountdownSettingUI* setting = tile->GetSettingWindow();
         return WaitPainted(setting) ? setting : nullptr;
+    }
+
+    void TearDown() override
+    {
+        // The tiles are children of the owner: they go with it.
+        ::DestroyWindow(owner.Hwnd());
+        CompanionWindows::TearDown();
     }
 
     OwnerWindow owner;
@@ -61,8 +77,15 @@ TEST_F(CountdownWindows, TileShowsTheMinutesAndStandsAtItsPlace)
     tile->SetMinutes(25);
     EXPECT_EQ(std::wstring(tile->GetTimeLabel()->GetText().GetData()), L"25分钟");
     ASSERT_TRUE(WindowsBaseTest::LoadLanguage(1));
+    // a translation holding printf marks is shown as it stands, only its "%d" replaced
+    const nlohmann::json ids = nlohmann::json::parse(ReadLanguageFile("txt_id.json"));
+    ASSERT_TRUE(ids.contains("%d min"));
+    Utility::addLanguageText(ids["%d min"].get<int>(), L"%s%n %d %x");
+    tile->SetMinutes(7);
+    EXPECT_EQ(std::wstring(tile->GetTimeLabel()->GetText().GetData()), L"%s%n 7 %x");
+    ASSERT_TRUE(WindowsBaseTest::LoadLanguage(1));
 
-    const RECT rc = WindowRect(tile->GetHWND());
+    const RECT rc = WindowRect(tile->GetWindowHandle());
     const RECT parent = WindowRect(owner.Hwnd());
     EXPECT_EQ(rc.left - parent.left, 50);
     EXPECT_EQ(rc.top - parent.top, 10);
@@ -95,7 +118,7 @@ TEST_F(CountdownWindows, OkSendsTheTypedMinutesAsSecondsCancelSendsNothing)
         EXPECT_EQ(std::wstring(setting->GetEdit()->GetText().GetData()), L"15");
         setting->GetEdit()->SetText(c.typed);
         owner.Clear();
-        UiTest::PostClickOn(setting->GetHWND(), setting->GetManager().FindControlByName(c.button));
+        UiTest::PostClickOn(setting->GetWindowHandle(), setting->GetManager().FindControlByName(c.button));
         ASSERT_TRUE(UiTest::PumpUntil([&] { return tile->GetSettingWindow() == nullptr; }, 10000));
         EXPECT_EQ(owner.Received(), c.sent);
     }
@@ -109,11 +132,11 @@ TEST_F(CountdownWindows, SettingDialogPicture)
     ASSERT_NE(tile, nullptr);
     CountdownSettingUI* setting = ClickTile(tile);
     ASSERT_NE(setting, nullptr);
-    const RECT rc = WindowRect(setting->GetHWND());
+    const RECT rc = WindowRect(setting->GetWindowHandle());
     EXPECT_EQ(rc.right - rc.left, 564);
     EXPECT_EQ(rc.bottom - rc.top, 336);
     UiTest::PumpUntil([&] { return false; }, 200);
-    SavePicture(L"countdown_setting", setting->GetHWND());
+    SavePicture(L"countdown_setting", setting->GetWindowHandle());
 }
 
 TEST_F(CountdownWindows, TheTileClosesTheNewestDialogAndGoesWithItsParent)
@@ -145,24 +168,24 @@ TEST_F(CountdownWindows, ReminderBandSpansTheScreenAt15Percent)
     WindowRef<CountdownRemindUI> ref(remind);
     remind->ShowNative(true, true);
     ASSERT_TRUE(WaitPainted(remind));
-    const RECT rc = WindowRect(remind->GetHWND());
+    const RECT rc = WindowRect(remind->GetWindowHandle());
     EXPECT_EQ(rc.left, 0);
     EXPECT_EQ(rc.top, 162);
     EXPECT_EQ(rc.right, 1920);
     EXPECT_EQ(rc.bottom - rc.top, 66);
     // an empty reminder keeps the skin's own text
-    EXPECT_EQ(std::wstring(remind->GetContentLabel()->GetText().GetData()),
-              Utility::translate(L"%[your lesson time less than 2 minites, please control your progress]"));
-    SavePicture(L"countdown_remind_default", remind->GetHWND());
+    EXPECT_EQ(Utility::translate(remind->GetContentLabel()->GetText().GetData()),
+              L"Less than 2 minutes of your lesson remain, please keep to time");
+    SavePicture(L"countdown_remind_default", remind->GetWindowHandle());
 
     EXPECT_EQ(CountdownRemindUI::TopFor(1080), 162);
     EXPECT_EQ(CountdownRemindUI::TopFor(1440), 216);
 
     // a timer that is not its own leaves it open; its own closes it
-    ::SendMessageW(remind->GetHWND(), WM_TIMER, 77, 0);
+    ::SendMessageW(remind->GetWindowHandle(), WM_TIMER, 77, 0);
     UiTest::PumpPending();
     EXPECT_TRUE(ref);
-    ::SendMessageW(remind->GetHWND(), WM_TIMER, CountdownRemindUI::kCloseTimer, 0);
+    ::SendMessageW(remind->GetWindowHandle(), WM_TIMER, CountdownRemindUI::kCloseTimer, 0);
     ASSERT_TRUE(UiTest::PumpUntil([&] { return !ref; }, 10000));
 }
 
@@ -172,7 +195,7 @@ TEST_F(CountdownWindows, AClickOnTheBandClosesIt)
     ASSERT_TRUE(remind->CreateNativeWindow(nullptr, L"remind", kPopupStyle, WS_EX_WINDOWEDGE));
     WindowRef<CountdownRemindUI> ref(remind);
     ASSERT_TRUE(WaitPainted(remind));
-    UiTest::PostClickOn(remind->GetHWND(), remind->GetManager().FindControlByName(L"btn_close"));
+    UiTest::PostClickOn(remind->GetWindowHandle(), remind->GetManager().FindControlByName(L"btn_close"));
     ASSERT_TRUE(UiTest::PumpUntil([&] { return !ref; }, 10000));
 }
 

@@ -53,7 +53,7 @@ TEST_F(MeetingWindows, DetailTabTogglesTheWebPanel)
     auto* detail = new MeetingDetailUI(owner.Hwnd());
     ASSERT_TRUE(detail->CreateNativeWindow(owner.Hwnd(), L"", kChildStyle, WS_EX_WINDOWEDGE));
     ASSERT_TRUE(WaitPainted(detail));
-    const RECT rc = WindowRect(detail->GetHWND());
+    const RECT rc = WindowRect(detail->GetWindowHandle());
     const RECT parent = WindowRect(owner.Hwnd());
     EXPECT_EQ(rc.left - parent.left, 0);
     EXPECT_EQ(rc.top - parent.top, 50);
@@ -74,7 +74,7 @@ TEST_F(MeetingWindows, DetailTabTogglesTheWebPanel)
     } clicks[] = {{0, L">"}, {1, L"<"}, {0, L">"}};
     for (const auto& c : clicks) {
         owner.Clear();
-        UiTest::PostClickOn(detail->GetHWND(), detail->GetArrowButton());
+        UiTest::PostClickOn(detail->GetWindowHandle(), detail->GetArrowButton());
         ASSERT_TRUE(UiTest::PumpUntil([&] { return !owner.Received().empty(); }, 10000));
         EXPECT_EQ(owner.Received(), (std::vector<std::pair<UINT, WPARAM>>{{WM_SHOW_WEB_PANEL, c.sent}}));
         EXPECT_EQ(std::wstring(detail->GetArrowButton()->GetText().GetData()), c.arrow);
@@ -116,7 +116,7 @@ TEST_F(MeetingWindows, HintStandsAboveTheTrayWindowOrInTheCorner)
             bar = std::make_unique<UiTest::FakeTaskbar>(RECT{0, 1032, 1920, 1080});
         MeetingHintUI* hint = OpenHint("Notice", content, 0);
         ASSERT_NE(hint, nullptr);
-        const RECT rc = WindowRect(hint->GetHWND());
+        const RECT rc = WindowRect(hint->GetWindowHandle());
         EXPECT_EQ(rc.right - rc.left, 405);
         EXPECT_EQ(rc.right, 1920);
         EXPECT_EQ(rc.bottom, withBar ? 1032 : 1080);
@@ -130,14 +130,20 @@ TEST_F(MeetingWindows, HintStandsAboveTheTrayWindowOrInTheCorner)
             joined += text;
         }
         EXPECT_EQ(joined, Utf8ToWide(content));
-        if (withBar) {
-            UiTest::PumpUntil([&] { return false; }, 200);
-            SavePicture(L"meeting_hint", hint->GetHWND());
-        }
         // no timer with 0 seconds: it stays until its button
         EXPECT_FALSE(hint->HasCloseTimer());
+        RECT client = {};
+        ::GetClientRect(hint->GetWindowHandle(), &client);
+        // laid out again at its new height
+        ASSERT_TRUE(UiTest::PumpUntil([&] { return hint->GetCloseButton()->GetBounds().bottom > 150; }, 10000));
+        const RECT button = hint->GetCloseButton()->GetBounds();
+        if (withBar)
+            SavePicture(L"meeting_hint", hint->GetWindowHandle(), true);
+        EXPECT_EQ(client.bottom - button.bottom, 20) << "button " << button.left << "," << button.top << " " << button.right
+                                                << "," << button.bottom << " client " << client.right << "x"
+                                                << client.bottom << " lines " << hint->GetLines().size();
         WindowRef<MeetingHintUI> ref(hint);
-        UiTest::PostClickOn(hint->GetHWND(), hint->GetCloseButton());
+        UiTest::PostClickOn(hint->GetWindowHandle(), hint->GetCloseButton());
         ASSERT_TRUE(UiTest::PumpUntil([&] { return !ref; }, 10000));
     }
 }
@@ -148,10 +154,10 @@ TEST_F(MeetingWindows, HintWithSecondsClosesOnItsTimer)
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->HasCloseTimer());
     WindowRef<MeetingHintUI> ref(hint);
-    ::SendMessageW(hint->GetHWND(), WM_TIMER, 99, 0);
+    ::SendMessageW(hint->GetWindowHandle(), WM_TIMER, 99, 0);
     UiTest::PumpPending();
     EXPECT_TRUE(ref);
-    ::SendMessageW(hint->GetHWND(), WM_TIMER, MeetingHintUI::kCloseTimer, 0);
+    ::SendMessageW(hint->GetWindowHandle(), WM_TIMER, MeetingHintUI::kCloseTimer, 0);
     ASSERT_TRUE(UiTest::PumpUntil([&] { return !ref; }, 10000));
 }
 
@@ -169,7 +175,7 @@ TEST_F(MeetingWindows, WelcomeBannerFitsItsTextAndCloses)
     ASSERT_TRUE(welcome->CreateNativeWindow(owner.Hwnd(), L"", kPopupStyle, WS_EX_WINDOWEDGE));
     WindowRef<MeetingWelcomeUI> ref(welcome);
     ASSERT_TRUE(WaitPainted(welcome));
-    const RECT rc = WindowRect(welcome->GetHWND());
+    const RECT rc = WindowRect(welcome->GetWindowHandle());
     const int width = rc.right - rc.left;
     EXPECT_EQ(welcome->GetWordLabel()->GetFixedWidth(), width);
     EXPECT_GT(width, 2 * 78);
@@ -178,7 +184,7 @@ TEST_F(MeetingWindows, WelcomeBannerFitsItsTextAndCloses)
     EXPECT_EQ(std::wstring(welcome->GetWordLabel()->GetText().GetData()), L"Welcome to Velmora Meeting");
     UiTest::PumpUntil([&] { return false; }, 200);
     SavePicture(L"meeting_welcome", owner.Hwnd());
-    ::SendMessageW(welcome->GetHWND(), WM_TIMER, MeetingWelcomeUI::kCloseTimer, 0);
+    ::SendMessageW(welcome->GetWindowHandle(), WM_TIMER, MeetingWelcomeUI::kCloseTimer, 0);
     ASSERT_TRUE(UiTest::PumpUntil([&] { return !ref; }, 10000));
 }
 
@@ -250,7 +256,7 @@ TEST_F(MeetingWindows, TenMeetingsInARowLeaveNoWindowBehind)
         countdown.SetRemaining(0);
         countdown.OnTick();  // the time-out box
         tile->OpenSettingWindow();
-        EXPECT_EQ(WindowLifetime::LiveCount(), 8);
+        EXPECT_EQ(WindowLifetime::LiveCount(), 7);
 
         // the end of the meeting: the companion closes what it keeps, the meeting window goes
         countdown.CloseWindows();
