@@ -288,6 +288,7 @@ void MeetingWarp::InitWindow()
     LayoutWebPanel();
     OpenWelcomeBanner();
     m_bInited = true;
+    LOG_INFO(L"companion ready");
 }
 
 void MeetingWarp::ApplyEncodingRules(const LoginResult& result)
@@ -343,6 +344,7 @@ void MeetingWarp::OpenCompanionWindows()
         return;
     }
     m_pWebWindow = web->Ref();
+    LOG_INFO(L"web window made");
     if (CWkeWebkitUI* control = web->GetWebControl()) {
         control->JsCallEvent += MakeDelegate(this, &MeetingWarp::OnJsCall);
         control->LoadDoneEvent += MakeDelegate(this, &MeetingWarp::OnLoadDone);
@@ -367,6 +369,7 @@ void MeetingWarp::OpenWelcomeBanner()
             rect.left += webRect.right - webRect.left;
         }
     }
+    LOG_INFO(L"welcome banner");
     auto* banner = new MeetingWelcomeUI(rect, text);  // closes and frees itself
     if (!banner->CreateNativeWindow(workWindow ? workWindow : m_hWnd, L"", kPopupStyle, WS_EX_WINDOWEDGE))
         delete banner;

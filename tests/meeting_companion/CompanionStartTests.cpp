@@ -225,3 +225,12 @@ TEST_F(CompanionStartTest, AWindowWithoutClientHeightGivesScaleOne)
     ::DestroyWindow(flat);
     EXPECT_FALSE(MeetingWarp::IsLive(companion));
 }
+
+// Once started, the companion's windows settle: the meeting window's queue runs dry, so
+// its timers come (the keep-time tick writes "loginKeepTime" every 5 seconds).
+TEST_F(CompanionStartTest, TheWindowsSettleAndTheKeepTimeTickComes)
+{
+    ASSERT_NE(Enter(PageUrl()), nullptr);
+    ASSERT_TRUE(Pump([&] { return warp->Countdown().LoginTicks() >= 1; }, 10000));
+    EXPECT_EQ(Utility::getCrash<int>("loginKeepTime", 0), 5);
+}
