@@ -152,12 +152,13 @@ void MeetingWarp::SetClosingObserverForTesting(std::function<void(const void* wi
     ClosingObserver() = std::move(observer);
 }
 
-void* MeetingWarp::operator new(size_t size)
+// Kept out of line: the pair is the class's own, and the compiler must not see through it.
+__attribute__((noinline)) void* MeetingWarp::operator new(size_t size)
 {
     return ::operator new(size);
 }
 
-void MeetingWarp::operator delete(void* block, size_t size)
+__attribute__((noinline)) void MeetingWarp::operator delete(void* block, size_t size)
 {
     if (g_poisonFreed && block) {
         std::memset(block, kPoison, size);
