@@ -15,9 +15,7 @@
 // (WM_RESET_COUNTDOWN_TIME) is defined in the agenda window's block.
 constexpr UINT WM_SET_SPEAKER_TIME = WM_APP + 3000;         // wParam: seconds
 constexpr UINT WM_SHOW_WEB_PANEL = WM_APP + 3001;           // wParam: 1 show, 0 hide
-#ifndef WM_BRING_TO_TOP
-#define WM_BRING_TO_TOP (WM_APP + 3002)                     // also guarded in meeting/WorkPanel.h
-#endif
+constexpr UINT WM_BRING_TO_TOP = WM_APP + 3002;             // raise the companion's own windows
 constexpr UINT WM_TALLOWICK_CALL = WM_APP + 3003;           // one countdown tick
 constexpr UINT WM_SHOW_SHARING_APP_SELECT = WM_APP + 3004;
 constexpr UINT WM_SET_LOCAL_STORAGE = WM_APP + 3005;

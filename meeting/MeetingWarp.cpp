@@ -1,24 +1,212 @@
-// MeetingWarp: the in-meeting companion's start, title and end. It subclasses the
-// SDK's meeting window, keeps the product's title on it and tells the login window
-// when that window goes.
+// MeetingWarp: the in-meeting companion's start, layout, message table and end. It
+// subclasses the SDK's meeting window, keeps the product's title on it, opens the web
+// panel, the work panel and its small windows, and tells the login window when the
+// meeting window goes. The object deletes itself then (OnFinalMessage). UI thread only.
 #include "meeting/MeetingWarp.h"
 
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "app/AppMessages.h"
+#include "app/CKernel.h"
+#include "meeting/CWkeWebkitUI.h"
+#include "meeting/CompanionPage.h"
+#include "meeting/MeetingDetailUI.h"
+#include "meeting/MeetingDialogUI.h"
+#include "meeting/MeetingHintUI.h"
+#include "meeting/MeetingWelcomeUI.h"
+#include "meeting/OverlayDriver.h"
+#include "meeting/TallowickUI.h"
+#include "meeting/WorkPanel.h"
+#include "sdk/MeetingApp.h"
+#include "services/RoomService.h"
 #include "utils/Log.h"
+#include "utils/Utility.h"
 #include "windows/LoginUI.h"
 
 namespace {
+
 HWND g_hMeetingWnd = nullptr;
+
+constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+constexpr DWORD kPopupStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
+
+MeetingWarp::Environment g_environment;
+bool g_environmentSet = false;
+
+// Test aids: live objects, freed objects kept with their pattern, and the observer of
+// the end's closes.
+std::set<const void*>& LiveObjects()
+{
+    static std::set<const void*> live;
+    return live;
 }
+bool g_poisonFreed = false;
+constexpr unsigned char kPoison = 0xDD;
+std::vector<std::pair<unsigned char*, size_t>>& FreedObjects()
+{
+    static std::vector<std::pair<unsigned char*, size_t>> freed;
+    return freed;
+}
+std::function<void(const void*)>& ClosingObserver()
+{
+    static std::function<void(const void*)> observer;
+    return observer;
+}
+
+void DefaultAltKey()
+{
+    ::keybd_event(VK_MENU, 0, 0, 0);
+    ::Sleep(50);
+    ::keybd_event(VK_MENU, 0, KEYEVENTF_KEYUP, 0);
+}
+
+}  // namespace
+
+// --------------------------------------------------------------------------------------
+// Environment and test aids
+// --------------------------------------------------------------------------------------
+
+MeetingWarp::Environment MeetingWarp::DefaultEnvironment()
+{
+    Environment e;
+    e.gpu = [] { return Utility::getGPU(); };
+    e.screens = [] { return Utility::getScreenPixel(); };
+    e.monitors = [] { return Utility::getMonitorId(); };
+    e.displayDevice = [] { return Utility::getDisplayDeviceName(); };
+    e.sendToOverlay = [](const std::string& message) {
+        const CountdownSendResult result = SendCountdownMessage(message);
+        if (result != CountdownSendResult::Written)
+            LOG_INFO("countdown message not sent: " << CountdownSendResultName(result));
+        return result == CountdownSendResult::Written;
+    };
+    e.launchOverlay = [](const OverlayLaunch& launch) { StartOverlayLauncher(launch); };
+    e.overlayVisible = [] { return ::IsOverlayVisible(); };
+    e.altKey = &DefaultAltKey;
+    return e;
+}
+
+void MeetingWarp::SetEnvironmentForTesting(const Environment* environment)
+{
+    g_environmentSet = environment != nullptr;
+    g_environment = environment ? *environment : Environment();
+}
+
+// The environment in force: the test's members where set, the defaults otherwise.
+static const MeetingWarp::Environment& Env()
+{
+    static MeetingWarp::Environment merged;
+    merged = MeetingWarp::DefaultEnvironment();
+    if (g_environmentSet) {
+        const MeetingWarp::Environment& t = g_environment;
+        if (t.gpu) merged.gpu = t.gpu;
+        if (t.screens) merged.screens = t.screens;
+        if (t.monitors) merged.monitors = t.monitors;
+        if (t.displayDevice) merged.displayDevice = t.displayDevice;
+        if (t.sendToOverlay) merged.sendToOverlay = t.sendToOverlay;
+        if (t.launchOverlay) merged.launchOverlay = t.launchOverlay;
+        if (t.overlayVisible) merged.overlayVisible = t.overlayVisible;
+        if (t.altKey) merged.altKey = t.altKey;
+    }
+    return merged;
+}
+
+const MeetingWarp::Environment& MeetingWarpEnvironment()
+{
+    return Env();
+}
+
+bool MeetingWarp::IsLive(const MeetingWarp* warp)
+{
+    return LiveObjects().count(warp) != 0;
+}
+
+int MeetingWarp::LiveCount()
+{
+    return static_cast<int>(LiveObjects().size());
+}
+
+void MeetingWarp::SetPoisonFreedForTesting(bool poison)
+{
+    g_poisonFreed = poison;
+    if (!poison) {
+        for (auto& block : FreedObjects())
+            ::operator delete(block.first);
+        FreedObjects().clear();
+    }
+}
+
+bool MeetingWarp::FreedObjectsUntouched()
+{
+    for (const auto& block : FreedObjects())
+        for (size_t i = 0; i < block.second; ++i)
+            if (block.first[i] != kPoison)
+                return false;
+    return true;
+}
+
+void MeetingWarp::SetClosingObserverForTesting(std::function<void(const void* window)> observer)
+{
+    ClosingObserver() = std::move(observer);
+}
+
+// Kept out of line: the pair is the class's own, and the compiler must not see through it.
+__attribute__((noinline)) void* MeetingWarp::operator new(size_t size)
+{
+    return ::operator new(size);
+}
+
+__attribute__((noinline)) void MeetingWarp::operator delete(void* block, size_t size)
+{
+    if (g_poisonFreed && block) {
+        std::memset(block, kPoison, size);
+        FreedObjects().emplace_back(static_cast<unsigned char*>(block), size);  // kept: reads and writes show
+        return;
+    }
+    ::operator delete(block);
+}
+
+// --------------------------------------------------------------------------------------
+// Pure rules
+// --------------------------------------------------------------------------------------
+
+int MeetingWarp::CountAdapters(const std::string& gpuText)
+{
+    int count = 0;
+    for (int i = 0; i < 2; ++i) {
+        const std::string mark = "[" + std::to_string(i) + "]";
+        if (gpuText.find(mark) == std::string::npos)
+            break;
+        ++count;
+    }
+    return count;
+}
+
+int MeetingWarp::ShareFpsLimit(const LoginResult& result, const std::vector<POINT>& screens)
+{
+    const bool hd = std::any_of(screens.begin(), screens.end(), [](const POINT& p) { return p.y > 1080; });
+    return hd ? result.limitFPSWhenShareInHD : result.limitFPSWhenShare;
+}
+
+std::string MeetingWarp::RoomBackgroundFile(const std::string& bgUrl)
+{
+    return RoomService::BackgroundFileName(bgUrl);
+}
+
+// --------------------------------------------------------------------------------------
+// Life
+// --------------------------------------------------------------------------------------
 
 MeetingWarp::MeetingWarp(HWND meetingWindow, LoginUI* login, bool loginOk, std::string webUrl)
     : m_pLoginUI(login), m_sWebUrl(std::move(webUrl)), m_bLoginOk(loginOk)
 {
     LOG_INFO(L"MeetingWarp");
+    LiveObjects().insert(this);
     if (meetingWindow)
         AttachToHwnd(meetingWindow);
 }
-
-MeetingWarp::~MeetingWarp() = default;
 
 MeetingCompanion* MeetingWarp::Create(HWND meetingWindow, LoginUI* login, bool loginOk,
                                       const std::string& meetingInfoUrl)
@@ -41,26 +229,224 @@ HWND MeetingWarp::MeetingWindow()
     return g_hMeetingWnd;
 }
 
+TallowickUI* MeetingWarp::GetCountdownWindow() const
+{
+    return m_pCountdownWnd.Get();
+}
+
+MeetingDetailUI* MeetingWarp::GetDetailWindow() const
+{
+    return m_pDetailWnd.Get();
+}
+
+MeetingHintUI* MeetingWarp::GetHintWindow() const
+{
+    return m_pHintWnd.Get();
+}
+
 void MeetingWarp::InitWindow()
 {
     LOG_INFO(L"");
     if (m_bInited || !m_hWnd)
         return;
-    m_bInited = true;
+    const Environment& env = Env();
+    MeetingApp* app = MeetingApp::GetInstance();
+    IRoomService* room = GetRoomService(CKernel::instance());
+
+    ::SetTimer(m_hWnd, kKeepTimeTimer, 5000, nullptr);
     g_hMeetingWnd = m_hWnd;
     ::SetWindowTextW(m_hWnd, kAppTitle);
+
     RECT client = {};
     ::GetClientRect(m_hWnd, &client);
-    m_nWebPanelWidth = (client.right - client.left) / 4;
+    m_nWebPanelWidth = static_cast<int>((client.right - client.left) * 0.25);
+    // A window with no client height yet gives scale 1, never 0 (ScaleForClientHeight).
+    const int clientHeight = client.bottom - client.top;
+    SetScaleReference(clientHeight > 0 ? clientHeight : 873);
+
+    // The launcher's thread gets a copy of what it needs, taken here.
+    const RoomSettings settingsNow = room ? room->getRoomSettings() : RoomSettings();
+    env.launchOverlay(OverlayLaunch::From(m_hWnd, settingsNow, GetScaleToReference()));
+
     m_hContentLeftPanel = ::FindWindowExW(m_hWnd, nullptr, nullptr, L"ContentLeftPanel");
     if (m_hContentLeftPanel)
         m_hControlPanel = ::FindWindowExW(m_hContentLeftPanel, nullptr, L"ZPControlPanelClass", nullptr);
+    m_pWorkPanel = new WorkPanel(this);  // owned by the content panel's window from here on
+    m_pWorkPanel->ShowNative(true, true);
+
+    SubscribeEvents();
+
+    const LoginResult result = room ? room->getLoginResult() : LoginResult();
+    ApplyEncodingRules(result);
+    addPreBackground();
+    app->GetSelfUserId();
+    app->SwitchSelfVideo(result.closeCamera);
+    ApplyRoomBackground(result);
+
+    SetSpeakerTime(CountdownState::MinutesToSeconds(settingsNow.countdown));
+    ShowWebPanel(!m_sWebUrl.empty());
+    OpenCompanionWindows();
+    LayoutWebPanel();
+    OpenWelcomeBanner();
+    m_bInited = true;
+    LOG_INFO(L"companion ready");
+}
+
+void MeetingWarp::ApplyEncodingRules(const LoginResult& result)
+{
+    const Environment& env = Env();
+    MeetingApp* app = MeetingApp::GetInstance();
+    if (CountAdapters(env.gpu()) == 2 && result.isOpenHardwareEncode != 0)
+        app->SetHardwareEncode(result.isOpenHardwareEncode == 1);
+    if (result.isAutoLimitFPSWhenShare)
+        app->SetShareFpsLimit(ShareFpsLimit(result, env.screens()));
+}
+
+void MeetingWarp::ApplyRoomBackground(const LoginResult& result)
+{
+    if (result.bgMode == 1) {
+        // Looked up under the same safe name the room service downloads it to.
+        const std::string path = RoomBackgroundPath(Utility::getVirtualBgDir(), result.bgURL);
+        const std::wstring widePath = AnsiToWide(path);
+        const DWORD attributes = ::GetFileAttributesW(widePath.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            m_sVbgPath = path;
+        } else if (IRoomService* room = GetRoomService(CKernel::instance())) {
+            room->downloadBackground(result.bgURL, "none");
+        }
+    } else if (result.bgMode == 2) {
+        m_sVbgPath = "Blur";
+    }
+}
+
+void MeetingWarp::OpenCompanionWindows()
+{
+    HWND workWindow = m_pWorkPanel ? m_pWorkPanel->GetWindowHandle() : nullptr;
+    if (m_sWebUrl.empty()) {
+        auto* tile = new TallowickUI(m_hWnd, m_countdown.SpeakerTime() / 60);  // frees itself with its window
+        if (tile->CreateNativeWindow(workWindow, L"", kChildStyle, WS_EX_WINDOWEDGE)) {
+            m_pCountdownWnd = WindowRef<TallowickUI>(tile);
+            m_countdown.SetTile(tile);
+        } else {
+            delete tile;
+        }
+        return;
+    }
+    auto* detail = new MeetingDetailUI(m_hWnd);  // frees itself with its window
+    if (detail->CreateNativeWindow(workWindow, L"", kChildStyle, WS_EX_WINDOWEDGE))
+        m_pDetailWnd = WindowRef<MeetingDetailUI>(detail);
+    else
+        delete detail;
+
+    const float scale = GetScaleToReference() * 1.35f;
+    auto* web = new WebWindow(getUrlWithQuery(m_sWebUrl), scale);  // deletes itself with its window
+    if (!web->CreateNativeWindow(m_hWnd, L"WebWindow", kChildStyle, WS_EX_WINDOWEDGE)) {
+        delete web;
+        return;
+    }
+    m_pWebWindow = web->Ref();
+    LOG_INFO(L"web window made");
+    if (CWkeWebkitUI* control = web->GetWebControl()) {
+        control->JsCallEvent += MakeDelegate(this, &MeetingWarp::OnJsCall);
+        control->LoadDoneEvent += MakeDelegate(this, &MeetingWarp::OnLoadDone);
+    }
+}
+
+void MeetingWarp::OpenWelcomeBanner()
+{
+    IRoomService* room = GetRoomService(CKernel::instance());
+    const std::string welcome = room ? room->getLoginResult().welcomeText : std::string();
+    const std::string text = welcome.empty() ? Utility::translateKey(L"%[welcome to velmorameeting]") : welcome;
+    HWND workWindow = m_pWorkPanel ? m_pWorkPanel->GetWindowHandle() : nullptr;
+    RECT rect = {};
+    if (workWindow)
+        ::GetWindowRect(workWindow, &rect);
+    else
+        ::GetWindowRect(m_hWnd, &rect);
+    if (m_bLoginOk) {
+        if (WebWindow* web = m_pWebWindow.Get()) {
+            RECT webRect = {};
+            ::GetWindowRect(web->GetWindowHandle(), &webRect);
+            rect.left += webRect.right - webRect.left;
+        }
+    }
+    LOG_INFO(L"welcome banner");
+    auto* banner = new MeetingWelcomeUI(rect, text);  // closes and frees itself
+    if (!banner->CreateNativeWindow(workWindow ? workWindow : m_hWnd, L"", kPopupStyle, WS_EX_WINDOWEDGE))
+        delete banner;
+}
+
+void MeetingWarp::LayoutWebPanel()
+{
+    RECT client = {};
+    ::GetClientRect(m_hWnd, &client);
+    if (WebWindow* web = m_pWebWindow.Get()) {
+        web->ResizeClientArea(m_nWebPanelWidth, client.bottom - client.top);
+        web->CenterLoading();
+    }
+}
+
+void MeetingWarp::ShowWebPanel(bool show)
+{
+    LOG_INFO("show " << show);
+    MeetingApp* app = MeetingApp::GetInstance();
+    const bool option = app->GetMeetingOption();
+    if (WebWindow* web = m_pWebWindow.Get())
+        web->ShowNative(show, show);
+    Env().altKey();
+    if (option) {
+        ::keybd_event(VK_MENU, 0, KEYEVENTF_KEYUP, 0);
+        app->ShowMeetingUiOption(true);
+    }
 }
 
 LRESULT MeetingWarp::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_SETTEXT && m_bInited)
-        lParam = reinterpret_cast<LPARAM>(kAppTitle);  // the meeting keeps the product's title
+    try {
+        switch (message) {
+        case WM_SETTEXT:
+            LOG_INFO(L"WM_SETTEXT");
+            lParam = reinterpret_cast<LPARAM>(kAppTitle);  // the meeting keeps the product's title
+            break;
+        case WM_SIZE:
+        case WM_WINDOWPOSCHANGED:
+            if (m_bInited)
+                LayoutWebPanel();
+            break;
+        case WM_TIMER:
+            if (wParam == kCountdownTimer)
+                OnTallowickCall(1, lParam);
+            else if (wParam == kKeepTimeTimer)
+                SaveKeepTimes();
+            return 0;
+        case WM_SET_SPEAKER_TIME:
+            SetSpeakerTime(static_cast<int>(wParam));
+            return 0;
+        case WM_SHOW_WEB_PANEL:
+            ShowWebPanel(wParam != 0);
+            return 0;
+        case WM_BRING_TO_TOP:
+            if (MeetingDetailUI* detail = m_pDetailWnd.Get())
+                ::BringWindowToTop(detail->GetWindowHandle());
+            return 0;
+        case WM_TALLOWICK_CALL:
+            return OnTallowickCall(wParam, lParam) ? 1 : 0;
+        case WM_SHOW_SHARING_APP_SELECT:
+            ShowSharingAppSelectWnd(nullptr);
+            return 0;
+        case WM_SET_LOCAL_STORAGE:
+            setLocalStorage();
+            return 0;
+        case WM_RESET_COUNTDOWN_TIME:
+            ResetCountdownTime(static_cast<int>(static_cast<LONG_PTR>(wParam)));
+            return 0;
+        default:
+            break;
+        }
+    } catch (const std::exception& e) {
+        LOG_ERROR("companion message " << message << " failed: " << e.what());
+        return 0;
+    }
     return CWindowWnd::ProcessMessage(message, wParam, lParam);
 }
 
@@ -72,4 +458,52 @@ void MeetingWarp::OnFinalMessage(HWND hwnd)
     if (m_pLoginUI)
         m_pLoginUI->DoLeave();
     delete this;
+}
+
+void MeetingWarp::CloseChildWindows()
+{
+    auto observe = [](const void* window) {
+        if (window && ClosingObserver())
+            ClosingObserver()(window);
+    };
+    if (TallowickUI* tile = m_pCountdownWnd.Get()) {
+        observe(tile);
+        tile->CloseSettingWindow();
+        m_pCountdownWnd.Close(1);
+    }
+    observe(m_pDetailWnd.Get());
+    m_pDetailWnd.Close(1);
+    observe(m_pWebWindow.Get());
+    if (WebWindow* web = m_pWebWindow.Get())
+        web->RequestClose(1);
+    m_pWebWindow.Reset();
+    observe(m_pDialogWnd.Get());
+    CloseDialog();
+    observe(m_pHintWnd.Get());
+    m_pHintWnd.Close(1);
+    // The agenda window is owned by the meeting window and goes with it; its modal
+    // loop's caller sees this object's end (RunAgenda).
+    m_countdown.CloseWindows();
+}
+
+MeetingWarp::~MeetingWarp()
+{
+    LOG_INFO(L"~MeetingWarp");
+    const HWND meeting = m_hWnd;
+    if (m_hWnd)
+        DetachFromHwnd();
+    UnsubscribeEvents();
+    if (m_bInited) {
+        MeetingApp* app = MeetingApp::GetInstance();
+        IRoomService* room = GetRoomService(CKernel::instance());
+        const LoginResult result = room ? room->getLoginResult() : LoginResult();
+        if (result.bgMode == 0 || !result.useVirtualBackground)
+            app->SaveCurrentBg(m_sVbgPath);
+        app->RemoveBgImg(m_sVbgPath);
+        app->SaveShowNoVideoUser();
+        CloseChildWindows();
+        if (meeting && ::IsWindow(meeting))
+            ::KillTimer(meeting, kKeepTimeTimer);
+    }
+    LiveObjects().erase(this);
 }

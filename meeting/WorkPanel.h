@@ -8,13 +8,10 @@
 // UI thread only.
 #include <windows.h>
 
+#include "app/AppMessages.h"
 #include "ui_framework/core/CWindowWnd.h"
 
 class WebWindow;
-
-#ifndef WM_BRING_TO_TOP
-#define WM_BRING_TO_TOP 0x8BBA
-#endif
 
 // What the work panel needs of the window that makes it (the companion window).
 class IWorkPanelOwner {

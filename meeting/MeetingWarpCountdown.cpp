@@ -1,0 +1,98 @@
+// MeetingWarp: its side of the speaking-time countdown and of the overlay program.
+// The countdown itself (speaker time, remaining seconds, banner, time-out box, keep
+// times) is CountdownState; this file feeds it the companion's timers and messages,
+// starts the overlay's countdown when a share begins and writes the pipe messages.
+// The pipe writer waits a bounded time, so the UI thread never hangs on the overlay.
+// UI thread only.
+#include "meeting/MeetingWarp.h"
+
+#include "app/AppMessages.h"
+#include "app/CKernel.h"
+#include "meeting/OverlayDriver.h"
+#include "meeting/TallowickUI.h"
+#include "sdk/MeetingApp.h"
+#include "services/RoomService.h"
+#include "utils/Log.h"
+#include "utils/Utility.h"
+
+const MeetingWarp::Environment& MeetingWarpEnvironment();
+
+bool MeetingWarp::IsOverlayVisible()
+{
+    return MeetingWarpEnvironment().overlayVisible();
+}
+
+void MeetingWarp::SendCountdown(const std::string& text)
+{
+    sendCountdown(text);
+}
+
+RoomSettings MeetingWarp::GetRoomSettings()
+{
+    IRoomService* room = GetRoomService(CKernel::instance());
+    return room ? room->getRoomSettings() : RoomSettings();
+}
+
+void MeetingWarp::SetSpeakerTime(int seconds)
+{
+    LOG_INFO("SetSpeakerTime:" << seconds);
+    m_countdown.SetSpeakerTime(seconds);
+}
+
+void MeetingWarp::ResetCountdownTime(int seconds)
+{
+    LOG_INFO(seconds);
+    m_countdown.ResetCountdownTime(seconds);
+}
+
+bool MeetingWarp::OnTallowickCall(WPARAM, LPARAM)
+{
+    LOG_INFO(L"");
+    return m_countdown.OnTick();
+}
+
+bool MeetingWarp::SaveKeepTimes()
+{
+    return m_countdown.SaveKeepTimes();
+}
+
+bool MeetingWarp::sendCountdown(std::string message)
+{
+    LOG_INFO(L"");
+    return MeetingWarpEnvironment().sendToOverlay(message);
+}
+
+bool MeetingWarp::onShareContentNotification(void* param)
+{
+    LOG_INFO(L"");
+    const RoomSettings settings = GetRoomSettings();
+    if (settings.isOpenCountDown == 0)
+        return false;
+    std::string target = param ? *static_cast<const std::string*>(param) : std::string();
+    // May run page calls and reach into this object's windows; this object stays.
+    ::SendMessageW(m_hWnd, WM_SET_LOCAL_STORAGE, 0, 0);
+    if (m_countdown.Remaining() < 0)
+        m_countdown.SetRemaining(m_countdown.SpeakerTime());
+    if (target.empty())
+        target = WideToAnsi(MeetingWarpEnvironment().displayDevice());
+    const std::string message = "start:" + std::to_string(m_countdown.Remaining()) + ":" + target;
+    if (!sendCountdown(message))
+        LOG_ERROR("StartCountdown Failed");
+    ::SetTimer(m_hWnd, kCountdownTimer, 1000, nullptr);
+    return true;
+}
+
+bool MeetingWarp::onStartShareBtnClicked(void*)
+{
+    LOG_INFO(L"");
+    if (IsOverlayVisible()) {
+        ::PostMessageW(m_hWnd, WM_SHOW_SHARING_APP_SELECT, 0, 0);
+        return true;
+    }
+    if (m_bShareClicked)
+        return false;
+    m_bShareClicked = true;
+    if (IRoomService* room = GetRoomService(CKernel::instance()))
+        room->getAgendaSelectorInfo();
+    return true;
+}

@@ -1,0 +1,225 @@
+// The companion's handlers of the meeting's and the room's events, fired through the
+// stand-in SDK and the room service against the fake back end; each checked through
+// the stores, the SDK's call log, the page calls and the overlay messages.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "app/AppMessages.h"
+#include "meeting/MeetingDialogUI.h"
+#include "meeting/MeetingWarp.h"
+#include "sdk/MeetingApp.h"
+#include "stand_ins/meeting_sdk/StandInControl.h"
+#include "tests/meeting_companion/CompanionFixture.h"
+#include "tests/ui_harness/ModalScript.h"
+#include "utils/Utility.h"
+
+using namespace CompanionTest;
+
+class CompanionEventTest : public CompanionFixture {
+protected:
+    // The own participant of the stand-in's meeting.
+    static unsigned int SelfId() { return static_cast<unsigned int>(std::stoul(MeetingApp::GetInstance()->GetSelfUserId())); }
+};
+
+TEST_F(CompanionEventTest, OwnShareStartAndStopReachTheStoresThePageAndTheOverlay)
+{
+    ASSERT_NE(Enter(PageUrl()), nullptr);
+    ClearScripts();
+    Utility::setCrash<std::string>("sharedEndTime", "before");
+
+    StandIn_StartShare(true);
+    ASSERT_TRUE(Pump([&] { return !sent.empty() && !ScriptsCalling("shareStart").empty(); }));
+    EXPECT_TRUE(warp->IsSharing());
+    EXPECT_FALSE(Utility::getCrash<std::string>("sharedStartTime", "").empty());
+    EXPECT_EQ(Utility::getCrash<std::string>("sharedEndTime", "x"), "");
+    EXPECT_TRUE(Utility::getCrash<bool>("isme", false));
+    EXPECT_EQ(sent[0].compare(0, 10, "start:900:"), 0) << sent[0];
+    EXPECT_EQ(warp->GetRemaining(), 900);
+    const std::string start = ScriptsCalling("shareStart")[0];
+    EXPECT_NE(start.find("\"zoomId\":\"" + std::to_string(SelfId()) + "\""), std::string::npos) << start;
+    EXPECT_NE(start.find("\"timestamp\":"), std::string::npos) << start;
+    // The page learnt the local storage before the overlay started counting.
+    EXPECT_FALSE(ScriptsCalling("setLocalStorage").empty());
+
+    sent.clear();
+    StandIn_StopShare();
+    ASSERT_TRUE(Pump([&] { return !ScriptsCalling("shareStop").empty(); }));
+    EXPECT_FALSE(warp->IsSharing());
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), "close");
+    EXPECT_EQ(warp->GetRemaining(), -1);
+    EXPECT_FALSE(Utility::getCrash<std::string>("sharedEndTime", "").empty());
+    EXPECT_EQ(Utility::getCrash<int>("sharedKeepTime", -1), 0);
+}
+
+TEST_F(CompanionEventTest, AnotherParticipantsShareWritesTheStoresButLeavesPageAndCountdownAlone)
+{
+    StandIn_SetUser(8, L"王芳", false);
+    ASSERT_NE(Enter(PageUrl()), nullptr);
+    ClearScripts();
+    Utility::setCrash<std::string>("sharedUser", "");
+    StandIn_StartShare(false);
+    PumpFor(300);
+    EXPECT_TRUE(ScriptsCalling("shareStart").empty());
+    EXPECT_FALSE(Utility::getCrash<std::string>("sharedStartTime", "").empty());
+    StandIn_StopShare();
+    PumpFor(300);
+    EXPECT_TRUE(ScriptsCalling("shareStop").empty());
+    EXPECT_EQ(Utility::getCrash<int>("sharedKeepTime", -1), 0);
+    for (const std::string& m : sent)
+        EXPECT_NE(m, "close");
+}
+
+TEST_F(CompanionEventTest, OwnNameChangeGoesToTheRecordTheSettingsAndThePage)
+{
+    ASSERT_NE(Enter(PageUrl()), nullptr);
+    ClearScripts();
+    StandIn_FireUserNameChanged(SelfId(), L"李明明");
+    ASSERT_TRUE(Pump([&] { return !ScriptsCalling("updateOwnDisplayName").empty(); }));
+    EXPECT_EQ(room->getLoginResult().displayName, "李明明");
+    EXPECT_EQ(Utility::getValue<std::string>("disname", ""), "李明明");
+    EXPECT_NE(ScriptsCalling("updateOwnDisplayName")[0].find("\"newName\":\"李明明\""), std::string::npos);
+}
+
+TEST_F(CompanionEventTest, BackgroundsAreAppliedOnceAtTheFirstVideoOn)
+{
+    room->getLoginResult().bgMode = 2;
+    room->getLoginResult().useVirtualBackground = true;
+    ASSERT_NE(Enter(""), nullptr);
+    ClearCalls();
+    StandIn_FireUserVideoStatus(SelfId(), 0);
+    ASSERT_TRUE(Pump([&] { return warp->IsVideoOn(); }));
+    EXPECT_TRUE(warp->IsVbgApplied());
+    const size_t applied = CallsOf("vb.10(").size() + CallsOf("vb.9(").size();
+    EXPECT_GT(applied, 0u);
+    StandIn_FireUserVideoStatus(SelfId(), 1);
+    StandIn_FireUserVideoStatus(SelfId(), 0);
+    PumpFor(200);
+    EXPECT_EQ(CallsOf("vb.10(").size() + CallsOf("vb.9(").size(), applied);
+}
+
+TEST_F(CompanionEventTest, ADownloadFinishedWhileVideoIsOnAppliesTheRoomBackground)
+{
+    room->getLoginResult().useVirtualBackground = true;
+    ASSERT_NE(Enter(""), nullptr);
+    StandIn_FireUserVideoStatus(SelfId(), 0);
+    ASSERT_TRUE(Pump([&] { return warp->IsVideoOn(); }));
+    EXPECT_TRUE(warp->IsVbgApplied());  // nothing to apply yet, but the moment has passed
+    std::string path = Utility::getVirtualBgDir() + "room.jpg";
+    room->backgroundDownloadedEvent.Fire(&path);
+    PumpFor(50);
+    EXPECT_EQ(warp->GetVbgPath(), path);
+    // Null payloads do nothing.
+    EXPECT_FALSE(warp->OnDownloadBgFinish(nullptr));
+    EXPECT_FALSE(warp->OnSelfVideoChanged(nullptr));
+    EXPECT_FALSE(warp->OnSelfNameChanged(nullptr));
+    EXPECT_FALSE(warp->OnUserJoined(nullptr));
+    EXPECT_FALSE(warp->OnAddBgImg(nullptr));
+    unsigned int user = 8;
+    EXPECT_TRUE(warp->OnUserJoined(&user));
+    EXPECT_EQ(CallsOf("chat.3(").size(), 1u);
+}
+
+// Where the share button leads: the meeting's chooser, or straight to the one monitor.
+TEST_F(CompanionEventTest, ChooserOrDirectShareByMonitorsAndTheCrashMark)
+{
+    ASSERT_NE(Enter(""), nullptr);
+    struct Case {
+        const char* name;
+        int selectWindow;
+        std::vector<std::wstring> monitors;
+        bool hasShareCrashed;
+        int startResult;
+        size_t starts;
+        size_t choosers;
+    } cases[] = {
+        {"chooser asked for", 1, {L"\\\\.\\DISPLAY1"}, false, 0, 0, 1},
+        {"no monitor", 0, {}, false, 0, 0, 1},
+        {"one monitor", 0, {L"\\\\.\\DISPLAY1"}, false, 0, 1, 0},
+        {"one monitor, crashed before", 0, {L"\\\\.\\DISPLAY1"}, true, 0, 0, 1},
+        {"one monitor, refused", 0, {L"\\\\.\\DISPLAY1"}, false, 1, 1, 1},
+        {"two monitors", 0, {L"\\\\.\\DISPLAY1", L"\\\\.\\DISPLAY2"}, false, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        room->getLoginResult().isShowSharingAppSelectWnd = c.selectWindow;
+        monitors = c.monitors;
+        Utility::setValue<bool>("HasShareCrashed", c.hasShareCrashed);
+        StandIn_Set("StartMonitorShare", c.startResult);
+        ClearCalls();
+        ::SendMessageW(meeting, WM_SHOW_SHARING_APP_SELECT, 0, 0);
+        EXPECT_EQ(CallsOf("share.2(").size(), c.starts);
+        EXPECT_EQ(CallsOf("share.5(").size(), c.choosers);
+        if (c.starts)
+            EXPECT_EQ(CallsOf("share.2(")[0], "share.2(\"\\\\.\\DISPLAY1\")");
+    }
+}
+
+// The share button with the overlay hidden asks the back end for the agenda; the reply
+// (on a worker) opens the agenda window on the UI thread, and the chooser follows once
+// it has closed. A second click while the reply is on its way does nothing.
+TEST_F(CompanionEventTest, AgendaReplyFromTheBackEndOpensTheAgendaThenTheChooser)
+{
+    ASSERT_NE(Enter(""), nullptr);
+    room->getAgendaInfo().selectorEnabled = true;
+    room->getAgendaInfo().channelNum = "86123456789";
+    monitors = {L"\\\\.\\DISPLAY1", L"\\\\.\\DISPLAY2"};
+    ClearCalls();
+    bool sawAgenda = false;
+    DWORD agendaThread = 0;
+    UiTest::ScriptedStep close(
+        [&] {
+            HWND agenda = ::FindWindowW(nullptr, L"Agenda");
+            return agenda && ::IsWindowVisible(agenda) && warp->IsAgendaOpen();
+        },
+        [&] {
+            HWND agenda = ::FindWindowW(nullptr, L"Agenda");
+            sawAgenda = true;
+            agendaThread = ::GetWindowThreadProcessId(agenda, nullptr);
+            EXPECT_FALSE(::IsWindowEnabled(meeting));
+            ::PostMessageW(agenda, WM_CLOSE, 1, 0);
+        },
+        10000);
+    StandIn_FireStartShareClicked();
+    ASSERT_TRUE(Pump([&] { return warp->IsShareClicked(); }, 2000));
+    StandIn_FireStartShareClicked();  // the reply is not back yet
+    ASSERT_TRUE(Pump([&] { return close.Ran() && CallsOf("share.5(").size() == 1; }));
+    EXPECT_TRUE(sawAgenda);
+    EXPECT_EQ(agendaThread, ::GetCurrentThreadId());
+    EXPECT_FALSE(warp->IsShareClicked());
+    EXPECT_FALSE(warp->IsAgendaOpen());
+    EXPECT_EQ(backend->RequestsTo("api/sysKorlavMeeting/getAgendaSelectorInfoForShare/*").size(), 1u);
+}
+
+TEST_F(CompanionEventTest, AFailedAgendaReplyOpensTheChooserAtOnce)
+{
+    ASSERT_NE(Enter(""), nullptr);
+    room->getAgendaInfo().selectorEnabled = true;
+    monitors = {};
+    ClearCalls();
+    AgendaFailure failure{7, "failed"};
+    room->agendaResultEvent.Fire(&failure);
+    ASSERT_TRUE(Pump([&] { return CallsOf("share.5(").size() == 1; }));
+    EXPECT_EQ(::FindWindowW(nullptr, L"Agenda"), nullptr);
+}
+
+TEST_F(CompanionEventTest, AtMostTenPageReloadsInARun)
+{
+    ASSERT_NE(Enter(PageUrl()), nullptr);
+    const wkeWebView view = View();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Pump([&] { return WebPanelTest::ViewState(node, view).loadsStarted >= 1; }));
+    const int before = WebPanelTest::ViewState(node, view).loadsStarted;
+    for (int i = 0; i < 12; ++i) {
+        node.fireLoadingFinish(view, 1, 1);
+        PumpFor(10);
+    }
+    EXPECT_EQ(WebPanelTest::ViewState(node, view).loadsStarted - before, MeetingWarp::kPageLoadRetries);
+    EXPECT_EQ(g_nPageLoadCount, MeetingWarp::kPageLoadRetries);
+    // A load that succeeds pushes the local storage.
+    ClearScripts();
+    node.fireLoadingFinish(view, 0, 1);
+    PumpFor(10);
+    EXPECT_FALSE(ScriptsCalling("setLocalStorage").empty());
+}

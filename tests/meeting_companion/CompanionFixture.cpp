@@ -1,0 +1,278 @@
+#include "tests/meeting_companion/CompanionFixture.h"
+
+#include <atomic>
+
+#include "app/CKernel.h"
+#include "meeting/MeetingDialogUI.h"
+#include "meeting/WebWindow.h"
+#include "sdk/MeetingApp.h"
+#include "services/Client.h"
+#include "services/LoginInfo.h"
+#include "stand_ins/meeting_sdk/StandInControl.h"
+#include "tests/ui_harness/PngFixture.h"
+#include "tests/ui_harness/UiHarness.h"
+#include "tests/ui_harness/WindowCapture.h"
+#include "tests/windows_base/WindowsBaseFixture.h"
+#include "utils/Utility.h"
+#include "windows/BaseWindow.h"
+
+namespace CompanionTest {
+
+fake_backend::FakeBackend* CompanionFixture::backend = nullptr;
+RoomService* CompanionFixture::room = nullptr;
+WebPanelTest::NodeControl CompanionFixture::node;
+std::string CompanionFixture::dataRoot;
+
+namespace {
+
+std::string MakeDataRoot()
+{
+    wchar_t base[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, base);
+    const std::wstring dir = std::wstring(base) + L"brisvane-companion-" + std::to_wstring(::GetCurrentProcessId());
+    ::CreateDirectoryW(dir.c_str(), nullptr);
+    return WideToAnsi(dir);
+}
+
+const char kPanelPage[] =
+    "<html><head><title>panel</title></head><body>meeting panel</body></html>";
+
+}  // namespace
+
+void CompanionFixture::SetUpTestSuite()
+{
+    if (backend)
+        return;  // once per process: the kernel, the services and the SDK live on
+    dataRoot = MakeDataRoot();
+    ::SetEnvironmentVariableA("APPDATA", dataRoot.c_str());
+    backend = new fake_backend::FakeBackend;
+    ASSERT_TRUE(backend->Start());
+    Utility::setValue<std::string>("BackendTestHost", backend->HostSetting());
+    Utility::setValue<int>("debug", 1);
+    Utility::setValue<int>("test", 1);
+    backend->SetScenario("web/panel.html", fake_backend::Scenario::Raw(kPanelPage));
+
+    IKernel* kernel = CKernel::instance();  // this thread is the UI thread
+    Client::SetCpuIdSource([](std::string& out) {
+        out = "TESTCPU";
+        return true;
+    });
+    kernel->RegisterService(new Client);
+    room = new RoomService;
+    kernel->RegisterService(room);
+    kernel->Start();
+    WindowsBaseTest::EnsureShadowClass();
+    ASSERT_TRUE(WebPanelTest::StartEngine(&node));
+}
+
+void CompanionFixture::TearDownTestSuite() {}
+
+void CompanionFixture::SetUp()
+{
+    ASSERT_TRUE(WindowsBaseTest::LoadLanguage(0));
+    BaseWindow::SetScreenScaleForTesting(1.0f);
+    for (const char* key : {"my_vbg", "disname"})
+        Utility::setValue<std::string>(key, "");
+    Utility::setValue<bool>("HasShareCrashed", false);
+    room->getLoginResult() = LoginResult();
+    room->getRoomSettings() = RoomSettings();
+    room->getAgendaInfo().reset();
+    g_nPageLoadCount = 0;
+    StandIn_Reset();
+    MeetingApp* app = MeetingApp::GetInstance();
+    ASSERT_TRUE(app->Initialize(L"", false));
+    ASSERT_TRUE(Pump([] { return StandIn_PendingCallbacks() == 0; }));
+    ASSERT_TRUE(app->SDKAuth(L"key", L"secret"));
+    ASSERT_TRUE(Pump([] { return StandIn_PendingCallbacks() == 0; }));
+    ClearCalls();
+
+    MeetingWarp::Environment env;
+    env.gpu = [this] { return gpu; };
+    env.screens = [this] { return screens; };
+    env.monitors = [this] { return monitors; };
+    env.displayDevice = [this] { return displayDevice; };
+    env.sendToOverlay = [this](const std::string& message) {
+        sent.push_back(message);
+        return sendResult;
+    };
+    env.launchOverlay = [this](const OverlayLaunch& launch) { launches.push_back(launch); };
+    env.overlayVisible = [this] { return overlayVisible; };
+    env.altKey = [this] { ++altKeys; };
+    MeetingWarp::SetEnvironmentForTesting(&env);
+}
+
+void CompanionFixture::TearDown()
+{
+    if (warp && MeetingWarp::IsLive(warp))
+        EndMeeting();
+    MeetingApp::GetInstance()->Uninitialize();
+    StandIn_Reset();
+    PumpFor(50);
+    MeetingWarp::SetEnvironmentForTesting(nullptr);
+    MeetingWarp::SetClosingObserverForTesting(nullptr);
+    BaseWindow::SetScreenScaleForTesting(0.0f);
+    EXPECT_EQ(MeetingWarp::LiveCount(), 0);
+}
+
+void CompanionFixture::UseRealOverlay()
+{
+    MeetingWarp::Environment env;
+    env.gpu = [this] { return gpu; };
+    env.screens = [this] { return screens; };
+    env.monitors = [this] { return monitors; };
+    env.altKey = [this] { ++altKeys; };
+    MeetingWarp::SetEnvironmentForTesting(&env);
+}
+
+std::string CompanionFixture::PageUrl() const
+{
+    return backend->BackendBase() + "web/panel.html";
+}
+
+MeetingWarp* CompanionFixture::Enter(const std::string& webUrl)
+{
+    MeetingApp* app = MeetingApp::GetInstance();
+    LoginInfo info;
+    info.channelNum = "86123456789";
+    info.meetingPassword = "520131";
+    info.displayName = "李明";
+    if (!app->StartJoin(info))
+        return nullptr;
+    if (!Pump([] { return StandIn_InMeeting() && StandIn_MeetingWindow() != nullptr; }))
+        return nullptr;
+    PumpFor(50);
+    meeting = StandIn_MeetingWindow();
+    MeetingCompanion* made = MeetingWarp::Create(meeting, nullptr, true, webUrl);
+    warp = static_cast<MeetingWarp*>(made);
+    scriptBase = 0;
+    if (!warp)
+        return nullptr;
+    warp->CenterOnOwner();
+    warp->InitWindow();
+    warp->ShowNative(true, true);
+    PumpFor(50);
+    // With a page: wait until it is there and its bridge answers.
+    if (!webUrl.empty() && View()) {
+        const wkeWebView view = View();
+        if (!Pump([&] { return WebPanelTest::ViewState(node, view).documentsReady >= 1 &&
+                               WebPanelTest::Property(node, view, "value") != "undefined"; }))
+            return nullptr;
+    }
+    return warp;
+}
+
+void CompanionFixture::EndMeeting()
+{
+    MeetingWarp* ending = warp;
+    StandIn_EndMeeting(2);
+    Pump([&] { return !MeetingWarp::IsLive(ending); });
+    warp = nullptr;
+    meeting = nullptr;
+}
+
+bool CompanionFixture::Pump(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    return UiTest::PumpUntil([&] {
+        RunPendingUiTasks();
+        return done();
+    }, timeoutMs);
+}
+
+void CompanionFixture::PumpFor(DWORD ms)
+{
+    const DWORD start = ::GetTickCount();
+    Pump([&] { return ::GetTickCount() - start >= ms; }, ms + 1000);
+}
+
+wkeWebView CompanionFixture::View() const
+{
+    WebWindow* web = warp ? warp->GetWebWindow() : nullptr;
+    return web && web->GetWebControl() ? web->GetWebControl()->GetView() : nullptr;
+}
+
+std::vector<std::string> CompanionFixture::Scripts() const
+{
+    std::vector<std::string> scripts;
+    const wkeWebView view = View();
+    if (!view)
+        return scripts;
+    const int count = node.scriptCount(view);
+    for (int i = scriptBase < count ? scriptBase : count; i < count; ++i)
+        scripts.push_back(WebPanelTest::ScriptAt(node, view, i));
+    return scripts;
+}
+
+void CompanionFixture::ClearScripts()
+{
+    const wkeWebView view = View();
+    scriptBase = view ? node.scriptCount(view) : 0;
+}
+
+std::vector<std::string> CompanionFixture::ScriptsCalling(const std::string& function) const
+{
+    std::vector<std::string> found;
+    const std::string prefix = "jsCall(\"" + function + "\"";
+    for (const std::string& script : Scripts())
+        if (script.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(script);
+    return found;
+}
+
+int CompanionFixture::PageCommand(const std::string& name, const std::string& argumentsJson)
+{
+    return WebPanelTest::PageCall(node, View(), {name, argumentsJson});
+}
+
+std::vector<std::string> CompanionFixture::CallsOf(const std::string& prefix)
+{
+    std::string log(static_cast<size_t>(StandIn_CallLog(nullptr, 0)) + 1, '\0');
+    StandIn_CallLog(&log[0], static_cast<int>(log.size()));
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = log.substr(start, end - start);
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+void CompanionFixture::ClearCalls()
+{
+    StandIn_ClearCallLog();
+}
+
+std::string RectText(const RECT& rc)
+{
+    return std::to_string(rc.left) + "," + std::to_string(rc.top) + " " + std::to_string(rc.right - rc.left) + "x" +
+           std::to_string(rc.bottom - rc.top);
+}
+
+std::wstring SaveScreenPicture(const std::wstring& name, const RECT& rect)
+{
+    const UiTest::Pixels shot = UiTest::CaptureScreen(rect);
+    std::string rgba;
+    rgba.reserve(static_cast<size_t>(shot.Width()) * shot.Height() * 4);
+    for (int y = 0; y < shot.Height(); ++y) {
+        for (int x = 0; x < shot.Width(); ++x) {
+            const uint32_t c = shot.At(x, y);
+            rgba.push_back(static_cast<char>((c >> 16) & 0xFF));
+            rgba.push_back(static_cast<char>((c >> 8) & 0xFF));
+            rgba.push_back(static_cast<char>(c & 0xFF));
+            rgba.push_back(static_cast<char>(0xFF));
+        }
+    }
+    const std::wstring folder = UiTest::ModuleFolder() + L"pictures\\";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring path = folder + name + L".png";
+    const std::string png = UiTest::EncodePng(shot.Width(), shot.Height(), rgba);
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        ::WriteFile(file, png.data(), static_cast<DWORD>(png.size()), &written, nullptr);
+        ::CloseHandle(file);
+    }
+    return path;
+}
+
+}  // namespace CompanionTest

@@ -1,0 +1,207 @@
+// The companion's side of the countdown overlay: the overlay's start with its command
+// line when the meeting is entered, the start message when a share begins, the share
+// button's two roads, a driver that gives up within its bound when no overlay listens,
+// and the real Tallowick.exe beside the test program driven end to end.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "meeting/MeetingWarp.h"
+#include "meeting/OverlayDriver.h"
+#include "sdk/MeetingApp.h"
+#include "stand_ins/meeting_sdk/StandInControl.h"
+#include "tests/meeting_companion/CompanionFixture.h"
+#include "tests/ui_harness/WindowCapture.h"
+#include "utils/Utility.h"
+
+using namespace CompanionTest;
+
+namespace {
+
+HWND OverlayWindow()
+{
+    return ::FindWindowExW(nullptr, nullptr, L"VelmoraCountdown", nullptr);
+}
+
+// The overlay process (started by the companion), ended by its id if it outlives the test.
+void EndOverlayProcess(HWND overlay)
+{
+    DWORD pid = 0;
+    if (!overlay || !::GetWindowThreadProcessId(overlay, &pid) || pid == ::GetCurrentProcessId())
+        return;
+    HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+    if (!process)
+        return;
+    if (::WaitForSingleObject(process, 5000) != WAIT_OBJECT_0)
+        ::TerminateProcess(process, 1);
+    ::CloseHandle(process);
+}
+
+// The login window the overlay watches (by its title), and the overlay process ended
+// with it: the overlay ends itself once the login window is gone, and is ended by its
+// id when it has not after a while (a box of its own may hold it).
+class LoginStandIn {
+public:
+    LoginStandIn()
+        : m_hwnd(::CreateWindowExW(0, L"STATIC", L"翠岭星桥登录", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                                   ::GetModuleHandleW(nullptr), nullptr))
+    {
+    }
+    ~LoginStandIn()
+    {
+        const HWND overlay = OverlayWindow();
+        if (m_hwnd)
+            ::DestroyWindow(m_hwnd);
+        EndOverlayProcess(overlay);
+    }
+    HWND Hwnd() const { return m_hwnd; }
+
+private:
+    HWND m_hwnd;
+};
+
+}  // namespace
+
+class CompanionOverlayTest : public CompanionFixture {};
+
+TEST_F(CompanionOverlayTest, EnteringStartsTheOverlayWithItsCommandLine)
+{
+    room->getRoomSettings().isOpenMinusCountdown = 0;
+    room->getRoomSettings().remindTime = 3;
+    ASSERT_NE(Enter(""), nullptr);
+    ASSERT_EQ(launches.size(), 1u);
+    const OverlayLaunch& launch = launches[0];
+    EXPECT_EQ(launch.meetingWindow, meeting);
+    EXPECT_EQ(launch.appWindow, meeting);
+    RECT client = {};
+    ::GetClientRect(meeting, &client);
+    EXPECT_NEAR(launch.scale, client.bottom / 873.0, 1e-4);
+    const std::string expected = "hwnd=" + std::to_string(HandleToLong(meeting)) + "&apphwnd=" +
+                                 std::to_string(HandleToLong(meeting)) + "&scale=";
+    const std::string line = OverlayCommandLine(launch);
+    EXPECT_EQ(line.compare(0, expected.size(), expected), 0) << line;
+    EXPECT_NE(line.find("&minus=0&remind=3"), std::string::npos) << line;
+    const std::wstring tail = L"\\Tallowick.exe";
+    ASSERT_GT(launch.programPath.size(), tail.size());
+    EXPECT_EQ(launch.programPath.substr(launch.programPath.size() - tail.size()), tail);
+}
+
+TEST_F(CompanionOverlayTest, ShareContentSendsTheStartMessage)
+{
+    struct Case {
+        const char* name;
+        int countdownOn;
+        int type;
+        HWND window;
+        const wchar_t* screen;
+        int remaining;  // set before the share; -1: none yet
+        const char* message;  // null: nothing sent
+    } cases[] = {
+        {"window 1312", 1, 1, reinterpret_cast<HWND>(1312), nullptr, 600, "start:600:1312"},
+        {"no countdown yet", 1, 1, reinterpret_cast<HWND>(1312), nullptr, -1, "start:900:1312"},
+        {"screen", 1, 2, nullptr, L"\\\\.\\DISPLAY2", 600, "start:600:\\\\.\\DISPLAY2"},
+        {"empty target", 1, 0, nullptr, nullptr, 600, "start:600:\\\\.\\DISPLAY7"},
+        {"countdown off", 0, 1, reinterpret_cast<HWND>(1312), nullptr, 600, nullptr},
+    };
+    displayDevice = L"\\\\.\\DISPLAY7";
+    ASSERT_NE(Enter(""), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        room->getRoomSettings().isOpenCountDown = c.countdownOn;
+        warp->Countdown().SetRemaining(c.remaining);
+        sent.clear();
+        StandIn_FireShareContent(c.type, c.window, c.screen);
+        PumpFor(100);
+        if (c.message) {
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0], c.message);
+        } else {
+            EXPECT_TRUE(sent.empty());
+        }
+    }
+    // A failed start message is logged and the countdown still ticks.
+    room->getRoomSettings().isOpenCountDown = 1;
+    sendResult = false;
+    warp->Countdown().SetRemaining(100);
+    StandIn_FireShareContent(1, reinterpret_cast<HWND>(1312), nullptr);
+    ASSERT_TRUE(Pump([&] { return warp->GetRemaining() < 100; }, 5000));
+}
+
+TEST_F(CompanionOverlayTest, ShareButtonOpensTheChooserWhileTheOverlayShows)
+{
+    ASSERT_NE(Enter(""), nullptr);
+    monitors = {L"\\\\.\\DISPLAY1", L"\\\\.\\DISPLAY2"};
+    overlayVisible = true;
+    ClearCalls();
+    StandIn_FireStartShareClicked();
+    ASSERT_TRUE(Pump([&] { return CallsOf("share.5(").size() == 1; }));
+    EXPECT_FALSE(warp->IsShareClicked());
+    EXPECT_TRUE(backend->RequestsTo("api/sysKorlavMeeting/getAgendaSelectorInfoForShare/*").empty());
+}
+
+TEST_F(CompanionOverlayTest, WithoutAnOverlayTheDriverFailsWithinItsBound)
+{
+    CountdownPipeTarget target;
+    target.pipeName = L"\\\\.\\pipe\\brisvane-companion-absent-" + std::to_wstring(::GetCurrentProcessId());
+    target.boundMs = 500;
+    const ULONGLONG start = ::GetTickCount64();
+    EXPECT_EQ(SendCountdownMessage("start:600:1312", target), CountdownSendResult::NoPipe);
+    EXPECT_LT(::GetTickCount64() - start, 3000u);  // the bound, with room for a loaded machine
+
+    // The companion's own writer with the real driver and no overlay: false, soon.
+    MeetingWarp::Environment env;
+    env.launchOverlay = [this](const OverlayLaunch& launch) { launches.push_back(launch); };
+    MeetingWarp::SetEnvironmentForTesting(&env);
+    ASSERT_NE(Enter(""), nullptr);
+    if (!OverlayWindow()) {
+        const ULONGLONG begin = ::GetTickCount64();
+        EXPECT_FALSE(warp->sendCountdown("close"));
+        EXPECT_LT(::GetTickCount64() - begin, 3000u);
+    }
+}
+
+// The real overlay beside the test program: started by the companion when the meeting
+// is entered, told "start:<seconds>:<target>" when the own share begins, shown beside
+// the meeting's control bar, and hidden again when the share stops.
+TEST_F(CompanionOverlayTest, RealOverlayStartsShowsBesideTheControlBarAndHides)
+{
+    ASSERT_EQ(OverlayWindow(), nullptr) << "an overlay of an earlier run is still there";
+    // The overlay watches the login window by its title and ends when it is gone.
+    LoginStandIn login;
+    ASSERT_NE(login.Hwnd(), nullptr);
+    UseRealOverlay();
+    ASSERT_NE(Enter(""), nullptr);
+    ASSERT_TRUE(Pump([] { return OverlayWindow() != nullptr; })) << "Tallowick.exe did not start";
+    HWND overlay = OverlayWindow();
+    EXPECT_FALSE(::IsWindowVisible(overlay));
+
+    StandIn_StartShare(true);
+    ASSERT_TRUE(Pump([&] { return ::IsWindowVisible(overlay); })) << "the start message did not arrive";
+    EXPECT_TRUE(IsOverlayVisible());
+    HWND bar = StandIn_ControlBar();
+    ASSERT_NE(bar, nullptr);
+    RECT barRect = {}, overlayRect = {};
+    ::GetWindowRect(bar, &barRect);
+    // On the shared display: at the top right of its widest centred 4:3 box, 20 pixels
+    // in from the box's right edge, one control-bar height down.
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN), screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    const int boxWidth = (screenHeight / 3) * 4;
+    const int boxRight = screenWidth > boxWidth ? (screenWidth - boxWidth) / 2 + boxWidth : screenWidth;
+    ASSERT_TRUE(Pump([&] {
+        ::GetWindowRect(overlay, &overlayRect);
+        return overlayRect.right == boxRight - 20 && overlayRect.top == barRect.bottom - barRect.top;
+    })) << RectText(overlayRect) << " bar " << RectText(barRect);
+    PumpFor(700);  // the overlay's first paint
+    RECT shot = barRect;
+    shot.right = overlayRect.right + 20;
+    shot.bottom = (std::max)(barRect.bottom, overlayRect.bottom) + 20;
+    shot.left -= 20;
+    SaveScreenPicture(L"overlay_below_control_bar", shot);
+    RECT screen = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    SaveScreenPicture(L"meeting_sharing_with_overlay", screen);
+
+    StandIn_StopShare();
+    EXPECT_TRUE(Pump([&] { return !::IsWindowVisible(overlay); })) << "the close message did not arrive";
+
+    EndMeeting();
+}
