@@ -16,6 +16,29 @@
 namespace {
 
 const wchar_t kLoginTitle[] = L"翠岭星桥登录";
+
+// The program's boxes are owned by the login window; the meeting's own pop-ups (the
+// welcome banner among them) share the window class but not the owner.
+struct Search {
+    DWORD pid;
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK FindOwnedBox(HWND hwnd, LPARAM data)
+{
+    auto* search = reinterpret_cast<Search*>(data);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    wchar_t name[32] = {};
+    ::GetClassNameW(hwnd, name, 32);
+    if (pid == search->pid && std::wstring(name) == L"Velmora" && ::GetWindow(hwnd, GW_OWNER) == search->owner &&
+        ::IsWindowVisible(hwnd)) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
 const char kNumber[] = "861234567";
 
 // A text of the program's language files, in every language (the run's locale picks one).
@@ -63,8 +86,11 @@ protected:
     {
         HWND box = nullptr;
         WaitFor([&] {
-            box = program.FindWindowOf(L"Velmora");
-            return (box && IsWindowVisible(box)) || !program.Running();
+            Search search{program.Pid(), program.FindWindowOf(nullptr, kLoginTitle), nullptr};
+            if (search.owner)
+                ::EnumWindows(FindOwnedBox, reinterpret_cast<LPARAM>(&search));
+            box = search.found;
+            return box != nullptr || !program.Running();
         });
         return box && IsWindowVisible(box) ? box : nullptr;
     }
