@@ -29,6 +29,48 @@ bool Blue(uint32_t rgb)
     return b > 180 && r < 150 && b - r > 80 && g < 200;
 }
 
+// The visible native edit of the process that covers a screen point (the pop-up a click
+// opened; an earlier one may still be closing elsewhere).
+struct EditSearch {
+    DWORD pid;
+    POINT point;
+    HWND found;
+};
+
+BOOL CALLBACK FindEditChild(HWND hwnd, LPARAM data)
+{
+    auto* search = reinterpret_cast<EditSearch*>(data);
+    wchar_t cls[32] = {};
+    GetClassNameW(hwnd, cls, 32);
+    RECT rc = {};
+    GetWindowRect(hwnd, &rc);
+    if (wcscmp(cls, kEditClass) == 0 && IsWindowVisible(hwnd) && PtInRect(&rc, search->point)) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK FindEditTop(HWND hwnd, LPARAM data)
+{
+    auto* search = reinterpret_cast<EditSearch*>(data);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != search->pid)
+        return TRUE;
+    if (!FindEditChild(hwnd, data))
+        return FALSE;
+    EnumChildWindows(hwnd, &FindEditChild, data);
+    return search->found ? FALSE : TRUE;
+}
+
+HWND EditAt(DWORD pid, POINT screenPoint)
+{
+    EditSearch search = {pid, screenPoint, nullptr};
+    EnumWindows(&FindEditTop, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 std::wstring DemoFolder()
 {
     wchar_t folder[MAX_PATH] = {};
@@ -107,7 +149,7 @@ LoginLayout ReadLoginLayout(HWND login, int x, int buttonX)
         if (Near(pixels.At(column, y), 0xDDDDDD, 14) && Near(pixels.At(column, y - 1), 0xFFFFFF, 6) &&
             Near(pixels.At(column, y + 3), 0xFFFFFF, 6)) {
             layout.editTops.push_back(y);
-            y += static_cast<int>(60 * layout.scale);  // past this edit
+            y += static_cast<int>(66 * layout.scale) + 2;  // past this edit and its bottom border
         }
     }
     for (int y = from; y < to && y < pixels.Height(); ++y) {
@@ -122,12 +164,19 @@ LoginLayout ReadLoginLayout(HWND login, int x, int buttonX)
 bool TypeInto(const Program& program, HWND window, POINT at, const std::wstring& text)
 {
     ClickAt(window, at);
+    POINT screenPoint = at;
+    ClientToScreen(window, &screenPoint);
     HWND edit = nullptr;
     if (!WaitFor([&] {
-            edit = program.FindAnyWindowOf(kEditClass);
-            return edit && IsWindowVisible(edit);
+            edit = EditAt(program.Pid(), screenPoint);
+            return edit != nullptr;
         }, kWaitMs)) {
-        ADD_FAILURE() << "no edit opened by a click at " << at.x << "," << at.y;
+        const HWND any = program.FindAnyWindowOf(kEditClass);
+        RECT rc = {};
+        GetWindowRect(any, &rc);
+        ADD_FAILURE() << "no edit opened by a click at " << at.x << "," << at.y << " (screen " << screenPoint.x << ","
+                      << screenPoint.y << "); an edit " << (any ? "at " : "nowhere") << rc.left << "," << rc.top
+                      << "-" << rc.right << "," << rc.bottom << (any && IsWindowVisible(any) ? " shown" : "");
         return false;
     }
     // Select what the edit holds (its placeholder or an earlier entry), then type.
