@@ -257,6 +257,18 @@ HWND OverlayWindow()
     return FindWindowW(kOverlayClass, nullptr);
 }
 
+bool WaitForPainted(HWND hwnd, int ms)
+{
+    return WaitFor([&] {
+        RECT rc = {};
+        if (!IsWindowVisible(hwnd) || !GetWindowRect(hwnd, &rc) || rc.right <= rc.left || rc.bottom <= rc.top)
+            return false;
+        const UiTest::Pixels shot = UiTest::CaptureScreen(rc);
+        const RECT all = {0, 0, shot.Width(), shot.Height()};
+        return !shot.Empty() && shot.CountNear(all, 0x000000, 0) < shot.Width() * shot.Height() / 2;
+    }, ms);
+}
+
 std::wstring TextOf(HWND hwnd)
 {
     wchar_t text[512] = {};

@@ -76,6 +76,10 @@ HWND WaitForBox(const Program& program, int ms = kWaitMs);
 // The overlay's window (Tallowick's, any process), or null.
 HWND OverlayWindow();
 
+// Waits until the screen shows the window drawn (most of it not the black of an empty
+// screen); false when it was not in time.
+bool WaitForPainted(HWND hwnd, int ms = kWaitMs);
+
 // A window's text.
 std::wstring TextOf(HWND hwnd);
 

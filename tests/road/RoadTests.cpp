@@ -197,6 +197,7 @@ void TheRoad::Step2_JoiningEntersTheSimulatedMeeting()
     EXPECT_EQ(body.value("channelNum", std::string()), kMeetingNumber) << body.dump();
     EXPECT_EQ(body.value("displayName", std::string()), Narrow(kName)) << body.dump();
     EXPECT_FALSE(IsWindowVisible(login));
+    EXPECT_TRUE(WaitForPainted(meeting));
     SaveScreen("road_2_meeting");
 }
 
@@ -312,6 +313,8 @@ void TheRoad::Step4_TheMeetingEndsAndAJoinLinkJoinsByItself()
             return !overlay || !IsWindowVisible(overlay);
         }, kWaitMs)) << "the overlay still shows";
     }
+    // Usable again: drawn with its form.
+    EXPECT_TRUE(WaitFor([&] { return ReadLoginLayout(login).Found(2, 1); }, kWaitMs)) << "the login form is not drawn";
     SaveScreen("road_4_login_back");
     json config = Settings(*appData);
     ASSERT_TRUE(config.is_object());
@@ -328,6 +331,7 @@ void TheRoad::Step4_TheMeetingEndsAndAJoinLinkJoinsByItself()
     meeting = WaitForMeeting(linked);
     ASSERT_NE(meeting, nullptr) << Log();
     EXPECT_EQ(fakes->backend.RequestsTo("api/meeting/login").size(), 1u) << RequestSummary(fakes->backend);
+    EXPECT_TRUE(WaitForPainted(meeting));
     SaveScreen("road_4_link_meeting");
     config = Settings(*appData);
     ASSERT_TRUE(config.is_object());
@@ -488,7 +492,9 @@ void TheRoad::Step7_ACrashIsReportedAtTheNextStart()
     EXPECT_EQ(record.value("url", std::string()), fakes->store.endpoint() + "/velmoradev/" + objects[0].key);
     for (const auto& request : fakes->store.requests())
         EXPECT_TRUE(request.signatureValid) << request.key;
-    ASSERT_NE(next.WaitForLoginWindow(kWaitMs), nullptr);
+    const HWND login = next.WaitForLoginWindow(kWaitMs);
+    ASSERT_NE(login, nullptr);
+    EXPECT_TRUE(WaitForPainted(login));
     SaveScreen("road_7_next_start");
     CloseProgram();
 }
