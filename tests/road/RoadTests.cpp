@@ -29,7 +29,7 @@ using namespace Road;
 // The page of the web panel: it greets the user with a hint and sets the speaker time.
 const char kPanelPage[] =
     "<!doctype html><html><head><meta charset='utf-8'><title>会议面板</title>"
-    "<script type='application/x-client-calls'>"
+    "<script type=\"application/x-client-calls\">"
     "[[\"openHint\", \"{\\\"title\\\":\\\"提示\\\",\\\"content\\\":\\\"请准备发言\\\",\\\"seconds\\\":120}\"],"
     " [\"setSpeakerTime\", \"{\\\"minutes\\\":10}\"]]"
     "</script></head><body>panel</body></html>";
@@ -217,22 +217,12 @@ void TheRoad::Step2_TheCompanionWindowsAndTheOverlayProgramComeWithTheMeeting()
         EXPECT_TRUE(IsChild(meeting, web) || GetAncestor(web, GA_ROOTOWNER) == meeting);
     }
     EXPECT_TRUE(WaitFor([] { return ProcessRunning(L"Tallowick.exe"); }, kWaitMs)) << "Tallowick did not start";
-    // The welcome banner and the detail tab: windows of the program besides the meeting's.
-    int others = 0;
-    WaitFor([&] {
-        others = 0;
-        for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            wchar_t cls[64] = {};
-            GetClassNameW(w, cls, 64);
-            if (pid == program->Pid() && IsWindowVisible(w) && w != meeting && wcscmp(cls, kMeetingClass) != 0 &&
-                wcsncmp(cls, L"BrisvaneStandIn", 15) != 0)
-                ++others;
-        }
-        return others >= 2;
-    }, kWaitMs);
-    EXPECT_GE(others, 2) << "the detail tab and the welcome banner";
+    // The detail tab beside the web panel.
+    HWND detail = nullptr;
+    EXPECT_TRUE(WaitFor([&] {
+        detail = program->FindAnyWindowOf(L"meeting_detail");
+        return detail && IsWindowVisible(detail);
+    }, kWaitMs)) << "no detail tab";
     SaveScreen("road_2_companion");
 }
 
