@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The README's run command: sets up the machine, builds Brisvane (x86_64) and starts
-# it under Wine on the current display. Without a usable display it runs on a private
-# Xvfb screen, takes a screenshot once the login window is up and says where it is.
-#   BUILD_DIR   build folder (default: build/ in the repository)
-#   SCREENSHOT  where the screenshot goes (default: <build folder>/brisvane-screenshot.png)
+# The README's run command: sets up the machine, builds Brisvane (x86_64) with Tallowick,
+# the stand-in meeting SDK and web engine, starts the fake back end and then Brisvane under
+# Wine on the current display, where a person can sign in (README: "Running it") and land
+# in the simulated meeting. Without a usable display it takes the road itself on a private
+# Xvfb screen (the road test in demo mode) and saves a picture of each step.
+#   BUILD_DIR      build folder (default: build/ in the repository)
+#   SCREENSHOTS    where the road's pictures go without a display (default: <build folder>/road)
+#   BRISVANE_SDK_SCENARIO  the simulated meeting (default: another participant shares after 20 s)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -13,7 +16,7 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" -j "${JOBS:-$(nproc)}" --target Brisvane brisvane_web_engine
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target Brisvane brisvane_web_engine brisvane_overlay
 exe="$build/app/Brisvane.exe"
 
 source "$root/scripts/wine-env.sh"
@@ -25,6 +28,21 @@ if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   echo "No display: running on a private Xvfb screen ($DISPLAY)."
 fi
 brisvane_make_prefix
+
+if [ -n "$headless" ]; then
+  # The road test walks the program through its windows against fakes of its own and
+  # leaves a picture of every step in the demo folder.
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target road_tests
+  shots="${SCREENSHOTS:-$builds/road}"
+  rm -rf "$shots" && mkdir -p "$shots/pictures"
+  status=0
+  BRISVANE_ROAD_DEMO="Z:$(echo "$shots/pictures" | tr / '\\')" LC_ALL="${LC_ALL:-zh_CN.UTF-8}" \
+    /usr/lib/wine/wine64 "$build/tests/road/road_tests.exe" --gtest_filter='TheRoad.*' || status=$?
+  python3 "$root/scripts/pictures.py" "$shots/pictures" "$shots"
+  echo "Pictures of every step of the road: $shots/index.html"
+  exit $status
+fi
+
 # Wine reports the locale's language to the program (Chinese by default) without the
 # Linux locale being generated; the shell itself keeps its own.
 program_locale="${LC_ALL:-zh_CN.UTF-8}"
@@ -48,21 +66,6 @@ done
 read -r backend_https backend_http <"$backend_ports"
 echo "Fake back end: https://127.0.0.1:$backend_https/ (test hosts: http://127.0.0.1:$backend_http/)"
 
-if [ -z "$headless" ]; then
-  echo "Starting Brisvane on $DISPLAY; close its window to end."
-  LC_ALL="$program_locale" /usr/lib/wine/wine64 "$exe"
-  exit 0
-fi
-
-LC_ALL="$program_locale" /usr/lib/wine/wine64 "$exe" &
-program=$!
-for _ in $(seq 1 300); do
-  xdotool search --name "翠岭星桥登录" >/dev/null 2>&1 && break
-  kill -0 "$program" 2>/dev/null || { echo "Brisvane ended before its window appeared." >&2; exit 1; }
-  sleep 0.1
-done
-sleep 3  # let it settle and paint
-shot="${SCREENSHOT:-$builds/brisvane-screenshot.png}"
-mkdir -p "$(dirname "$shot")"
-/usr/bin/import -display "$DISPLAY" -window root "$shot"
-echo "Screenshot of the running program: $shot"
+echo "Starting Brisvane on $DISPLAY; close its window to end."
+echo "Sign in with meeting number 861234567 and any name, or by phone 13800138000 with code 246810."
+BRISVANE_SDK_SCENARIO="${BRISVANE_SDK_SCENARIO:-share=20@other}" LC_ALL="$program_locale" /usr/lib/wine/wine64 "$exe"

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "CountdownFixture.h"
+#include "tests/ui_harness/WindowCapture.h"
 
 using namespace UiTest;
 
@@ -131,6 +132,34 @@ TEST(TallowickProcess, ScaleOneAndAHalfGivesTheLargerWindow)
     EXPECT_TRUE(shows) << reader.Read(overlay.Capture());
     if (!shows)
         overlay.Capture().SaveBmp(L"countdown_scale15.bmp");
+}
+
+// Pictures of the overlay shown at both scales (its texts are fixed), left in "pictures"
+// beside the test program to be looked at.
+TEST(TallowickProcess, PicturesAtBothScales)
+{
+    MeetingWindows meeting;
+    const std::wstring folder = UiTest::ModuleFolder() + L"pictures\\";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const struct {
+        float scale;
+        const char* argument;
+        const wchar_t* file;
+    } looks[] = {{1.0f, "hwnd=0&apphwnd=0&scale=1.000000&minus=0&remind=0", L"countdown_100.bmp"},
+                 {1.5f, "hwnd=0&apphwnd=0&scale=1.500000&minus=0&remind=0", L"countdown_150.bmp"}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.scale);
+        OverlayProcess overlay(look.argument);
+        ASSERT_TRUE(overlay.WaitForWindow());
+        const HWND hwnd = overlay.Window();
+        DigitReader reader(look.scale);
+        ASSERT_TRUE(SendToOverlay("start:754:" + Narrow(FirstDisplayName())));
+        ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(hwnd); }));
+        EXPECT_TRUE(ShowsAbout(overlay, reader, 754)) << reader.Read(overlay.Capture());
+        const UiTest::Pixels shot = overlay.Capture();
+        ASSERT_FALSE(shot.Empty());
+        shot.SaveBmp(folder + look.file);
+    }
 }
 
 TEST(TallowickProcess, CommandLinesOfEveryShapeStartTheOverlay)

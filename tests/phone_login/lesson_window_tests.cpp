@@ -465,12 +465,18 @@ TEST_F(LessonWindow, PicturesOfTheWindowWithCards)
                              Lesson("心力衰竭药物治疗新指南解读", At(0, "09:00:00"), At(0, "09:30:00")),
                              Lesson("讨论与答疑", At(0, "09:40:00"), At(0, "10:00:00"))})}),
                Room("第三会议室", "", "", {Period("晚间专场：病例分享", At(0, "19:00:00"), At(0, "20:30:00"), {})})})});
+    // 1.5 asked: the window takes the largest scale that fits the screen (1.25 at 1080).
     const struct {
         int language;
+        float scale;
         const wchar_t* file;
-    } looks[] = {{0, L"phone_lesson_window.bmp"}, {1, L"phone_lesson_window_english.bmp"}};
+    } looks[] = {{0, 1.0f, L"phone_lesson_window_zh_100.bmp"},
+                 {1, 1.0f, L"phone_lesson_window_en_100.bmp"},
+                 {0, 1.5f, L"phone_lesson_window_zh_150.bmp"},
+                 {1, 1.5f, L"phone_lesson_window_en_150.bmp"}};
     for (const auto& look : looks) {
         ASSERT_TRUE(WindowsBaseTest::LoadLanguage(look.language));
+        BaseWindow::SetScreenScaleForTesting(look.scale);
         ASSERT_NE(Open(), nullptr);
         LoginPhoneUI* phone = SignIn(reply);
         ASSERT_NE(phone, nullptr);

@@ -162,6 +162,78 @@ HWND Program::FindWindowOf(const wchar_t* className, const wchar_t* title) const
     return ctx.found;
 }
 
+namespace {
+
+struct TreeSearch {
+    DWORD pid;
+    const wchar_t* className;
+    const wchar_t* title;
+    HWND found;
+};
+
+bool Matches(HWND hwnd, const TreeSearch& search)
+{
+    wchar_t cls[256] = {};
+    GetClassNameW(hwnd, cls, 256);
+    if (search.className && wcscmp(cls, search.className) != 0)
+        return false;
+    if (search.title) {
+        wchar_t text[256] = {};
+        GetWindowTextW(hwnd, text, 256);
+        if (wcscmp(text, search.title) != 0)
+            return false;
+    }
+    return true;
+}
+
+BOOL CALLBACK FindInTree(HWND hwnd, LPARAM lParam)
+{
+    auto* search = reinterpret_cast<TreeSearch*>(lParam);
+    if (Matches(hwnd, *search)) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK FindInTopLevel(HWND hwnd, LPARAM lParam)
+{
+    auto* search = reinterpret_cast<TreeSearch*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != search->pid)
+        return TRUE;
+    if (Matches(hwnd, *search)) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    EnumChildWindows(hwnd, &FindInTree, lParam);
+    return search->found ? FALSE : TRUE;
+}
+
+}  // namespace
+
+HWND Program::FindAnyWindowOf(const wchar_t* className, const wchar_t* title) const
+{
+    TreeSearch search = {m_pi.dwProcessId, className, title, nullptr};
+    EnumWindows(&FindInTopLevel, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void ClickAt(HWND hwnd, POINT client)
+{
+    const LPARAM at = MAKELPARAM(client.x, client.y);
+    PostMessageW(hwnd, WM_MOUSEMOVE, 0, at);
+    PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
+}
+
+void TypeChars(HWND hwnd, const std::wstring& text)
+{
+    for (wchar_t c : text)
+        PostMessageW(hwnd, WM_CHAR, c, 1);
+}
+
 HWND Program::WaitForLoginWindow(int ms)
 {
     HWND hwnd = nullptr;

@@ -45,6 +45,9 @@ public:
     HWND WaitForLoginWindow(int ms = 30000);
     // A window of this process by class (and title, when given); null when none.
     HWND FindWindowOf(const wchar_t* className, const wchar_t* title = nullptr) const;
+    // The same among the top-level windows and all their descendants (the native
+    // pop-ups and children of skinned controls); null when none.
+    HWND FindAnyWindowOf(const wchar_t* className, const wchar_t* title = nullptr) const;
     // Waits for the process to end; its exit code, or STILL_ACTIVE after the time-out.
     DWORD WaitForExit(int ms = 30000);
     // Closes the login window with WM_CLOSE and waits for the process to end.
@@ -61,6 +64,12 @@ public:
 private:
     PROCESS_INFORMATION m_pi = {};
 };
+
+// Real input to a window of another process, as posted mouse and keyboard messages.
+// Moves over `client` (client coordinates), presses and releases the left button.
+void ClickAt(HWND hwnd, POINT client);
+// Types the text as WM_CHAR messages, one per UTF-16 unit.
+void TypeChars(HWND hwnd, const std::wstring& text);
 
 // Under Wine an unhandled exception starts the debugger, whose crash dialog would wait
 // for a person; switches the dialog off in this (throwaway) prefix.

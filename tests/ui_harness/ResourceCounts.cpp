@@ -2,10 +2,12 @@
 // count; the others are process-wide.
 #include "tests/ui_harness/ResourceCounts.h"
 
+#include <psapi.h>
 #include <winternl.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 
 namespace UiTest {
@@ -44,6 +46,55 @@ const GdiCell* GdiHandleTable()
     const uint8_t* peb = reinterpret_cast<const uint8_t*>(NtCurrentTeb()->ProcessEnvironmentBlock);
     const size_t tableOffset = sizeof(void*) == 8 ? 0xF8 : 0x94;
     return *reinterpret_cast<const GdiCell* const*>(peb + tableOffset);
+}
+
+// The same table of another process, read through its PEB; -1 when unreadable.
+int RemoteGdiObjectCount(HANDLE process)
+{
+    PROCESS_BASIC_INFORMATION info = {};
+    ULONG length = 0;
+    if (::NtQueryInformationProcess(process, ProcessBasicInformation, &info, sizeof(info), &length) != 0 ||
+        !info.PebBaseAddress)
+        return -1;
+    const size_t tableOffset = sizeof(void*) == 8 ? 0xF8 : 0x94;
+    const GdiCell* remoteTable = nullptr;
+    SIZE_T read = 0;
+    if (!::ReadProcessMemory(process, reinterpret_cast<const uint8_t*>(info.PebBaseAddress) + tableOffset,
+                             &remoteTable, sizeof(remoteTable), &read) ||
+        read != sizeof(remoteTable) || !remoteTable)
+        return -1;
+    std::vector<GdiCell> cells(kGdiCells);
+    if (!::ReadProcessMemory(process, remoteTable, cells.data(), cells.size() * sizeof(GdiCell), &read) ||
+        read != cells.size() * sizeof(GdiCell))
+        return -1;
+    int inUse = 0;
+    for (const GdiCell& cell : cells)
+        if (cell.type != 0)
+            ++inUse;
+    return inUse;
+}
+
+// Handle values of another process that can be duplicated, probed lowest first
+// until a long run of unused values.
+int RemoteKernelHandleCount(HANDLE process)
+{
+    int valid = 0;
+    int misses = 0;
+    for (uintptr_t value = 4; misses < 1024; value += 4) {
+        HANDLE copy = nullptr;
+        if (::DuplicateHandle(process, reinterpret_cast<HANDLE>(value), ::GetCurrentProcess(), &copy, 0, FALSE,
+                              DUPLICATE_SAME_ACCESS)) {
+            ::CloseHandle(copy);
+            ++valid;
+            misses = 0;
+        } else if (::GetLastError() == ERROR_INVALID_HANDLE) {
+            ++misses;
+        } else {
+            ++valid;  // a handle that exists but may not be copied (access)
+            misses = 0;
+        }
+    }
+    return valid;
 }
 
 const char* GdiTypeName(DWORD type)
@@ -135,6 +186,32 @@ int ThreadWindowCount()
     int count = 0;
     ::EnumThreadWindows(::GetCurrentThreadId(), &CountTopLevel, reinterpret_cast<LPARAM>(&count));
     return count;
+}
+
+std::string ProcessCounts::ToString() const
+{
+    char text[160];
+    std::snprintf(text, sizeof(text), "gdi %d, handles %d, working set %.1f MB (peak %.1f MB)", gdiObjects,
+                  kernelHandles, workingSet / 1048576.0, peakWorkingSet / 1048576.0);
+    return text;
+}
+
+ProcessCounts CountResourcesOf(HANDLE process)
+{
+    ProcessCounts counts;
+    const int reported = static_cast<int>(::GetGuiResources(process, GR_GDIOBJECTS));
+    counts.gdiObjects = reported > 0 ? reported : RemoteGdiObjectCount(process);
+    DWORD handles = 0;
+    counts.kernelHandles = ::GetProcessHandleCount(process, &handles) && handles > 0
+                               ? static_cast<int>(handles)
+                               : RemoteKernelHandleCount(process);
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof(memory);
+    if (::GetProcessMemoryInfo(process, &memory, sizeof(memory))) {
+        counts.workingSet = memory.WorkingSetSize;
+        counts.peakWorkingSet = memory.PeakWorkingSetSize;
+    }
+    return counts;
 }
 
 std::string ResourceCounts::ToString() const

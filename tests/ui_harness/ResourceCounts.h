@@ -34,4 +34,19 @@ struct ResourceCounts {
 };
 ResourceCounts CountResources();
 
+// The same for another process (a program under test), which the test opens with
+// PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_DUP_HANDLE: its GDI
+// objects (its handle table read from outside where GetGuiResources answers 0),
+// its kernel handles (GetProcessHandleCount, else the values that duplicate) and
+// its working set. -1 (or 0 for the sizes) where a count is not available.
+struct ProcessCounts {
+    int gdiObjects = -1;
+    int kernelHandles = -1;
+    size_t workingSet = 0;      // bytes
+    size_t peakWorkingSet = 0;  // bytes
+    // "gdi 120, handles 40, working set 31.2 MB (peak 35.0 MB)".
+    std::string ToString() const;
+};
+ProcessCounts CountResourcesOf(HANDLE process);
+
 }  // namespace UiTest

@@ -173,7 +173,8 @@ TEST_F(MeetingDialogTests, OpensInItsPlaceWithTheCloseButtonAndReconnectBoxPlace
             // The corner of the screen as a person sees it: the dialog above the taskbar.
             UiTest::PumpPending();
             const UiTest::Pixels corner = UiTest::CaptureScreen(RECT{1300, 380, 1920, 1080});
-            corner.SaveBmp(UiTest::ModuleFolder() + L"web_dialog_corner.bmp");
+            ::CreateDirectoryW((UiTest::ModuleFolder() + L"pictures").c_str(), nullptr);
+            corner.SaveBmp(UiTest::ModuleFolder() + L"pictures\\web_dialog_corner.bmp");
         }
         HWND shadow = dialog->GetShadow().GetShadowWindow();
         EXPECT_TRUE(shadow && ::IsWindowVisible(shadow)) << "the dialog casts its shadow";

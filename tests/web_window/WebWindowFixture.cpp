@@ -67,7 +67,9 @@ std::wstring SavePicture(const std::wstring& name, HWND hwnd)
     RECT rc = {};
     ::GetWindowRect(hwnd, &rc);
     const UiTest::Pixels shot = UiTest::CaptureScreen(rc);
-    const std::wstring path = UiTest::ModuleFolder() + name;
+    const std::wstring folder = UiTest::ModuleFolder() + L"pictures\\";  // gathered by scripts/pictures.py
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring path = folder + name;
     shot.SaveBmp(path);
     return path;
 }

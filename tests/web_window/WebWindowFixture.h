@@ -38,8 +38,8 @@ protected:
 // "x,y WxH".
 std::string RectText(const RECT& rc);
 
-// Saves what the screen shows of `hwnd` as a BMP beside the test program (to be looked
-// at) and answers its path.
+// Saves what the screen shows of `hwnd` as a BMP in "pictures" beside the test program
+// (to be looked at) and answers its path.
 std::wstring SavePicture(const std::wstring& name, HWND hwnd);
 
 }  // namespace WebWindowTest

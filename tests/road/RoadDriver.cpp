@@ -1,0 +1,299 @@
+#include "tests/road/RoadDriver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/ui_harness/WindowCapture.h"
+#include "utils/Utility.h"
+
+namespace Road {
+
+namespace {
+
+bool Near(uint32_t rgb, uint32_t expected, int tolerance)
+{
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int a = static_cast<int>((rgb >> shift) & 0xFF);
+        const int b = static_cast<int>((expected >> shift) & 0xFF);
+        if (std::abs(a - b) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+bool Blue(uint32_t rgb)
+{
+    const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return b > 180 && r < 150 && b - r > 80 && g < 200;
+}
+
+// The visible native edit of the process that covers a screen point (the pop-up a click
+// opened; an earlier one may still be closing elsewhere).
+struct EditSearch {
+    DWORD pid;
+    POINT point;
+    HWND found;
+};
+
+BOOL CALLBACK FindEditChild(HWND hwnd, LPARAM data)
+{
+    auto* search = reinterpret_cast<EditSearch*>(data);
+    wchar_t cls[32] = {};
+    GetClassNameW(hwnd, cls, 32);
+    RECT rc = {};
+    GetWindowRect(hwnd, &rc);
+    if (wcscmp(cls, kEditClass) == 0 && IsWindowVisible(hwnd) && PtInRect(&rc, search->point)) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK FindEditTop(HWND hwnd, LPARAM data)
+{
+    auto* search = reinterpret_cast<EditSearch*>(data);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != search->pid)
+        return TRUE;
+    if (!FindEditChild(hwnd, data))
+        return FALSE;
+    EnumChildWindows(hwnd, &FindEditChild, data);
+    return search->found ? FALSE : TRUE;
+}
+
+HWND EditAt(DWORD pid, POINT screenPoint)
+{
+    EditSearch search = {pid, screenPoint, nullptr};
+    EnumWindows(&FindEditTop, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring DemoFolder()
+{
+    wchar_t folder[MAX_PATH] = {};
+    const DWORD n = GetEnvironmentVariableW(L"BRISVANE_ROAD_DEMO", folder, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::wstring(folder) : std::wstring();
+}
+
+}  // namespace
+
+bool Fakes::Start()
+{
+    if (!backend.Start() || !store.start())
+        return false;
+    const nlohmann::json noUpdate = {{"code", 0},
+                                     {"msg", "success"},
+                                     {"data", {{"app", {{"version", Utility::kVersion}, {"updatetype", 0}}}}}};
+    backend.SetScenario("appupdate", fake_backend::Scenario::Json(noUpdate));
+    return true;
+}
+
+void WriteSettings(const TempFolder& appData, const Fakes& fakes)
+{
+    const std::wstring data = DataDir(appData);
+    CreateDirectoryW(data.c_str(), nullptr);
+    nlohmann::json config = nlohmann::json::parse(ReadAll(data + L"\\cfg.json"), nullptr, false);
+    if (!config.is_object())
+        config = nlohmann::json::object();
+    config["version"] = Utility::kVersion;
+    config["debug"] = 1;
+    config["test"] = 1;
+    config["BackendTestHost"] = fakes.backend.HostSetting();
+    config["WebHost"] = fakes.backend.HostSetting();
+    config["UpdateTestHost"] = fakes.backend.HostSetting();
+    config["StoreEndpoint"] = fakes.store.endpoint();
+    WriteAll(data + L"\\cfg.json", config.dump());
+}
+
+std::unique_ptr<Program> StartBrisvane(const TempFolder& appData, const std::string& scenario,
+                                       const std::wstring& arguments)
+{
+    std::vector<std::wstring> environment;
+    environment.push_back(L"BRISVANE_SDK_SCENARIO=" + Widen(scenario));
+    return std::make_unique<Program>(appData.Path(), environment, std::wstring(), arguments);
+}
+
+POINT LoginLayout::Edit(size_t i) const
+{
+    return POINT{static_cast<LONG>(std::lround(327 * scale)), editTops[i] + static_cast<LONG>(std::lround(33 * scale))};
+}
+
+POINT LoginLayout::Button(size_t i) const
+{
+    return POINT{static_cast<LONG>(std::lround(327 * scale)),
+                 buttonTops[i] + static_cast<LONG>(std::lround(25 * scale))};
+}
+
+LoginLayout ReadLoginLayout(HWND login, int x, int buttonX)
+{
+    LoginLayout layout;
+    RECT client = {};
+    GetClientRect(login, &client);
+    if (client.right <= 0)
+        return layout;
+    layout.scale = client.right / 650.0;
+    POINT origin = {0, 0};
+    ClientToScreen(login, &origin);
+    const RECT onScreen = {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    const UiTest::Pixels pixels = UiTest::CaptureScreen(onScreen);
+    if (pixels.Empty())
+        return layout;
+    const int column = static_cast<int>(std::lround(x * layout.scale));
+    const int buttonColumn = static_cast<int>(std::lround(buttonX * layout.scale));
+    const int from = static_cast<int>(140 * layout.scale);
+    const int to = static_cast<int>(740 * layout.scale);
+    for (int y = from; y < to && y + 3 < pixels.Height(); ++y) {
+        if (Near(pixels.At(column, y), 0xDDDDDD, 14) && Near(pixels.At(column, y - 1), 0xFFFFFF, 6) &&
+            Near(pixels.At(column, y + 3), 0xFFFFFF, 6)) {
+            layout.editTops.push_back(y);
+            y += static_cast<int>(66 * layout.scale) + 2;  // past this edit and its bottom border
+        }
+    }
+    for (int y = from; y < to && y < pixels.Height(); ++y) {
+        if (Blue(pixels.At(buttonColumn, y)) && !Blue(pixels.At(buttonColumn, y - 1))) {
+            layout.buttonTops.push_back(y);
+            y += static_cast<int>(45 * layout.scale);
+        }
+    }
+    return layout;
+}
+
+bool TypeInto(const Program& program, HWND window, POINT at, const std::wstring& text)
+{
+    ClickAt(window, at);
+    POINT screenPoint = at;
+    ClientToScreen(window, &screenPoint);
+    HWND edit = nullptr;
+    if (!WaitFor([&] {
+            edit = EditAt(program.Pid(), screenPoint);
+            return edit != nullptr;
+        }, kWaitMs)) {
+        const HWND any = program.FindAnyWindowOf(kEditClass);
+        RECT rc = {};
+        GetWindowRect(any, &rc);
+        ADD_FAILURE() << "no edit opened by a click at " << at.x << "," << at.y << " (screen " << screenPoint.x << ","
+                      << screenPoint.y << "); an edit " << (any ? "at " : "nowhere") << rc.left << "," << rc.top
+                      << "-" << rc.right << "," << rc.bottom << (any && IsWindowVisible(any) ? " shown" : "");
+        return false;
+    }
+    // Select what the edit holds (its placeholder or an earlier entry), then type.
+    PostMessageW(edit, EM_SETSEL, 0, -1);
+    TypeChars(edit, text);
+    // Numbers are shown in groups ("861 234 567"): blanks do not count.
+    const auto bare = [](std::wstring t) {
+        t.erase(std::remove(t.begin(), t.end(), L' '), t.end());
+        return t;
+    };
+    if (!WaitFor([&] { return bare(TextOf(edit)) == bare(text); }, kWaitMs)) {
+        ADD_FAILURE() << "the edit holds \"" << Narrow(TextOf(edit)) << "\"";
+        return false;
+    }
+    return true;
+}
+
+bool JoinFromLoginWindow(const Program& program, const std::string& number, const std::wstring& name)
+{
+    const HWND login = program.FindWindowOf(nullptr, kLoginTitle);
+    if (!login)
+        return false;
+    LoginLayout layout;
+    // The form is usable once it is painted with its two edits and its join button.
+    WaitFor([&] {
+        layout = ReadLoginLayout(login);
+        return layout.Found(2, 1);
+    }, kWaitMs);
+    if (!layout.Found(2, 1)) {
+        ADD_FAILURE() << "login form not found on the screen: " << layout.editTops.size() << " edits, "
+                      << layout.buttonTops.size() << " buttons";
+        return false;
+    }
+    if (!TypeInto(program, login, layout.Edit(0), Widen(number)) || !TypeInto(program, login, layout.Edit(1), name)) {
+        ADD_FAILURE() << "typing into the login form failed";
+        return false;
+    }
+    ClickAt(login, layout.Button(layout.buttonTops.size() - 1));
+    return true;
+}
+
+HWND WaitForMeeting(const Program& program, int ms)
+{
+    HWND meeting = nullptr;
+    WaitFor([&] {
+        meeting = program.FindWindowOf(kMeetingClass);
+        const HWND login = program.FindWindowOf(nullptr, kLoginTitle);
+        return (meeting && IsWindowVisible(meeting) && TextOf(meeting) == kProductTitle &&
+                (!login || !IsWindowVisible(login))) ||
+               !program.Running();
+    }, ms);
+    return meeting && IsWindow(meeting) && IsWindowVisible(meeting) && TextOf(meeting) == kProductTitle ? meeting
+                                                                                                          : nullptr;
+}
+
+HWND WaitForLoginBack(const Program& program, int ms)
+{
+    HWND login = nullptr;
+    WaitFor([&] {
+        login = program.FindWindowOf(nullptr, kLoginTitle);
+        return (login && IsWindowVisible(login) && IsWindowEnabled(login)) || !program.Running();
+    }, ms);
+    return login && IsWindowVisible(login) && IsWindowEnabled(login) ? login : nullptr;
+}
+
+HWND WaitForBox(const Program& program, int ms)
+{
+    HWND box = nullptr;
+    WaitFor([&] {
+        box = program.FindWindowOf(L"Velmora");
+        return (box && IsWindowVisible(box)) || !program.Running();
+    }, ms);
+    return box && IsWindowVisible(box) ? box : nullptr;
+}
+
+HWND OverlayWindow()
+{
+    return FindWindowW(kOverlayClass, nullptr);
+}
+
+bool WaitForPainted(HWND hwnd, int ms)
+{
+    return WaitFor([&] {
+        RECT rc = {};
+        if (!IsWindowVisible(hwnd) || !GetWindowRect(hwnd, &rc) || rc.right <= rc.left || rc.bottom <= rc.top)
+            return false;
+        const UiTest::Pixels shot = UiTest::CaptureScreen(rc);
+        const RECT all = {0, 0, shot.Width(), shot.Height()};
+        return !shot.Empty() && shot.CountNear(all, 0x000000, 0) < shot.Width() * shot.Height() / 2;
+    }, ms);
+}
+
+std::wstring TextOf(HWND hwnd)
+{
+    wchar_t text[512] = {};
+    // Another process's edit answers WM_GETTEXT; GetWindowText would not ask it.
+    SendMessageTimeoutW(hwnd, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, nullptr);
+    return text;
+}
+
+bool DemoMode()
+{
+    return !DemoFolder().empty();
+}
+
+void SaveScreen(const std::string& name)
+{
+    const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const UiTest::Pixels pixels = UiTest::CaptureScreen(screen);
+    const std::wstring folder = UiTest::ModuleFolder() + L"pictures";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    pixels.SaveBmp(folder + L"\\" + Widen(name) + L".bmp");
+    const std::wstring demo = DemoFolder();
+    if (!demo.empty()) {
+        CreateDirectoryW(demo.c_str(), nullptr);
+        pixels.SaveBmp(demo + L"\\" + Widen(name) + L".bmp");
+    }
+}
+
+}  // namespace Road

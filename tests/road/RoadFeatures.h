@@ -1,0 +1,44 @@
+#pragma once
+// Steps of the road that walk through windows still being finished on other branches.
+// Each is switched on here when its work is merged; until then the road skips it and
+// says why. BRISVANE_ROAD_ALL=1 in the environment runs every step regardless (to try
+// a merge).
+#include <windows.h>
+
+namespace Road {
+
+struct Feature {
+    bool merged;
+    const char* why;  // what the step waits for
+};
+
+// In the meeting: the companion's web panel (the stand-in page), detail tab and welcome
+// banner, and Tallowick started with the meeting.
+constexpr Feature kCompanionWindows = {false, "the companion window's web panel and small windows (i19-warp, i19-parts)"};
+// The page's bridge commands (a hint, the speaker time), the overlay shown beside the
+// control bar on a share, counting down and reset over its pipe; hidden at the end.
+constexpr Feature kOverlayOnShare = {false, "the companion's page commands and overlay driving (i19-warp, i19-parts)"};
+// The login window's page switch to the phone sign-in, the lesson window's card join.
+constexpr Feature kPhonePage = {false, "the login window's phone page switch (i16-panels)"};
+// The update window, its download with progress, the signed installer verified and started.
+constexpr Feature kUpdateWindow = {false, "the update window and installer check (i16-update)"};
+
+// A crash: the dump is written and the process ends, and the next start reports it.
+// Here the program's in-process MiniDumpWriteDump never returns under Wine (an empty
+// .dmp, the faulted program kept alive; program_crash_tests fails the same way).
+constexpr Feature kCrashDump = {false, "a crash dump that completes under Wine (the in-process dump writer hangs here)"};
+
+inline bool Enabled(const Feature& feature)
+{
+    char all[8] = {};
+    return feature.merged || (GetEnvironmentVariableA("BRISVANE_ROAD_ALL", all, sizeof(all)) > 0 && all[0] == '1');
+}
+
+}  // namespace Road
+
+// Skips the calling test while the feature's work is not merged.
+#define ROAD_REQUIRE(feature)                                              \
+    do {                                                                   \
+        if (!::Road::Enabled(feature))                                     \
+            GTEST_SKIP() << "waits for " << (feature).why;                 \
+    } while (0)

@@ -1,0 +1,539 @@
+// The whole road as a user walks it, with the real Brisvane.exe and Tallowick.exe, the
+// stand-in meeting SDK and web engine, the fake back end and object store: start and
+// type, join and be in the meeting, the page and a share drive the overlay, the meeting
+// ends and a join link joins by itself, the phone sign-in, an update, a crash reported at
+// the next start. One function per step, walked in order by one test (each needs what
+// the earlier ones left); each asserts what the user sees and what the fakes received,
+// and leaves a picture of the screen. Steps that need windows still being finished
+// elsewhere are left out of the walk and listed as skipped tests (see RoadFeatures.h).
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/road/RoadDriver.h"
+#include "tests/road/RoadFeatures.h"
+#include "tests/ui_harness/WindowCapture.h"
+#include "utils/Utility.h"
+
+namespace {
+
+using json = nlohmann::json;
+using namespace Road;
+
+// The page of the web panel: it greets the user with a hint and sets the speaker time.
+const char kPanelPage[] =
+    "<!doctype html><html><head><meta charset='utf-8'><title>会议面板</title>"
+    "<script type=\"application/x-client-calls\">"
+    "[[\"openHint\", \"{\\\"title\\\":\\\"提示\\\",\\\"content\\\":\\\"请准备发言\\\",\\\"seconds\\\":120}\"],"
+    " [\"setSpeakerTime\", \"{\\\"minutes\\\":10}\"]]"
+    "</script></head><body>panel</body></html>";
+
+bool ProcessRunning(const wchar_t* exeName)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    bool found = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
+        found = _wcsicmp(entry.szExeFile, exeName) == 0;
+    CloseHandle(snapshot);
+    return found;
+}
+
+// The overlay's warning box, shown when the program it tracks goes away while it
+// still tracks: answered so that nothing is left waiting. True when none stays.
+bool AnswerOverlayWarning(int ms)
+{
+    WaitFor([&] {
+        if (HWND box = FindWindowW(L"#32770", L"警告")) {
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            return false;
+        }
+        return !ProcessRunning(L"Tallowick.exe");
+    }, ms);
+    return !FindWindowW(L"#32770", L"警告");
+}
+
+json Settings(const TempFolder& appData)
+{
+    return json::parse(ReadAll(DataDir(appData) + L"\\cfg.json"), nullptr, false);
+}
+
+std::string RequestSummary(const fake_backend::FakeBackend& backend)
+{
+    std::string out;
+    for (const auto& r : backend.Requests())
+        out += r.method + " " + r.route + "\n";
+    return out;
+}
+
+class TheRoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        QuietCrashes();
+        fakes = std::make_unique<Fakes>();
+        started = fakes->Start();
+        fakes->backend.SetScenario("web/meeting-panel/index.html",
+                                   fake_backend::Scenario::Raw(kPanelPage, 200, "text/html; charset=utf-8"));
+        appData = std::make_unique<TempFolder>(L"road");
+        WriteSettings(*appData, *fakes);
+    }
+    static void TearDownTestSuite()
+    {
+        if (program && program->Running()) {
+            if (HWND login = program->FindWindowOf(nullptr, kLoginTitle))
+                PostMessageW(login, WM_CLOSE, 0, 0);
+            program->WaitForExit(kWaitMs);
+        }
+        program.reset();
+        AnswerOverlayWarning(10000);
+        appData.reset();
+        fakes.reset();
+    }
+    void SetUp() override { ASSERT_TRUE(started) << "the fakes did not start"; }
+
+    // The program as the user left it in the previous step, or a new start.
+    Program& Running(const std::string& scenario = std::string(), const std::wstring& arguments = std::wstring())
+    {
+        if (!program || !program->Running()) {
+            program.reset();
+            program = StartBrisvane(*appData, scenario, arguments);
+        }
+        return *program;
+    }
+    // Closes the login window and waits for the program to end with 0.
+    static void CloseProgram()
+    {
+        ASSERT_TRUE(program);
+        const HWND login = WaitForLoginBack(*program);
+        ASSERT_NE(login, nullptr);
+        PostMessageW(login, WM_CLOSE, 0, 0);
+        EXPECT_EQ(program->WaitForExit(kWaitMs), 0u);
+        program.reset();
+        if (Enabled(kCompanionWindows)) {
+            EXPECT_TRUE(AnswerOverlayWarning(kWaitMs));
+        }
+    }
+    std::string Log() const { return appData ? ReadAll(FindLogFile(*appData)) : std::string(); }
+
+public:
+    // The steps, in the order a user walks them.
+    void Step1_TheLoginWindowAppearsAndTakesANumberAndAName();
+    void Step2_JoiningEntersTheSimulatedMeeting();
+    void Step2_TheCompanionWindowsAndTheOverlayProgramComeWithTheMeeting();
+    void Step3_ThePageAndAShareDriveTheOverlay();
+    void Step4_TheMeetingEndsAndAJoinLinkJoinsByItself();
+    void Step5_APhoneSignInShowsTheLessonsAndACardJoins();
+    void Step6_AnAnnouncedUpdateIsDownloadedVerifiedAndStarted();
+    void Step7_ACrashIsReportedAtTheNextStart();
+
+    static std::unique_ptr<Fakes> fakes;
+    static bool started;
+    static std::unique_ptr<TempFolder> appData;
+    static std::unique_ptr<Program> program;
+    static HWND meeting;
+};
+
+std::unique_ptr<Fakes> TheRoad::fakes;
+bool TheRoad::started = false;
+std::unique_ptr<TempFolder> TheRoad::appData;
+std::unique_ptr<Program> TheRoad::program;
+HWND TheRoad::meeting = nullptr;
+
+// 1. Start: the login window appears; the user types a meeting number and a name.
+void TheRoad::Step1_TheLoginWindowAppearsAndTakesANumberAndAName()
+{
+    Program& brisvane = Running(Enabled(kOverlayOnShare) ? "share=3@self" : "");
+    ASSERT_TRUE(brisvane.Started());
+    const HWND login = brisvane.WaitForLoginWindow(kWaitMs);
+    ASSERT_NE(login, nullptr) << Log();
+    // The key reply has come (the SDK starts with it) before the form is used.
+    EXPECT_TRUE(fakes->backend.WaitForRequests("api/program/getZoomKey", 1, kWaitMs)) << RequestSummary(fakes->backend);
+    EXPECT_TRUE(fakes->backend.WaitForRequests("appupdate", 1, kWaitMs)) << RequestSummary(fakes->backend);
+    RECT rc = {};
+    GetWindowRect(login, &rc);
+    EXPECT_GE(rc.left, 0);
+    EXPECT_GE(rc.top, 0);
+    EXPECT_LE(rc.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_LE(rc.bottom, GetSystemMetrics(SM_CYSCREEN));
+
+    LoginLayout layout;
+    ASSERT_TRUE(WaitFor([&] {
+        layout = ReadLoginLayout(login);
+        return layout.Found(2, 1);
+    }, kWaitMs)) << layout.editTops.size() << " edits, " << layout.buttonTops.size() << " buttons on the screen";
+    SaveScreen("road_1_login");
+    ASSERT_TRUE(TypeInto(brisvane, login, layout.Edit(0), Widen(kMeetingNumber)));
+    ASSERT_TRUE(TypeInto(brisvane, login, layout.Edit(1), kName));
+    SaveScreen("road_1_typed");
+}
+
+// 2. Join: the sign-in reaches the back end, the simulated meeting window appears
+// under the product's title and the login window hides.
+void TheRoad::Step2_JoiningEntersTheSimulatedMeeting()
+{
+    ASSERT_TRUE(program && program->Running()) << "no program from step 1";
+    const HWND login = program->FindWindowOf(nullptr, kLoginTitle);
+    ASSERT_NE(login, nullptr);
+    const LoginLayout layout = ReadLoginLayout(login);
+    ASSERT_TRUE(layout.Found(2, 1));
+    ClickAt(login, layout.Button(layout.buttonTops.size() - 1));
+
+    meeting = WaitForMeeting(*program);
+    ASSERT_NE(meeting, nullptr) << Log();
+    const auto logins = fakes->backend.RequestsTo("api/meeting/login");
+    ASSERT_EQ(logins.size(), 1u) << RequestSummary(fakes->backend);
+    const json body = json::parse(logins[0].body, nullptr, false);
+    ASSERT_TRUE(body.is_object()) << logins[0].body;
+    EXPECT_EQ(body.value("channelNum", std::string()), kMeetingNumber) << body.dump();
+    EXPECT_EQ(body.value("displayName", std::string()), Narrow(kName)) << body.dump();
+    EXPECT_FALSE(IsWindowVisible(login));
+    EXPECT_TRUE(WaitForPainted(meeting));
+    SaveScreen("road_2_meeting");
+}
+
+// 2 (continued). In the meeting: the web panel with the stand-in's page, the detail tab,
+// the welcome banner, and Tallowick started for the meeting.
+void TheRoad::Step2_TheCompanionWindowsAndTheOverlayProgramComeWithTheMeeting()
+{
+    ASSERT_TRUE(program && meeting && IsWindow(meeting)) << "not in the meeting";
+    HWND web = nullptr;
+    EXPECT_TRUE(WaitFor([&] {
+        web = program->FindAnyWindowOf(L"WebWindow");
+        return web && IsWindowVisible(web);
+    }, kWaitMs)) << "no web panel";
+    if (web) {
+        // The page's address is the meeting's page of the fake.
+        EXPECT_TRUE(fakes->backend.WaitForRequests("web/meeting-panel/index.html", 1, kWaitMs));
+        EXPECT_TRUE(IsChild(meeting, web) || GetAncestor(web, GA_ROOTOWNER) == meeting);
+    }
+    EXPECT_TRUE(WaitFor([] { return ProcessRunning(L"Tallowick.exe"); }, kWaitMs)) << "Tallowick did not start";
+    // The detail tab beside the web panel.
+    HWND detail = nullptr;
+    EXPECT_TRUE(WaitFor([&] {
+        detail = program->FindAnyWindowOf(L"meeting_detail");
+        return detail && IsWindowVisible(detail);
+    }, kWaitMs)) << "no detail tab";
+    SaveScreen("road_2_companion");
+}
+
+// 3. The page's bridge commands (a hint, the speaker time); a share starts: the overlay
+// shows beside the control bar and counts down; a reset over its pipe shows.
+void TheRoad::Step3_ThePageAndAShareDriveTheOverlay()
+{
+    ASSERT_TRUE(program && meeting && IsWindow(meeting)) << "not in the meeting";
+    HWND hint = nullptr;
+    EXPECT_TRUE(WaitFor([&] {
+        hint = program->FindWindowOf(nullptr, L"hint");
+        return hint && IsWindowVisible(hint);
+    }, kWaitMs)) << "the page's hint";
+
+    // The scenario's share: the control bar shows, the overlay beside it.
+    HWND bar = nullptr;
+    HWND overlay = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        bar = program->FindWindowOf(kControlBarClass);
+        overlay = OverlayWindow();
+        return bar && IsWindowVisible(bar) && overlay && IsWindowVisible(overlay);
+    }, kWaitMs)) << "no overlay beside the share's control bar";
+    RECT barRect = {}, overlayRect = {};
+    GetWindowRect(bar, &barRect);
+    GetWindowRect(overlay, &overlayRect);
+    EXPECT_TRUE(overlayRect.right <= barRect.left + 2 || overlayRect.left >= barRect.right - 2 ||
+                overlayRect.bottom <= barRect.top + 2 || overlayRect.top >= barRect.bottom - 2)
+        << "overlay over the control bar";
+    const auto capture = [&] {
+        RECT rc = {};
+        GetWindowRect(overlay, &rc);
+        return UiTest::CaptureScreen(rc);
+    };
+    const auto same = [](const UiTest::Pixels& a, const UiTest::Pixels& b) {
+        if (a.Width() != b.Width() || a.Height() != b.Height())
+            return false;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x)
+                if (a.At(x, y) != b.At(x, y))
+                    return false;
+        return true;
+    };
+    // Counting down: the digits change by themselves.
+    const UiTest::Pixels first = capture();
+    EXPECT_TRUE(WaitFor([&] { return !same(first, capture()); }, kWaitMs)) << "the overlay does not count";
+    SaveScreen("road_3_overlay");
+
+    // A reset over the pipe (as the program sends one): the digits show it.
+    const UiTest::Pixels before = capture();
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    WaitFor([&] {
+        pipe = CreateFileW(L"\\\\.\\Pipe\\client", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        return pipe != INVALID_HANDLE_VALUE;
+    }, kWaitMs);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << "the overlay's pipe";
+    const char reset[] = "1800";
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(pipe, reset, sizeof(reset) - 1, &written, nullptr));
+    CloseHandle(pipe);
+    EXPECT_TRUE(WaitFor([&] { return !same(before, capture()); }, kWaitMs));
+    SaveScreen("road_3_reset");
+}
+
+// 4. The meeting ends: the login window comes back (the overlay hides), history is
+// stored; a second start with a join link joins by itself once the SDK is ready, and
+// the remembered password is stored protected.
+void TheRoad::Step4_TheMeetingEndsAndAJoinLinkJoinsByItself()
+{
+    ASSERT_TRUE(program && meeting && IsWindow(meeting)) << "not in the meeting";
+    PostMessageW(meeting, WM_CLOSE, 0, 0);  // the user leaves the simulated meeting
+    HWND login = WaitForLoginBack(*program);
+    ASSERT_NE(login, nullptr) << Log();
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(meeting); }, kWaitMs)) << "the meeting window stays";
+    meeting = nullptr;
+    if (Enabled(kOverlayOnShare)) {
+        EXPECT_TRUE(WaitFor([] {
+            const HWND overlay = OverlayWindow();
+            return !overlay || !IsWindowVisible(overlay);
+        }, kWaitMs)) << "the overlay still shows";
+    }
+    // Usable again: drawn with its form.
+    EXPECT_TRUE(WaitFor([&] { return ReadLoginLayout(login).Found(2, 1); }, kWaitMs)) << "the login form is not drawn";
+    SaveScreen("road_4_login_back");
+    json config = Settings(*appData);
+    ASSERT_TRUE(config.is_object());
+    EXPECT_NE(config.value("history", json()).dump().find(kMeetingNumber), std::string::npos) << config.dump();
+    CloseProgram();
+    if (HasFatalFailure())
+        return;
+
+    // A join link on the command line: no typing, the road runs by itself.
+    const std::wstring link =
+        L"velmora://num=" + Widen(kMeetingNumber) + L"&name=Ada&psw=" + Widen(kPassword) + L"/";
+    fakes->backend.ClearRequests();
+    Program& linked = Running(std::string(), link);
+    meeting = WaitForMeeting(linked);
+    ASSERT_NE(meeting, nullptr) << Log();
+    EXPECT_EQ(fakes->backend.RequestsTo("api/meeting/login").size(), 1u) << RequestSummary(fakes->backend);
+    EXPECT_TRUE(WaitForPainted(meeting));
+    SaveScreen("road_4_link_meeting");
+    config = Settings(*appData);
+    ASSERT_TRUE(config.is_object());
+    const std::string stored = config.value("history2", json::object()).value(kMeetingNumber, std::string());
+    ASSERT_EQ(stored.compare(0, 6, "dpapi:"), 0) << config.dump();
+    EXPECT_EQ(config.dump().find(kPassword), std::string::npos) << "the password stored in plain";
+    std::string plain;
+    EXPECT_TRUE(Utility::unprotectForUser(stored.substr(6), &plain));
+    EXPECT_EQ(plain, kPassword);
+
+    PostMessageW(meeting, WM_CLOSE, 0, 0);
+    ASSERT_NE(WaitForLoginBack(linked), nullptr) << Log();
+    meeting = nullptr;
+}
+
+// 5. Sign in by phone: the code, the lesson window with its cards, a card's join, leaving
+// the meeting, logging out.
+void TheRoad::Step5_APhoneSignInShowsTheLessonsAndACardJoins()
+{
+    Program& brisvane = Running();
+    HWND login = WaitForLoginBack(brisvane);
+    ASSERT_NE(login, nullptr);
+    RECT client = {};
+    GetClientRect(login, &client);
+    const double scale = client.right / 650.0;
+    const auto at = [&](int x, int y) {
+        return POINT{static_cast<LONG>(x * scale), static_cast<LONG>(y * scale)};
+    };
+    ClickAt(login, at(463, 198));  // the page switch's phone option
+    LoginLayout layout;
+    ASSERT_TRUE(WaitFor([&] {
+        layout = ReadLoginLayout(login, 420, 520);
+        return layout.Found(2, 2);
+    }, kWaitMs)) << "no phone page";
+    ASSERT_TRUE(TypeInto(brisvane, login, layout.Edit(0), Widen(fake_backend::kPhoneNumber)));
+    const LoginLayout phone = ReadLoginLayout(login, 420, 520);
+    ClickAt(login, POINT{static_cast<LONG>(525 * scale), phone.buttonTops[0] + static_cast<LONG>(30 * scale)});
+    ASSERT_TRUE(fakes->backend.WaitForRequests("api/sms/sendCode", 1, kWaitMs)) << RequestSummary(fakes->backend);
+    ASSERT_TRUE(TypeInto(brisvane, login, phone.Edit(1), Widen(fake_backend::kPhoneCode)));
+    ClickAt(login, phone.Button(1));
+    ASSERT_TRUE(fakes->backend.WaitForRequests("api/meeting/mobileLogin", 1, kWaitMs));
+
+    HWND lessons = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        lessons = brisvane.FindWindowOf(kPhoneWindowClass);
+        return lessons && IsWindowVisible(lessons);
+    }, kWaitMs)) << Log();
+    SaveScreen("road_5_lessons");
+    GetClientRect(lessons, &client);
+    const double lessonScale = client.right / 1120.0;
+    const auto in = [&](int x, int y) {
+        return POINT{static_cast<LONG>(x * lessonScale), static_cast<LONG>(y * lessonScale)};
+    };
+    ClickAt(lessons, in(300, 330));  // the first period card
+    ClickAt(lessons, in(829, 134));  // join
+    meeting = WaitForMeeting(brisvane);
+    ASSERT_NE(meeting, nullptr) << Log();
+    PostMessageW(meeting, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(lessons) != FALSE; }, kWaitMs));
+    meeting = nullptr;
+    ClickAt(lessons, in(1000, 46));  // log out
+    ASSERT_NE(WaitForLoginBack(brisvane), nullptr);
+}
+
+// 6. An update is announced: the update window downloads with progress, the signed
+// installer is verified and started, the client closes.
+void TheRoad::Step6_AnAnnouncedUpdateIsDownloadedVerifiedAndStarted()
+{
+    if (program)
+        CloseProgram();
+    wchar_t installer[MAX_PATH] = {};
+    wchar_t marker[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"BRISVANE_ROAD_INSTALLER", installer, MAX_PATH) ||
+        !GetEnvironmentVariableW(L"BRISVANE_ROAD_INSTALLER_MARKER", marker, MAX_PATH))
+    {
+        ADD_FAILURE() << "no signed test installer named (BRISVANE_ROAD_INSTALLER, BRISVANE_ROAD_INSTALLER_MARKER)";
+        return;
+    }
+    const std::string name = std::string("Brisvane_") + fake_backend::kOfferedVersion + "_setup.exe";
+    fakes->backend.AddFile(name, ReadAll(installer));
+    json update = fakes->backend.UpdateReply();
+    update["data"]["app"]["updatetype"] = 3;  // forced: downloads at once
+    fakes->backend.SetScenario("appupdate", fake_backend::Scenario::Json(update));
+    fake_backend::Scenario slow;
+    slow.chunkDelayMs = 20;  // progress has time to show
+    fakes->backend.SetScenario("downloads/" + name, slow);
+
+    Program& brisvane = Running();
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        window = brisvane.FindWindowOf(L"update");
+        return window && IsWindowVisible(window);
+    }, kWaitMs)) << Log();
+    SaveScreen("road_6_update");
+    // The system question box once the package is complete: install now.
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        box = brisvane.FindWindowOf(L"#32770");
+        return (box && IsWindowVisible(box)) || !brisvane.Running();
+    }, kWaitMs)) << Log();
+    if (box)
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(brisvane.WaitForExit(kWaitMs), 0u);
+    EXPECT_TRUE(WaitFor([&] { return Exists(marker); }, kWaitMs)) << "the installer did not run";
+    program.reset();
+    fakes->backend.SetScenario("appupdate", fake_backend::Scenario::Json(json{
+        {"code", 0}, {"msg", "success"}, {"data", {{"app", {{"version", Utility::kVersion}}}}}}));
+}
+
+// 7. A crash, and the next start: the crashed run's log and dump reach the object store,
+// then the crash record reaches the back end.
+void TheRoad::Step7_ACrashIsReportedAtTheNextStart()
+{
+    if (program)
+        CloseProgram();
+    {
+        Program& crashing = Running();
+        ASSERT_TRUE(crashing.Crash());
+        // The program writes its dump and lets the fault go on to the system. Wine's
+        // debugger then ends the process, or (on some machines) keeps it without a window:
+        // the test ends it once the dump is complete, as the system would.
+        const std::wstring dumps = DataDir(*appData) + L"\\CrashReporter";
+        const auto dumpWritten = [&] {
+            for (const std::wstring& name : ListNames(dumps))
+                if (ReadAll(dumps + L"\\" + name).compare(0, 4, "MDMP") == 0)
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(WaitFor([&] { return dumpWritten() || !crashing.Running(); }, 60000)) << [&] {
+            std::string found = "no dump written; in the dump folder:";
+            for (const std::wstring& name : ListNames(dumps))
+                found += " " + Narrow(name) + " (" + std::to_string(ReadAll(dumps + L"\\" + name).size()) + " bytes)";
+            return found;
+        }();
+        const DWORD code = crashing.WaitForExit(kWaitMs);
+        if (code == STILL_ACTIVE)
+            std::printf("the faulted program stayed with Wine's debugger; ended by the test\n");
+        else
+            EXPECT_EQ(code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+        EXPECT_TRUE(dumpWritten());
+        program.reset();
+    }
+    const time_t crashedAt = time(nullptr);
+    ASSERT_TRUE(Exists(DataDir(*appData) + L"\\log\\CrashInfo.json"));
+    fakes->backend.ClearRequests();
+    // The next run's log is named by the second: it must not take the crashed run's name.
+    WaitFor([&] { return time(nullptr) > crashedAt; }, 5000);
+    Program& next = Running();
+    ASSERT_TRUE(fakes->backend.WaitForRequests("api/log/saveCrashInfo", 1, 60000)) << RequestSummary(fakes->backend);
+    const auto objects = fakes->store.objects();
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_NE(objects[0].key.find("/logs/"), std::string::npos) << objects[0].key;
+    EXPECT_NE(objects[1].key.find("/logs/dump/"), std::string::npos) << objects[1].key;
+    EXPECT_EQ(objects[1].body.substr(0, 4), "MDMP");
+    const json record = json::parse(fakes->backend.RequestsTo("api/log/saveCrashInfo")[0].body, nullptr, false);
+    ASSERT_TRUE(record.is_object());
+    EXPECT_EQ(record.value("dumpPath", std::string()), fakes->store.endpoint() + "/velmoradev/" + objects[1].key);
+    EXPECT_EQ(record.value("url", std::string()), fakes->store.endpoint() + "/velmoradev/" + objects[0].key);
+    for (const auto& request : fakes->store.requests())
+        EXPECT_TRUE(request.signatureValid) << request.key;
+    const HWND login = next.WaitForLoginWindow(kWaitMs);
+    ASSERT_NE(login, nullptr);
+    EXPECT_TRUE(WaitForPainted(login));
+    SaveScreen("road_7_next_start");
+    CloseProgram();
+}
+
+struct RoadStep {
+    const char* name;
+    void (TheRoad::*run)();
+    const Feature* needs;  // null: main has everything the step walks through
+};
+
+// The road in one go (each step needs the state the earlier ones left); steps whose
+// windows are not merged yet are left out and named below.
+TEST_F(TheRoad, EveryMergedStepInOrder)
+{
+    const RoadStep steps[] = {
+        {"Step1_TheLoginWindowAppearsAndTakesANumberAndAName", &TheRoad::Step1_TheLoginWindowAppearsAndTakesANumberAndAName, nullptr},
+        {"Step2_JoiningEntersTheSimulatedMeeting", &TheRoad::Step2_JoiningEntersTheSimulatedMeeting, nullptr},
+        {"Step2_TheCompanionWindowsAndTheOverlayProgramComeWithTheMeeting", &TheRoad::Step2_TheCompanionWindowsAndTheOverlayProgramComeWithTheMeeting, &kCompanionWindows},
+        {"Step3_ThePageAndAShareDriveTheOverlay", &TheRoad::Step3_ThePageAndAShareDriveTheOverlay, &kOverlayOnShare},
+        {"Step4_TheMeetingEndsAndAJoinLinkJoinsByItself", &TheRoad::Step4_TheMeetingEndsAndAJoinLinkJoinsByItself, nullptr},
+        {"Step5_APhoneSignInShowsTheLessonsAndACardJoins", &TheRoad::Step5_APhoneSignInShowsTheLessonsAndACardJoins, &kPhonePage},
+        {"Step6_AnAnnouncedUpdateIsDownloadedVerifiedAndStarted", &TheRoad::Step6_AnAnnouncedUpdateIsDownloadedVerifiedAndStarted, &kUpdateWindow},
+        {"Step7_ACrashIsReportedAtTheNextStart", &TheRoad::Step7_ACrashIsReportedAtTheNextStart, &kCrashDump},
+    };
+    for (const RoadStep& step : steps) {
+        if (step.needs && !Enabled(*step.needs)) {
+            std::printf("[ left out ] %s: waits for %s\n", step.name, step.needs->why);
+            continue;
+        }
+        SCOPED_TRACE(step.name);
+        const double start = GetTickCount64();
+        (this->*step.run)();
+        std::printf("[ walked   ] %s (%.0f ms)\n", step.name, GetTickCount64() - start);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// The steps left out of the road until their windows are merged, listed as skipped.
+#define ROAD_WAITING_STEP(test, feature) \
+    TEST(TheRoadWaits, test)             \
+    {                                    \
+        ROAD_REQUIRE(feature);           \
+        SUCCEED() << "walked in TheRoad.EveryMergedStepInOrder"; \
+    }
+ROAD_WAITING_STEP(Step2_CompanionWindowsAndOverlayProgram, kCompanionWindows)
+ROAD_WAITING_STEP(Step3_PageCommandsAndOverlayOnAShare, kOverlayOnShare)
+ROAD_WAITING_STEP(Step5_PhoneSignInAndLessonCards, kPhonePage)
+ROAD_WAITING_STEP(Step6_UpdateWindowAndInstaller, kUpdateWindow)
+ROAD_WAITING_STEP(Step7_CrashDumpAndReportAtTheNextStart, kCrashDump)
+
+}  // namespace
