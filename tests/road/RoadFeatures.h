@@ -1,7 +1,6 @@
 #pragma once
-// Steps of the road that walk through windows still being finished on other branches.
-// Each is switched on here when its work is merged; until then the road skips it and
-// says why. BRISVANE_ROAD_ALL=1 in the environment runs every step regardless (to try
+// Steps of the road, each switched on here once the road walks it; until then the road
+// skips it and says why. BRISVANE_ROAD_ALL=1 in the environment runs every step regardless (to try
 // a merge).
 #include <windows.h>
 
@@ -14,14 +13,14 @@ struct Feature {
 
 // In the meeting: the companion's web panel (the stand-in page), detail tab and welcome
 // banner, and Tallowick started with the meeting.
-constexpr Feature kCompanionWindows = {false, "the companion window's web panel and small windows (i19-warp, i19-parts)"};
+constexpr Feature kCompanionWindows = {true, "the companion window's web panel and small windows"};
 // The page's bridge commands (a hint, the speaker time), the overlay shown beside the
 // control bar on a share, counting down and reset over its pipe; hidden at the end.
-constexpr Feature kOverlayOnShare = {false, "the companion's page commands and overlay driving (i19-warp, i19-parts)"};
+constexpr Feature kOverlayOnShare = {true, "the companion's page commands and overlay driving"};
 // The login window's page switch to the phone sign-in, the lesson window's card join.
-constexpr Feature kPhonePage = {false, "the login window's phone page switch (i16-panels)"};
+constexpr Feature kPhonePage = {false, "a walk to the phone page through the settings panel's login-type option (the road still looks for the page switch that the settings hide)"};
 // The update window, its download with progress, the signed installer verified and started.
-constexpr Feature kUpdateWindow = {false, "the update window and installer check (i16-update)"};
+constexpr Feature kUpdateWindow = {false, "the signed installer fixture handed to the road (BRISVANE_ROAD_INSTALLER)"};
 
 // A crash: the dump is written and the process ends, and the next start reports it.
 // Here the program's in-process MiniDumpWriteDump never returns under Wine (an empty
