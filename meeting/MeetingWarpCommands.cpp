@@ -204,7 +204,7 @@ void MeetingWarp::setLocalStorage()
     MeetingApp* app = MeetingApp::GetInstance();
     LoginInfo* login = app->GetLoginInfo();
     IRoomService* room = GetRoomService(CKernel::instance());
-    const std::string speaker = room ? room->getAgendaInfo().selectedSpeakerId : std::string();
+    const std::string speaker = room ? room->agendaSnapshot().selectedSpeakerId : std::string();
     CallPage("setLocalStorage",
              LocalStorageObject(login ? login->displayName : std::string(), m_countdown.SpeakerTime(), speaker));
 }

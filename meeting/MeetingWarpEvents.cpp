@@ -287,7 +287,7 @@ bool MeetingWarp::OnGetAgendaResult(void* param)
 {
     LOG_INFO(L"");
     IRoomService* room = Room();
-    const bool selector = room && room->getAgendaInfo().selectorEnabled;
+    const bool selector = room && room->agendaSnapshot().selectorEnabled;
     if (selector && !param) {
         if (m_bAgendaOpen) {
             LOG_INFO("the agenda window is open already");

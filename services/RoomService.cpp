@@ -46,12 +46,20 @@ void RoomService::reset()
         m_loginResult.reset();
     }
     m_roomSettings.reset();
+    std::lock_guard<std::mutex> lock(m_agendaMutex);
     m_agendaInfo.reset();
 }
 
 void RoomService::setSelectedSpeakerId(std::string id)
 {
+    std::lock_guard<std::mutex> lock(m_agendaMutex);
     m_agendaInfo.selectedSpeakerId = id;
+}
+
+AgendaInfo RoomService::agendaSnapshot()
+{
+    std::lock_guard<std::mutex> lock(m_agendaMutex);
+    return m_agendaInfo;
 }
 
 // --------------------------------------------------------------------------------------
@@ -152,6 +160,7 @@ void RoomService::applySignIn(const SignInReply& signIn)
     m_loginResult.channelNum = signIn.channelNum;
     m_loginResult.displayName = signIn.displayName;
     m_roomSettings = signIn.settings;
+    std::lock_guard<std::mutex> lock(m_agendaMutex);
     m_agendaInfo.selectorEnabled = signIn.agendaSelector;
     m_agendaInfo.channelNum = signIn.channelNum;
 }

@@ -47,6 +47,9 @@ public:
     virtual LoginResult& getLoginResult() = 0;
     virtual RoomSettings& getRoomSettings() = 0;
     virtual AgendaInfo& getAgendaInfo() = 0;
+    // A whole copy of the agenda record, never one half-written by a reply that arrives
+    // meanwhile on a worker (windows read the agenda through this).
+    virtual AgendaInfo agendaSnapshot() { return getAgendaInfo(); }
     virtual void login(const LoginInfo& info) = 0;
     virtual void getAgendaSelectorInfo() = 0;
     virtual void downloadBackground(std::string url, std::string method) = 0;
@@ -70,6 +73,7 @@ public:
     LoginResult& getLoginResult() override { return m_loginResult; }
     RoomSettings& getRoomSettings() override { return m_roomSettings; }
     AgendaInfo& getAgendaInfo() override { return m_agendaInfo; }
+    AgendaInfo agendaSnapshot() override;
     void login(const LoginInfo& info) override;
     void getAgendaSelectorInfo() override;
     void downloadBackground(std::string url, std::string method) override;
@@ -109,6 +113,7 @@ private:
     std::mutex m_switchesMutex;  // the key reply's switches in m_loginResult
     LoginResult m_loginResult;
     RoomSettings m_roomSettings;
+    std::mutex m_agendaMutex;  // m_agendaInfo: written by the agenda reply's worker
     AgendaInfo m_agendaInfo;
 };
 

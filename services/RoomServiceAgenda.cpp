@@ -107,9 +107,13 @@ std::string RoomService::BackgroundFileName(const std::string& url)
 
 void RoomService::getAgendaSelectorInfo()
 {
-    m_agendaInfo.clearSelection();
-    std::string path =
-        AgendaSelectorPath(m_agendaInfo.channelNum, m_loginResult.displayName, m_loginResult.zoomId);
+    std::string channelNum;
+    {
+        std::lock_guard<std::mutex> lock(m_agendaMutex);
+        m_agendaInfo.clearSelection();
+        channelNum = m_agendaInfo.channelNum;
+    }
+    std::string path = AgendaSelectorPath(channelNum, m_loginResult.displayName, m_loginResult.zoomId);
     IClient* client = GetClientService(m_kernel);
     if (!client) {
         LOG_ERROR(L"no client service");
@@ -132,7 +136,10 @@ void RoomService::onAgendaReply(const json& reply)
     if (json_read::Int(reply, "code", 0) != 0)
         return;
     AgendaSelectorReply read = ReadAgendaSelectorReply(json_read::DataObject(reply), time(nullptr));
-    ApplyAgendaSelectorReply(std::move(read), &m_agendaInfo);
+    {
+        std::lock_guard<std::mutex> lock(m_agendaMutex);
+        ApplyAgendaSelectorReply(std::move(read), &m_agendaInfo);
+    }
     agendaResultEvent.Fire(nullptr);
 }
 

@@ -90,7 +90,7 @@ void AgendaUI::InitWindow()
 
     AgendaInfo info;
     if (IRoomService* room = GetRoomService(CKernel::instance()))
-        info = room->getAgendaInfo();
+        info = room->agendaSnapshot();
 
     btnNext->SetEnabled(false);
     for (const auto& day : info.dates)

@@ -8,6 +8,7 @@
 #include "services/Client.h"
 #include "stand_ins/meeting_sdk/StandInControl.h"
 #include "tests/ui_harness/ModalScript.h"
+#include "tests/ui_harness/TempFolder.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
 #include "ui_framework/core/CControlUI.h"
@@ -98,6 +99,7 @@ void BoxWatcher::Poll()
 
 void LoginMeetingFixture::SetUpTestSuite()
 {
+    UiTest::UsePrivateAppData();
     if (!room) {
         room = new RecordingRoom;
         LoginTest::RegisterLoginServices(room);

@@ -2,6 +2,7 @@
 
 #include "app/CKernel.h"
 #include "services/Client.h"
+#include "tests/ui_harness/TempFolder.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
 #include "ui_framework/core/CControlUI.h"
@@ -82,6 +83,7 @@ void CloseLoginWindow(HWND hwnd)
 
 void LoginFixture::SetUpTestSuite()
 {
+    UiTest::UsePrivateAppData();
     if (!room) {
         room = new FakeRoomService;
         phone = new FakePhoneService;

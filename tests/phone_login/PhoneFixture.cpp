@@ -7,6 +7,7 @@
 #include "services/PhoneService.h"
 #include "services/RoomService.h"
 #include "tests/ui_harness/ModalScript.h"
+#include "tests/ui_harness/TempFolder.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
 #include "ui_framework/core/CControlUI.h"
@@ -104,6 +105,7 @@ bool EventCounter::OnFire(void*)
 
 void PhoneFixture::SetUpTestSuite()
 {
+    UiTest::UsePrivateAppData();
     if (fake)
         return;
     fake = new fake_backend::FakeBackend;

@@ -135,7 +135,9 @@ TEST(CrashUpload, ALeftoverCrashIsUploadedAndReportedAtTheNextStart)
     ASSERT_TRUE(settings.is_object());
     settings["StoreEndpoint"] = storeEndpoint;
     settings["BackendTestHost"] = backendHost;
-    settings["UpdateTestHost"] = backendHost;
+    // No update server answers: the start-up check fails quietly, and no update offer
+    // stands in the way of closing the program at the end.
+    settings["UpdateTestHost"] = "127.0.0.1:9";
     settings["debug"] = 1;
     settings["test"] = 1;
     WriteJson(data + L"\\cfg.json", settings);

@@ -54,4 +54,12 @@ std::wstring TempFolder::Write(const std::wstring& name, const std::vector<unsig
     return Write(name, std::string(bytes.begin(), bytes.end()));
 }
 
+const std::wstring& UsePrivateAppData()
+{
+    static const TempFolder folder;
+    static const bool set = ::SetEnvironmentVariableW(L"AppData", folder.Path().c_str()) != FALSE;
+    (void)set;
+    return folder.Path();
+}
+
 }  // namespace UiTest

@@ -24,4 +24,10 @@ private:
     std::wstring m_path;
 };
 
+// Points this process's settings, logs and crash records (%AppData%) at a private folder
+// for the rest of the process, so that test processes running side by side in one Wine
+// prefix never read what another one stored (a sign-in token, say). Call it before the
+// first setting is read; later calls return the same folder.
+const std::wstring& UsePrivateAppData();
+
 }  // namespace UiTest
