@@ -50,7 +50,6 @@ void MeetingWelcomeUI::Notify(tagTNotifyUI& msg)
     if (msg.sType != L"windowinit")
         return;
     ScaleControls();
-    const float s = GetScale() > 0.0f ? GetScale() : 1.0f;
     m_manager.SetWindowOpacity(200);
 
     // The whole text on one line in the label's own font (the font the banner draws it
@@ -63,7 +62,9 @@ void MeetingWelcomeUI::Notify(tagTNotifyUI& msg)
     ::SelectObject(dc, old);
     ::ReleaseDC(m_hWnd, dc);
     const int padding = m_labWord ? m_labWord->GetTextPadding().left : 0;
-    const int width = static_cast<int>(static_cast<float>(size.cx + 2 * padding) * s);
+    // The font and the padding are scaled already (ScaleControls): the width is not
+    // scaled again.
+    const int width = static_cast<int>(size.cx + 2 * padding);
 
     if (m_labWord)
         m_labWord->SetFixedWidth(width);

@@ -170,6 +170,11 @@ TEST(WelcomePlacement, CentredAcrossAndBelowTheTop)
 
 TEST_F(MeetingWindows, WelcomeBannerFitsItsTextAndCloses)
 {
+    // Under the screen's own scale (0.75 under Wine at 96 DPI), not the 1.0 of a pinned test.
+    BaseWindow::SetScreenScaleForTesting(0.75f);
+    struct Unpin {
+        ~Unpin() { BaseWindow::SetScreenScaleForTesting(0.0f); }
+    } unpin;
     OwnerWindow owner(100, 100, 1000, 600);
     auto* welcome = new MeetingWelcomeUI(RECT{100, 100, 1100, 700}, Utility::translateKey(L"%[welcome to velmorameeting]"));
     ASSERT_TRUE(welcome->CreateNativeWindow(owner.Hwnd(), L"", kPopupStyle, WS_EX_WINDOWEDGE));
@@ -179,6 +184,20 @@ TEST_F(MeetingWindows, WelcomeBannerFitsItsTextAndCloses)
     const int width = rc.right - rc.left;
     EXPECT_EQ(welcome->GetWordLabel()->GetFixedWidth(), width);
     EXPECT_GT(width, 2 * 78);
+    // The whole text fits in the font it is drawn with, whatever the window's scale (the
+    // scaled font and padding must not be scaled a second time).
+    {
+        SkinUI::CLabelUI* label = welcome->GetWordLabel();
+        const std::wstring text = label->GetText().GetData();
+        HDC dc = ::GetDC(welcome->GetWindowHandle());
+        HGDIOBJ old = ::SelectObject(dc, welcome->GetManager().GetFontHandle(label->GetFont()));
+        SIZE size = {};
+        ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(welcome->GetWindowHandle(), dc);
+        const RECT padding = label->GetTextPadding();
+        EXPECT_GE(width, size.cx + padding.left + padding.right) << "scale " << welcome->GetScale();
+    }
     EXPECT_EQ(rc.left, 100 + (1000 - width) / 2);
     EXPECT_EQ(rc.top, 260);
     EXPECT_EQ(std::wstring(welcome->GetWordLabel()->GetText().GetData()), L"Welcome to Velmora Meeting");
