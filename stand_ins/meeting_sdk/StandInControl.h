@@ -110,3 +110,21 @@ STANDIN_API int StandIn_LiveRenderers();
 STANDIN_API bool StandIn_AudioSubscribed();
 STANDIN_API unsigned int StandIn_RendererUser();  // user of the newest renderer's subscription
 }
+
+#include <string>
+#include <vector>
+
+// The call log's lines that start with `prefix`, in the order the calls were made.
+inline std::vector<std::string> StandIn_CallsStartingWith(const std::string& prefix)
+{
+    std::string log(static_cast<size_t>(StandIn_CallLog(nullptr, 0)) + 1, '\0');
+    StandIn_CallLog(&log[0], static_cast<int>(log.size()));
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = log.substr(start, end - start);
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}

@@ -189,16 +189,7 @@ void LoginMeetingFixture::Close()
 
 std::vector<std::string> LoginMeetingFixture::CallsOf(const std::string& prefix)
 {
-    std::string log(static_cast<size_t>(StandIn_CallLog(nullptr, 0)) + 1, '\0');
-    StandIn_CallLog(&log[0], static_cast<int>(log.size()));
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string line = log.substr(start, end - start);
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            lines.push_back(line);
-    }
-    return lines;
+    return StandIn_CallsStartingWith(prefix);
 }
 
 }  // namespace LoginMeetingTest
