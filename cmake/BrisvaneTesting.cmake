@@ -1,10 +1,12 @@
-# brisvane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [SERIAL] [RESOURCE_LOCK ...])
+# brisvane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [SERIAL] [RESOURCE_LOCK ...]
+#                   [PROPERTIES <name> <value> ...])
 # One GoogleTest executable per area, run under Wine through the toolchain's emulator.
 # Tests are discovered when CTest runs (Wine is only there at test time).
 # SERIAL: the executable's tests never run beside any other test (single-instance
-# mutex, the overlay pipe, the Xvfb screen); RESOURCE_LOCK: named shared resources.
+# mutex, the overlay pipe, the Xvfb screen); RESOURCE_LOCK: named shared resources;
+# PROPERTIES: further test properties of every test (ENVIRONMENT, FIXTURES_REQUIRED...).
 function(brisvane_add_test name)
-  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
   set(props TIMEOUT 240)
@@ -17,6 +19,7 @@ function(brisvane_add_test name)
   if(T_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
   endif()
+  list(APPEND props ${T_PROPERTIES})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>
     PROPERTIES ${props})

@@ -32,10 +32,15 @@ brisvane_make_prefix
 if [ -n "$headless" ]; then
   # The road test walks the program through its windows against fakes of its own and
   # leaves a picture of every step in the demo folder.
-  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target road_tests
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target road_tests update_fake_installer
   shots="${SCREENSHOTS:-$builds/road}"
   rm -rf "$shots" && mkdir -p "$shots/pictures"
+  # The update step installs the update tests' signed fake installer (made as their set-up does).
+  installers="$build/tests/update_window/installers"
+  bash "$root/tests/update_window/make_signed_packages.sh" "$build/tests/update_window/update_fake_installer.exe" \
+    "$installers" >/dev/null
   status=0
+  BRISVANE_ROAD_INSTALLER="$installers/signed.exe" \
   BRISVANE_ROAD_DEMO="Z:$(echo "$shots/pictures" | tr / '\\')" LC_ALL="${LC_ALL:-zh_CN.UTF-8}" \
     /usr/lib/wine/wine64 "$build/tests/road/road_tests.exe" --gtest_filter='TheRoad.*' || status=$?
   python3 "$root/scripts/pictures.py" "$shots/pictures" "$shots"

@@ -20,7 +20,7 @@ constexpr Feature kOverlayOnShare = {true, "the companion's page commands and ov
 // The login window's page switch to the phone sign-in, the lesson window's card join.
 constexpr Feature kPhonePage = {false, "a walk to the phone page through the settings panel's login-type option (the road still looks for the page switch that the settings hide)"};
 // The update window, its download with progress, the signed installer verified and started.
-constexpr Feature kUpdateWindow = {false, "the signed installer fixture handed to the road (BRISVANE_ROAD_INSTALLER)"};
+constexpr Feature kUpdateWindow = {true, "the signed installer fixture handed to the road (BRISVANE_ROAD_INSTALLER)"};
 
 // A crash: the dump is written and the process ends, and the next start reports it.
 // Here the program's in-process MiniDumpWriteDump never returns under Wine (an empty

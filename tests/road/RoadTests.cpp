@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -65,6 +67,18 @@ bool AnswerOverlayWarning(int ms)
 json Settings(const TempFolder& appData)
 {
     return json::parse(ReadAll(DataDir(appData) + L"\\cfg.json"), nullptr, false);
+}
+
+// The texts of a window's children (another process's static texts and buttons).
+std::vector<std::wstring> ChildTexts(HWND parent)
+{
+    std::vector<std::wstring> texts;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t text[256] = {};
+        GetWindowTextW(child, text, 256);
+        texts.push_back(text);
+    }
+    return texts;
 }
 
 std::string RequestSummary(const fake_backend::FakeBackend& backend)
@@ -392,22 +406,40 @@ void TheRoad::Step6_AnAnnouncedUpdateIsDownloadedVerifiedAndStarted()
 {
     if (program)
         CloseProgram();
-    wchar_t installer[MAX_PATH] = {};
-    wchar_t marker[MAX_PATH] = {};
-    if (!GetEnvironmentVariableW(L"BRISVANE_ROAD_INSTALLER", installer, MAX_PATH) ||
-        !GetEnvironmentVariableW(L"BRISVANE_ROAD_INSTALLER_MARKER", marker, MAX_PATH))
-    {
-        ADD_FAILURE() << "no signed test installer named (BRISVANE_ROAD_INSTALLER, BRISVANE_ROAD_INSTALLER_MARKER)";
+    if (HasFatalFailure())
         return;
-    }
+    // The signed fake installer of the update tests; its signer is pinned in the
+    // settings, as a release pins the operator's (under Wine an untrusted root passes
+    // the signature check, the pin does not).
+    wchar_t named[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(L"BRISVANE_ROAD_INSTALLER", named, MAX_PATH);
+    ASSERT_TRUE(length > 0 && length < MAX_PATH) << "no signed test installer named (BRISVANE_ROAD_INSTALLER)";
+    std::wstring installer = named;
+    if (installer[0] == L'/')
+        installer = L"Z:" + installer;  // a build path of the Linux host, seen through Wine's Z: drive
+    const std::wstring fixtures = installer.substr(0, installer.find_last_of(L"\\/") + 1);
+    const std::string bytes = ReadAll(installer);
+    const std::string thumbprint = ReadAll(fixtures + L"thumbprint.txt");
+    ASSERT_FALSE(bytes.empty()) << Narrow(installer);
+    ASSERT_EQ(thumbprint.size(), 40u) << Narrow(fixtures);
+    json config = Settings(*appData);
+    ASSERT_TRUE(config.is_object());
+    config["UpdateSigner"] = thumbprint;
+    ASSERT_TRUE(WriteAll(DataDir(*appData) + L"\\cfg.json", config.dump()));
+
+    // A forced update: the download starts at once. Slow enough that the bar is seen
+    // filling (eight pieces of the installer, half a second apart).
     const std::string name = std::string("Brisvane_") + fake_backend::kOfferedVersion + "_setup.exe";
-    fakes->backend.AddFile(name, ReadAll(installer));
+    fakes->backend.AddFile(name, bytes);
     json update = fakes->backend.UpdateReply();
-    update["data"]["app"]["updatetype"] = 3;  // forced: downloads at once
+    update["data"]["app"]["updatetype"] = 3;
     fakes->backend.SetScenario("appupdate", fake_backend::Scenario::Json(update));
     fake_backend::Scenario slow;
-    slow.chunkDelayMs = 20;  // progress has time to show
+    slow.chunkDelayMs = 500;
     fakes->backend.SetScenario("downloads/" + name, slow);
+    fakes->backend.ClearRequests();
+    const std::wstring marker = DataDir(*appData) + L"\\Packages\\updater_" + Widen(fake_backend::kOfferedVersion) +
+                                L".exe.ran";
 
     Program& brisvane = Running();
     HWND window = nullptr;
@@ -415,20 +447,128 @@ void TheRoad::Step6_AnAnnouncedUpdateIsDownloadedVerifiedAndStarted()
         window = brisvane.FindWindowOf(L"update");
         return window && IsWindowVisible(window);
     }, kWaitMs)) << Log();
-    SaveScreen("road_6_update");
-    // The system question box once the package is complete: install now.
+    EXPECT_TRUE(fakes->backend.WaitForRequests("appupdate", 1, kWaitMs)) << RequestSummary(fakes->backend);
+    // The login window gives way to the forced update.
+    if (const HWND login = brisvane.FindWindowOf(nullptr, kLoginTitle)) {
+        EXPECT_FALSE(IsWindowVisible(login));
+    }
+
+    // The bar fills: the blue of its filled part along the track's middle row grows
+    // (the design's track is 437 wide at x 41, its middle at y 73 of 510 x 369).
+    const auto filled = [&]() -> int {
+        RECT client = {};
+        if (!IsWindow(window) || !IsWindowVisible(window) || !GetClientRect(window, &client) || client.right <= 0)
+            return -1;
+        const double scale = client.right / 510.0;
+        POINT origin = {0, 0};
+        ClientToScreen(window, &origin);
+        const int y = origin.y + static_cast<int>(73 * scale);
+        const RECT row = {origin.x + static_cast<LONG>(41 * scale), y,
+                          origin.x + static_cast<LONG>(478 * scale), y + 1};
+        const UiTest::Pixels pixels = UiTest::CaptureScreen(row);
+        int count = 0;
+        for (int x = 0; x < pixels.Width(); ++x) {
+            const uint32_t rgb = pixels.At(x, 0);
+            const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+            count += b > 180 && r < 150 && b - r > 80 && g < 200;
+        }
+        return count;
+    };
+    std::vector<int> seen;
+    bool pictured = false;
+    WaitFor([&] {
+        const int now = filled();
+        if (now < 0)
+            return true;  // the window has gone: the download is complete
+        if (seen.empty() || now != seen.back())
+            seen.push_back(now);
+        if (!pictured && now > 0) {
+            SaveScreen("road_6_update");
+            pictured = true;
+        }
+        return seen.size() >= 3 && seen.back() > seen[seen.size() - 2] && seen[seen.size() - 2] > 0;
+    }, kWaitMs);
+    std::string counts;
+    for (int n : seen)
+        counts += std::to_string(n) + " ";
+    EXPECT_TRUE(pictured) << "the bar never showed: " << counts;
+    EXPECT_GE(seen.size(), 3u) << "the bar did not move: " << counts;
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_GT(seen[i], seen[i - 1]) << "the bar went back: " << counts;
+
+    // The package is complete: the system question box, answered "install now".
     HWND box = nullptr;
     ASSERT_TRUE(WaitFor([&] {
         box = brisvane.FindWindowOf(L"#32770");
         return (box && IsWindowVisible(box)) || !brisvane.Running();
     }, kWaitMs)) << Log();
-    if (box)
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-    EXPECT_EQ(brisvane.WaitForExit(kWaitMs), 0u);
-    EXPECT_TRUE(WaitFor([&] { return Exists(marker); }, kWaitMs)) << "the installer did not run";
+    ASSERT_NE(box, nullptr) << "no question before installing; the program ended\n" << Log();
+    // Its question and the buttons renamed for it, in the program's language.
+    std::vector<std::wstring> texts;
+    const auto has = [&](const wchar_t* chinese, const wchar_t* english) {
+        for (const std::wstring& t : texts)
+            if (t == chinese || t == english)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitFor([&] {
+        texts = ChildTexts(box);
+        return has(L"立即安装", L"Install now") && has(L"稍后安装", L"Install later");
+    }, kWaitMs));
+    std::string shown;
+    for (const std::wstring& text : texts)
+        shown += "[" + Narrow(text) + "] ";
+    EXPECT_TRUE(has(L"下载完成，是否立即安装？", L"The download is complete. Install now?")) << shown;
+    EXPECT_TRUE(has(L"立即安装", L"Install now")) << shown;
+    EXPECT_TRUE(has(L"稍后安装", L"Install later")) << shown;
+    // The update window has gone; the login window is back behind the question, disabled
+    // while it is open.
+    HWND login = nullptr;
+    EXPECT_TRUE(WaitFor([&] {
+        login = brisvane.FindWindowOf(nullptr, kLoginTitle);
+        return !IsWindow(window) && login && IsWindowVisible(login);
+    }, kWaitMs)) << "the update window stays or the login window does not come back";
+    EXPECT_FALSE(login && IsWindowEnabled(login));
+    EXPECT_TRUE(login && WaitForPainted(login));
+    // Wine leaves an owned window under its owner when the owner is shown again (Windows
+    // brings it along on top): raised here as the system would.
+    SetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Drawn before the picture: the grey face of the box with its dark text and its
+    // exclamation mark's yellow.
+    const auto questionDrawn = [&] {
+        RECT client = {};
+        GetClientRect(box, &client);
+        POINT origin = {0, 0};
+        ClientToScreen(box, &origin);
+        const RECT face = {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+        const UiTest::Pixels pixels = UiTest::CaptureScreen(face);
+        int grey = 0, dark = 0, yellow = 0;
+        for (int y = 0; y < pixels.Height(); ++y)
+            for (int x = 0; x < pixels.Width(); ++x) {
+                const uint32_t rgb = pixels.At(x, y);
+                const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+                grey += r >= 0xD8 && r <= 0xF8 && g >= 0xD8 && g <= 0xF8 && b >= 0xD8 && b <= 0xF8;
+                dark += r < 0x60 && g < 0x60 && b < 0x60;
+                yellow += r > 0xC0 && g > 0x80 && b < 0x60;
+            }
+        return grey > pixels.Width() * pixels.Height() / 2 && dark > 30 && yellow > 20;
+    };
+    EXPECT_TRUE(WaitFor(questionDrawn, kWaitMs)) << "the question box is not drawn";
+    SaveScreen("road_6_install_question");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+
+    // The installer passed the check and runs; the client has closed by itself.
+    EXPECT_TRUE(WaitFor([&] { return Exists(marker); }, kWaitMs)) << "the installer did not run\n" << Log();
+    EXPECT_EQ(brisvane.WaitForExit(kWaitMs), 0u) << Log();
     program.reset();
+    EXPECT_EQ(fakes->backend.RequestsTo("appupdate").size(), 1u) << RequestSummary(fakes->backend);
+    EXPECT_EQ(fakes->backend.RequestsTo("downloads/" + name).size(), 1u) << RequestSummary(fakes->backend);
+    EXPECT_EQ(ReadAll(DataDir(*appData) + L"\\Packages\\updater_" + Widen(fake_backend::kOfferedVersion) + L".exe"),
+              bytes);
+
+    // The next start is offered nothing again.
     fakes->backend.SetScenario("appupdate", fake_backend::Scenario::Json(json{
-        {"code", 0}, {"msg", "success"}, {"data", {{"app", {{"version", Utility::kVersion}}}}}}));
+        {"code", 0}, {"msg", "success"}, {"data", {{"app", {{"version", Utility::kVersion}, {"updatetype", 0}}}}}}));
 }
 
 // 7. A crash, and the next start: the crashed run's log and dump reach the object store,
@@ -533,7 +673,6 @@ TEST_F(TheRoad, EveryMergedStepInOrder)
 ROAD_WAITING_STEP(Step2_CompanionWindowsAndOverlayProgram, kCompanionWindows)
 ROAD_WAITING_STEP(Step3_PageCommandsAndOverlayOnAShare, kOverlayOnShare)
 ROAD_WAITING_STEP(Step5_PhoneSignInAndLessonCards, kPhonePage)
-ROAD_WAITING_STEP(Step6_UpdateWindowAndInstaller, kUpdateWindow)
 ROAD_WAITING_STEP(Step7_CrashDumpAndReportAtTheNextStart, kCrashDump)
 
 }  // namespace
