@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -438,8 +439,10 @@ void TheRoad::Step6_AnAnnouncedUpdateIsDownloadedVerifiedAndStarted()
     slow.chunkDelayMs = 500;
     fakes->backend.SetScenario("downloads/" + name, slow);
     fakes->backend.ClearRequests();
-    const std::wstring marker = DataDir(*appData) + L"\\Packages\\updater_" + Widen(fake_backend::kOfferedVersion) +
-                                L".exe.ran";
+    // Where the download is stored, and the marker the fake installer leaves beside itself.
+    const std::wstring package =
+        DataDir(*appData) + L"\\Packages\\updater_" + Widen(fake_backend::kOfferedVersion) + L".exe";
+    const std::wstring marker = package + L".ran";
 
     Program& brisvane = Running();
     HWND window = nullptr;
@@ -558,13 +561,21 @@ void TheRoad::Step6_AnAnnouncedUpdateIsDownloadedVerifiedAndStarted()
     PostMessageW(box, WM_COMMAND, IDOK, 0);
 
     // The installer passed the check and runs; the client has closed by itself.
-    EXPECT_TRUE(WaitFor([&] { return Exists(marker); }, kWaitMs)) << "the installer did not run\n" << Log();
+    ASSERT_TRUE(WaitFor([&] { return Exists(marker); }, kWaitMs)) << "the installer did not run\n" << Log();
+    // It was given its own quoted path (its marker holds its command line, UTF-16).
+    std::string line;
+    WaitFor([&] {
+        line = ReadAll(marker);
+        return !line.empty();
+    }, kWaitMs);
+    std::wstring commandLine(reinterpret_cast<const wchar_t*>(line.data()), line.size() / sizeof(wchar_t));
+    std::replace(commandLine.begin(), commandLine.end(), L'/', L'\\');  // the folder is named with either slash
+    EXPECT_EQ(commandLine, L"\"" + package + L"\"") << Narrow(commandLine);
     EXPECT_EQ(brisvane.WaitForExit(kWaitMs), 0u) << Log();
     program.reset();
     EXPECT_EQ(fakes->backend.RequestsTo("appupdate").size(), 1u) << RequestSummary(fakes->backend);
     EXPECT_EQ(fakes->backend.RequestsTo("downloads/" + name).size(), 1u) << RequestSummary(fakes->backend);
-    EXPECT_EQ(ReadAll(DataDir(*appData) + L"\\Packages\\updater_" + Widen(fake_backend::kOfferedVersion) + L".exe"),
-              bytes);
+    EXPECT_TRUE(ReadAll(package) == bytes) << "the stored package is not the one served";
 
     // The next start is offered nothing again.
     fakes->backend.SetScenario("appupdate", fake_backend::Scenario::Json(json{
