@@ -409,9 +409,9 @@ void TheRoad::Step6_AnAnnouncedUpdateIsDownloadedVerifiedAndStarted()
         CloseProgram();
     if (HasFatalFailure())
         return;
-    // The signed fake installer of the update tests; its signer is pinned in the
-    // settings, as a release pins the operator's (under Wine an untrusted root passes
-    // the signature check, the pin does not).
+    // The signed fake installer of the update tests, its signer pinned in the settings
+    // (under Wine the signature check accepts a certificate of an unknown root: only the
+    // pin tells this signer from any other).
     wchar_t named[MAX_PATH] = {};
     const DWORD length = GetEnvironmentVariableW(L"BRISVANE_ROAD_INSTALLER", named, MAX_PATH);
     ASSERT_TRUE(length > 0 && length < MAX_PATH) << "no signed test installer named (BRISVANE_ROAD_INSTALLER)";
