@@ -352,6 +352,7 @@ void TheRoad::Step5_APhoneSignInShowsTheLessonsAndACardJoins()
         return POINT{static_cast<LONG>(x * scale), static_cast<LONG>(y * scale)};
     };
     // The back end offers the phone sign-in: the page options stand above the form.
+    EXPECT_TRUE(WaitFor([&] { return ReadLoginLayout(login).Found(2, 1); }, kWaitMs)) << "the login form is not drawn";
     ClickAt(login, at(463, 198));  // the page switch's phone option
     LoginLayout phone;
     ASSERT_TRUE(WaitFor([&] {
@@ -359,8 +360,8 @@ void TheRoad::Step5_APhoneSignInShowsTheLessonsAndACardJoins()
         return phone.Found(2, 2);
     }, kWaitMs)) << "no phone page: " << phone.editTops.size() << " edits, " << phone.buttonTops.size() << " buttons\n"
                  << Log();
-    ASSERT_TRUE(TypeInto(brisvane, login, phone.Edit(0), Widen(fake_backend::kPhoneNumber)));
     SaveScreen("road_5_phone_page");
+    ASSERT_TRUE(TypeInto(brisvane, login, phone.Edit(0), Widen(fake_backend::kPhoneNumber)));
     // The code button beside the code edit.
     ClickAt(login, POINT{static_cast<LONG>(525 * scale), phone.buttonTops[0] + static_cast<LONG>(30 * scale)});
     ASSERT_TRUE(fakes->backend.WaitForRequests("api/sms/sendCode", 1, kWaitMs)) << RequestSummary(fakes->backend);
