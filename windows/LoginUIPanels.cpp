@@ -126,6 +126,10 @@ void LoginUI::OpenLoginSetting()
             const int x = static_cast<int>(gear.left - (panel.right - panel.left) * factor);
             const int y = static_cast<int>(gear.top - (panel.bottom - panel.top) * factor);
             loginSettingWnd->SetPosition(x, y);
+            // A key reply handled before the panel existed: its phone sign-in switch
+            // is applied now rather than lost.
+            if (isOpenPhoneLogin != 0)
+                loginSettingWnd->SelectOpenLogin(isOpenPhoneLogin == 1);
         }
     }
     setBroadCastMode(broadcast);

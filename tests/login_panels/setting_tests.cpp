@@ -3,6 +3,7 @@
 // check at a time, a download in progress is reported, and the login window going
 // while one of the panel's boxes runs leaves the panel alone.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/login_panels/PanelsFixture.h"
 #include "tests/ui_harness/ModalScript.h"
@@ -105,6 +106,36 @@ TEST_F(SettingsPanel, ThePageOptionsSetThePagePaddingByTheWindowScale)
     EXPECT_EQ(PageTopPadding(), 81);
     EXPECT_FALSE(login->Find(L"optbar_logintype")->IsVisible());
     EXPECT_FALSE(Utility::getValue<bool>("IsOpenLogin", true));
+}
+
+// The back end's phone sign-in switch may come before the panel is made (a fast key
+// reply is handled before the window's own posted start-up message): the panel made
+// afterwards still takes it, and with it the login window's page options.
+TEST_F(SettingsPanel, TheBackEndsSwitchReachesAPanelMadeAfterTheReply)
+{
+    const struct {
+        const char* value;  // "IsOpenPhoneLogin" of the key reply
+        bool stored;        // cfg "IsOpenLogin" before the start
+        bool open;          // the page options offered afterwards
+    } cases[] = {{"1", false, true}, {"2", true, false}, {"0", true, true}, {"0", false, false}};
+    for (const auto& c : cases) {
+        Utility::setValue<bool>("IsOpenLogin", c.stored);
+        bool panelAtReply = true;
+        room->onKeyRequest = [&] {
+            panelAtReply = login->GetLoginSettingWindow() != nullptr;
+            nlohmann::json reply = {{"code", "0"}, {"IsOpenPhoneLogin", c.value}};
+            room->zoomKeyResultEvent.Fire(&reply);
+        };
+        const bool opened = OpenWithPanels();
+        room->onKeyRequest = nullptr;
+        ASSERT_TRUE(opened) << c.value;
+        EXPECT_FALSE(panelAtReply) << "the reply came after the panel";
+        EXPECT_EQ(Option(L"opt_openlogin")->IsSelected(), c.open) << c.value << c.stored;
+        EXPECT_EQ(Option(L"opt_closelogin")->IsSelected(), !c.open) << c.value << c.stored;
+        EXPECT_EQ(login->Find(L"optbar_logintype")->IsVisible(), c.open) << c.value << c.stored;
+        EXPECT_EQ(Utility::getValue<bool>("IsOpenLogin", !c.open), c.open) << c.value << c.stored;
+        Close();
+    }
 }
 
 TEST_F(SettingsPanel, TheUpdateButtonStaysOffUntilTheCheckIsAnswered)

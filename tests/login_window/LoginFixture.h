@@ -29,9 +29,16 @@ public:
     void getAgendaSelectorInfo() override {}
     void downloadBackground(std::string, std::string) override {}
     void setSelectedSpeakerId(std::string) override {}
-    void getZoomKey() override { ++keyRequests; }
+    void getZoomKey() override
+    {
+        ++keyRequests;
+        if (onKeyRequest)
+            onKeyRequest();
+    }
 
     std::atomic<int> keyRequests{0};
+    // Run at each key request when set (e.g. a reply fired at once, on the asking thread).
+    std::function<void()> onKeyRequest;
     std::atomic<int> logins{0};
 
 private:

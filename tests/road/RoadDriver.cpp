@@ -161,6 +161,58 @@ LoginLayout ReadLoginLayout(HWND login, int x, int buttonX)
     return layout;
 }
 
+POINT LessonCards::Join(size_t i) const
+{
+    return POINT{static_cast<LONG>(std::lround(835 * scale)), joinTops[i] + static_cast<LONG>(std::lround(17 * scale))};
+}
+
+POINT LessonCards::Logout() const
+{
+    return POINT{static_cast<LONG>(std::lround(890 * scale)), static_cast<LONG>(std::lround(46 * scale))};
+}
+
+LessonCards ReadLessonCards(HWND lessons)
+{
+    LessonCards cards;
+    RECT client = {};
+    GetClientRect(lessons, &client);
+    if (client.right <= 0)
+        return cards;
+    cards.scale = client.right / 1120.0;
+    POINT origin = {0, 0};
+    ClientToScreen(lessons, &origin);
+    const RECT onScreen = {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    const UiTest::Pixels pixels = UiTest::CaptureScreen(onScreen);
+    if (pixels.Empty())
+        return cards;
+    const auto scaled = [&](int design) { return static_cast<int>(std::lround(design * cards.scale)); };
+    // The agenda area under the tabs; the cards' left margin is their grey band.
+    const int from = scaled(266);
+    const int to = std::min(scaled(812), pixels.Height() - 1);
+    const int band = scaled(47);
+    for (int y = from; y < to; ++y) {
+        if (Near(pixels.At(band, y), 0xF3F3F3, 4) && Near(pixels.At(band, y - 1), 0xFFFFFF, 4)) {
+            cards.cardTops.push_back(y);
+            // The title row: the agenda's title (left) and date (right) in dark text.
+            int dark = 0;
+            for (int ty = y + scaled(16); ty < std::min(y + scaled(41), to); ++ty)
+                for (int x = scaled(55); x < scaled(1070); ++x) {
+                    const uint32_t rgb = pixels.At(x, ty);
+                    dark += ((rgb >> 16) & 0xFF) < 0x70 && ((rgb >> 8) & 0xFF) < 0x70 && (rgb & 0xFF) < 0xA0;
+                }
+            cards.titles.push_back(dark > scaled(40));
+        }
+    }
+    const int button = scaled(835);
+    for (int y = from; y < to; ++y) {
+        if (Blue(pixels.At(button, y)) && !Blue(pixels.At(button, y - 1))) {
+            cards.joinTops.push_back(y);
+            y += scaled(30);
+        }
+    }
+    return cards;
+}
+
 bool TypeInto(const Program& program, HWND window, POINT at, const std::wstring& text)
 {
     ClickAt(window, at);

@@ -60,6 +60,21 @@ struct LoginLayout {
 // 650-wide design (edits) and `buttonX` (buttons).
 LoginLayout ReadLoginLayout(HWND login, int x = 560, int buttonX = 560);
 
+// The phone user's lesson window, read from its pixels (client coordinates): the grey
+// band of each period card in view, the usable (blue) join button of each card with a
+// meeting, and whether each card's title row shows text.
+struct LessonCards {
+    double scale = 1.0;          // client width / 1120
+    std::vector<int> cardTops;   // client y of each card's top
+    std::vector<int> joinTops;   // client y of each blue join button's top
+    std::vector<bool> titles;    // dark text in each card's title row
+    bool Found(size_t cards) const { return cardTops.size() >= cards; }
+    bool TitleDrawn(size_t i) const { return i < titles.size() && titles[i]; }
+    POINT Join(size_t i) const;  // the middle of the i-th join button
+    POINT Logout() const;        // the middle of the log-out button in the title band
+};
+LessonCards ReadLessonCards(HWND lessons);
+
 // Clicks into the skinned edit at `at`, waits for its native pop-up, replaces its text
 // by typing and waits until the pop-up shows it (blanks aside: numbers show in groups). False when that did not happen.
 bool TypeInto(const Program& program, HWND window, POINT at, const std::wstring& text);

@@ -18,7 +18,7 @@ constexpr Feature kCompanionWindows = {true, "the companion window's web panel a
 // control bar on a share, counting down and reset over its pipe; hidden at the end.
 constexpr Feature kOverlayOnShare = {true, "the companion's page commands and overlay driving"};
 // The login window's page switch to the phone sign-in, the lesson window's card join.
-constexpr Feature kPhonePage = {false, "a walk to the phone page through the settings panel's login-type option (the road still looks for the page switch that the settings hide)"};
+constexpr Feature kPhonePage = {true, "the phone sign-in page, the lesson window and its cards"};
 // The update window, its download with progress, the signed installer verified and started.
 constexpr Feature kUpdateWindow = {true, "the signed installer fixture handed to the road (BRISVANE_ROAD_INSTALLER)"};
 

@@ -359,46 +359,106 @@ void TheRoad::Step5_APhoneSignInShowsTheLessonsAndACardJoins()
     Program& brisvane = Running();
     HWND login = WaitForLoginBack(brisvane);
     ASSERT_NE(login, nullptr);
+    fakes->backend.ClearRequests();
     RECT client = {};
     GetClientRect(login, &client);
     const double scale = client.right / 650.0;
     const auto at = [&](int x, int y) {
         return POINT{static_cast<LONG>(x * scale), static_cast<LONG>(y * scale)};
     };
+    // The back end offers the phone sign-in: the page options stand above the form.
+    EXPECT_TRUE(WaitFor([&] { return ReadLoginLayout(login).Found(2, 1); }, kWaitMs)) << "the login form is not drawn";
     ClickAt(login, at(463, 198));  // the page switch's phone option
-    LoginLayout layout;
+    LoginLayout phone;
     ASSERT_TRUE(WaitFor([&] {
-        layout = ReadLoginLayout(login, 420, 520);
-        return layout.Found(2, 2);
-    }, kWaitMs)) << "no phone page";
-    ASSERT_TRUE(TypeInto(brisvane, login, layout.Edit(0), Widen(fake_backend::kPhoneNumber)));
-    const LoginLayout phone = ReadLoginLayout(login, 420, 520);
+        phone = ReadLoginLayout(login, 420, 520);
+        return phone.Found(2, 2);
+    }, kWaitMs)) << "no phone page: " << phone.editTops.size() << " edits, " << phone.buttonTops.size() << " buttons\n"
+                 << Log();
+    SaveScreen("road_5_phone_page");
+    ASSERT_TRUE(TypeInto(brisvane, login, phone.Edit(0), Widen(fake_backend::kPhoneNumber)));
+    // The code button beside the code edit.
     ClickAt(login, POINT{static_cast<LONG>(525 * scale), phone.buttonTops[0] + static_cast<LONG>(30 * scale)});
     ASSERT_TRUE(fakes->backend.WaitForRequests("api/sms/sendCode", 1, kWaitMs)) << RequestSummary(fakes->backend);
+    const json codeAsked = json::parse(fakes->backend.RequestsTo("api/sms/sendCode")[0].body, nullptr, false);
+    // The number travels enciphered with the back end's key.
+    ASSERT_TRUE(codeAsked.is_object()) << fakes->backend.RequestsTo("api/sms/sendCode")[0].body;
+    const std::string cipher = codeAsked.value("mobile", std::string());
+    EXPECT_EQ(cipher.find(fake_backend::kPhoneNumber), std::string::npos) << cipher;
+    EXPECT_EQ(Utility::decryptFromBase64(cipher.c_str(), fake_backend::kDefaultAesKey), fake_backend::kPhoneNumber);
     ASSERT_TRUE(TypeInto(brisvane, login, phone.Edit(1), Widen(fake_backend::kPhoneCode)));
+    SaveScreen("road_5_code_typed");
     ClickAt(login, phone.Button(1));
-    ASSERT_TRUE(fakes->backend.WaitForRequests("api/meeting/mobileLogin", 1, kWaitMs));
+    ASSERT_TRUE(fakes->backend.WaitForRequests("api/meeting/mobileLogin", 1, kWaitMs)) << RequestSummary(fakes->backend);
+    const json signIn = json::parse(fakes->backend.RequestsTo("api/meeting/mobileLogin")[0].body, nullptr, false);
+    ASSERT_TRUE(signIn.is_object()) << fakes->backend.RequestsTo("api/meeting/mobileLogin")[0].body;
+    EXPECT_EQ(signIn.value("mobile", std::string()), fake_backend::kPhoneNumber);
+    EXPECT_EQ(signIn.value("code", std::string()), fake_backend::kPhoneCode);
 
+    // The lesson window in place of the login window, with the day's period cards.
     HWND lessons = nullptr;
     ASSERT_TRUE(WaitFor([&] {
         lessons = brisvane.FindWindowOf(kPhoneWindowClass);
         return lessons && IsWindowVisible(lessons);
     }, kWaitMs)) << Log();
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(login); }, kWaitMs)) << "the login window stays";
+    ASSERT_TRUE(WaitForPainted(lessons));
+    // The issued token is kept for the next start, protected for this user.
+    const std::string token = Settings(*appData).value("token", std::string());
+    ASSERT_EQ(token.compare(0, 6, "dpapi:"), 0) << token;
+    std::string plainToken;
+    EXPECT_TRUE(Utility::unprotectForUser(token.substr(6), &plainToken));
+    EXPECT_EQ(plainToken, fake_backend::kIssuedToken);
+    LessonCards cards;
+    ASSERT_TRUE(WaitFor([&] {
+        cards = ReadLessonCards(lessons);
+        return cards.Found(2) && !cards.joinTops.empty();
+    }, kWaitMs)) << cards.cardTops.size() << " cards, " << cards.joinTops.size() << " join buttons on the screen";
     SaveScreen("road_5_lessons");
-    GetClientRect(lessons, &client);
-    const double lessonScale = client.right / 1120.0;
-    const auto in = [&](int x, int y) {
-        return POINT{static_cast<LONG>(x * lessonScale), static_cast<LONG>(y * lessonScale)};
-    };
-    ClickAt(lessons, in(300, 330));  // the first period card
-    ClickAt(lessons, in(829, 134));  // join
+    // Each card shows its agenda's title and date in dark text on its grey band.
+    for (size_t i = 0; i < cards.cardTops.size(); ++i)
+        EXPECT_TRUE(cards.TitleDrawn(i)) << "card " << i << " shows no title";
+    // The first card is the morning period of the first room: its join button lies in it.
+    ASSERT_GT(cards.joinTops[0], cards.cardTops[0]);
+    if (cards.cardTops.size() > 1) {
+        EXPECT_LT(cards.joinTops[0], cards.cardTops[1]);
+    }
+
+    // The card's join enters its room's meeting under the signed-in user's name.
+    ClickAt(lessons, cards.Join(0));
     meeting = WaitForMeeting(brisvane);
     ASSERT_NE(meeting, nullptr) << Log();
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(lessons); }, kWaitMs)) << "the lesson window stays in the meeting";
+    const auto joins = fakes->backend.RequestsTo("api/meeting/login");
+    ASSERT_EQ(joins.size(), 1u) << RequestSummary(fakes->backend);
+    const json joined = json::parse(joins[0].body, nullptr, false);
+    ASSERT_TRUE(joined.is_object()) << joins[0].body;
+    EXPECT_EQ(joined.value("channelNum", std::string()), "86123456789") << joined.dump();
+    EXPECT_EQ(joined.value("displayName", std::string()), "刘晓燕-北京协和医院") << joined.dump();
+    EXPECT_TRUE(WaitForPainted(meeting));
+    SaveScreen("road_5_card_meeting");
+
+    // Leaving the meeting brings the lesson window back, usable again.
     PostMessageW(meeting, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(lessons) != FALSE; }, kWaitMs));
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(lessons) != FALSE; }, kWaitMs)) << Log();
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(meeting); }, kWaitMs)) << "the meeting window stays";
     meeting = nullptr;
-    ClickAt(lessons, in(1000, 46));  // log out
-    ASSERT_NE(WaitForLoginBack(brisvane), nullptr);
+    EXPECT_FALSE(IsWindowVisible(login));
+    ASSERT_TRUE(WaitFor([&] {
+        cards = ReadLessonCards(lessons);
+        return cards.Found(2) && !cards.joinTops.empty();
+    }, kWaitMs)) << "the cards' join buttons are not usable again";
+    SaveScreen("road_5_lessons_back");
+
+    // Logging out: the token forgotten, the lesson window gone, the login window back.
+    ClickAt(lessons, cards.Logout());
+    login = WaitForLoginBack(brisvane);
+    ASSERT_NE(login, nullptr) << Log();
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(lessons); }, kWaitMs)) << "the lesson window stays";
+    EXPECT_EQ(Settings(*appData).value("token", std::string("?")), "");
+    EXPECT_TRUE(WaitFor([&] { return ReadLoginLayout(login, 420, 520).Found(2, 2); }, kWaitMs))
+        << "the login window's phone page is not drawn";
+    SaveScreen("road_5_logged_out");
 }
 
 // 6. An update is announced: the update window downloads with progress, the signed
@@ -683,7 +743,6 @@ TEST_F(TheRoad, EveryMergedStepInOrder)
     }
 ROAD_WAITING_STEP(Step2_CompanionWindowsAndOverlayProgram, kCompanionWindows)
 ROAD_WAITING_STEP(Step3_PageCommandsAndOverlayOnAShare, kOverlayOnShare)
-ROAD_WAITING_STEP(Step5_PhoneSignInAndLessonCards, kPhonePage)
 ROAD_WAITING_STEP(Step7_CrashDumpAndReportAtTheNextStart, kCrashDump)
 
 }  // namespace
