@@ -249,9 +249,16 @@ TEST_F(MessageBoxTest, AVeryLongTextWidensTheBoxNoFurtherThanTheScreenAndWrapsTh
     const std::wstring text = std::wstring(kLongText) + kLongText;
     ASSERT_TRUE(Open(box, text, 0));
     RECT shown = {};
+    UiTest::Pixels picture;
     UINT result = 0;
-    ASSERT_TRUE(RunAndClick(box, L"btn_ok_0", [&] { shown = Rect(box.GetWindowHandle()); }, &result));
+    ASSERT_TRUE(RunAndClick(box, L"btn_ok_0", [&] {
+        UiTest::PumpPending();
+        shown = Rect(box.GetWindowHandle());
+        picture = UiTest::CaptureWindow(box.GetWindowHandle());
+    }, &result));
     EXPECT_EQ(result, 1u);
+    ASSERT_FALSE(picture.Empty());
+    picture.SaveBmp(PictureFolder() + L"box0_wrapped_zh_150.bmp");
     EXPECT_EQ(shown.left, 0);
     EXPECT_EQ(shown.right, ::GetSystemMetrics(SM_CXSCREEN));
     EXPECT_GE(shown.top, 0);
