@@ -288,6 +288,8 @@ void MeetingWarp::InitWindow()
     OpenCompanionWindows();
     LayoutWebPanel();
     OpenWelcomeBanner();
+    // After the banner, which is placed by the panel's unshifted rectangle.
+    PlaceContentPanel();
     m_bInited = true;
     LOG_INFO(L"companion ready");
 }
@@ -386,6 +388,17 @@ void MeetingWarp::LayoutWebPanel()
     }
 }
 
+// The content panel takes its place again at once: the work panel moves it clear of a
+// visible web panel, or back over a hidden one. The SDK places the panel only when its
+// own layout changes, so until then the panel (with the detail tab at its left edge)
+// would stand over the page.
+void MeetingWarp::PlaceContentPanel()
+{
+    if (!m_pWorkPanel || !m_hContentLeftPanel || !::IsWindow(m_hContentLeftPanel))
+        return;
+    ::SetWindowPos(m_hContentLeftPanel, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void MeetingWarp::ShowWebPanel(bool show)
 {
     LOG_INFO("show " << show);
@@ -393,6 +406,8 @@ void MeetingWarp::ShowWebPanel(bool show)
     const bool option = app->GetMeetingOption();
     if (WebWindow* web = m_pWebWindow.Get())
         web->ShowNative(show, show);
+    if (m_bInited)
+        PlaceContentPanel();
     Env().altKey();
     if (option) {
         ::keybd_event(VK_MENU, 0, KEYEVENTF_KEYUP, 0);

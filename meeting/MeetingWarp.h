@@ -171,6 +171,7 @@ private:
     void UnsubscribeEvents();
     void OpenCompanionWindows();
     void OpenWelcomeBanner();
+    void PlaceContentPanel();
     void ApplyRoomBackground(const LoginResult& result);
     void ApplyEncodingRules(const LoginResult& result);
     void CloseChildWindows();

@@ -55,7 +55,12 @@ lines = [
  # links "Segoe UI" to its Chinese font.
  "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]",
  *['"%s"=hex(7):%s' % (face, ",".join("%02x" % b for b in "wqy-microhei.ttc,WenQuanYi Micro Hei\0\0".encode("utf-16-le")))
-   for face in ("Liberation Sans", "Segoe UI")], "",
+   for face in ("Liberation Sans", "Segoe UI",
+                # Wine's own title bars, message boxes and dialogs ("MS Shell Dlg" stands
+                # for Tahoma): without the link their Chinese shows as boxes.
+                "Tahoma", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif",
+                # A bold face is linked by its full name (title bars are bold).
+                "Liberation Sans Bold", "Segoe UI Bold", "Tahoma Bold")], "",
  "[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]",
  '"Decorated"="N"',
  '"Managed"="N"', "",

@@ -11,6 +11,7 @@
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CLabelUI.h"
 #include "ui_framework/core/CContainerUI.h"
+#include "ui_framework/core/CSkinPainter.h"
 #include "utils/TextFunctions.h"
 
 using namespace SkinUI;
@@ -113,30 +114,54 @@ void MessageBoxUI::Notify(tagTNotifyUI& msg)
     }
 }
 
-// A content text longer than its label widens the box and the window about their
-// centre; a short one keeps the layout's sizes. The estimate (characters x font
-// size) suits full-width text; the box never grows past the screen, and a widened
-// box is kept on the screen.
+// A content text wider than its label widens the box and the window about their
+// centre; a text that fits keeps the layout's sizes. The width is the text's own
+// extent in the label's font. The box never grows past the screen: a text wider than
+// that is wrapped at the screen's width and the box grows downwards to hold its
+// lines. A widened box is kept on the screen.
 void MessageBoxUI::FitWidth()
 {
     if (!m_contentLabel || !m_box)
         return;
-    const int n = static_cast<int>(m_contentLabel->GetText().GetLength());
-    const int font = m_contentLabel->GetFont();
+    const RECT padding = m_contentLabel->GetTextPadding();
+    const int textWidth = MeasureContent(0).cx;
+    if (textWidth <= 0)
+        return;
+    // A pixel of slack on each side: a text exactly as wide as its room may be clipped.
+    const int wanted = textWidth + padding.left + padding.right + 2;
+    if (wanted <= m_contentLabel->GetFixedWidth())
+        return;
+
     const RECT inset = m_box->GetInset();
     const int insets = inset.left + inset.right;
     const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
-    const int needed = std::min(static_cast<int>((n * (font / 10)) * 1.05), screenWidth - insets);
+    const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    const int needed = std::max(1, std::min(wanted, screenWidth - insets));
     const int total = needed + insets;
-    if (total < m_contentLabel->GetFixedWidth())
-        return;
+
+    // Too long for one line across the screen: the label wraps at its new width.
+    int extraHeight = 0;
+    if (needed < wanted) {
+        m_contentLabel->SetMultiLine(true);
+        const int lines = MeasureContent(needed - padding.left - padding.right).cy;
+        const int labelHeight = m_contentLabel->GetFixedHeight();
+        const int height = lines + padding.top + padding.bottom;
+        if (height > labelHeight) {
+            extraHeight = height - labelHeight;
+            m_contentLabel->SetFixedHeight(height);
+            m_box->SetFixedHeight(m_box->GetFixedHeight() + extraHeight);
+        }
+    }
 
     RECT rc = {};
     ::GetWindowRect(m_hWnd, &rc);
     const int oldWidth = rc.right - rc.left;
+    const int height = rc.bottom - rc.top + extraHeight;
     int left = rc.left - (total - oldWidth) / 2;
     left = std::max(0, std::min(left, screenWidth - total));
-    ::SetWindowPos(m_hWnd, nullptr, left, rc.top, total, rc.bottom - rc.top, SWP_NOZORDER);
+    int top = rc.top - extraHeight / 2;
+    top = std::max(0, std::min(top, screenHeight - height));
+    ::SetWindowPos(m_hWnd, nullptr, left, top, total, height, SWP_NOZORDER);
     const int content = total - insets;
     if (m_buttonRow)
         m_buttonRow->SetFixedWidth(content);
@@ -152,4 +177,26 @@ void MessageBoxUI::FitWidth()
     m_box->SetFixedWidth(total);
     m_contentLabel->SetFixedWidth(needed);
     ShowNative(true, true);
+}
+
+// The content text's extent in the label's font: on one line when `wrapWidth` is 0,
+// else broken into lines no wider than `wrapWidth`.
+SIZE MessageBoxUI::MeasureContent(int wrapWidth)
+{
+    SIZE size = {0, 0};
+    if (!m_contentLabel || m_contentLabel->GetText().IsEmpty())
+        return size;
+    HDC dc = ::GetDC(m_hWnd);
+    if (!dc)
+        return size;
+    // Measured as the label draws it.
+    RECT rc = {0, 0, wrapWidth > 0 ? wrapWidth : 0, 0};
+    UINT style = m_contentLabel->GetTextStyle() & ~(DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM);
+    style = wrapWidth > 0 ? ((style & ~DT_SINGLELINE) | DT_WORDBREAK) : (style | DT_SINGLELINE);
+    CSkinPainter::DrawPlainText(dc, &m_manager, rc, m_contentLabel->GetText().GetData(), 0,
+                                m_contentLabel->GetFont(), DT_CALCRECT | style);
+    ::ReleaseDC(m_hWnd, dc);
+    size.cx = rc.right - rc.left;
+    size.cy = rc.bottom - rc.top;
+    return size;
 }

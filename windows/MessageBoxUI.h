@@ -58,6 +58,7 @@ public:
 
 private:
     void FitWidth();
+    SIZE MeasureContent(int wrapWidth);
 
     SkinUI::CButtonUI* m_okButton = nullptr;
     SkinUI::CButtonUI* m_cancelButton = nullptr;

@@ -256,6 +256,19 @@ int PlainWindowPaints()
     return g_plainPaints;
 }
 
+SIZE TextExtent(HFONT font, const std::wstring& text)
+{
+    SIZE size = {0, 0};
+    HDC dc = ::GetDC(nullptr);
+    if (!dc)
+        return size;
+    HGDIOBJ old = ::SelectObject(dc, font);
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    return size;
+}
+
 void PumpPending()
 {
     MSG msg;

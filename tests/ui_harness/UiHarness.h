@@ -111,6 +111,9 @@ int PlainWindowPaints();
 // timer is not running.
 bool StepControlTimer(SkinUI::CSkinManager& manager, SkinUI::CControlUI* control, UINT ownId);
 
+// The width and height of `text` on one line in `font`, measured on the screen's DC.
+SIZE TextExtent(HFONT font, const std::wstring& text);
+
 // Posts a mouse move, left press and release at the centre of `control` to `hwnd` (the
 // window whose manager holds it); the caller pumps for the click to arrive.
 void PostClickOn(HWND hwnd, const SkinUI::CControlUI* control);

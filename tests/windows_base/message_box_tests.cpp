@@ -3,6 +3,7 @@
 // and the box being modal to the window that opened it.
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,6 +95,13 @@ int CentreX(const RECT& rc)
 int CentreY(const RECT& rc)
 {
     return (rc.top + rc.bottom) / 2;
+}
+
+// The width of `text` on one line in the box's content font.
+int TextWidth(MessageBoxUI& box, const std::wstring& text)
+{
+    HFONT font = box.GetManager().GetFontHandle(box.GetContentLabel()->GetFont());
+    return UiTest::TextExtent(font, text).cx;
 }
 
 }  // namespace
@@ -195,10 +203,8 @@ TEST_F(MessageBoxTest, ALongTextWidensTheBoxSymmetricallyAboutItsCentre)
     const struct {
         int kind;
         float scale;
-        int fontSize;
         int inset;
-    } cases[] = {{0, 1.0f, 23, 45}, {2, 1.0f, 23, 45}, {0, 1.5f, 34, 67}, {2, 1.5f, 34, 67}};
-    const int n = static_cast<int>(std::wstring(kLongText).size());
+    } cases[] = {{0, 1.0f, 45}, {2, 1.0f, 45}, {0, 1.5f, 67}, {2, 1.5f, 67}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " at " << c.scale);
         ScopedScreenScale pinned(c.scale);
@@ -210,7 +216,8 @@ TEST_F(MessageBoxTest, ALongTextWidensTheBoxSymmetricallyAboutItsCentre)
                                 [&] { shown = Rect(box.GetWindowHandle()); }, &result));
         EXPECT_EQ(result, 1u);
 
-        const int needed = static_cast<int>(n * c.fontSize * 1.05);
+        // The text's own extent in the label's font, and a pixel of room on each side.
+        const int needed = TextWidth(box, kLongText) + 2;
         const int total = needed + 2 * c.inset;
         EXPECT_EQ(shown.right - shown.left, total);
         RECT owner = Rect(Owner());
@@ -235,17 +242,82 @@ TEST_F(MessageBoxTest, ALongTextWidensTheBoxSymmetricallyAboutItsCentre)
     }
 }
 
-TEST_F(MessageBoxTest, AVeryLongTextWidensTheBoxNoFurtherThanTheScreen)
+TEST_F(MessageBoxTest, AVeryLongTextWidensTheBoxNoFurtherThanTheScreenAndWrapsTheRest)
 {
     ScopedScreenScale pinned(1.5f);
     MessageBoxUI box(true);
-    ASSERT_TRUE(Open(box, std::wstring(kLongText) + kLongText, 0));
+    const std::wstring text = std::wstring(kLongText) + kLongText;
+    ASSERT_TRUE(Open(box, text, 0));
     RECT shown = {};
+    UiTest::Pixels picture;
     UINT result = 0;
-    ASSERT_TRUE(RunAndClick(box, L"btn_ok_0", [&] { shown = Rect(box.GetWindowHandle()); }, &result));
+    ASSERT_TRUE(RunAndClick(box, L"btn_ok_0", [&] {
+        UiTest::PumpPending();
+        shown = Rect(box.GetWindowHandle());
+        picture = UiTest::CaptureWindow(box.GetWindowHandle());
+    }, &result));
     EXPECT_EQ(result, 1u);
+    ASSERT_FALSE(picture.Empty());
+    picture.SaveBmp(PictureFolder() + L"box0_wrapped_zh_150.bmp");
     EXPECT_EQ(shown.left, 0);
     EXPECT_EQ(shown.right, ::GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_GE(shown.top, 0);
+    EXPECT_LE(shown.bottom, ::GetSystemMetrics(SM_CYSCREEN));
+
+    // No text is lost past the screen's edge: the label breaks it into lines that
+    // its height holds, and the box grew by as much as the label did.
+    CLabelUI* label = box.GetContentLabel();
+    EXPECT_TRUE(label->IsMultiLine());
+    const SIZE line = UiTest::TextExtent(box.GetManager().GetFontHandle(label->GetFont()), text);
+    ASSERT_GT(line.cy, 0);
+    const int lines = (line.cx + label->GetFixedWidth() - 1) / label->GetFixedWidth();
+    EXPECT_GE(lines, 2);
+    EXPECT_GE(label->GetFixedHeight(), lines * line.cy);
+    const int grownBy = label->GetFixedHeight() - 52;  // the layout's 35 at 1.5
+    EXPECT_GT(grownBy, 0);
+    EXPECT_EQ(shown.bottom - shown.top, 277 + grownBy);
+    EXPECT_EQ(box.GetBox()->GetFixedHeight(), 277 + grownBy);
+}
+
+// An English text is measured as it is drawn: the box holds the whole text and is no
+// wider than the text needs (nor narrower than its layout).
+TEST_F(MessageBoxTest, AnEnglishBoxFitsItsTextAndIsNoWiderThanItNeeds)
+{
+    ASSERT_TRUE(LoadLanguage(1));
+    const struct {
+        int kind;
+        int layoutWidth;
+        const wchar_t* content;
+        const wchar_t* button;
+    } kinds[] = {
+        {0, 345, L"%[meeting number or name is null]", L"btn_ok_0"},
+        {1, 645, L"%[is last version]", L"btn_ok_1"},
+        {2, 345, L"%[there are no Velmora period, go to our webite]", L"btn_cancel_2"},
+        {0, 345, L"OK", L"btn_ok_0"},
+    };
+    for (float scale : {1.0f, 1.5f}) {
+        ScopedScreenScale pinned(scale);
+        for (const auto& k : kinds) {
+            const std::wstring text = Utility::translate(k.content);
+            SCOPED_TRACE(testing::Message() << "scale " << scale << " kind " << k.kind << " text " << text.size());
+            MessageBoxUI box(true);
+            ASSERT_TRUE(Open(box, text, k.kind));
+            RECT shown = {};
+            UINT result = 0;
+            ASSERT_TRUE(RunAndClick(box, k.button, [&] { shown = Rect(box.GetWindowHandle()); }, &result));
+            const int textWidth = TextWidth(box, text);
+            const RECT inset = box.GetBox()->GetInset();
+            const int width = shown.right - shown.left;
+            EXPECT_GE(box.GetContentLabel()->GetFixedWidth(), textWidth);
+            EXPECT_LE(width, std::max(static_cast<int>(k.layoutWidth * scale) + 1,
+                                      static_cast<int>(textWidth + inset.left + inset.right + 4)));
+            EXPECT_GE(width, static_cast<int>(k.layoutWidth * scale) - 1);
+            EXPECT_EQ(box.GetBox()->GetFixedWidth(), width);
+            RECT owner = Rect(Owner());
+            EXPECT_NEAR(CentreX(shown), CentreX(owner), 1);
+        }
+    }
+    LoadLanguage(0);
 }
 
 TEST_F(MessageBoxTest, RunOpensTheBoxModalToItsOwner)
