@@ -42,6 +42,8 @@ void fireStatus(int status, int result)
         sinks().meeting->onMeetingStatusChanged(static_cast<MeetingStatus>(status), result);
 }
 
+LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 LRESULT CALLBACK MeetingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_CLOSE) {
@@ -49,11 +51,34 @@ LRESULT CALLBACK MeetingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         post([] { endMeeting(END_REASON_SELF_LEFT); });
         return 0;
     }
+    if (msg == WM_SIZE && hwnd == g_meetingWnd) {
+        // The content panel fills the client area again, as the SDK lays it out on
+        // every size change (the companion's work panel then makes its room again).
+        if (HWND panel = FindWindowExW(hwnd, nullptr, nullptr, L"ContentLeftPanel"))
+            SetWindowPos(panel, nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     if (msg == WM_DESTROY && hwnd == g_meetingWnd) {
         g_meetingWnd = nullptr;
         g_secondView = nullptr;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+const int kControlPanelHeight = 64;
+
+// The content panel: the video view above the control panel, both across its width.
+LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_SIZE) {
+        const int width = LOWORD(lParam), height = HIWORD(lParam);
+        const int bar = height > kControlPanelHeight ? kControlPanelHeight : height;
+        // Only the SDK's own children: the companion puts windows of its own in here.
+        if (HWND view = FindWindowExW(hwnd, nullptr, kViewClass, nullptr))
+            SetWindowPos(view, nullptr, 0, 0, width, height - bar, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (HWND controls = FindWindowExW(hwnd, nullptr, kControlPanelClass, nullptr))
+            SetWindowPos(controls, nullptr, 0, height - bar, width, bar, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return ChildProc(hwnd, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -95,7 +120,7 @@ void createMeetingWindows()
     static bool registered = false;
     if (!registered) {
         registerClass(kMeetingClass, MeetingProc, RGB(30, 30, 34));
-        registerClass(kPanelClass, ChildProc, RGB(52, 52, 58));
+        registerClass(kPanelClass, PanelProc, RGB(52, 52, 58));
         registerClass(kControlPanelClass, ChildProc, RGB(70, 70, 78));
         registerClass(kViewClass, ChildProc, RGB(20, 20, 24));
         registerClass(kControlBarClass, ChildProc, RGB(36, 120, 60));
@@ -111,12 +136,13 @@ void createMeetingWindows()
         return;
     RECT client;
     GetClientRect(g_meetingWnd, &client);
+    // The content panel spans the client area: the video view, the control panel below it.
     HWND panel = CreateWindowExW(0, kPanelClass, L"ContentLeftPanel", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                                 240, client.bottom, g_meetingWnd, nullptr, module, nullptr);
-    CreateWindowExW(0, kControlPanelClass, L"", WS_CHILD | WS_VISIBLE, 0, client.bottom - 64, 240, 64, panel,
-                    nullptr, module, nullptr);
-    g_secondView = CreateWindowExW(0, kViewClass, L"video", WS_CHILD | WS_VISIBLE, 240, 0, client.right - 240,
-                                   client.bottom, g_meetingWnd, nullptr, module, nullptr);
+                                 client.right, client.bottom, g_meetingWnd, nullptr, module, nullptr);
+    g_secondView = CreateWindowExW(0, kViewClass, L"video", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, client.right,
+                                   client.bottom - kControlPanelHeight, panel, nullptr, module, nullptr);
+    CreateWindowExW(0, kControlPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, client.bottom - kControlPanelHeight,
+                    client.right, kControlPanelHeight, panel, nullptr, module, nullptr);
     g_controlBar = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kControlBarClass, kControlBarTitle, WS_POPUP,
                                    (GetSystemMetrics(SM_CXSCREEN) - 420) / 2, 0, 420, 44, nullptr, nullptr, module,
                                    nullptr);

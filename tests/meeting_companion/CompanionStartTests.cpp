@@ -90,7 +90,7 @@ TEST_F(CompanionStartTest, WebWindowTakesAQuarterOfTheWidthAndTheFullHeightWhich
 
     // The SDK lays its content panel out again: the work panel makes room for the web window.
     HWND panel = warp->GetContentLeftPanel();
-    ::SetWindowPos(panel, nullptr, 0, 0, 240, bigger.bottom, SWP_NOZORDER);
+    ::SetWindowPos(panel, nullptr, 0, 0, bigger.right, bigger.bottom, SWP_NOZORDER);
     RECT panelRect = {};
     ::GetWindowRect(panel, &panelRect);
     ::MapWindowPoints(nullptr, meeting, reinterpret_cast<POINT*>(&panelRect), 2);
