@@ -270,13 +270,12 @@ bool Program::Close()
     return hwnd && PostMessageW(hwnd, WM_CLOSE, 0, 0);
 }
 
-bool Program::Crash(SIZE_T stackReserve)
+bool Program::Crash()
 {
     if (!WaitForLoginWindow())
         return false;
     const auto nowhere = reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<ULONG_PTR>(0x10));
-    HANDLE thread = CreateRemoteThread(m_pi.hProcess, nullptr, stackReserve, nowhere, nullptr,
-                                       stackReserve ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0, nullptr);
+    HANDLE thread = CreateRemoteThread(m_pi.hProcess, nullptr, 0, nowhere, nullptr, 0, nullptr);
     if (!thread)
         return false;
     CloseHandle(thread);

@@ -57,10 +57,9 @@ public:
     bool Close();
     // Makes the running program fault from outside, once its login window is up (the
     // program itself has no switch for it): a thread started in it at an address where
-    // nothing is mapped. Its unhandled-exception filter then runs, on that thread, whose
-    // stack reserve is `stackReserve` bytes when given (the system's default otherwise).
-    // False when the thread could not be started.
-    bool Crash(SIZE_T stackReserve = 0);
+    // nothing is mapped. Its unhandled-exception filter then runs. False when the
+    // thread could not be started.
+    bool Crash();
 
 private:
     PROCESS_INFORMATION m_pi = {};

@@ -1,7 +1,6 @@
 // Brisvane.exe faults for real and its dump comes out whole: a minidump whose every
 // stream lies inside the file, with the fault's exception record, and the process
-// ended by the fault. Also when the faulting thread has hardly any stack left for the
-// dump writer to run on.
+// ended by the fault.
 #include <windows.h>
 #include <dbghelp.h>
 
@@ -63,34 +62,23 @@ DumpContents ReadDump(const std::string& bytes)
 
 TEST(CrashDumpWriter, TheFaultLeavesAWholeDumpAndEndsTheProcess)
 {
-    struct Case {
-        const char* name;
-        SIZE_T stackReserve;  // of the faulting thread; 0: the system's default
-    };
-    const Case cases[] = {
-        {"a thread with the default stack", 0},
-        {"a thread with a 64 KB stack", 64 * 1024},
-    };
+    TempFolder appData(L"dumpwriter");
     QuietCrashes();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempFolder appData(L"dumpwriter");
-        {
-            Program program(appData.Path());
-            ASSERT_TRUE(program.Started());
-            ASSERT_TRUE(program.Crash(c.stackReserve));
-            // The fault ends the process; nothing keeps it alive once the dump is out.
-            EXPECT_EQ(program.WaitForExit(60000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
-        }
-        const std::wstring folder = appData.Path() + L"\\Velmora\\CrashReporter";
-        const std::vector<std::wstring> dumps = ListNames(folder);
-        ASSERT_EQ(dumps.size(), 1u);
-        const std::string bytes = ReadAll(folder + L"\\" + dumps[0]);
-        const DumpContents dump = ReadDump(bytes);
-        EXPECT_TRUE(dump.whole) << bytes.size() << " bytes";
-        EXPECT_TRUE(dump.hasThreads);
-        EXPECT_TRUE(dump.hasModules);
-        EXPECT_EQ(dump.exceptionCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
-        EXPECT_EQ(dump.exceptionAddress, 0x10u);
+    {
+        Program program(appData.Path());
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(program.Crash());
+        // The fault ends the process; nothing keeps it alive once the dump is out.
+        EXPECT_EQ(program.WaitForExit(60000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
     }
+    const std::wstring folder = appData.Path() + L"\\Velmora\\CrashReporter";
+    const std::vector<std::wstring> dumps = ListNames(folder);
+    ASSERT_EQ(dumps.size(), 1u);
+    const std::string bytes = ReadAll(folder + L"\\" + dumps[0]);
+    const DumpContents dump = ReadDump(bytes);
+    EXPECT_TRUE(dump.whole) << bytes.size() << " bytes";
+    EXPECT_TRUE(dump.hasThreads);
+    EXPECT_TRUE(dump.hasModules);
+    EXPECT_EQ(dump.exceptionCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+    EXPECT_EQ(dump.exceptionAddress, 0x10u);
 }

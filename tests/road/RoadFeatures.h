@@ -23,9 +23,7 @@ constexpr Feature kPhonePage = {false, "a walk to the phone page through the set
 constexpr Feature kUpdateWindow = {false, "the signed installer fixture handed to the road (BRISVANE_ROAD_INSTALLER)"};
 
 // A crash: the dump is written and the process ends, and the next start reports it.
-// Here the program's in-process MiniDumpWriteDump never returns under Wine (an empty
-// .dmp, the faulted program kept alive; program_crash_tests fails the same way).
-constexpr Feature kCrashDump = {true, "a crash dump that completes under Wine (the in-process dump writer hangs here)"};
+constexpr Feature kCrashDump = {true, "the crash dump and its report at the next start"};
 
 inline bool Enabled(const Feature& feature)
 {

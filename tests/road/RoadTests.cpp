@@ -440,29 +440,20 @@ void TheRoad::Step7_ACrashIsReportedAtTheNextStart()
     {
         Program& crashing = Running();
         ASSERT_TRUE(crashing.Crash());
-        // The program writes its dump and lets the fault go on to the system. Wine's
-        // debugger then ends the process, or (on some machines) keeps it without a window:
-        // the test ends it once the dump is complete, as the system would.
+        // The program writes its dump and lets the fault go on to the system, which ends
+        // the process: nothing is left running with a half-written dump.
         const std::wstring dumps = DataDir(*appData) + L"\\CrashReporter";
-        const auto dumpWritten = [&] {
-            for (const std::wstring& name : ListNames(dumps))
-                if (ReadAll(dumps + L"\\" + name).compare(0, 4, "MDMP") == 0)
-                    return true;
-            return false;
-        };
-        ASSERT_TRUE(WaitFor([&] { return dumpWritten() || !crashing.Running(); }, 60000)) << [&] {
-            std::string found = "no dump written; in the dump folder:";
+        const auto dumpsFound = [&] {
+            std::string found = "in the dump folder:";
             for (const std::wstring& name : ListNames(dumps))
                 found += " " + Narrow(name) + " (" + std::to_string(ReadAll(dumps + L"\\" + name).size()) + " bytes)";
             return found;
-        }();
-        const DWORD code = crashing.WaitForExit(kWaitMs);
-        if (code == STILL_ACTIVE)
-            std::printf("the faulted program stayed with Wine's debugger; ended by the test\n");
-        else
-            EXPECT_EQ(code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
-        EXPECT_TRUE(dumpWritten());
+        };
+        EXPECT_EQ(crashing.WaitForExit(60000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION)) << dumpsFound();
         program.reset();
+        const std::vector<std::wstring> written = ListNames(dumps);
+        ASSERT_EQ(written.size(), 1u) << dumpsFound();
+        EXPECT_EQ(ReadAll(dumps + L"\\" + written[0]).compare(0, 4, "MDMP"), 0) << dumpsFound();
     }
     const time_t crashedAt = time(nullptr);
     ASSERT_TRUE(Exists(DataDir(*appData) + L"\\log\\CrashInfo.json"));
@@ -534,6 +525,5 @@ ROAD_WAITING_STEP(Step2_CompanionWindowsAndOverlayProgram, kCompanionWindows)
 ROAD_WAITING_STEP(Step3_PageCommandsAndOverlayOnAShare, kOverlayOnShare)
 ROAD_WAITING_STEP(Step5_PhoneSignInAndLessonCards, kPhonePage)
 ROAD_WAITING_STEP(Step6_UpdateWindowAndInstaller, kUpdateWindow)
-ROAD_WAITING_STEP(Step7_CrashDumpAndReportAtTheNextStart, kCrashDump)
 
 }  // namespace
