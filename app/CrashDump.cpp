@@ -1,6 +1,7 @@
-// The crash dump writer installed by WinMain as the unhandled-exception filter. It
-// runs on the faulting thread, so it works in fixed static buffers and system calls
-// only: no heap, no C++ library strings, no logging. One dump per process.
+// The crash dump writer installed by WinMain as the unhandled-exception filter. The
+// filter runs on the faulting thread and a writer thread made at start-up writes the
+// dump, so both work in fixed static buffers and system calls only: no heap, no C++
+// library strings, no logging. One dump per process.
 #include "app/CrashDump.h"
 
 #include <dbghelp.h>
@@ -167,11 +168,76 @@ size_t ToLongPathForm(wchar_t* out, size_t capacity, const wchar_t* path)
     return written;
 }
 
+namespace {
+
+// How long the faulting thread waits for the dump writer before it lets the fault go on
+// (the process then ends, with what the writer had written).
+constexpr DWORD kDumpWaitMs = 60000;
+
+// The dump writer: a thread made at start-up that waits for a fault. It has a sound
+// stack of its own (the faulting thread's may be exhausted or broken), and it is
+// there already when the process is down (no thread needs to start then, which a fault
+// under the loader lock would not allow).
+EXCEPTION_POINTERS* g_exceptionPointers = nullptr;
+DWORD g_faultingThreadId = 0;
+HANDLE g_dumpRequested = nullptr;
+HANDLE g_dumpWritten = nullptr;
+
+void WriteDumpFile()
+{
+    HANDLE file = CreateFileW(g_longPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    MINIDUMP_EXCEPTION_INFORMATION info = {};
+    info.ThreadId = g_faultingThreadId;
+    info.ExceptionPointers = g_exceptionPointers;
+    info.ClientPointers = FALSE;
+    MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,
+                      g_exceptionPointers ? &info : nullptr, nullptr, nullptr);
+    CloseHandle(file);
+}
+
+DWORD WINAPI DumpWriterThread(LPVOID)
+{
+    WaitForSingleObject(g_dumpRequested, INFINITE);
+    WriteDumpFile();
+    SetEvent(g_dumpWritten);
+    return 0;
+}
+
+void StartDumpWriter()
+{
+    g_dumpRequested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_dumpWritten = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE writer = g_dumpRequested && g_dumpWritten
+                        ? CreateThread(nullptr, 1024 * 1024, &DumpWriterThread, nullptr,
+                                       STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
+                        : nullptr;
+    if (writer) {
+        CloseHandle(writer);
+        return;
+    }
+    // No writer: the faulting thread writes the dump itself.
+    if (g_dumpRequested)
+        CloseHandle(g_dumpRequested);
+    if (g_dumpWritten)
+        CloseHandle(g_dumpWritten);
+    g_dumpRequested = g_dumpWritten = nullptr;
+}
+
+}  // namespace
+
 void InstallCrashDumpFilter()
 {
     // The folder is found now: a faulting thread should not have to ask the shell.
     if (!CrashDumpFolder(g_folder, kLongPath))
         g_folder[0] = L'\0';
+    // The symbol handler is set up now, without reading any module's debug information:
+    // otherwise the dump writer first loads the symbols of every module of the process
+    // (Wine's does, which takes from half a minute to minutes) while the process is down.
+    SymSetOptions(SymGetOptions() | SYMOPT_DEFERRED_LOADS);
+    SymInitializeW(GetCurrentProcess(), nullptr, FALSE);
+    StartDumpWriter();
     SetUnhandledExceptionFilter(WriteCrashDump);
 }
 
@@ -191,15 +257,16 @@ LONG WINAPI WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers)
         return EXCEPTION_CONTINUE_SEARCH;
     MakeFolders(g_longPath);
 
-    HANDLE file = CreateFileW(g_longPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return EXCEPTION_CONTINUE_SEARCH;
-    MINIDUMP_EXCEPTION_INFORMATION info = {};
-    info.ThreadId = GetCurrentThreadId();
-    info.ExceptionPointers = exceptionPointers;
-    info.ClientPointers = FALSE;
-    MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,
-                      exceptionPointers ? &info : nullptr, nullptr, nullptr);
-    CloseHandle(file);
+    g_exceptionPointers = exceptionPointers;
+    g_faultingThreadId = GetCurrentThreadId();
+    if (g_dumpRequested && g_dumpWritten) {
+        // The writer reads the faulting thread's state while this thread waits; the
+        // wait has a bound, so that a dump writer that never returns cannot keep the
+        // faulted process alive.
+        SetEvent(g_dumpRequested);
+        WaitForSingleObject(g_dumpWritten, kDumpWaitMs);
+    } else {
+        WriteDumpFile();
+    }
     return EXCEPTION_CONTINUE_SEARCH;
 }

@@ -6,9 +6,11 @@
 // The unhandled-exception filter: writes a minidump of the process to
 // "<CrashReporter>/<version>-YYYYMMDD-hhmmss.dmp" and lets the system's own handling
 // of the fault go on (EXCEPTION_CONTINUE_SEARCH). Runs on whichever thread faults and
-// takes nothing from the heap, which may be what broke.
+// takes nothing from the heap, which may be what broke; the dump itself is written by a
+// thread made for it at start-up, which the filter waits for (with a bound).
 LONG WINAPI WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers);
-// Finds the dump folder and installs WriteCrashDump as the unhandled-exception filter.
+// Finds the dump folder, prepares the symbol handler and the dump writer thread, and
+// installs WriteCrashDump as the unhandled-exception filter.
 // Called first thing in WinMain.
 void InstallCrashDumpFilter();
 

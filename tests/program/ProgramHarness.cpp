@@ -270,12 +270,12 @@ bool Program::Close()
     return hwnd && PostMessageW(hwnd, WM_CLOSE, 0, 0);
 }
 
-bool Program::Crash()
+bool Program::Crash(DWORD* threadId)
 {
     if (!WaitForLoginWindow())
         return false;
     const auto nowhere = reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<ULONG_PTR>(0x10));
-    HANDLE thread = CreateRemoteThread(m_pi.hProcess, nullptr, 0, nowhere, nullptr, 0, nullptr);
+    HANDLE thread = CreateRemoteThread(m_pi.hProcess, nullptr, 0, nowhere, nullptr, 0, threadId);
     if (!thread)
         return false;
     CloseHandle(thread);

@@ -58,8 +58,8 @@ public:
     // Makes the running program fault from outside, once its login window is up (the
     // program itself has no switch for it): a thread started in it at an address where
     // nothing is mapped. Its unhandled-exception filter then runs. False when the
-    // thread could not be started.
-    bool Crash();
+    // thread could not be started; `threadId`, when given, receives the thread's id.
+    bool Crash(DWORD* threadId = nullptr);
 
 private:
     PROCESS_INFORMATION m_pi = {};

@@ -4,8 +4,7 @@
 // ends and a join link joins by itself, the phone sign-in, an update, a crash reported at
 // the next start. One function per step, walked in order by one test (each needs what
 // the earlier ones left); each asserts what the user sees and what the fakes received,
-// and leaves a picture of the screen. Steps that need windows still being finished
-// elsewhere are left out of the walk and listed as skipped tests (see RoadFeatures.h).
+// and leaves a picture of the screen.
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -20,7 +19,6 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/road/RoadDriver.h"
-#include "tests/road/RoadFeatures.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "utils/Utility.h"
 
@@ -134,9 +132,7 @@ protected:
         PostMessageW(login, WM_CLOSE, 0, 0);
         EXPECT_EQ(program->WaitForExit(kWaitMs), 0u);
         program.reset();
-        if (Enabled(kCompanionWindows)) {
-            EXPECT_TRUE(AnswerOverlayWarning(kWaitMs));
-        }
+        EXPECT_TRUE(AnswerOverlayWarning(kWaitMs));
     }
     std::string Log() const { return appData ? ReadAll(FindLogFile(*appData)) : std::string(); }
 
@@ -167,7 +163,7 @@ HWND TheRoad::meeting = nullptr;
 // 1. Start: the login window appears; the user types a meeting number and a name.
 void TheRoad::Step1_TheLoginWindowAppearsAndTakesANumberAndAName()
 {
-    Program& brisvane = Running(Enabled(kOverlayOnShare) ? "share=3@self" : "");
+    Program& brisvane = Running("share=3@self");
     ASSERT_TRUE(brisvane.Started());
     const HWND login = brisvane.WaitForLoginWindow(kWaitMs);
     ASSERT_NE(login, nullptr) << Log();
@@ -312,12 +308,10 @@ void TheRoad::Step4_TheMeetingEndsAndAJoinLinkJoinsByItself()
     ASSERT_NE(login, nullptr) << Log();
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(meeting); }, kWaitMs)) << "the meeting window stays";
     meeting = nullptr;
-    if (Enabled(kOverlayOnShare)) {
-        EXPECT_TRUE(WaitFor([] {
-            const HWND overlay = OverlayWindow();
-            return !overlay || !IsWindowVisible(overlay);
-        }, kWaitMs)) << "the overlay still shows";
-    }
+    EXPECT_TRUE(WaitFor([] {
+        const HWND overlay = OverlayWindow();
+        return !overlay || !IsWindowVisible(overlay);
+    }, kWaitMs)) << "the overlay still shows";
     // Usable again: drawn with its form.
     EXPECT_TRUE(WaitFor([&] { return ReadLoginLayout(login).Found(2, 1); }, kWaitMs)) << "the login form is not drawn";
     SaveScreen("road_4_login_back");
@@ -651,29 +645,20 @@ void TheRoad::Step7_ACrashIsReportedAtTheNextStart()
     {
         Program& crashing = Running();
         ASSERT_TRUE(crashing.Crash());
-        // The program writes its dump and lets the fault go on to the system. Wine's
-        // debugger then ends the process, or (on some machines) keeps it without a window:
-        // the test ends it once the dump is complete, as the system would.
+        // The program writes its dump and lets the fault go on to the system, which ends
+        // the process: nothing is left running with a half-written dump.
         const std::wstring dumps = DataDir(*appData) + L"\\CrashReporter";
-        const auto dumpWritten = [&] {
-            for (const std::wstring& name : ListNames(dumps))
-                if (ReadAll(dumps + L"\\" + name).compare(0, 4, "MDMP") == 0)
-                    return true;
-            return false;
-        };
-        ASSERT_TRUE(WaitFor([&] { return dumpWritten() || !crashing.Running(); }, 60000)) << [&] {
-            std::string found = "no dump written; in the dump folder:";
+        const auto dumpsFound = [&] {
+            std::string found = "in the dump folder:";
             for (const std::wstring& name : ListNames(dumps))
                 found += " " + Narrow(name) + " (" + std::to_string(ReadAll(dumps + L"\\" + name).size()) + " bytes)";
             return found;
-        }();
-        const DWORD code = crashing.WaitForExit(kWaitMs);
-        if (code == STILL_ACTIVE)
-            std::printf("the faulted program stayed with Wine's debugger; ended by the test\n");
-        else
-            EXPECT_EQ(code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
-        EXPECT_TRUE(dumpWritten());
+        };
+        EXPECT_EQ(crashing.WaitForExit(60000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION)) << dumpsFound();
         program.reset();
+        const std::vector<std::wstring> written = ListNames(dumps);
+        ASSERT_EQ(written.size(), 1u) << dumpsFound();
+        EXPECT_EQ(ReadAll(dumps + L"\\" + written[0]).compare(0, 4, "MDMP"), 0) << dumpsFound();
     }
     const time_t crashedAt = time(nullptr);
     ASSERT_TRUE(Exists(DataDir(*appData) + L"\\log\\CrashInfo.json"));
@@ -703,46 +688,31 @@ void TheRoad::Step7_ACrashIsReportedAtTheNextStart()
 struct RoadStep {
     const char* name;
     void (TheRoad::*run)();
-    const Feature* needs;  // null: main has everything the step walks through
 };
 
-// The road in one go (each step needs the state the earlier ones left); steps whose
-// windows are not merged yet are left out and named below.
-TEST_F(TheRoad, EveryMergedStepInOrder)
+// The road in one go: each step needs the state the earlier ones left.
+TEST_F(TheRoad, EveryStepInOrder)
 {
     const RoadStep steps[] = {
-        {"Step1_TheLoginWindowAppearsAndTakesANumberAndAName", &TheRoad::Step1_TheLoginWindowAppearsAndTakesANumberAndAName, nullptr},
-        {"Step2_JoiningEntersTheSimulatedMeeting", &TheRoad::Step2_JoiningEntersTheSimulatedMeeting, nullptr},
-        {"Step2_TheCompanionWindowsAndTheOverlayProgramComeWithTheMeeting", &TheRoad::Step2_TheCompanionWindowsAndTheOverlayProgramComeWithTheMeeting, &kCompanionWindows},
-        {"Step3_ThePageAndAShareDriveTheOverlay", &TheRoad::Step3_ThePageAndAShareDriveTheOverlay, &kOverlayOnShare},
-        {"Step4_TheMeetingEndsAndAJoinLinkJoinsByItself", &TheRoad::Step4_TheMeetingEndsAndAJoinLinkJoinsByItself, nullptr},
-        {"Step5_APhoneSignInShowsTheLessonsAndACardJoins", &TheRoad::Step5_APhoneSignInShowsTheLessonsAndACardJoins, &kPhonePage},
-        {"Step6_AnAnnouncedUpdateIsDownloadedVerifiedAndStarted", &TheRoad::Step6_AnAnnouncedUpdateIsDownloadedVerifiedAndStarted, &kUpdateWindow},
-        {"Step7_ACrashIsReportedAtTheNextStart", &TheRoad::Step7_ACrashIsReportedAtTheNextStart, &kCrashDump},
+        {"Step1_TheLoginWindowAppearsAndTakesANumberAndAName", &TheRoad::Step1_TheLoginWindowAppearsAndTakesANumberAndAName},
+        {"Step2_JoiningEntersTheSimulatedMeeting", &TheRoad::Step2_JoiningEntersTheSimulatedMeeting},
+        {"Step2_TheCompanionWindowsAndTheOverlayProgramComeWithTheMeeting", &TheRoad::Step2_TheCompanionWindowsAndTheOverlayProgramComeWithTheMeeting},
+        {"Step3_ThePageAndAShareDriveTheOverlay", &TheRoad::Step3_ThePageAndAShareDriveTheOverlay},
+        {"Step4_TheMeetingEndsAndAJoinLinkJoinsByItself", &TheRoad::Step4_TheMeetingEndsAndAJoinLinkJoinsByItself},
+        {"Step5_APhoneSignInShowsTheLessonsAndACardJoins", &TheRoad::Step5_APhoneSignInShowsTheLessonsAndACardJoins},
+        {"Step6_AnAnnouncedUpdateIsDownloadedVerifiedAndStarted", &TheRoad::Step6_AnAnnouncedUpdateIsDownloadedVerifiedAndStarted},
+        {"Step7_ACrashIsReportedAtTheNextStart", &TheRoad::Step7_ACrashIsReportedAtTheNextStart},
     };
+    const ULONGLONG roadStart = GetTickCount64();
     for (const RoadStep& step : steps) {
-        if (step.needs && !Enabled(*step.needs)) {
-            std::printf("[ left out ] %s: waits for %s\n", step.name, step.needs->why);
-            continue;
-        }
         SCOPED_TRACE(step.name);
-        const double start = GetTickCount64();
+        const ULONGLONG start = GetTickCount64();
         (this->*step.run)();
-        std::printf("[ walked   ] %s (%.0f ms)\n", step.name, GetTickCount64() - start);
+        std::printf("[ walked   ] %s (%llu ms)\n", step.name, GetTickCount64() - start);
         if (HasFatalFailure())
             return;
     }
+    std::printf("[ the road ] every step walked in %llu ms\n", GetTickCount64() - roadStart);
 }
-
-// The steps left out of the road until their windows are merged, listed as skipped.
-#define ROAD_WAITING_STEP(test, feature) \
-    TEST(TheRoadWaits, test)             \
-    {                                    \
-        ROAD_REQUIRE(feature);           \
-        SUCCEED() << "walked in TheRoad.EveryMergedStepInOrder"; \
-    }
-ROAD_WAITING_STEP(Step2_CompanionWindowsAndOverlayProgram, kCompanionWindows)
-ROAD_WAITING_STEP(Step3_PageCommandsAndOverlayOnAShare, kOverlayOnShare)
-ROAD_WAITING_STEP(Step7_CrashDumpAndReportAtTheNextStart, kCrashDump)
 
 }  // namespace

@@ -1,0 +1,115 @@
+// Brisvane.exe faults for real and its dump comes out whole: a minidump whose every
+// stream lies inside the file, with the fault's exception record, and the process
+// ended by the fault.
+#include <windows.h>
+#include <dbghelp.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/program/ProgramHarness.h"
+
+namespace {
+
+// What a dump file holds, read from its header and stream directory; `whole` is false
+// when a stream points past the end of the file (a dump cut off while being written).
+struct DumpContents {
+    bool whole = false;
+    bool hasThreads = false;
+    bool hasModules = false;
+    DWORD exceptionCode = 0;
+    ULONG64 exceptionAddress = 0;
+    ULONG64 contextAddress = 0;   // the instruction pointer of the exception's thread context
+    ULONG32 exceptionThread = 0;  // the thread the exception is recorded for
+    bool exceptionThreadListed = false;
+};
+
+template <typename T>
+bool ReadAt(const std::string& bytes, size_t at, T* out)
+{
+    if (at > bytes.size() || bytes.size() - at < sizeof(T))
+        return false;
+    std::memcpy(out, bytes.data() + at, sizeof(T));
+    return true;
+}
+
+DumpContents ReadDump(const std::string& bytes)
+{
+    DumpContents contents;
+    MINIDUMP_HEADER header = {};
+    if (bytes.compare(0, 4, "MDMP") != 0 || !ReadAt(bytes, 0, &header) || header.NumberOfStreams == 0)
+        return contents;
+    contents.whole = true;
+    MINIDUMP_LOCATION_DESCRIPTOR threads = {};
+    for (ULONG32 i = 0; i < header.NumberOfStreams; ++i) {
+        MINIDUMP_DIRECTORY entry = {};
+        if (!ReadAt(bytes, header.StreamDirectoryRva + i * sizeof(entry), &entry) ||
+            static_cast<ULONG64>(entry.Location.Rva) + entry.Location.DataSize > bytes.size()) {
+            contents.whole = false;
+            continue;
+        }
+        if (entry.StreamType == ThreadListStream) {
+            contents.hasThreads = entry.Location.DataSize > sizeof(ULONG32);
+            threads = entry.Location;
+        }
+        if (entry.StreamType == ModuleListStream)
+            contents.hasModules = entry.Location.DataSize > sizeof(ULONG32);
+        MINIDUMP_EXCEPTION_STREAM exception = {};
+        if (entry.StreamType == ExceptionStream && ReadAt(bytes, entry.Location.Rva, &exception)) {
+            contents.exceptionCode = exception.ExceptionRecord.ExceptionCode;
+            contents.exceptionAddress = exception.ExceptionRecord.ExceptionAddress;
+            contents.exceptionThread = exception.ThreadId;
+            CONTEXT context = {};
+            if (exception.ThreadContext.DataSize >= sizeof(context) &&
+                ReadAt(bytes, exception.ThreadContext.Rva, &context)) {
+#ifdef _WIN64
+                contents.contextAddress = context.Rip;
+#else
+                contents.contextAddress = context.Eip;
+#endif
+            }
+        }
+    }
+    ULONG32 count = 0;
+    if (threads.DataSize && ReadAt(bytes, threads.Rva, &count)) {
+        for (ULONG32 i = 0; i < count; ++i) {
+            MINIDUMP_THREAD thread = {};
+            if (ReadAt(bytes, threads.Rva + sizeof(count) + i * sizeof(thread), &thread) &&
+                thread.ThreadId == contents.exceptionThread)
+                contents.exceptionThreadListed = true;
+        }
+    }
+    return contents;
+}
+
+}  // namespace
+
+TEST(CrashDumpWriter, TheFaultLeavesAWholeDumpAndEndsTheProcess)
+{
+    TempFolder appData(L"dumpwriter");
+    QuietCrashes();
+    DWORD faultingThread = 0;
+    {
+        Program program(appData.Path());
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(program.Crash(&faultingThread));
+        // The fault ends the process; nothing keeps it alive once the dump is out.
+        EXPECT_EQ(program.WaitForExit(60000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+    }
+    const std::wstring folder = appData.Path() + L"\\Velmora\\CrashReporter";
+    const std::vector<std::wstring> dumps = ListNames(folder);
+    ASSERT_EQ(dumps.size(), 1u);
+    const std::string bytes = ReadAll(folder + L"\\" + dumps[0]);
+    const DumpContents dump = ReadDump(bytes);
+    EXPECT_TRUE(dump.whole) << bytes.size() << " bytes";
+    EXPECT_TRUE(dump.hasThreads);
+    EXPECT_TRUE(dump.hasModules);
+    EXPECT_EQ(dump.exceptionCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+    EXPECT_EQ(dump.exceptionAddress, 0x10u);
+    // The exception is recorded for the faulting thread (not for the thread that wrote
+    // the dump), with its state at the fault.
+    EXPECT_EQ(dump.exceptionThread, faultingThread);
+    EXPECT_TRUE(dump.exceptionThreadListed);
+    EXPECT_EQ(dump.contextAddress, 0x10u);
+}
