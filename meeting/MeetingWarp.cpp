@@ -63,15 +63,6 @@ void DefaultAltKey()
     ::keybd_event(VK_MENU, 0, KEYEVENTF_KEYUP, 0);
 }
 
-// The content panel takes its place again through the work panel, which leaves the
-// visible web panel's width free at its left (or gives it back), at once rather than at
-// the SDK's next layout of the panel.
-void PlaceContentPanelAgain(HWND panel)
-{
-    if (panel && ::IsWindow(panel))
-        ::SetWindowPos(panel, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 }  // namespace
 
 // --------------------------------------------------------------------------------------
@@ -392,8 +383,6 @@ void MeetingWarp::LayoutWebPanel()
     if (WebWindow* web = m_pWebWindow.Get()) {
         web->ResizeClientArea(m_nWebPanelWidth, client.bottom - client.top);
         web->CenterLoading();
-        if (m_pWorkPanel)
-            PlaceContentPanelAgain(m_hContentLeftPanel);
     }
 }
 
@@ -402,11 +391,8 @@ void MeetingWarp::ShowWebPanel(bool show)
     LOG_INFO("show " << show);
     MeetingApp* app = MeetingApp::GetInstance();
     const bool option = app->GetMeetingOption();
-    if (WebWindow* web = m_pWebWindow.Get()) {
+    if (WebWindow* web = m_pWebWindow.Get())
         web->ShowNative(show, show);
-        if (m_pWorkPanel)
-            PlaceContentPanelAgain(m_hContentLeftPanel);
-    }
     Env().altKey();
     if (option) {
         ::keybd_event(VK_MENU, 0, KEYEVENTF_KEYUP, 0);

@@ -1,14 +1,13 @@
 // The companion's start on the stand-in's meeting window: it takes the window over and
-// keeps the product's title on it, lays the web window along its left edge (the work
-// panel making room for it at once), opens the countdown tile instead when there is no
-// page, picks the room background, and applies the adapter and frame-rate rules.
+// keeps the product's title on it, lays the web window along its left edge, opens the
+// countdown tile instead when there is no page, picks the room background, and applies
+// the adapter and frame-rate rules.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-#include "app/AppMessages.h"
 #include "meeting/MeetingWarp.h"
 #include "meeting/MeetingDetailUI.h"
 #include "meeting/TallowickUI.h"
@@ -234,28 +233,4 @@ TEST_F(CompanionStartTest, TheWindowsSettleAndTheKeepTimeTickComes)
     ASSERT_NE(Enter(PageUrl()), nullptr);
     ASSERT_TRUE(Pump([&] { return warp->Countdown().LoginTicks() >= 1; }, 10000));
     EXPECT_EQ(Utility::getCrash<int>("loginKeepTime", 0), 5);
-}
-
-TEST_F(CompanionStartTest, TheWorkPanelMakesRoomForTheWebPanelAtOnceAndGivesItBackWhenItHides)
-{
-    ASSERT_NE(Enter(PageUrl()), nullptr);
-    HWND webHwnd = warp->GetWebWindow()->GetWindowHandle();
-    HWND panel = warp->GetContentLeftPanel();
-    ASSERT_NE(panel, nullptr);
-    const auto panelLeft = [&] {
-        RECT rc = {};
-        ::GetWindowRect(panel, &rc);
-        ::MapWindowPoints(nullptr, meeting, reinterpret_cast<POINT*>(&rc), 2);
-        return rc.left;
-    };
-    // Without waiting for the SDK to lay its panel out again.
-    ASSERT_TRUE(Pump([&] { return ClientOf(webHwnd).right == warp->GetWebPanelWidth(); }));
-    EXPECT_EQ(panelLeft(), warp->GetWebPanelWidth());
-    // The detail tab hides the page and shows it again.
-    ::SendMessageW(meeting, WM_SHOW_WEB_PANEL, 0, 0);
-    EXPECT_FALSE(::IsWindowVisible(webHwnd));
-    EXPECT_EQ(panelLeft(), 0);
-    ::SendMessageW(meeting, WM_SHOW_WEB_PANEL, 1, 0);
-    EXPECT_TRUE(::IsWindowVisible(webHwnd));
-    EXPECT_EQ(panelLeft(), warp->GetWebPanelWidth());
 }
