@@ -57,7 +57,10 @@ std::vector<std::string> TextFaults(SkinUI::CSkinManager& manager, HWND hwnd, in
     }
     HDC dc = ::GetDC(hwnd);
     for (SkinUI::CLabelUI* label : labels) {
-        const std::wstring text = label->GetText().GetData();
+        // Language tokens ("%{42}") as the painter expands them.
+        CUiString expanded = label->GetText();
+        SkinUI::CSkinManager::ExpandLanguageTokens(expanded);
+        const std::wstring text = expanded.GetData();
         if (text.empty() || !Shown(label))
             continue;
         if (text.find(L"%[") != std::wstring::npos) {

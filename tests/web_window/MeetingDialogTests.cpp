@@ -168,7 +168,7 @@ TEST_F(MeetingDialogTests, OpensInItsPlaceWithTheCloseButtonAndReconnectBoxPlace
         EXPECT_EQ(RectText(rc), c.windowRect);
         EXPECT_EQ(std::wstring(dialog->GetWndClassName()), L"Velmora");
         EXPECT_EQ(RectText(Find(dialog, L"btn_close")->GetBounds()), "467,10 18x18");
-        EXPECT_EQ(RectText(Find(dialog, L"box_reconnect")->GetBounds()), "120,290 260x20");
+        EXPECT_EQ(RectText(Find(dialog, L"box_reconnect")->GetBounds()), "75,290 350x20");
         EXPECT_FALSE(ReconnectShown(dialog));
         if (std::string(c.position) == "RB") {
             // The corner of the screen as a person sees it: the dialog above the taskbar.
@@ -328,6 +328,14 @@ TEST_F(MeetingDialogTests, PicturesWithThePageAndReconnectingInBothLanguagesAtBo
                 << RectText(rc);
             const auto faults = UiTest::TextFaults(dialog->GetManager(), dialog->GetWindowHandle());
             EXPECT_TRUE(faults.empty()) << UiTest::JoinLines(faults);
+            if (failing) {
+                // The reconnect box stands in the middle of the page at every scale.
+                RECT client = {};
+                ::GetClientRect(dialog->GetWindowHandle(), &client);
+                const RECT box = Find(dialog, L"box_reconnect")->GetBounds();
+                EXPECT_NEAR((box.left + box.right) / 2, client.right / 2, 1) << RectText(box);
+                EXPECT_NEAR((box.top + box.bottom) / 2, client.bottom / 2, 1) << RectText(box);
+            }
             ::RedrawWindow(dialog->GetWindowHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
             UiTest::PumpPending();
             SavePicture((failing ? L"web_dialog_reconnect" : L"web_dialog") + suffix, dialog->GetWindowHandle());
