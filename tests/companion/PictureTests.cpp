@@ -145,7 +145,9 @@ TEST_F(CompanionPictures, EverySmallWindowInBothLanguagesAtBothScales)
         }
 
         {
-            // The reminder band with the skin's own text, and the time-out box.
+            // The reminder band with the skin's own text, and the time-out box. The band's
+            // skin is as wide as the screen it scales to: on the 1920-pixel test screen it
+            // keeps the factor 1, as a window keeps within the screen.
             auto* remind = new CountdownRemindUI("");
             ASSERT_TRUE(remind->CreateNativeWindow(nullptr, L"remind", kPopupStyle, WS_EX_WINDOWEDGE));
             WindowRef<CountdownRemindUI> remindRef(remind);
