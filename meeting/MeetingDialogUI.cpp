@@ -145,8 +145,9 @@ void MeetingDialogUI::PlaceWindow()
     if (m_pBoxReconnect) {
         const int w = m_pBoxReconnect->GetFixedWidth();
         const int h = m_pBoxReconnect->GetFixedHeight();
-        const int left = static_cast<int>(static_cast<float>(m_width - w) * 0.5f);
-        const int top = static_cast<int>(static_cast<float>(m_height - h) * 0.5f);
+        // In the middle of the scaled window (the box's size is scaled already).
+        const int left = static_cast<int>((static_cast<float>(m_width) * scale - static_cast<float>(w)) * 0.5f);
+        const int top = static_cast<int>((static_cast<float>(m_height) * scale - static_cast<float>(h)) * 0.5f);
         m_pBoxReconnect->SetBounds(RECT{left, top, left + w, top + h}, true);
     }
     ShowShadow(true);

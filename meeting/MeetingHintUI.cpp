@@ -55,11 +55,60 @@ LRESULT MeetingHintUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam
     return WindowImplBase::ProcessMessage(message, wParam, lParam);
 }
 
+namespace {
+
+// A character of a word in a spaced script (Latin letters, digits and their marks):
+// Chinese text may break between any two characters, such a word only at a space.
+bool InSpacedWord(wchar_t c)
+{
+    return c != L' ' && c != L'\n' && c < 0x2E80;
+}
+
+}  // namespace
+
 std::vector<std::wstring> MeetingHintUI::WrapTextToWidth(HDC dc, HFONT font, const std::string& utf8Text, int maxWidth,
                                                          int* lineHeight)
 {
-    // Utility::wrapText puts at least one character on every line, so it always ends.
-    return Utility::wrapText(&dc, &font, utf8Text, maxWidth, lineHeight);
+    std::vector<std::wstring> lines;
+    if (!dc)
+        return lines;
+    HGDIOBJ old = font ? ::SelectObject(dc, font) : nullptr;
+    std::wstring rest = Utf8ToWide(utf8Text);
+    SIZE size = {};
+    while (!rest.empty()) {
+        int fit = 0;
+        ::GetTextExtentExPointW(dc, rest.c_str(), static_cast<int>(rest.size()), maxWidth > 0 ? maxWidth : 0, &fit,
+                                nullptr, &size);
+        // At least one character a line, so it always ends.
+        size_t n = fit > 0 ? static_cast<size_t>(fit) : 1;
+        if (n >= rest.size()) {
+            lines.push_back(rest);
+            break;
+        }
+        if (n > 1 && InSpacedWord(rest[n - 1]) && (InSpacedWord(rest[n]) || rest[n] == L' ')) {
+            // Inside a word, or at its end with the space that follows past the width (the
+            // next line would start with it): the line ends after its last space, if it
+            // has one after its start.
+            const size_t space = rest.find_last_of(L' ', n - 1);
+            if (space != std::wstring::npos && space > 0)
+                n = space + 1;
+        }
+        if (rest[n] >= 0xDC00 && rest[n] <= 0xDFFF)
+            n = n > 1 ? n - 1 : n + 1;  // never between the halves of a surrogate pair
+        if (n >= rest.size()) {
+            lines.push_back(rest);
+            break;
+        }
+        lines.push_back(rest.substr(0, n) + L"\n");
+        rest.erase(0, n);
+    }
+    if (lineHeight) {
+        ::GetTextExtentPoint32W(dc, L"Ag", 2, &size);
+        *lineHeight = size.cy;
+    }
+    if (old)
+        ::SelectObject(dc, old);
+    return lines;
 }
 
 POINT MeetingHintUI::PlaceOnScreen(int width, int height, int screenWidth, int screenHeight, const RECT* taskbar)

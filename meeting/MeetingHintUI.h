@@ -45,10 +45,11 @@ public:
     // Where a window of this size stands: bottom right, clear of a task bar on the right
     // or at the bottom (`taskbar` null: no task bar).
     static POINT PlaceOnScreen(int width, int height, int screenWidth, int screenHeight, const RECT* taskbar);
-    // The text broken between any two characters into lines no wider than `maxWidth`
-    // (each but the last ends in "\n"); every line holds at least one character, so a
-    // width narrower than one character still ends. `lineHeight` gets the last
-    // measured height.
+    // The text broken into lines no wider than `maxWidth` (each but the last ends in
+    // "\n"): Chinese between any two characters, words of spaced scripts after a space
+    // (a word longer than a line is broken where it must). Every line holds at least one
+    // character, so a width narrower than one character still ends. `lineHeight` gets
+    // the font's line height.
     static std::vector<std::wstring> WrapTextToWidth(HDC dc, HFONT font, const std::string& utf8Text, int maxWidth,
                                                      int* lineHeight);
 

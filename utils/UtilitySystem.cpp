@@ -1,7 +1,8 @@
 // Machine description (processor, adapters, operating system, memory, displays,
 // processor id), the screen measures windows scale by, and the process starter.
-// Static functions with no state but the scale reference height. Called on the UI
-// thread, except getCpuId, which the HTTP client calls while it is constructed.
+// Static functions with no state but the scale reference height (and the width factor
+// tests pin). Called on the UI thread, except getCpuId, which the HTTP client calls
+// while it is constructed.
 #include "utils/Utility.h"
 
 #include <dxgi.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "utils/Log.h"
+#include "utils/ScreenScaleForTesting.h"
 #include "utils/SystemInfo.h"
 
 namespace {
@@ -481,9 +483,21 @@ float GetScreenScale()
     return system_info::computeScreenScale(heightPixels, heightMillimetres);
 }
 
+namespace {
+// The width factor tests pin in place of the screen's (0 = measure).
+float g_screenWidthScaleForTesting = 0.0f;
+}  // namespace
+
 float GetScreenWidthScale()
 {
+    if (g_screenWidthScaleForTesting > 0.0f)
+        return g_screenWidthScaleForTesting;
     return static_cast<float>(GetSystemMetrics(SM_CXSCREEN)) / 1920.0f;
+}
+
+void SetScreenWidthScaleForTesting(float factor)
+{
+    g_screenWidthScaleForTesting = factor;
 }
 
 float SnapScaleFactor(float f)

@@ -245,6 +245,47 @@ TEST(TextWrapping, AlwaysMakesProgress)
     ::DeleteDC(dc);
 }
 
+TEST(TextWrapping, BreaksEnglishAtSpacesAndChineseAnywhere)
+{
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HFONT font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+    const auto wordChar = [](wchar_t c) { return c != L' ' && c < 0x2E80; };
+    const char* const texts[] = {
+        "The next speaker starts in five minutes; please prepare your slides and check your microphone.",
+        "Mixed 会议详情下一位讲者将在五分钟后开始 and words",
+        "Averyveryveryveryverylongwordwithoutanyspace ends here",
+    };
+    for (const char* text : texts) {
+        for (int width : {60, 90, 140, 230}) {
+            SCOPED_TRACE(testing::Message() << text << " in " << width);
+            int height = 0;
+            const std::vector<std::wstring> lines = MeetingHintUI::WrapTextToWidth(dc, font, text, width, &height);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_GT(height, 0);
+            std::wstring joined;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                std::wstring line = lines[i];
+                if (i + 1 < lines.size()) {
+                    ASSERT_EQ(line.back(), L'\n');
+                    line.pop_back();
+                    const std::wstring& next = lines[i + 1];
+                    // Not inside a word unless the line had no space to break at.
+                    if (wordChar(line.back()) && wordChar(next.front()))
+                        EXPECT_EQ(line.find(L' '), std::wstring::npos) << "broken inside a word: " << i;
+                }
+                SIZE size = {};
+                ::SelectObject(dc, font);
+                ::GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &size);
+                if (line.size() > 1)
+                    EXPECT_LE(size.cx, width);
+                joined += line;
+            }
+            EXPECT_EQ(joined, Utf8ToWide(text));
+        }
+    }
+    ::DeleteDC(dc);
+}
+
 // What the companion window leaves behind at the end of a meeting: the tile and the tab
 // go with the meeting window, the top-level windows are closed; every object is freed.
 TEST_F(MeetingWindows, TenMeetingsInARowLeaveNoWindowBehind)

@@ -162,6 +162,53 @@ TEST(TallowickProcess, PicturesAtBothScales)
     }
 }
 
+// Pictures of the overlay in overtime (its red frame) and of its warning box when the
+// login window goes while it tracks, at both scales, left in "pictures" to be looked
+// at; the box lies on the screen.
+TEST(TallowickProcess, PicturesOfOvertimeAndTheWarningBoxAtBothScales)
+{
+    const std::wstring folder = UiTest::ModuleFolder() + L"pictures\\";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const struct {
+        float scale;
+        const char* argument;
+        int width, height;
+        const wchar_t* suffix;
+    } looks[] = {{1.0f, "hwnd=0&apphwnd=0&scale=1.000000&minus=1&remind=2", 170, 60, L"_100.bmp"},
+                 {1.5f, "hwnd=0&apphwnd=0&scale=1.500000&minus=1&remind=2", 255, 90, L"_150.bmp"}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.scale);
+        MeetingWindows meeting;
+        OverlayProcess overlay(look.argument);
+        ASSERT_TRUE(overlay.WaitForWindow());
+        const HWND hwnd = overlay.Window();
+        ASSERT_TRUE(ScaledAndHidden(hwnd, look.width, look.height));
+        DigitReader reader(look.scale);
+        ASSERT_TRUE(SendToOverlay("start:600:" + Narrow(FirstDisplayName())));
+        ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(hwnd); }));
+        ASSERT_TRUE(SendToOverlay("-30"));
+        EXPECT_TRUE(ShowsAbout(overlay, reader, 33, 4)) << reader.Read(overlay.Capture());
+        ASSERT_TRUE(WaitFor([&] { return ColorNear(FrameColor(overlay), 0xFF4757, 8); }));
+        overlay.Capture().SaveBmp(folder + L"countdown_overtime" + look.suffix);
+
+        meeting.login.Destroy();
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (box = overlay.FindOwn(nullptr, L"警告")) != nullptr; }));
+        ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(box) != FALSE; }));
+        const RECT rc = WindowRect(box);
+        EXPECT_TRUE(rc.left >= 0 && rc.top >= 0 && rc.right <= ::GetSystemMetrics(SM_CXSCREEN) &&
+                    rc.bottom <= ::GetSystemMetrics(SM_CYSCREEN))
+            << rc.left << "," << rc.top << "-" << rc.right << "," << rc.bottom;
+        ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+        // Painted by the other process: its dark text appears.
+        const RECT all = {0, 0, rc.right - rc.left, rc.bottom - rc.top};
+        EXPECT_TRUE(WaitFor([&] { return UiTest::CaptureScreen(rc).CountNear(all, 0x000000, 60) > 20; }));
+        UiTest::CaptureScreen(rc).SaveBmp(folder + L"countdown_warning" + look.suffix);
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+        EXPECT_EQ(overlay.WaitForExit(10000), 0u);
+    }
+}
+
 TEST(TallowickProcess, CommandLinesOfEveryShapeStartTheOverlay)
 {
     MeetingWindows meeting;

@@ -8,6 +8,7 @@
 //   ResourceCounts.h  GDI objects, kernel handles and windows (work under Wine)
 //   RenderCanvas.h    a memory canvas with pixel assertions for paint code
 //   FakeTaskbar.h     a task bar window where the system would have one
+//   TextFit.h         shown texts that do not fit their boxes or stayed untranslated
 //   TestArchive.h, ZipFixture.h, PngFixture.h, LayoutFixture.h, TempFolder.h
 //                     generated archives, images, layouts and folders
 #include <windows.h>

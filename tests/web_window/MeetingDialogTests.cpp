@@ -1,6 +1,6 @@
 // The web dialog: its place on the screen by position word and taskbar, the close
 // button and the reconnect box placed in the page, reloads of a failed page and the
-// reconnect box after them, the page's "closeDialog", and its end.
+// reconnect box after them, the page's "closeDialog", its end, and pictures.
 #include <windows.h>
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "meeting/CWkeWebkitUI.h"
 #include "meeting/MeetingDialogUI.h"
 #include "stand_ins/web_engine/NodeTestControl.h"
+#include "tests/ui_harness/TextFit.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "tests/web_window/WebWindowFixture.h"
@@ -167,7 +168,7 @@ TEST_F(MeetingDialogTests, OpensInItsPlaceWithTheCloseButtonAndReconnectBoxPlace
         EXPECT_EQ(RectText(rc), c.windowRect);
         EXPECT_EQ(std::wstring(dialog->GetWndClassName()), L"Velmora");
         EXPECT_EQ(RectText(Find(dialog, L"btn_close")->GetBounds()), "467,10 18x18");
-        EXPECT_EQ(RectText(Find(dialog, L"box_reconnect")->GetBounds()), "120,290 260x20");
+        EXPECT_EQ(RectText(Find(dialog, L"box_reconnect")->GetBounds()), "75,290 350x20");
         EXPECT_FALSE(ReconnectShown(dialog));
         if (std::string(c.position) == "RB") {
             // The corner of the screen as a person sees it: the dialog above the taskbar.
@@ -292,6 +293,52 @@ TEST_F(MeetingDialogTests, ClosesFromItsButtonOrThePagesCloseDialogOnly)
         } else {
             UiTest::PumpPending();
             ASSERT_TRUE(window);
+            ::DestroyWindow(dialog->GetWindowHandle());
+            UiTest::PumpPending();
+        }
+    }
+}
+
+// Pictures of the dialog with its page and in its reconnect state, in Chinese and
+// English at the screen factors 1.0 and 1.5, left in "pictures" to be looked at; the
+// dialog lies on the screen and the reconnect box's texts fit.
+TEST_F(MeetingDialogTests, PicturesWithThePageAndReconnectingInBothLanguagesAtBothScales)
+{
+    const std::string good = Page("web/dialog/picture.html", "<html><title>Lessons</title></html>");
+    const std::string down = Page("web/dialog/picture-down.html", "<html><title>down</title></html>", 500);
+    for (const WindowsBaseTest::PictureLook& look : WindowsBaseTest::PictureLooks()) {
+        WindowsBaseTest::ScopedPictureLook pinned(look);
+        ASSERT_TRUE(pinned.Loaded());
+        const std::wstring suffix = L"_" + look.Suffix() + L".bmp";
+        SCOPED_TRACE(std::string(suffix.begin(), suffix.end()));
+        for (bool failing : {false, true}) {
+            g_nPageLoadCount = failing ? MeetingDialogUI::kReloadLimit : 0;
+            MeetingDialogUI* dialog = Open(failing ? down : good, "C");
+            ASSERT_NE(dialog, nullptr);
+            if (failing)
+                ASSERT_TRUE(UiTest::PumpUntil([&] { return ReconnectShown(dialog); }, 15000));
+            else
+                ASSERT_TRUE(UiTest::PumpUntil([&] { return State(dialog).loadsFinished == 1; }, 15000));
+            UiTest::PumpPending();
+            RECT rc = {};
+            ::GetWindowRect(dialog->GetWindowHandle(), &rc);
+            EXPECT_EQ(rc.right - rc.left, static_cast<int>(500 * look.scale));
+            EXPECT_TRUE(rc.left >= 0 && rc.top >= 0 && rc.right <= ::GetSystemMetrics(SM_CXSCREEN) &&
+                        rc.bottom <= ::GetSystemMetrics(SM_CYSCREEN))
+                << RectText(rc);
+            const auto faults = UiTest::TextFaults(dialog->GetManager(), dialog->GetWindowHandle());
+            EXPECT_TRUE(faults.empty()) << UiTest::JoinLines(faults);
+            if (failing) {
+                // The reconnect box stands in the middle of the page at every scale.
+                RECT client = {};
+                ::GetClientRect(dialog->GetWindowHandle(), &client);
+                const RECT box = Find(dialog, L"box_reconnect")->GetBounds();
+                EXPECT_NEAR((box.left + box.right) / 2, client.right / 2, 1) << RectText(box);
+                EXPECT_NEAR((box.top + box.bottom) / 2, client.bottom / 2, 1) << RectText(box);
+            }
+            ::RedrawWindow(dialog->GetWindowHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            UiTest::PumpPending();
+            SavePicture((failing ? L"web_dialog_reconnect" : L"web_dialog") + suffix, dialog->GetWindowHandle());
             ::DestroyWindow(dialog->GetWindowHandle());
             UiTest::PumpPending();
         }

@@ -1,6 +1,6 @@
 // The web window: one page over its whole client area, the loading animation while the
-// page loads, the page's script calls, and the window's end (it deletes itself and its
-// handles read null).
+// page loads, the page's script calls, the window's end (it deletes itself and its
+// handles read null), and pictures.
 #include <windows.h>
 
 #include <memory>
@@ -14,6 +14,7 @@
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "tests/web_window/WebWindowFixture.h"
+#include "tests/windows_base/WindowsBaseFixture.h"
 #include "ui_framework/core/CDelegate.h"
 #include "utils/TextFunctions.h"
 #include "windows/GifLoadingUI.h"
@@ -184,4 +185,35 @@ TEST_F(WebWindowTests, HandlesReadNullOnceTheWindowHasGone)
     EXPECT_EQ(first.Get(), nullptr);
     EXPECT_FALSE(second);
     EXPECT_FALSE(window);
+}
+
+// Pictures of a web window with its page in Chinese and English at the factors 1.0 and
+// 1.5 (its own and the screen's), left in "pictures" to be looked at.
+TEST_F(WebWindowTests, PicturesInBothLanguagesAtBothScales)
+{
+    const std::string url = Page("web/window/picture.html", "<html><title>Lessons</title><p>x</p></html>");
+    for (const WindowsBaseTest::PictureLook& look : WindowsBaseTest::PictureLooks()) {
+        WindowsBaseTest::ScopedPictureLook pinned(look);
+        ASSERT_TRUE(pinned.Loaded());
+        const std::wstring suffix = L"_" + look.Suffix() + L".bmp";
+        SCOPED_TRACE(std::string(suffix.begin(), suffix.end()));
+        const int width = static_cast<int>(300 * look.scale);
+        const int height = static_cast<int>(400 * look.scale);
+        WebWindow* web = OpenWebWindow(url, 200, 150, width, height, false, look.scale);
+        ASSERT_NE(web, nullptr);
+        LoadStopper stopper{web->Ref()};
+        web->GetWebControl()->LoadDoneEvent.Add(MakeDelegate(&stopper, &LoadStopper::OnLoadDone));
+        ::SetWindowPos(web->GetWindowHandle(), HWND_TOP, 200, 150, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        web->CenterLoading();
+        ASSERT_TRUE(UiTest::PumpUntil([&] { return !stopper.results.empty(); }, 15000));
+        ::RedrawWindow(web->GetWindowHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        UiTest::PumpPending();
+        SavePicture(L"web_window" + suffix, web->GetWindowHandle());
+        const UiTest::Pixels shown = UiTest::CaptureWindow(web->GetWindowHandle());
+        ASSERT_FALSE(shown.Empty());
+        EXPECT_TRUE(UiTest::PixelIs(shown, width - 20, 10, kNodeBandColor & 0xFFFFFF, 4)) << "the page fills the window";
+        ::DestroyWindow(web->GetWindowHandle());
+        UiTest::PumpPending();
+        EXPECT_FALSE(window);
+    }
 }

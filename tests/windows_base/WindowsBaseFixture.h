@@ -69,4 +69,34 @@ RECT WindowRect(HWND hwnd);
 // Folder for pictures the tests leave behind to be looked at (created).
 std::wstring PictureFolder();
 
+// One of the looks every window is pictured in: a language (0 Chinese, 1 English) and
+// the screen factor.
+struct PictureLook {
+    int language;
+    float scale;
+    // "zh_100", "en_150": the end of the picture's name.
+    std::wstring Suffix() const;
+};
+
+// Chinese and English at 1.0 and 1.5.
+const std::vector<PictureLook>& PictureLooks();
+
+// Loads the look's language, sets the thread's locale to match (windows that choose by
+// the locale, as the program chooses its language) and pins its screen factors while
+// it lives (the windows' screen factor, the screen width factor and the meeting's
+// reference height); Chinese is loaded again and the locale given back at its end.
+class ScopedPictureLook {
+public:
+    explicit ScopedPictureLook(const PictureLook& look);
+    ~ScopedPictureLook();
+    ScopedPictureLook(const ScopedPictureLook&) = delete;
+    ScopedPictureLook& operator=(const ScopedPictureLook&) = delete;
+    bool Loaded() const { return m_loaded; }
+
+private:
+    bool m_loaded = false;
+    int m_reference = 0;
+    LCID m_locale = 0;
+};
+
 }  // namespace WindowsBaseTest
