@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "tests/ui_harness/SkinWindow.h"
+#include "ui_framework/controls/CLabelUI.h"
+#include "ui_framework/core/CContainerUI.h"
 
 namespace UiTest {
 
@@ -183,5 +185,98 @@ ScopedSkinArchive::ScopedSkinArchive(const TestArchive& archive) : m_bytes(archi
 }
 
 ScopedSkinArchive::~ScopedSkinArchive() { SkinUI::CSkinManager::ReleaseSharedResources(); }
+
+::testing::AssertionResult WithinWorkArea(HWND hwnd)
+{
+    if (!::IsWindow(hwnd))
+        return ::testing::AssertionFailure() << "no window";
+    RECT rc = {};
+    ::GetWindowRect(hwnd, &rc);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    if (!::GetMonitorInfoW(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor))
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &monitor.rcWork, 0);
+    const RECT& work = monitor.rcWork;
+    if (rc.left >= work.left && rc.top >= work.top && rc.right <= work.right && rc.bottom <= work.bottom)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "window (" << rc.left << ", " << rc.top << ") - (" << rc.right << ", "
+                                         << rc.bottom << ") leaves the work area (" << work.left << ", " << work.top
+                                         << ") - (" << work.right << ", " << work.bottom << ")";
+}
+
+::testing::AssertionResult TextFits(SkinUI::CSkinManager& manager, SkinUI::CLabelUI* label, const std::wstring& text,
+                                    int endX)
+{
+    if (!label)
+        return ::testing::AssertionFailure() << "no label";
+    HWND hwnd = manager.GetHostWindow();
+    HDC dc = ::GetDC(hwnd);
+    HGDIOBJ old = ::SelectObject(dc, manager.GetFontHandle(label->GetFont()));
+    SIZE size = {};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(hwnd, dc);
+    RECT bounds = label->GetBounds();
+    if (endX >= 0 && endX < bounds.right)
+        bounds.right = endX;
+    const RECT padding = label->GetTextPadding();
+    const int room = (bounds.right - bounds.left) - padding.left - padding.right;
+    if (size.cx <= room)
+        return ::testing::AssertionSuccess();
+    std::string name;
+    for (wchar_t c : std::wstring(label->GetName().GetData()))
+        name += c < 0x80 ? static_cast<char>(c) : '?';
+    return ::testing::AssertionFailure() << "the text of \"" << name << "\" is " << size.cx << " pixels wide, its room "
+                                         << room;
+}
+
+namespace {
+void MeasureShown(SkinUI::CSkinManager& manager, SkinUI::CControlUI* control,
+                  const std::function<std::wstring(const std::wstring&)>& shown, int& measured)
+{
+    if (!control || !control->IsVisible())
+        return;
+    if (auto* label = dynamic_cast<SkinUI::CLabelUI*>(control)) {
+        const std::wstring text = shown(label->GetText().GetData());
+        if (!text.empty() && !(label->GetTextStyle() & DT_WORDBREAK)) {
+            ++measured;
+            EXPECT_EQ(text.find(L"%["), std::wstring::npos) << "a language key left in a text";
+            EXPECT_TRUE(TextFits(manager, label, text));
+        }
+    }
+    if (auto* box = dynamic_cast<SkinUI::CContainerUI*>(control)) {
+        for (int i = 0; i < box->GetChildCount(); ++i)
+            MeasureShown(manager, box->GetChildAt(i), shown, measured);
+    }
+}
+}  // namespace
+
+int ExpectShownTextsFit(SkinUI::CSkinManager& manager, const std::function<std::wstring(const std::wstring&)>& shown)
+{
+    int measured = 0;
+    MeasureShown(manager, manager.GetRootControl(), shown, measured);
+    return measured;
+}
+
+::testing::AssertionResult NativeCaptionFits(HWND control, int margin)
+{
+    if (!::IsWindow(control))
+        return ::testing::AssertionFailure() << "no control";
+    wchar_t text[256] = {};
+    const int length = ::GetWindowTextW(control, text, 256);
+    HDC dc = ::GetDC(control);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size = {};
+    ::GetTextExtentPoint32W(dc, text, length, &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(control, dc);
+    RECT client = {};
+    ::GetClientRect(control, &client);
+    const int room = client.right - client.left - 2 * margin;
+    if (size.cx <= room)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "a caption of " << length << " characters is " << size.cx
+                                         << " pixels wide, its room " << room;
+}
 
 }  // namespace UiTest
