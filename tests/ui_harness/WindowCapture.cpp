@@ -204,14 +204,65 @@ ScopedSkinArchive::~ScopedSkinArchive() { SkinUI::CSkinManager::ReleaseSharedRes
                                          << ") - (" << work.right << ", " << work.bottom << ")";
 }
 
+namespace {
+// Rows of ink that `text`, drawn on one line centred in a box `height` high as a label
+// draws it, leaves above and below the box.
+int InkOutsideBox(HFONT font, const std::wstring& text, int width, int height)
+{
+    const int margin = height + 8;
+    const int canvasWidth = width + 8;
+    const int canvasHeight = height + 2 * margin;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = canvasWidth;
+    info.bmiHeader.biHeight = -canvasHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits) {
+        ::DeleteDC(dc);
+        return 0;
+    }
+    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = ::SelectObject(dc, font);
+    RECT all = {0, 0, canvasWidth, canvasHeight};
+    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    RECT box = {0, margin, width, margin + height};
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_NOCLIP | DT_NOPREFIX);
+    ::GdiFlush();
+    const uint32_t* pixels = static_cast<const uint32_t*>(bits);
+    int rows = 0;
+    for (int y = 0; y < canvasHeight; ++y) {
+        if (y >= margin && y < margin + height)
+            continue;
+        for (int x = 0; x < canvasWidth; ++x) {
+            if ((pixels[y * canvasWidth + x] & 0xFFFFFF) != 0xFFFFFF) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    ::SelectObject(dc, oldFont);
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return rows;
+}
+}  // namespace
+
 ::testing::AssertionResult TextFits(SkinUI::CSkinManager& manager, SkinUI::CLabelUI* label, const std::wstring& text,
                                     int endX)
 {
     if (!label)
         return ::testing::AssertionFailure() << "no label";
     HWND hwnd = manager.GetHostWindow();
+    const HFONT font = manager.GetFontHandle(label->GetFont());
     HDC dc = ::GetDC(hwnd);
-    HGDIOBJ old = ::SelectObject(dc, manager.GetFontHandle(label->GetFont()));
+    HGDIOBJ old = ::SelectObject(dc, font);
     SIZE size = {};
     ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
     ::SelectObject(dc, old);
@@ -221,13 +272,17 @@ ScopedSkinArchive::~ScopedSkinArchive() { SkinUI::CSkinManager::ReleaseSharedRes
         bounds.right = endX;
     const RECT padding = label->GetTextPadding();
     const int room = (bounds.right - bounds.left) - padding.left - padding.right;
-    if (size.cx <= room)
+    const int height = (bounds.bottom - bounds.top) - padding.top - padding.bottom;
+    // The box may be lower than the line's cell: only ink beyond it is cut.
+    const int cutRows = height > 0 ? InkOutsideBox(font, text, std::max<int>(size.cx, 1), height) : size.cy;
+    if (size.cx <= room && cutRows == 0)
         return ::testing::AssertionSuccess();
     std::string name;
     for (wchar_t c : std::wstring(label->GetName().GetData()))
         name += c < 0x80 ? static_cast<char>(c) : '?';
     return ::testing::AssertionFailure() << "the text of \"" << name << "\" is " << size.cx << " pixels wide, its room "
-                                         << room;
+                                         << room << "; " << cutRows << " rows of its ink fall outside its "
+                                         << height << " pixels of height";
 }
 
 namespace {

@@ -43,8 +43,9 @@ Pixels CaptureLayeredBuffer(SkinUI::CSkinManager& manager, DWORD timeoutMs = 300
 // The window rectangle lies wholly within the work area of the window's monitor (a
 // window partly off the screen shows cut in its picture and to the user).
 ::testing::AssertionResult WithinWorkArea(HWND hwnd);
-// `text`, drawn on one line in `label`'s font of `manager`, is no wider than the room
-// the label leaves it: its laid-out width less its text padding. With `endX` (client
+// `text`, drawn on one line in `label`'s font of `manager`, fits the room the label
+// leaves it (its laid-out size less its text padding): no wider, and no ink of it
+// (descenders, accents) beyond its height when centred in it. With `endX` (client
 // coordinates) the room ends there instead of at the label's right edge (something
 // drawn over the label).
 ::testing::AssertionResult TextFits(SkinUI::CSkinManager& manager, SkinUI::CLabelUI* label, const std::wstring& text,
