@@ -470,7 +470,11 @@ TEST_F(LoginWindow, LoadingLooksRightInChineseAndEnglish)
         EXPECT_NEAR(inner.right - inner.left, 52 * login->GetScale(), 1.0);
         EXPECT_NEAR((inner.left + inner.right) / 2, (outer.left + outer.right) / 2, 2);
         EXPECT_NEAR((inner.top + inner.bottom) / 2, (outer.top + outer.bottom) / 2, 2);
-        // The window's DC shows its child windows too.
+        // What the spinner's move from the corner uncovered is drawn again first; the
+        // window's DC shows its child windows too.
+        ::UpdateWindow(hwnd);
+        ASSERT_TRUE(Pump([&] { return !::GetUpdateRect(hwnd, nullptr, FALSE) && !::GetUpdateRect(spinner, nullptr, FALSE); },
+                         10000));
         const UiTest::Pixels shot = UiTest::CaptureWindow(hwnd);
         ASSERT_FALSE(shot.Empty());
         EXPECT_TRUE(shot.SavePng(WindowsBaseTest::PictureFolder() + c.file));
@@ -483,6 +487,8 @@ TEST_F(LoginWindow, LoadingLooksRightInChineseAndEnglish)
         const int white = shot.CountNear(spot, 0xFFFFFF, 8);
         EXPECT_GT(white, area / 4);
         EXPECT_GT(area - white, 40);
+        // Nothing is left where the spinner was made, in the window's corner.
+        EXPECT_TRUE(UiTest::PixelIs(shot, 20, 20, 0xFFFFFF, 8));
         Close();
     }
 }
