@@ -129,6 +129,11 @@ bool BaseWindow::ScaleControls()
                 ScaleControl(control);
         }
     }
+    // Scaling runs inside the first paint: the whole window is drawn again with the
+    // new layout, not only the part the new size added.
+    if (CControlUI* root = m_manager.GetRootControl())
+        root->MarkLayoutDirty();
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
     return true;
 }
 
@@ -157,8 +162,25 @@ bool BaseWindow::ScaleWindow()
         nw = static_cast<int>(w * scale);
     }
     // The window keeps its centre.
-    const int left = static_cast<int>(rc.left - (nw - w) / 2.0f);
-    const int top = static_cast<int>(rc.top - (nh - h) / 2.0f);
+    int left = static_cast<int>(rc.left - (nw - w) / 2.0f);
+    int top = static_cast<int>(rc.top - (nh - h) / 2.0f);
+    // A top-level window that grew past the edges of its monitor's work area is moved
+    // back inside it, as far as its size allows.
+    if (!parent) {
+        MONITORINFO monitor = {};
+        monitor.cbSize = sizeof(monitor);
+        if (::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor)) {
+            const RECT& work = monitor.rcWork;
+            if (left + nw > work.right)
+                left = work.right - nw;
+            if (top + nh > work.bottom)
+                top = work.bottom - nh;
+            if (left < work.left)
+                left = work.left;
+            if (top < work.top)
+                top = work.top;
+        }
+    }
     ::SetWindowPos(m_hWnd, nullptr, left, top, nw, nh, SWP_NOZORDER);
     return true;
 }

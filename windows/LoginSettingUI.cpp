@@ -22,6 +22,10 @@ int g_instances = 0;  // UI thread only
 
 LoginSettingUI::LoginSettingUI(LoginUI* loginWindow) : login(loginWindow)
 {
+    // Drawn at the login window's scale, which is less than the screen's when the
+    // screen cannot hold the login window at the screen's.
+    if (login)
+        scale = login->GetScale();
     SetShadow(false, true);
     ++g_instances;
 }

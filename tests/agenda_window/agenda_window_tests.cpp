@@ -11,9 +11,11 @@
 #include "tests/agenda_window/AgendaWindowFixture.h"
 #include "tests/ui_harness/ModalScript.h"
 #include "tests/ui_harness/WindowCapture.h"
+#include "tests/windows_base/WindowsBaseFixture.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CSkinManager.h"
+#include "utils/Utility.h"
 #include "windows/AgendaLessonUI.h"
 #include "windows/AgendaPeriodUI.h"
 
@@ -397,4 +399,51 @@ TEST_F(AgendaWindowTest, MoreThanAHundredPeriodsAndLessonsStayApart)
     ASSERT_EQ(SentToOwner().size(), 1u);
     EXPECT_EQ(SentToOwner()[0].seconds, 3000);
     EXPECT_EQ(Room()->getAgendaInfo().selectedSpeakerId, "L119_104");
+}
+
+// Pictures of the window with its agenda in both languages at 1.0 and 1.5 (run as the
+// companion window runs it, over a meeting window at the screen's corner): its texts
+// fit their controls and the whole window is on the screen.
+TEST_F(AgendaWindowTest, LooksRightInChineseAndEnglish)
+{
+    const struct {
+        int language;
+        float scale;
+        const wchar_t* file;
+    } looks[] = {{0, 1.0f, L"agenda_zh_100.png"},
+                 {1, 1.0f, L"agenda_en_100.png"},
+                 {0, 1.5f, L"agenda_zh_150.png"},
+                 {1, 1.5f, L"agenda_en_150.png"}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.file);
+        ASSERT_TRUE(WindowsBaseTest::LoadLanguage(look.language));
+        SetAgenda(ThreeDayPeriods(), "P1", "L1");
+        UiTest::Pixels picture;
+        std::unique_ptr<UiTest::ScriptedStep> close;
+        UiTest::ScriptedStep shoot(
+            [] {
+                SkinUI::CSkinManager* top = UiTest::TopSkinManager();
+                CControlUI* next = top ? top->FindControlByName(L"btn_next") : nullptr;
+                return next && next->IsEnabled();
+            },
+            [&] {
+                SkinUI::CSkinManager* top = UiTest::TopSkinManager();
+                const HWND window = top->GetHostWindow();
+                ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+                EXPECT_TRUE(UiTest::WithinWorkArea(window));
+                EXPECT_GE(UiTest::ExpectShownTextsFit(*top, [](const std::wstring& t) { return Utility::translate(t); }),
+                          10);
+                picture = UiTest::Pixels::FromBitmap(top->GetOffscreenBitmap());
+                close = UiTest::ClickWhenShown(L"btn_close", 10000);
+            },
+            10000);
+        EXPECT_EQ(AgendaUI::Run(Owner(), look.scale), 1);
+        EXPECT_TRUE(shoot.Ran());
+        ASSERT_TRUE(close && close->Ran());
+        ASSERT_FALSE(picture.Empty());
+        SavePicture(picture, look.file);
+        EXPECT_NEAR(picture.Width(), 1090 * look.scale, 2);
+        const RECT all = {0, 0, picture.Width(), picture.Height()};
+        EXPECT_GT(picture.CountNear(all, 0x013399, 6), 20000) << "selected period and date";
+    }
 }

@@ -1,6 +1,7 @@
 #include "tests/login_panels/PanelsFixture.h"
 
 #include "tests/ui_harness/UiHarness.h"
+#include "tests/ui_harness/WindowCapture.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
 #include "ui_framework/controls/COptionUI.h"
 #include "ui_framework/core/CControlUI.h"
@@ -70,7 +71,8 @@ bool PanelsFixture::ShowCombo()
 
 bool Painted(BaseWindow* window)
 {
-    return window && window->GetManager().GetOffscreenBitmap() != nullptr && !window->GetManager().IsInPaint();
+    return window && window->GetManager().GetOffscreenBitmap() != nullptr && !window->GetManager().IsInPaint() &&
+           !::GetUpdateRect(window->GetWindowHandle(), nullptr, FALSE);
 }
 
 void ClickControl(BaseWindow* window, SkinUI::CControlUI* control)
@@ -128,5 +130,12 @@ void SavePicture(const UiTest::Pixels& shot, const std::wstring& name)
 {
     EXPECT_TRUE(shot.SavePng(WindowsBaseTest::PictureFolder() + name));
 }
+
+int ExpectShownTextsFit(SkinUI::CSkinManager& manager)
+{
+    return UiTest::ExpectShownTextsFit(manager, [](const std::wstring& text) { return Utility::translate(text); });
+}
+
+const Look kLooks[4] = {{0, 1.0f, L"zh_100"}, {1, 1.0f, L"en_100"}, {0, 1.5f, L"zh_150"}, {1, 1.5f, L"en_150"}};
 
 }  // namespace PanelsTest

@@ -40,7 +40,7 @@ protected:
     bool ShowCombo();
 };
 
-// The window is painted (its layout is done).
+// The window is painted (its layout is done) and nothing of it waits to be drawn.
 bool Painted(BaseWindow* window);
 // A press and release in the middle of `control` of `window`, as the mouse gives them.
 void ClickControl(BaseWindow* window, SkinUI::CControlUI* control);
@@ -52,5 +52,16 @@ HWND FindSystemBox();
 std::wstring SystemBoxText(HWND box);
 // Leaves `shot` as a PNG in the test's "pictures" folder.
 void SavePicture(const UiTest::Pixels& shot, const std::wstring& name);
+// Every one-line text shown in `manager`'s tree (captions, prompts, rows) fits the
+// room its control gives it; returns how many were measured.
+int ExpectShownTextsFit(SkinUI::CSkinManager& manager);
+
+// The languages and scales the pictures are made in, and the end of their file names.
+struct Look {
+    int language;  // 0 Chinese, 1 English
+    float scale;
+    const wchar_t* suffix;
+};
+extern const Look kLooks[4];
 
 }  // namespace PanelsTest

@@ -437,3 +437,58 @@ TEST_F(LoginWindow, LooksRightInChineseAndEnglish)
         Close();
     }
 }
+
+// The loading picture over the form at start-up (the key reply not yet in), in both
+// languages at 1.0 and 1.5: centred on the window, drawn at the window's scale, and the
+// whole window on the screen.
+TEST_F(LoginWindow, LoadingLooksRightInChineseAndEnglish)
+{
+    const struct {
+        int language;
+        float scale;
+        const wchar_t* file;
+    } cases[] = {
+        {0, 1.0f, L"loading_zh_100.png"},
+        {1, 1.0f, L"loading_en_100.png"},
+        {0, 1.5f, L"loading_zh_150.png"},
+        {1, 1.5f, L"loading_en_150.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(WindowsBaseTest::LoadLanguage(c.language));
+        BaseWindow::SetScreenScaleForTesting(c.scale);
+        ASSERT_NE(Open(), nullptr);
+        GifLoadingUI* loading = login->GetLoadingWindow();
+        ASSERT_NE(loading, nullptr);
+        const HWND spinner = loading->GetWindowHandle();
+        ASSERT_TRUE(Pump([&] { return ::IsWindowVisible(spinner) && loading->GetManager().GetOffscreenBitmap(); },
+                         10000));
+        EXPECT_TRUE(UiTest::WithinWorkArea(hwnd));
+        EXPECT_FLOAT_EQ(loading->GetScale(), login->GetScale());
+        const RECT outer = WindowsBaseTest::WindowRect(hwnd);
+        const RECT inner = WindowsBaseTest::WindowRect(spinner);
+        EXPECT_NEAR(inner.right - inner.left, 52 * login->GetScale(), 1.0);
+        EXPECT_NEAR((inner.left + inner.right) / 2, (outer.left + outer.right) / 2, 2);
+        EXPECT_NEAR((inner.top + inner.bottom) / 2, (outer.top + outer.bottom) / 2, 2);
+        // What the spinner's move from the corner uncovered is drawn again first; the
+        // window's DC shows its child windows too.
+        ::UpdateWindow(hwnd);
+        ASSERT_TRUE(Pump([&] { return !::GetUpdateRect(hwnd, nullptr, FALSE) && !::GetUpdateRect(spinner, nullptr, FALSE); },
+                         10000));
+        const UiTest::Pixels shot = UiTest::CaptureWindow(hwnd);
+        ASSERT_FALSE(shot.Empty());
+        EXPECT_TRUE(shot.SavePng(WindowsBaseTest::PictureFolder() + c.file));
+        // The spinner's frame is drawn where its window is, over the white form.
+        POINT corner = {inner.left, inner.top};
+        ::ScreenToClient(hwnd, &corner);
+        const RECT spot = {corner.x, corner.y, corner.x + (inner.right - inner.left),
+                           corner.y + (inner.bottom - inner.top)};
+        const int area = (spot.right - spot.left) * (spot.bottom - spot.top);
+        const int white = shot.CountNear(spot, 0xFFFFFF, 8);
+        EXPECT_GT(white, area / 4);
+        EXPECT_GT(area - white, 40);
+        // Nothing is left where the spinner was made, in the window's corner.
+        EXPECT_TRUE(UiTest::PixelIs(shot, 20, 20, 0xFFFFFF, 8));
+        Close();
+    }
+}

@@ -481,6 +481,17 @@ TEST_F(LessonWindow, PicturesOfTheWindowWithCards)
         LoginPhoneUI* phone = SignIn(reply);
         ASSERT_NE(phone, nullptr);
         Settle(phone);
+        // The whole window is on the screen, whatever scale it took.
+        EXPECT_TRUE(UiTest::WithinWorkArea(phone->GetWindowHandle()));
+        // The number edit's prompt ends before the arrow drawn over the edit; the join
+        // button's caption fits the button with a blank's room on each side.
+        auto* number = dynamic_cast<SkinUI::CLabelUI*>(FindPhone(L"edit_meeting_number"));
+        ASSERT_NE(number, nullptr);
+        const RECT arrow = FindPhone(L"edit_arrow")->GetBounds();
+        EXPECT_TRUE(UiTest::TextFits(PhoneManager(), number, TextOf(number), arrow.left));
+        auto* joinButton = dynamic_cast<SkinUI::CLabelUI*>(FindPhone(L"btn_join"));
+        ASSERT_NE(joinButton, nullptr);
+        EXPECT_TRUE(UiTest::TextFits(PhoneManager(), joinButton, TextOf(joinButton) + L"  "));
         const UiTest::Pixels shot = UiTest::CaptureWindow(phone->GetWindowHandle());
         ASSERT_FALSE(shot.Empty());
         shot.SaveBmp(WindowsBaseTest::PictureFolder() + look.file);

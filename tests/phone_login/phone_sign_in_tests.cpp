@@ -15,6 +15,7 @@
 #include "tests/ui_harness/WindowCapture.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
 #include "ui_framework/controls/CEditUI.h"
+#include "ui_framework/controls/CLabelUI.h"
 #include "ui_framework/controls/COptionUI.h"
 #include "ui_framework/core/CControlUI.h"
 #include "utils/Utility.h"
@@ -379,4 +380,48 @@ TEST_F(PhoneSignIn, ASignInByTheStoredTokenTakesTheSameRoads)
     EXPECT_EQ(seen.text, L"登录已失效，请重新登录");
     EXPECT_TRUE(Pump([&] { return LoginEnabled(); }));
     EXPECT_EQ(login->GetPhoneWindow(), nullptr);
+}
+
+// The phone page as a user who may sign in sees it (the page options shown, the phone
+// page chosen), in both languages at 1.0 and 1.5: its captions and prompts fit their
+// controls and the whole window is on the screen.
+TEST_F(PhoneSignIn, ThePhonePageLooksRightInChineseAndEnglish)
+{
+    const struct {
+        int language;
+        float scale;
+        const wchar_t* file;
+    } cases[] = {
+        {0, 1.0f, L"phone_page_zh_100.bmp"},
+        {1, 1.0f, L"phone_page_en_100.bmp"},
+        {0, 1.5f, L"phone_page_zh_150.bmp"},
+        {1, 1.5f, L"phone_page_en_150.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(WindowsBaseTest::LoadLanguage(c.language));
+        BaseWindow::SetScreenScaleForTesting(c.scale);
+        ASSERT_NE(Open(), nullptr);
+        login->setOpenLogin(true);
+        auto* phonePage = dynamic_cast<SkinUI::COptionUI*>(login->Find(L"opt_phone"));
+        ASSERT_NE(phonePage, nullptr);
+        phonePage->Select(true, true);
+        ::InvalidateRect(hwnd, nullptr, TRUE);
+        ::UpdateWindow(hwnd);
+        EXPECT_TRUE(UiTest::WithinWorkArea(hwnd));
+        EXPECT_TRUE(login->Find(L"edit_phonenumber")->IsVisible());
+        EXPECT_FALSE(login->Find(L"btn_join")->IsVisible());
+        for (const wchar_t* name : {L"opt_meeting", L"opt_phone", L"btn_phonecode", L"btn_login", L"lab_msg"}) {
+            auto* label = dynamic_cast<SkinUI::CLabelUI*>(login->Find(name));
+            ASSERT_NE(label, nullptr) << name;
+            EXPECT_TRUE(UiTest::TextFits(login->GetManager(), label, TextOf(label)));
+        }
+        const UiTest::Pixels shot = UiTest::CaptureWindow(hwnd);
+        ASSERT_FALSE(shot.Empty());
+        shot.SaveBmp(WindowsBaseTest::PictureFolder() + c.file);
+        // The sign-in button is drawn in the brand blue.
+        const RECT button = login->Find(L"btn_login")->GetBounds();
+        EXPECT_GT(shot.CountNear(button, 0x4787FF, 24), (button.right - button.left) * 10);
+        Close();
+    }
 }

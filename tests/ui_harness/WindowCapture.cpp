@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "tests/ui_harness/SkinWindow.h"
+#include "ui_framework/controls/CLabelUI.h"
+#include "ui_framework/core/CContainerUI.h"
 
 namespace UiTest {
 
@@ -183,5 +185,153 @@ ScopedSkinArchive::ScopedSkinArchive(const TestArchive& archive) : m_bytes(archi
 }
 
 ScopedSkinArchive::~ScopedSkinArchive() { SkinUI::CSkinManager::ReleaseSharedResources(); }
+
+::testing::AssertionResult WithinWorkArea(HWND hwnd)
+{
+    if (!::IsWindow(hwnd))
+        return ::testing::AssertionFailure() << "no window";
+    RECT rc = {};
+    ::GetWindowRect(hwnd, &rc);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    if (!::GetMonitorInfoW(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor))
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &monitor.rcWork, 0);
+    const RECT& work = monitor.rcWork;
+    if (rc.left >= work.left && rc.top >= work.top && rc.right <= work.right && rc.bottom <= work.bottom)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "window (" << rc.left << ", " << rc.top << ") - (" << rc.right << ", "
+                                         << rc.bottom << ") leaves the work area (" << work.left << ", " << work.top
+                                         << ") - (" << work.right << ", " << work.bottom << ")";
+}
+
+namespace {
+// Rows of ink that `text`, drawn on one line centred in a box `height` high as a label
+// draws it, leaves above and below the box.
+int InkOutsideBox(HFONT font, const std::wstring& text, int width, int height)
+{
+    const int margin = height + 8;
+    const int canvasWidth = width + 8;
+    const int canvasHeight = height + 2 * margin;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = canvasWidth;
+    info.bmiHeader.biHeight = -canvasHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits) {
+        ::DeleteDC(dc);
+        return 0;
+    }
+    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    HGDIOBJ oldFont = ::SelectObject(dc, font);
+    RECT all = {0, 0, canvasWidth, canvasHeight};
+    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    RECT box = {0, margin, width, margin + height};
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_SINGLELINE | DT_VCENTER | DT_NOCLIP | DT_NOPREFIX);
+    ::GdiFlush();
+    const uint32_t* pixels = static_cast<const uint32_t*>(bits);
+    int rows = 0;
+    for (int y = 0; y < canvasHeight; ++y) {
+        if (y >= margin && y < margin + height)
+            continue;
+        for (int x = 0; x < canvasWidth; ++x) {
+            if ((pixels[y * canvasWidth + x] & 0xFFFFFF) != 0xFFFFFF) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    ::SelectObject(dc, oldFont);
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return rows;
+}
+}  // namespace
+
+::testing::AssertionResult TextFits(SkinUI::CSkinManager& manager, SkinUI::CLabelUI* label, const std::wstring& text,
+                                    int endX)
+{
+    if (!label)
+        return ::testing::AssertionFailure() << "no label";
+    HWND hwnd = manager.GetHostWindow();
+    const HFONT font = manager.GetFontHandle(label->GetFont());
+    HDC dc = ::GetDC(hwnd);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE size = {};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(hwnd, dc);
+    RECT bounds = label->GetBounds();
+    if (endX >= 0 && endX < bounds.right)
+        bounds.right = endX;
+    const RECT padding = label->GetTextPadding();
+    const int room = (bounds.right - bounds.left) - padding.left - padding.right;
+    const int height = (bounds.bottom - bounds.top) - padding.top - padding.bottom;
+    // The box may be lower than the line's cell: only ink beyond it is cut.
+    const int cutRows = height > 0 ? InkOutsideBox(font, text, std::max<int>(size.cx, 1), height) : size.cy;
+    if (size.cx <= room && cutRows == 0)
+        return ::testing::AssertionSuccess();
+    std::string name;
+    for (wchar_t c : std::wstring(label->GetName().GetData()))
+        name += c < 0x80 ? static_cast<char>(c) : '?';
+    return ::testing::AssertionFailure() << "the text of \"" << name << "\" is " << size.cx << " pixels wide, its room "
+                                         << room << "; " << cutRows << " rows of its ink fall outside its "
+                                         << height << " pixels of height";
+}
+
+namespace {
+void MeasureShown(SkinUI::CSkinManager& manager, SkinUI::CControlUI* control,
+                  const std::function<std::wstring(const std::wstring&)>& shown, int& measured)
+{
+    if (!control || !control->IsVisible())
+        return;
+    if (auto* label = dynamic_cast<SkinUI::CLabelUI*>(control)) {
+        const std::wstring text = shown(label->GetText().GetData());
+        if (!text.empty() && !(label->GetTextStyle() & DT_WORDBREAK)) {
+            ++measured;
+            EXPECT_EQ(text.find(L"%["), std::wstring::npos) << "a language key left in a text";
+            EXPECT_TRUE(TextFits(manager, label, text));
+        }
+    }
+    if (auto* box = dynamic_cast<SkinUI::CContainerUI*>(control)) {
+        for (int i = 0; i < box->GetChildCount(); ++i)
+            MeasureShown(manager, box->GetChildAt(i), shown, measured);
+    }
+}
+}  // namespace
+
+int ExpectShownTextsFit(SkinUI::CSkinManager& manager, const std::function<std::wstring(const std::wstring&)>& shown)
+{
+    int measured = 0;
+    MeasureShown(manager, manager.GetRootControl(), shown, measured);
+    return measured;
+}
+
+::testing::AssertionResult NativeCaptionFits(HWND control, int margin)
+{
+    if (!::IsWindow(control))
+        return ::testing::AssertionFailure() << "no control";
+    wchar_t text[256] = {};
+    const int length = ::GetWindowTextW(control, text, 256);
+    HDC dc = ::GetDC(control);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size = {};
+    ::GetTextExtentPoint32W(dc, text, length, &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(control, dc);
+    RECT client = {};
+    ::GetClientRect(control, &client);
+    const int room = client.right - client.left - 2 * margin;
+    if (size.cx <= room)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "a caption of " << length << " characters is " << size.cx
+                                         << " pixels wide, its room " << room;
+}
 
 }  // namespace UiTest

@@ -1,10 +1,15 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "tests/ui_harness/UiHarness.h"
 #include "ui_framework/core/CSkinManager.h"
+
+namespace SkinUI {
+class CLabelUI;
+}  // namespace SkinUI
 
 namespace UiTest {
 
@@ -34,5 +39,24 @@ Pixels CaptureWindowTree(HWND top, CaptureMethod method = CaptureMethod::Print, 
 // is where layered pixels are checked. Waits up to `timeoutMs` for a finished
 // paint; empty when there is none.
 Pixels CaptureLayeredBuffer(SkinUI::CSkinManager& manager, DWORD timeoutMs = 3000);
+
+// The window rectangle lies wholly within the work area of the window's monitor (a
+// window partly off the screen shows cut in its picture and to the user).
+::testing::AssertionResult WithinWorkArea(HWND hwnd);
+// `text`, drawn on one line in `label`'s font of `manager`, fits the room the label
+// leaves it (its laid-out size less its text padding): no wider, and no ink of it
+// (descenders, accents) beyond its height when centred in it. With `endX` (client
+// coordinates) the room ends there instead of at the label's right edge (something
+// drawn over the label).
+::testing::AssertionResult TextFits(SkinUI::CSkinManager& manager, SkinUI::CLabelUI* label, const std::wstring& text,
+                                    int endX = -1);
+// Expects every one-line text shown in `manager`'s tree (captions, prompts, rows: the
+// labels and their kin that are visible with their parents) to fit its control, as
+// TextFits, each text first put into the form the user sees by `shown` (language
+// keys resolved). Returns how many texts were measured.
+int ExpectShownTextsFit(SkinUI::CSkinManager& manager, const std::function<std::wstring(const std::wstring&)>& shown);
+// The caption of a native control (a system box's button) in its font fits its
+// client width less `margin` on each side.
+::testing::AssertionResult NativeCaptionFits(HWND control, int margin = 4);
 
 }  // namespace UiTest

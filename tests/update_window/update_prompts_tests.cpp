@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "tests/ui_harness/UiHarness.h"
+#include "tests/ui_harness/WindowCapture.h"
 #include "tests/update_window/UpdateFixture.h"
+#include "tests/windows_base/WindowsBaseFixture.h"
 #include "ui_framework/core/CControlUI.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
@@ -456,4 +458,82 @@ TEST_F(UpdatePromptsTest, AnUpdateAcceptedInAMeetingRunsWhenItEndsOrTheLoginWind
     hwnd = nullptr;
     login = nullptr;
     MeetingCompanion::SetMaker(nullptr);
+}
+
+// Pictures of the update's question, its window mid-download and the question at the
+// download's end, in both languages at 1.0 and 1.5: the buttons' captions fit the
+// system boxes, the window's texts fit their controls, and everything is on the screen.
+TEST_F(UpdatePromptsTest, TheQuestionsAndTheDownloadLookRightInChineseAndEnglish)
+{
+    const struct {
+        int language;
+        float scale;
+        const wchar_t* suffix;
+    } looks[] = {{0, 1.0f, L"zh_100"}, {1, 1.0f, L"en_100"}, {0, 1.5f, L"zh_150"}, {1, 1.5f, L"en_150"}};
+    const std::wstring folder = WindowsBaseTest::PictureFolder();
+    // Pictures the next system box, checks its buttons and answers it with `button`.
+    auto pictureBox = [](const std::wstring& path, int button) {
+        return std::make_unique<UiTest::ScriptedStep>(
+            [] { return UiTest::FindSystemBox() != nullptr; },
+            [path, button] {
+                HWND box = UiTest::FindSystemBox();
+                EXPECT_TRUE(UiTest::WithinWorkArea(box));
+                for (int id : {IDOK, IDCANCEL})
+                    EXPECT_TRUE(UiTest::NativeCaptionFits(::GetDlgItem(box, id))) << id;
+                const UiTest::Pixels shot = UiTest::CaptureWindow(box);
+                EXPECT_FALSE(shot.Empty());
+                EXPECT_TRUE(shot.SavePng(path));
+                ::SendMessageW(box, WM_COMMAND, button, 0);
+            },
+            10000);
+    };
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.suffix);
+        Close();
+        ASSERT_TRUE(WindowsBaseTest::LoadLanguage(look.language));
+        BaseWindow::SetScreenScaleForTesting(look.scale);
+        Utility::setValue<std::string>("newversion", "1.22.11071");
+        Utility::setValue<bool>("skipversion", false);
+        Utility::setValue<bool>("downloading", false);
+        version->downloads.clear();
+        ASSERT_NE(nullptr, Open());
+        login->setLoadStatus(false);
+
+        const VersionInfo offer = Offer(2, true);
+        {
+            auto asked = pictureBox(folder + L"update_question_" + look.suffix + L".png", IDOK);
+            Announce(&offer);
+            EXPECT_TRUE(asked->Ran());
+        }
+        UpdateUI* window = login->GetUpdateWindow();
+        ASSERT_NE(nullptr, window);
+        const HWND windowHandle = window->GetWindowHandle();
+        ASSERT_TRUE(Pump([&] {
+            return ::IsWindowVisible(windowHandle) && window->GetManager().GetOffscreenBitmap() != nullptr &&
+                   !window->GetManager().IsInPaint();
+        }, 10000));
+        float half = 0.5f;
+        version->downloadProgressEvent.Fire(&half);
+        ::InvalidateRect(windowHandle, nullptr, TRUE);
+        ::UpdateWindow(windowHandle);
+        EXPECT_TRUE(UiTest::WithinWorkArea(windowHandle));
+        EXPECT_GE(UiTest::ExpectShownTextsFit(window->GetManager(), [](const std::wstring& t) { return Tr(t.c_str()); }),
+                  2);
+        EXPECT_NEAR(window->GetTrack()->GetFixedWidth(), 437 * window->GetScale(), 1.0);
+        const UiTest::Pixels shot = UiTest::CaptureWindow(windowHandle);
+        ASSERT_FALSE(shot.Empty());
+        EXPECT_TRUE(shot.SavePng(folder + L"update_" + look.suffix + L".png"));
+        // Half the track is drawn in the brand blue.
+        const RECT bar = window->GetBar()->GetBounds();
+        EXPECT_GT(shot.CountNear(bar, 0x4787FF, 24), (bar.right - bar.left) * (bar.bottom - bar.top) / 2);
+
+        std::string path = WideToAnsi(PackagePath());
+        {
+            auto asked = pictureBox(folder + L"update_install_question_" + look.suffix + L".png", IDCANCEL);
+            version->downloadFinishedEvent.Fire(&path);
+            EXPECT_TRUE(asked->Ran());
+        }
+        EXPECT_TRUE(Pump([&] { return !::IsWindow(windowHandle) && login->GetUpdateWindow() == nullptr; }));
+        EXPECT_TRUE(NoRetiredWindows());
+    }
 }
