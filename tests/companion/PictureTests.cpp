@@ -18,7 +18,6 @@
 #include "meeting/TallowickUI.h"
 #include "tests/companion/CompanionFixture.h"
 #include "tests/ui_harness/FakeTaskbar.h"
-#include "tests/ui_harness/TextFit.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "ui_framework/controls/CButtonUI.h"

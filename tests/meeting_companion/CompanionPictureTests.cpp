@@ -13,7 +13,6 @@
 #include "meeting/MeetingDetailUI.h"
 #include "meeting/MeetingWarp.h"
 #include "tests/meeting_companion/CompanionFixture.h"
-#include "tests/ui_harness/TextFit.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "tests/windows_base/WindowsBaseFixture.h"

@@ -3,12 +3,12 @@
 // window UiHost, captured Pixels, pumping and control timers. The rest:
 //   SkinWindow.h      real skinned windows (WindowImplBase) from markup, an
 //                     archive resource or a generated archive; a one-colour native window
-//   WindowCapture.h   client, screen, window-tree and layered-buffer capture
+//   WindowCapture.h   client, screen, window-tree and layered-buffer capture; shown texts
+//                     that do not fit their boxes or stayed untranslated; windows off the work area
 //   ModalScript.h     scripted steps played inside modal loops
 //   ResourceCounts.h  GDI objects, kernel handles and windows (work under Wine)
 //   RenderCanvas.h    a memory canvas with pixel assertions for paint code
 //   FakeTaskbar.h     a task bar window where the system would have one
-//   TextFit.h         shown texts that do not fit their boxes or stayed untranslated
 //   TestArchive.h, ZipFixture.h, PngFixture.h, LayoutFixture.h, TempFolder.h
 //                     generated archives, images, layouts and folders
 #include <windows.h>

@@ -255,7 +255,7 @@ int InkOutsideBox(HFONT font, const std::wstring& text, int width, int height)
 }  // namespace
 
 ::testing::AssertionResult TextFits(SkinUI::CSkinManager& manager, SkinUI::CLabelUI* label, const std::wstring& text,
-                                    int endX)
+                                    int endX, int slack)
 {
     if (!label)
         return ::testing::AssertionFailure() << "no label";
@@ -275,7 +275,7 @@ int InkOutsideBox(HFONT font, const std::wstring& text, int width, int height)
     const int height = (bounds.bottom - bounds.top) - padding.top - padding.bottom;
     // The box may be lower than the line's cell: only ink beyond it is cut.
     const int cutRows = height > 0 ? InkOutsideBox(font, text, std::max<int>(size.cx, 1), height) : size.cy;
-    if (size.cx <= room && cutRows == 0)
+    if (size.cx <= room + slack && cutRows == 0)
         return ::testing::AssertionSuccess();
     std::string name;
     for (wchar_t c : std::wstring(label->GetName().GetData()))
@@ -286,31 +286,99 @@ int InkOutsideBox(HFONT font, const std::wstring& text, int width, int height)
 }
 
 namespace {
-void MeasureShown(SkinUI::CSkinManager& manager, SkinUI::CControlUI* control,
-                  const std::function<std::wstring(const std::wstring&)>& shown, int& measured)
+std::string Narrow(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string out(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], size, nullptr,
+                              nullptr);
+    return out;
+}
+
+// Each shown label with a text, in the form `shown` gives it, with its fit: an
+// untranslated key, or TextFits for a one-line text (a wrapping one is not measured).
+using ShownTextCheck = std::function<void(SkinUI::CLabelUI*, const std::wstring&, const ::testing::AssertionResult&)>;
+void CheckShown(SkinUI::CSkinManager& manager, SkinUI::CControlUI* control,
+                const std::function<std::wstring(const std::wstring&)>& shown, int slack, const ShownTextCheck& check)
 {
     if (!control || !control->IsVisible())
         return;
     if (auto* label = dynamic_cast<SkinUI::CLabelUI*>(control)) {
         const std::wstring text = shown(label->GetText().GetData());
-        if (!text.empty() && !(label->GetTextStyle() & DT_WORDBREAK)) {
-            ++measured;
-            EXPECT_EQ(text.find(L"%["), std::wstring::npos) << "a language key left in a text";
-            EXPECT_TRUE(TextFits(manager, label, text));
+        if (!text.empty()) {
+            if (text.find(L"%[") != std::wstring::npos)
+                check(label, text, ::testing::AssertionFailure() << "a language key left in a text");
+            else if (!(label->GetTextStyle() & DT_WORDBREAK) && !label->IsMultiLine())
+                check(label, text, TextFits(manager, label, text, -1, slack));
         }
     }
     if (auto* box = dynamic_cast<SkinUI::CContainerUI*>(control)) {
         for (int i = 0; i < box->GetChildCount(); ++i)
-            MeasureShown(manager, box->GetChildAt(i), shown, measured);
+            CheckShown(manager, box->GetChildAt(i), shown, slack, check);
     }
+}
+
+std::string NameOf(SkinUI::CLabelUI* label, const std::wstring& text)
+{
+    const std::wstring name = label->GetName().GetData();
+    return name.empty() ? "\"" + Narrow(text) + "\"" : Narrow(name);
 }
 }  // namespace
 
 int ExpectShownTextsFit(SkinUI::CSkinManager& manager, const std::function<std::wstring(const std::wstring&)>& shown)
 {
     int measured = 0;
-    MeasureShown(manager, manager.GetRootControl(), shown, measured);
+    CheckShown(manager, manager.GetRootControl(), shown, 0,
+               [&](SkinUI::CLabelUI*, const std::wstring&, const ::testing::AssertionResult& fits) {
+                   ++measured;
+                   EXPECT_TRUE(fits);
+               });
     return measured;
+}
+
+std::vector<std::string> TextFaults(SkinUI::CSkinManager& manager, HWND hwnd, int slack)
+{
+    std::vector<std::string> faults;
+    if (!manager.GetRootControl())
+        return faults;
+    // A paint now lays out what changed since the last one (a window resized after its
+    // scaling, texts set since).
+    ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    RECT client = {};
+    ::GetClientRect(hwnd, &client);
+    const auto expanded = [](const std::wstring& text) {
+        CUiString out(text.c_str());
+        SkinUI::CSkinManager::ExpandLanguageTokens(out);
+        return std::wstring(out.GetData());
+    };
+    CheckShown(manager, manager.GetRootControl(), expanded, slack,
+               [&](SkinUI::CLabelUI* label, const std::wstring& text, const ::testing::AssertionResult& fits) {
+                   const RECT rc = label->GetBounds();
+                   if (rc.right <= rc.left || rc.bottom <= rc.top)
+                       return;  // laid out to nothing: nothing of it is drawn
+                   if (rc.left < client.left - slack || rc.top < client.top - slack ||
+                       rc.right > client.right + slack || rc.bottom > client.bottom + slack) {
+                       faults.push_back(NameOf(label, text) + ": box " + std::to_string(rc.left) + "," +
+                                        std::to_string(rc.top) + "-" + std::to_string(rc.right) + "," +
+                                        std::to_string(rc.bottom) + " outside the window's " +
+                                        std::to_string(client.right) + "x" + std::to_string(client.bottom));
+                   } else if (!fits) {
+                       faults.push_back(NameOf(label, text) + ": " + fits.message());
+                   }
+               });
+    return faults;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines)
+{
+    std::string joined;
+    for (const std::string& line : lines)
+        joined += line + "\n";
+    return joined;
 }
 
 ::testing::AssertionResult NativeCaptionFits(HWND control, int margin)

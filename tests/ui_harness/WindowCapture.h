@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/ui_harness/UiHarness.h"
 #include "ui_framework/core/CSkinManager.h"
@@ -48,13 +49,22 @@ Pixels CaptureLayeredBuffer(SkinUI::CSkinManager& manager, DWORD timeoutMs = 300
 // (descenders, accents) beyond its height when centred in it. With `endX` (client
 // coordinates) the room ends there instead of at the label's right edge (something
 // drawn over the label).
+// `slack` pixels of width overhang are let pass (glyph overhang of bold or italic faces).
 ::testing::AssertionResult TextFits(SkinUI::CSkinManager& manager, SkinUI::CLabelUI* label, const std::wstring& text,
-                                    int endX = -1);
+                                    int endX = -1, int slack = 0);
 // Expects every one-line text shown in `manager`'s tree (captions, prompts, rows: the
 // labels and their kin that are visible with their parents) to fit its control, as
 // TextFits, each text first put into the form the user sees by `shown` (language
 // keys resolved). Returns how many texts were measured.
 int ExpectShownTextsFit(SkinUI::CSkinManager& manager, const std::function<std::wstring(const std::wstring&)>& shown);
+// The same measure as a list, one line per fault ("lab_title: the text ... is 212 pixels
+// wide, its room 180"), empty when every text fits: every shown label (its language
+// tokens "%{42}" expanded as the painter does) still holding an untranslated "%[key]",
+// laid out outside `hwnd`'s client area, or, on one line, not fitting as TextFits. Paints
+// the window first, so the boxes are laid out as shown.
+std::vector<std::string> TextFaults(SkinUI::CSkinManager& manager, HWND hwnd, int slack = 1);
+// The faults joined, one per line, for a test's message.
+std::string JoinLines(const std::vector<std::string>& lines);
 // The caption of a native control (a system box's button) in its font fits its
 // client width less `margin` on each side.
 ::testing::AssertionResult NativeCaptionFits(HWND control, int margin = 4);

@@ -11,7 +11,6 @@
 #include "meeting/CWkeWebkitUI.h"
 #include "meeting/MeetingDialogUI.h"
 #include "stand_ins/web_engine/NodeTestControl.h"
-#include "tests/ui_harness/TextFit.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "tests/web_window/WebWindowFixture.h"
