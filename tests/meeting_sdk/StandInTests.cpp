@@ -18,7 +18,13 @@ TEST_F(MeetingSdkTest, MeetingWindowHoldsTheControlPanelInsideContentLeftPanel)
     HWND panel = FindWindowExW(meeting, nullptr, nullptr, L"ContentLeftPanel");
     ASSERT_NE(panel, nullptr);
     EXPECT_NE(FindWindowExW(panel, nullptr, L"ZPControlPanelClass", nullptr), nullptr);
-    EXPECT_EQ(GetParent(recorder->infoSecond), meeting);
+    // The video view fills the panel above the control panel; the panel fills the window.
+    EXPECT_EQ(GetParent(recorder->infoSecond), panel);
+    RECT window = {}, content = {};
+    GetClientRect(meeting, &window);
+    GetClientRect(panel, &content);
+    EXPECT_EQ(content.right, window.right);
+    EXPECT_EQ(content.bottom, window.bottom);
     // Made on the thread that called InitSDK.
     EXPECT_EQ(GetWindowThreadProcessId(meeting, nullptr), GetCurrentThreadId());
     EXPECT_EQ(GetWindowThreadProcessId(StandIn_ControlBar(), nullptr), GetCurrentThreadId());

@@ -152,6 +152,12 @@ LoginLayout ReadLoginLayout(HWND login, int x, int buttonX)
             y += static_cast<int>(66 * layout.scale) + 2;  // past this edit and its bottom border
         }
     }
+    // The chosen option's blue underline, between the logo and the form.
+    int underline = 0;
+    for (int y = static_cast<int>(205 * layout.scale); y < static_cast<int>(240 * layout.scale) && y < pixels.Height(); ++y)
+        for (int px = static_cast<int>(100 * layout.scale); px < static_cast<int>(560 * layout.scale) && px < pixels.Width(); ++px)
+            underline += Blue(pixels.At(px, y)) ? 1 : 0;
+    layout.pageOptions = underline >= static_cast<int>(40 * layout.scale);
     for (int y = from; y < to && y < pixels.Height(); ++y) {
         if (Blue(pixels.At(buttonColumn, y)) && !Blue(pixels.At(buttonColumn, y - 1))) {
             layout.buttonTops.push_back(y);

@@ -52,6 +52,8 @@ struct LoginLayout {
     double scale = 1.0;          // client width / 650
     std::vector<int> editTops;   // client y of each visible edit's top border
     std::vector<int> buttonTops; // client y of each blue button band
+    bool pageOptions = false;    // the meeting/phone page options shown above the form (the
+                                 // back end's key reply switches them on after the first paint)
     bool Found(size_t edits, size_t buttons) const { return editTops.size() >= edits && buttonTops.size() >= buttons; }
     POINT Edit(size_t i) const;    // the middle of the i-th edit
     POINT Button(size_t i) const;  // the middle of the i-th button

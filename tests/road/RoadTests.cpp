@@ -177,11 +177,14 @@ void TheRoad::Step1_TheLoginWindowAppearsAndTakesANumberAndAName()
     EXPECT_LE(rc.right, GetSystemMetrics(SM_CXSCREEN));
     EXPECT_LE(rc.bottom, GetSystemMetrics(SM_CYSCREEN));
 
+    // The form once the back end's key reply has put the page options above it (the form
+    // moves down for them).
     LoginLayout layout;
     ASSERT_TRUE(WaitFor([&] {
         layout = ReadLoginLayout(login);
-        return layout.Found(2, 1);
-    }, kWaitMs)) << layout.editTops.size() << " edits, " << layout.buttonTops.size() << " buttons on the screen";
+        return layout.Found(2, 1) && layout.pageOptions;
+    }, kWaitMs)) << layout.editTops.size() << " edits, " << layout.buttonTops.size() << " buttons on the screen, "
+                 << (layout.pageOptions ? "" : "no ") << "page options";
     SaveScreen("road_1_login");
     ASSERT_TRUE(TypeInto(brisvane, login, layout.Edit(0), Widen(kMeetingNumber)));
     ASSERT_TRUE(TypeInto(brisvane, login, layout.Edit(1), kName));
@@ -313,7 +316,10 @@ void TheRoad::Step4_TheMeetingEndsAndAJoinLinkJoinsByItself()
         return !overlay || !IsWindowVisible(overlay);
     }, kWaitMs)) << "the overlay still shows";
     // Usable again: drawn with its form.
-    EXPECT_TRUE(WaitFor([&] { return ReadLoginLayout(login).Found(2, 1); }, kWaitMs)) << "the login form is not drawn";
+    ASSERT_TRUE(WaitFor([&] {
+        const LoginLayout form = ReadLoginLayout(login);
+        return form.Found(2, 1) && form.pageOptions;
+    }, kWaitMs)) << "the login form with its page options is not drawn";
     SaveScreen("road_4_login_back");
     json config = Settings(*appData);
     ASSERT_TRUE(config.is_object());
@@ -361,7 +367,10 @@ void TheRoad::Step5_APhoneSignInShowsTheLessonsAndACardJoins()
         return POINT{static_cast<LONG>(x * scale), static_cast<LONG>(y * scale)};
     };
     // The back end offers the phone sign-in: the page options stand above the form.
-    EXPECT_TRUE(WaitFor([&] { return ReadLoginLayout(login).Found(2, 1); }, kWaitMs)) << "the login form is not drawn";
+    ASSERT_TRUE(WaitFor([&] {
+        const LoginLayout form = ReadLoginLayout(login);
+        return form.Found(2, 1) && form.pageOptions;
+    }, kWaitMs)) << "the login form with its page options is not drawn";
     ClickAt(login, at(463, 198));  // the page switch's phone option
     LoginLayout phone;
     ASSERT_TRUE(WaitFor([&] {

@@ -275,7 +275,7 @@ int InkOutsideBox(HFONT font, const std::wstring& text, int width, int height)
     const int height = (bounds.bottom - bounds.top) - padding.top - padding.bottom;
     // The box may be lower than the line's cell: only ink beyond it is cut.
     const int cutRows = height > 0 ? InkOutsideBox(font, text, std::max<int>(size.cx, 1), height) : size.cy;
-    if (size.cx <= room + slack && cutRows == 0)
+    if (size.cx <= room + slack && cutRows <= slack)
         return ::testing::AssertionSuccess();
     std::string name;
     for (wchar_t c : std::wstring(label->GetName().GetData()))

@@ -49,7 +49,8 @@ Pixels CaptureLayeredBuffer(SkinUI::CSkinManager& manager, DWORD timeoutMs = 300
 // (descenders, accents) beyond its height when centred in it. With `endX` (client
 // coordinates) the room ends there instead of at the label's right edge (something
 // drawn over the label).
-// `slack` pixels of width overhang are let pass (glyph overhang of bold or italic faces).
+// `slack` pixels of overhang are let pass, across and up or down (glyph overhang of bold
+// or italic faces, an ascender touching the edge).
 ::testing::AssertionResult TextFits(SkinUI::CSkinManager& manager, SkinUI::CLabelUI* label, const std::wstring& text,
                                     int endX = -1, int slack = 0);
 // Expects every one-line text shown in `manager`'s tree (captions, prompts, rows: the
