@@ -352,6 +352,7 @@ void SaveScreen(const std::string& name)
         CreateDirectoryW(demo.c_str(), nullptr);
         pixels.SaveBmp(demo + L"\\" + Widen(name) + L".bmp");
     }
+    std::printf("[ picture  ] %s at %llu ms\n", name.c_str(), static_cast<unsigned long long>(GetTickCount64()));
 }
 
 }  // namespace Road

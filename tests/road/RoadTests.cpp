@@ -459,7 +459,8 @@ void TheRoad::Step5_APhoneSignInShowsTheLessonsAndACardJoins()
     ASSERT_NE(login, nullptr) << Log();
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(lessons); }, kWaitMs)) << "the lesson window stays";
     EXPECT_EQ(Settings(*appData).value("token", std::string("?")), "");
-    EXPECT_TRUE(WaitFor([&] { return ReadLoginLayout(login, 420, 520).Found(2, 2); }, kWaitMs))
+    // The phone page (its send-code button still grey while the resend countdown runs).
+    EXPECT_TRUE(WaitFor([&] { return ReadLoginLayout(login, 420, 520).Found(2, 1); }, kWaitMs))
         << "the login window's phone page is not drawn";
     SaveScreen("road_5_logged_out");
 }
