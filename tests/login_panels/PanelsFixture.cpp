@@ -136,6 +136,5 @@ int ExpectShownTextsFit(SkinUI::CSkinManager& manager)
     return UiTest::ExpectShownTextsFit(manager, [](const std::wstring& text) { return Utility::translate(text); });
 }
 
-const Look kLooks[4] = {{0, 1.0f, L"zh_100"}, {1, 1.0f, L"en_100"}, {0, 1.5f, L"zh_150"}, {1, 1.5f, L"en_150"}};
 
 }  // namespace PanelsTest

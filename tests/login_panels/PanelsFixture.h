@@ -56,12 +56,4 @@ void SavePicture(const UiTest::Pixels& shot, const std::wstring& name);
 // room its control gives it; returns how many were measured.
 int ExpectShownTextsFit(SkinUI::CSkinManager& manager);
 
-// The languages and scales the pictures are made in, and the end of their file names.
-struct Look {
-    int language;  // 0 Chinese, 1 English
-    float scale;
-    const wchar_t* suffix;
-};
-extern const Look kLooks[4];
-
 }  // namespace PanelsTest

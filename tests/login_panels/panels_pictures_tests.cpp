@@ -25,13 +25,10 @@ bool Inside(const RECT& inner, const RECT& outer)
 
 class PanelPictures : public PanelsFixture {
 protected:
-    // The login window in `look`'s language and scale with its panels made and its
-    // start-up over (the form usable).
-    bool OpenIn(const Look& look)
+    // The login window (in the current look's language and scale) with its panels made
+    // and its start-up over (the form usable).
+    bool OpenIn()
     {
-        if (!WindowsBaseTest::LoadLanguage(look.language))
-            return false;
-        BaseWindow::SetScreenScaleForTesting(look.scale);
         if (!OpenWithPanels())
             return false;
         login->setLoadStatus(false);
@@ -51,11 +48,13 @@ protected:
 
 TEST_F(PanelPictures, TheHistoryDropDownInChineseAndEnglish)
 {
-    for (const Look& look : kLooks) {
-        SCOPED_TRACE(look.suffix);
+    for (const WindowsBaseTest::PictureLook& look : WindowsBaseTest::PictureLooks()) {
+        SCOPED_TRACE(look.Suffix());
+        WindowsBaseTest::ScopedPictureLook inLook(look);
+        ASSERT_TRUE(inLook.Loaded());
         Utility::setValue<Utility::StringPairList>(
             "history", {{"81234567890", "Morning round"}, {"91234567", "王医生"}, {"8765432101", "Ward 7"}});
-        ASSERT_TRUE(OpenIn(look));
+        ASSERT_TRUE(OpenIn());
         ASSERT_TRUE(ShowCombo());
         EXPECT_TRUE(UiTest::WithinWorkArea(hwnd));
         EXPECT_TRUE(UiTest::WithinWorkArea(Combo()->GetWindowHandle()));
@@ -67,16 +66,18 @@ TEST_F(PanelPictures, TheHistoryDropDownInChineseAndEnglish)
         EXPECT_NEAR(listBounds.right - listBounds.left, 541 * Combo()->GetScale(), 2);
         EXPECT_TRUE(Inside(list, outer));
         EXPECT_GE(ExpectShownTextsFit(Combo()->GetManager()), 6);
-        Picture(std::wstring(L"history_") + look.suffix + L".png");
+        Picture(std::wstring(L"history_") + look.Suffix() + L".png");
         Close();
     }
 }
 
 TEST_F(PanelPictures, TheSettingsPanelInChineseAndEnglish)
 {
-    for (const Look& look : kLooks) {
-        SCOPED_TRACE(look.suffix);
-        ASSERT_TRUE(OpenIn(look));
+    for (const WindowsBaseTest::PictureLook& look : WindowsBaseTest::PictureLooks()) {
+        SCOPED_TRACE(look.Suffix());
+        WindowsBaseTest::ScopedPictureLook inLook(look);
+        ASSERT_TRUE(inLook.Loaded());
+        ASSERT_TRUE(OpenIn());
         ASSERT_TRUE(ShowPanel());
         EXPECT_TRUE(UiTest::WithinWorkArea(hwnd));
         // The panel's lower right corner meets the gear's upper left one, inside the window.
@@ -89,16 +90,18 @@ TEST_F(PanelPictures, TheSettingsPanelInChineseAndEnglish)
         EXPECT_NEAR(panel.bottom, gear.top, 2);
         EXPECT_FLOAT_EQ(Panel()->GetScale(), login->GetScale());
         EXPECT_GE(ExpectShownTextsFit(Panel()->GetManager()), 8);
-        Picture(std::wstring(L"settings_") + look.suffix + L".png");
+        Picture(std::wstring(L"settings_") + look.Suffix() + L".png");
         Close();
     }
 }
 
 TEST_F(PanelPictures, TheContactWindowInChineseAndEnglish)
 {
-    for (const Look& look : kLooks) {
-        SCOPED_TRACE(look.suffix);
-        ASSERT_TRUE(OpenIn(look));
+    for (const WindowsBaseTest::PictureLook& look : WindowsBaseTest::PictureLooks()) {
+        SCOPED_TRACE(look.Suffix());
+        WindowsBaseTest::ScopedPictureLook inLook(look);
+        ASSERT_TRUE(inLook.Loaded());
+        ASSERT_TRUE(OpenIn());
         ASSERT_TRUE(ShowPanel());
         // The window runs modally: it is looked at, pictured and closed from inside. Under
         // Wine a late focus event of the login window can close it before that: such an
@@ -116,7 +119,7 @@ TEST_F(PanelPictures, TheContactWindowInChineseAndEnglish)
                     HWND contact = FindThreadWindow(L"dialog");
                     EXPECT_TRUE(UiTest::WithinWorkArea(contact));
                     EXPECT_GE(ExpectShownTextsFit(*UiTest::TopSkinManager()), 3);
-                    SavePicture(UiTest::CaptureWindow(contact), std::wstring(L"contact_") + look.suffix + L".png");
+                    SavePicture(UiTest::CaptureWindow(contact), std::wstring(L"contact_") + look.Suffix() + L".png");
                     pictured = true;
                     ::PostMessageW(contact, WM_CLOSE, 1, 0);
                 },

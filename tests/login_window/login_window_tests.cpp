@@ -443,20 +443,11 @@ TEST_F(LoginWindow, LooksRightInChineseAndEnglish)
 // whole window on the screen.
 TEST_F(LoginWindow, LoadingLooksRightInChineseAndEnglish)
 {
-    const struct {
-        int language;
-        float scale;
-        const wchar_t* file;
-    } cases[] = {
-        {0, 1.0f, L"loading_zh_100.png"},
-        {1, 1.0f, L"loading_en_100.png"},
-        {0, 1.5f, L"loading_zh_150.png"},
-        {1, 1.5f, L"loading_en_150.png"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        ASSERT_TRUE(WindowsBaseTest::LoadLanguage(c.language));
-        BaseWindow::SetScreenScaleForTesting(c.scale);
+    for (const WindowsBaseTest::PictureLook& look : WindowsBaseTest::PictureLooks()) {
+        const std::wstring file = L"loading_" + look.Suffix() + L".png";
+        SCOPED_TRACE(file);
+        WindowsBaseTest::ScopedPictureLook inLook(look);
+        ASSERT_TRUE(inLook.Loaded());
         ASSERT_NE(Open(), nullptr);
         GifLoadingUI* loading = login->GetLoadingWindow();
         ASSERT_NE(loading, nullptr);
@@ -477,7 +468,7 @@ TEST_F(LoginWindow, LoadingLooksRightInChineseAndEnglish)
                          10000));
         const UiTest::Pixels shot = UiTest::CaptureWindow(hwnd);
         ASSERT_FALSE(shot.Empty());
-        EXPECT_TRUE(shot.SavePng(WindowsBaseTest::PictureFolder() + c.file));
+        EXPECT_TRUE(shot.SavePng(WindowsBaseTest::PictureFolder() + file));
         // The spinner's frame is drawn where its window is, over the white form.
         POINT corner = {inner.left, inner.top};
         ::ScreenToClient(hwnd, &corner);

@@ -387,20 +387,11 @@ TEST_F(PhoneSignIn, ASignInByTheStoredTokenTakesTheSameRoads)
 // controls and the whole window is on the screen.
 TEST_F(PhoneSignIn, ThePhonePageLooksRightInChineseAndEnglish)
 {
-    const struct {
-        int language;
-        float scale;
-        const wchar_t* file;
-    } cases[] = {
-        {0, 1.0f, L"phone_page_zh_100.bmp"},
-        {1, 1.0f, L"phone_page_en_100.bmp"},
-        {0, 1.5f, L"phone_page_zh_150.bmp"},
-        {1, 1.5f, L"phone_page_en_150.bmp"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        ASSERT_TRUE(WindowsBaseTest::LoadLanguage(c.language));
-        BaseWindow::SetScreenScaleForTesting(c.scale);
+    for (const WindowsBaseTest::PictureLook& look : WindowsBaseTest::PictureLooks()) {
+        const std::wstring file = L"phone_page_" + look.Suffix() + L".bmp";
+        SCOPED_TRACE(file);
+        WindowsBaseTest::ScopedPictureLook inLook(look);
+        ASSERT_TRUE(inLook.Loaded());
         ASSERT_NE(Open(), nullptr);
         login->setOpenLogin(true);
         auto* phonePage = dynamic_cast<SkinUI::COptionUI*>(login->Find(L"opt_phone"));
@@ -418,7 +409,7 @@ TEST_F(PhoneSignIn, ThePhonePageLooksRightInChineseAndEnglish)
         }
         const UiTest::Pixels shot = UiTest::CaptureWindow(hwnd);
         ASSERT_FALSE(shot.Empty());
-        shot.SaveBmp(WindowsBaseTest::PictureFolder() + c.file);
+        shot.SaveBmp(WindowsBaseTest::PictureFolder() + file);
         // The sign-in button is drawn in the brand blue.
         const RECT button = login->Find(L"btn_login")->GetBounds();
         EXPECT_GT(shot.CountNear(button, 0x4787FF, 24), (button.right - button.left) * 10);
