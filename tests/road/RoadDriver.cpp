@@ -152,6 +152,18 @@ LoginLayout ReadLoginLayout(HWND login, int x, int buttonX)
             y += static_cast<int>(66 * layout.scale) + 2;  // past this edit and its bottom border
         }
     }
+    // The loading spinner: a window titled "loading" of the login window's process, shown
+    // while the form waits (its controls disabled).
+    DWORD pid = 0;
+    GetWindowThreadProcessId(login, &pid);
+    for (HWND w = FindWindowExW(nullptr, nullptr, nullptr, L"loading"); w && !layout.loading;
+         w = FindWindowExW(nullptr, w, nullptr, L"loading")) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        layout.loading = owner == pid && IsWindowVisible(w);
+    }
+    if (HWND child = FindWindowExW(login, nullptr, nullptr, L"loading"))
+        layout.loading = layout.loading || IsWindowVisible(child);
     // The chosen option's blue underline, between the logo and the form.
     int underline = 0;
     for (int y = static_cast<int>(205 * layout.scale); y < static_cast<int>(240 * layout.scale) && y < pixels.Height(); ++y)

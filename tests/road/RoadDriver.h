@@ -54,7 +54,12 @@ struct LoginLayout {
     std::vector<int> buttonTops; // client y of each blue button band
     bool pageOptions = false;    // the meeting/phone page options shown above the form (the
                                  // back end's key reply switches them on after the first paint)
-    bool Found(size_t edits, size_t buttons) const { return editTops.size() >= edits && buttonTops.size() >= buttons; }
+    bool loading = false;        // the loading spinner shows over the form (the form disabled)
+    // The form drawn with at least these edits and buttons, and usable (no spinner).
+    bool Found(size_t edits, size_t buttons) const
+    {
+        return !loading && editTops.size() >= edits && buttonTops.size() >= buttons;
+    }
     POINT Edit(size_t i) const;    // the middle of the i-th edit
     POINT Button(size_t i) const;  // the middle of the i-th button
 };
