@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 #include "app/OtherInstances.h"
 #include "meeting/MeetingWarp.h"
 #include "sdk/CrashServiceAccess.h"

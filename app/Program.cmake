@@ -5,7 +5,7 @@ add_library(app_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CrashDump.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OtherInstances.cpp)
 target_include_directories(app_core PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(app_core PUBLIC app_kernel services meeting windows_ui sdk_wrapper ui_controls ui_core utils
+target_link_libraries(app_core PUBLIC kernel services meeting windows_ui sdk_wrapper ui_controls ui_core utils
   dbghelp shell32 ole32 oleaut32 uuid user32 gdi32)
 
 # The icon is generated (a small drawing), so the repository holds no binary for it.

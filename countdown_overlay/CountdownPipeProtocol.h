@@ -3,11 +3,7 @@
 
 #include <string>
 
-// The overlay's pipe: the main program opens it for each message, writes narrow text
-// (ANSI code page) without a terminator and closes its end. Nothing is sent back.
-constexpr wchar_t kCountdownPipeName[] = L"\\\\.\\Pipe\\client";
-// A message is shorter than this; longer ones are no message at all.
-constexpr size_t kCountdownMessageLimit = 1024;
+#include "utils/CountdownPipe.h"
 
 // One message, as read from the pipe.
 struct CountdownPipeProtocol {

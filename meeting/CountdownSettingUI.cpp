@@ -5,7 +5,7 @@
 
 #include <cwctype>
 
-#include "app/AppMessages.h"
+#include "kernel/AppMessages.h"
 #include "meeting/CountdownState.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/core/CControlUI.h"

@@ -3,7 +3,7 @@
 // that window goes. UI thread only.
 #include "meeting/MeetingDetailUI.h"
 
-#include "app/AppMessages.h"
+#include "kernel/AppMessages.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/core/CContainerUI.h"
 #include "utils/Utility.h"

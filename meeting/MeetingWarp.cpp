@@ -9,8 +9,8 @@
 #include <set>
 #include <vector>
 
-#include "app/AppMessages.h"
-#include "app/CKernel.h"
+#include "kernel/AppMessages.h"
+#include "kernel/CKernel.h"
 #include "meeting/CWkeWebkitUI.h"
 #include "meeting/CompanionPage.h"
 #include "meeting/MeetingDetailUI.h"

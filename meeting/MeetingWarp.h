@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UiDelegate.h"
+#include "kernel/UiDelegate.h"
 #include "ui_framework/core/CDelegate.h"
 #include "meeting/CountdownState.h"
 #include "meeting/WebWindow.h"

@@ -6,7 +6,7 @@
 
 #include <climits>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 #include "meeting/CompanionPage.h"
 #include "meeting/MeetingDialogUI.h"
 #include "meeting/MeetingHintUI.h"

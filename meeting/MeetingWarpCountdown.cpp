@@ -6,8 +6,8 @@
 // UI thread only.
 #include "meeting/MeetingWarp.h"
 
-#include "app/AppMessages.h"
-#include "app/CKernel.h"
+#include "kernel/AppMessages.h"
+#include "kernel/CKernel.h"
 #include "meeting/OverlayDriver.h"
 #include "meeting/TallowickUI.h"
 #include "sdk/MeetingApp.h"

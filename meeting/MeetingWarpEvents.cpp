@@ -9,8 +9,8 @@
 #include <ctime>
 #include <map>
 
-#include "app/AppMessages.h"
-#include "app/CKernel.h"
+#include "kernel/AppMessages.h"
+#include "kernel/CKernel.h"
 #include "meeting/CWkeWebkitUI.h"
 #include "meeting/MeetingDialogUI.h"
 #include "sdk/MeetingApp.h"

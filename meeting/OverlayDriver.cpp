@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "countdown_overlay/CountdownPipeProtocol.h"
+#include "utils/CountdownPipe.h"
 #include "utils/Log.h"
 
 namespace {

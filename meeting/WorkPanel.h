@@ -8,7 +8,7 @@
 // UI thread only.
 #include <windows.h>
 
-#include "app/AppMessages.h"
+#include "kernel/AppMessages.h"
 #include "ui_framework/core/CWindowWnd.h"
 
 class WebWindow;

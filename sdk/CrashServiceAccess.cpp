@@ -2,7 +2,7 @@
 // only read once start-up has registered the services).
 #include "sdk/CrashServiceAccess.h"
 
-#include "app/IKernel.h"
+#include "kernel/IKernel.h"
 #include "services/CrashService.h"
 
 ICrashService* GetCrashService(IKernel* kernel)

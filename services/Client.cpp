@@ -16,7 +16,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/IKernel.h"
+#include "kernel/IKernel.h"
 #include "services/BackendHosts.h"
 #include "services/LogUpload.h"
 #include "utils/Log.h"

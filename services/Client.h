@@ -10,7 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "app/IInterface.h"
+#include "kernel/IInterface.h"
 
 class IKernel;
 

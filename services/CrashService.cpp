@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/IKernel.h"
+#include "kernel/IKernel.h"
 #include "services/Client.h"
 #include "utils/Log.h"
 #include "utils/TextFunctions.h"

@@ -23,7 +23,7 @@ struct PhoneLoginResult {
 using PhoneResultMap = std::map<std::string, void*>;
 
 // A copy of a PhoneResultMap that outlives the firing, for subscribers that take the
-// phone events on the UI thread (app/UiDelegate.h):
+// phone events on the UI thread (kernel/UiDelegate.h):
 //   phone->phoneLoginResultEvent += MakeUiDelegate<PhoneResult, PhoneResultMap>(this, &W::OnLogin, m_lifetime);
 // The handler then gets a PhoneResult*.
 struct PhoneResult {

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/IKernel.h"
+#include "kernel/IKernel.h"
 #include "services/AgendaReply.h"
 #include "services/Client.h"
 #include "services/JsonRead.h"

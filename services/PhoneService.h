@@ -4,7 +4,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "app/IInterface.h"
+#include "kernel/IInterface.h"
 #include "services/PhoneLoginResult.h"
 #include "ui_framework/core/CDelegateChain.h"
 
@@ -17,7 +17,7 @@ const char* GetPhoneServiceName();
 // events fire on the pool worker that handled the reply, with a PhoneResultMap*:
 // "code" -> int (0 = success), "error" -> std::string. A failed phone sign-in fires
 // phoneLoginResultEvent with "error" and no "code". A window takes them on the UI
-// thread with MakeUiDelegate<PhoneResult, PhoneResultMap> (app/UiDelegate.h).
+// thread with MakeUiDelegate<PhoneResult, PhoneResultMap> (kernel/UiDelegate.h).
 class IPhoneService : public IInterface {
 public:
     static const char* ServiceName() { return GetPhoneServiceName(); }

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/IKernel.h"
+#include "kernel/IKernel.h"
 #include "services/Client.h"
 #include "services/JsonRead.h"
 #include "services/LoginInfo.h"

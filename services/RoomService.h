@@ -5,7 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "app/IInterface.h"
+#include "kernel/IInterface.h"
 #include "services/AgendaInfo.h"
 #include "services/LoginResult.h"
 #include "services/RoomSettings.h"
@@ -36,7 +36,7 @@ public:
 
     // Event sources (fired on the thread noted; arguments valid only during the firing).
     // A window takes a worker event on the UI thread through MakeUiDelegate
-    // (app/UiDelegate.h), which hands a copy of the argument over.
+    // (kernel/UiDelegate.h), which hands a copy of the argument over.
     CDelegateChain loginResultEvent;          // UI thread; LoginOutcome*
     CDelegateChain addBackgroundImageEvent;   // never fired by the service; std::string* path
     CDelegateChain backgroundDownloadedEvent; // UI thread; std::string* local path

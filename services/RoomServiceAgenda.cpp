@@ -12,7 +12,7 @@
 #include <ctime>
 #include <memory>
 
-#include "app/IKernel.h"
+#include "kernel/IKernel.h"
 #include "services/AgendaReply.h"
 #include "services/Client.h"
 #include "services/FileDownload.h"

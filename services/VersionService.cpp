@@ -15,7 +15,7 @@
 #include <memory>
 #include <sstream>
 
-#include "app/IKernel.h"
+#include "kernel/IKernel.h"
 #include "services/BackendHosts.h"
 #include "services/Client.h"
 #include "services/FileDownload.h"

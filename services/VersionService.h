@@ -6,7 +6,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "app/IInterface.h"
+#include "kernel/IInterface.h"
 #include "services/VersionInfo.h"
 #include "ui_framework/core/CDelegateChain.h"
 
@@ -22,7 +22,7 @@ public:
     // VersionInfo*, or null when the check failed. UI thread after a reply; the worker
     // after a request failure (null for the user's check, a record with an empty
     // version for the start-up check): subscribe with MakeUiDelegate<VersionInfo>
-    // (app/UiDelegate.h) to take both on the UI thread.
+    // (kernel/UiDelegate.h) to take both on the UI thread.
     CDelegateChain newVersionEvent;
     // Never fired by the service.
     CDelegateChain latestVersionEvent;

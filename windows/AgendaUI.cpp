@@ -4,8 +4,8 @@
 // owner included, runs on the UI thread that runs its modal loop.
 #include "windows/AgendaUI.h"
 
-#include "app/AppMessages.h"
-#include "app/CKernel.h"
+#include "kernel/AppMessages.h"
+#include "kernel/CKernel.h"
 #include "services/AgendaCardText.h"
 #include "services/RoomService.h"
 #include "ui_framework/controls/CButtonUI.h"

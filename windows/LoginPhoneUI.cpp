@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 #include "services/Client.h"
 #include "services/PhoneService.h"
 #include "ui_framework/controls/CButtonUI.h"

@@ -3,7 +3,7 @@
 // handlers waits on a box, cuts it loose so that it frees itself). UI thread only.
 #include "windows/LoginSettingUI.h"
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 #include "services/VersionService.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/COptionUI.h"

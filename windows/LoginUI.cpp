@@ -7,7 +7,7 @@
 #include <cwctype>
 #include <list>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 #include "sdk/MeetingApp.h"
 #include "services/Client.h"
 #include "services/PhoneService.h"
@@ -200,7 +200,7 @@ void LoginUI::Subscribe()
         return;
     IKernel* kernel = CKernel::instance();
     // Every handler runs on the UI thread: an event fired on a pool worker is copied and
-    // handed over (app/UiDelegate.h), and none reaches the window once it has gone.
+    // handed over (kernel/UiDelegate.h), and none reaches the window once it has gone.
     IVersionService* version = GetVersionService(kernel);
     SubscribeUpdate();
     if (IRoomService* room = GetRoomService(kernel)) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UiDelegate.h"
+#include "kernel/UiDelegate.h"
 #include "services/LoginInfo.h"
 #include "services/VersionInfo.h"
 #include "windows/BaseWindow.h"

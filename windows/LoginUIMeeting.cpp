@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 #include "sdk/MeetingApp.h"
 #include "services/PhoneService.h"
 #include "services/RoomService.h"

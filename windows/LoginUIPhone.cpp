@@ -4,8 +4,8 @@
 // phone service's events reach this window through UI delegates.
 #include <list>
 
-#include "app/CKernel.h"
-#include "app/UiDelegate.h"
+#include "kernel/CKernel.h"
+#include "kernel/UiDelegate.h"
 #include "services/PhoneService.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CEditUI.h"

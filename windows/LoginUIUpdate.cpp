@@ -8,7 +8,7 @@
 #include <cwctype>
 #include <memory>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 #include "sdk/MeetingApp.h"
 #include "services/VersionService.h"
 #include "ui_framework/core/CDelegate.h"

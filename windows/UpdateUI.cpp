@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 #include "services/VersionService.h"
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CDelegate.h"

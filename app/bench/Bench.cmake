@@ -12,7 +12,7 @@ target_compile_definitions(startup_bench PRIVATE
 
 brisvane_add_bench(kernel_handoff_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/KernelHandoffBench.cpp
-  LIBS app_kernel)
+  LIBS kernel)
 
 # Timing and the single-instance mutex: never beside another test or benchmark.
 set_tests_properties(startup_bench kernel_handoff_bench PROPERTIES RUN_SERIAL TRUE TIMEOUT 900)

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/AppMessages.h"
-#include "app/CKernel.h"
+#include "kernel/AppMessages.h"
+#include "kernel/CKernel.h"
 #include "services/AgendaReply.h"
 #include "services/RoomService.h"
 #include "tests/ui_harness/PngFixture.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 
 // While the UI thread is busy, a burst of tasks from a worker queues one wake-up, not
 // one per task (which would fill the thread's message queue and stall the senders);

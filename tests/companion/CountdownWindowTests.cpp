@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/AppMessages.h"
+#include "kernel/AppMessages.h"
 #include "meeting/CountdownRemindUI.h"
 #include "meeting/CountdownSettingUI.h"
 #include "meeting/TallowickUI.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppMessages.h"
+#include "kernel/AppMessages.h"
 #include "meeting/CountdownState.h"
 #include "meeting/MeetingDetailUI.h"
 #include "meeting/MeetingHintUI.h"

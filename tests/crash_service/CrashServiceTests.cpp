@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 #include "fake_servers/backend/FakeBackend.h"
 #include "fake_servers/object_store/FakeObjectStore.h"
 #include "services/Client.h"

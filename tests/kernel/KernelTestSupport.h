@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 
 // Pumps the UI thread's queue the way the main loop does, until pred holds.
 template <typename Pred>

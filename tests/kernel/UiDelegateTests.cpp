@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/CKernel.h"
-#include "app/UiDelegate.h"
+#include "kernel/CKernel.h"
+#include "kernel/UiDelegate.h"
 #include "services/PhoneLoginResult.h"
 #include "ui_framework/core/CDelegate.h"
 #include "ui_framework/core/CDelegateChain.h"

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/CKernel.h"
-#include "app/ThreadPool.h"
+#include "kernel/CKernel.h"
+#include "kernel/ThreadPool.h"
 #include "tests/kernel/KernelTestSupport.h"
 
 namespace {

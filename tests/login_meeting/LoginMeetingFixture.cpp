@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 #include "services/Client.h"
 #include "stand_ins/meeting_sdk/StandInControl.h"
 #include "tests/ui_harness/ModalScript.h"

@@ -1,6 +1,6 @@
 #include "tests/login_window/LoginFixture.h"
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 #include "services/Client.h"
 #include "tests/ui_harness/TempFolder.h"
 #include "tests/ui_harness/UiHarness.h"

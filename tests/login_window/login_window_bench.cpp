@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 #include "services/Client.h"
 #include "tests/login_window/LoginFixture.h"
 #include "tests/ui_harness/ResourceCounts.h"

@@ -14,7 +14,7 @@
 #include <log4cplus/initializer.h>
 #include <nlohmann/json.hpp>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 #include "services/Client.h"
 #include "tests/login_window/LoginFixture.h"
 #include "tests/ui_harness/ModalScript.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AppMessages.h"
+#include "kernel/AppMessages.h"
 #include "meeting/MeetingDialogUI.h"
 #include "meeting/MeetingWarp.h"
 #include "sdk/MeetingApp.h"

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 #include "meeting/MeetingDialogUI.h"
 #include "meeting/WebWindow.h"
 #include "sdk/MeetingApp.h"

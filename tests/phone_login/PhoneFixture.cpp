@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 #include "services/Client.h"
 #include "services/PhoneService.h"
 #include "services/RoomService.h"

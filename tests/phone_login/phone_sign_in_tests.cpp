@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 #include "services/Client.h"
 #include "services/PhoneService.h"
 #include "tests/phone_login/PhoneFixture.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 #include "fake_servers/backend/FakeBackend.h"
 #include "services/Client.h"
 

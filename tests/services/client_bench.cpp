@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 #include "fake_servers/backend/FakeBackend.h"
 #include "services/Client.h"
 #include "tests/services/ServiceTestEnv.h"

@@ -9,8 +9,8 @@
 #include <functional>
 #include <thread>
 
-#include "app/CKernel.h"
-#include "app/MessageData.h"
+#include "kernel/CKernel.h"
+#include "kernel/MessageData.h"
 #include "tests/ui_harness/ModalScript.h"
 #include "tests/ui_harness/SkinWindow.h"
 

@@ -14,7 +14,7 @@
 // takes the messages sent to it meanwhile, so B may send to A's windows.)
 //
 // A window that subscribes to an event fired on a pool worker should not take the
-// call there: app/UiDelegate.h hands the event over to the UI thread.
+// call there: kernel/UiDelegate.h hands the event over to the UI thread.
 class CDelegateChain {
 public:
     CDelegateChain();

@@ -1,7 +1,7 @@
 #pragma once
 #include <windows.h>
 
-// The UI framework's own window messages. app/AppMessages.h lists them beside
+// The UI framework's own window messages. kernel/AppMessages.h lists them beside
 // the program's other custom messages, so that no two parts pick one number.
 
 // Posted to a skinned window at most once until handled; it delivers the

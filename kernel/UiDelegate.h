@@ -27,7 +27,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 #include "ui_framework/core/CDelegateBase.h"
 
 // The life of a subscriber as its queued deliveries see it. Owned by the subscriber

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/IKernel.h"
+#include "kernel/IKernel.h"
 
 struct tagMSG;
 struct HWND__;

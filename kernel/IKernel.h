@@ -2,8 +2,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/IInterface.h"
-#include "app/MessageData.h"
+#include "kernel/IInterface.h"
+#include "kernel/MessageData.h"
 
 // Thread message that wakes the UI thread to run the kernel's pending UI tasks.
 // It carries no pointer: any process may post a thread message, so the tasks

@@ -1,7 +1,7 @@
 // The process-wide service registry and the hand-off of work between threads.
 // One instance, created on the UI thread by the first CKernel::instance call and
 // deleted by CKernel::destroy at process exit. It owns its pool and services.
-#include "app/CKernel.h"
+#include "kernel/CKernel.h"
 
 #include <windows.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/ThreadPool.h"
+#include "kernel/ThreadPool.h"
 
 namespace {
 CKernel* g_kernel = nullptr;

@@ -1,8 +1,8 @@
 // The kernel's worker pool: a fixed set of threads taking tasks from one FIFO
 // queue. Owned by CKernel; Post may be called from any thread.
-#include "app/ThreadPool.h"
+#include "kernel/ThreadPool.h"
 
-#include "app/MessageData.h"
+#include "kernel/MessageData.h"
 
 ThreadPool::ThreadPool(unsigned workerCount)
 {

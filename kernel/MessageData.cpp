@@ -1,6 +1,6 @@
 // Running a task on whichever thread takes it (a pool worker, or the UI thread through
 // the kernel), and reporting what a task lets out. Used by ThreadPool and CKernel.
-#include "app/MessageData.h"
+#include "kernel/MessageData.h"
 
 #include <windows.h>
 
