@@ -412,6 +412,10 @@ void CWndShadow::Refresh(HWND parent)
 {
     if (!s_updateLayeredWindow || !shadowWindow || !parent)
         return;
+    // A hidden shadow that was never drawn shows nothing yet (a layered window shows
+    // nothing before its first update): no need to render a transparent one.
+    if (look.size == 0 && lastBitmapSize.cx == 0)
+        return;
     RECT rc = {};
     ::GetWindowRect(parent, &rc);
     const int w = rc.right - rc.left;
