@@ -10,6 +10,7 @@
 
 #include "app/App.h"
 #include "app/CrashDump.h"
+#include "app/DelayLoad.h"
 #include "sdk/MeetingApp.h"
 #include "utils/Log.h"
 #include "utils/Utility.h"
@@ -38,6 +39,7 @@ struct AppOwner {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
+    EnsureDelayLoadedLibraries();  // a missing one ends the program here, as a missing import would
     InstallCrashDumpFilter();
     log4cplus::Initializer logInitializer;  // shuts the logging library down when WinMain returns
 
