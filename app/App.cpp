@@ -1,6 +1,6 @@
 // App: the application object. Made by WinMain through App::instance on the UI thread
 // and owned by a process-wide holder that deletes it at process exit; every member
-// runs on the UI thread.
+// runs on the UI thread, except the clean-ups and the crash-log check (a pool worker).
 #include "app/App.h"
 
 #include <objbase.h>
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "kernel/CKernel.h"
 #include "app/OtherInstances.h"
@@ -235,6 +236,33 @@ void App::CleanLog()
         Utility::removeDir(WideToAnsi(entry.first));
 }
 
+// The clean-ups and the crash-log hand-over touch only files and the stores, and nothing
+// on the way to the login window's first paint needs them: they run on a pool worker
+// meanwhile, in their order.
+void App::StartCleanAndCrashCheck()
+{
+    auto done = std::make_shared<std::promise<void>>();
+    m_cleanAndCrashCheck = done->get_future();
+    CKernel::instance()->Invoke([this, done] {
+        try {
+            Clean();
+            CheckCrashLog();
+        } catch (...) {
+            LOG_ERROR(L"clean-up or crash-log check failed");
+        }
+        done->set_value();
+    }, false);
+}
+
+// The crash-log check reads the previous run's record from the crash store before this
+// run writes its own machine description there (the login window does that once it has
+// painted itself).
+void App::AwaitCleanAndCrashCheck()
+{
+    if (m_cleanAndCrashCheck.valid())
+        m_cleanAndCrashCheck.get();
+}
+
 void App::CheckCrashLog()
 {
     LOG_INFO(L"");
@@ -277,7 +305,10 @@ bool App::Run()
             continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        if (msg.message == WM_PAINT && msg.hwnd == hwnd)
+            AwaitCleanAndCrashCheck();
     }
+    AwaitCleanAndCrashCheck();
     // From here on a new start waits for this process instead of asking about it. The
     // mark is owned by this thread until the process ends.
     m_closing = CreateMutexW(nullptr, TRUE, kClosingMutexName);

@@ -50,8 +50,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     App* app = App::instance();
     if (!app->init(instance))
         return -1;
-    app->Clean();
-    app->CheckCrashLog();
+    app->StartCleanAndCrashCheck();  // on a worker; the login window's first paint does not wait for it
     const bool ran = app->Run();
     app->Shutdown();
 
