@@ -95,7 +95,7 @@ bool App::init(HINSTANCE instance)
     m_oleStarted = SUCCEEDED(OleInitialize(nullptr));
 
     CWndShadow::RegisterWindowClass(instance);
-    InitWebEngine();
+    // The web engine is started once the login window has painted itself (FinishStartUp).
 
     std::wstring folder = ModulePath();
     const size_t slash = folder.find_last_of(L"\\/");
@@ -263,6 +263,14 @@ void App::AwaitCleanAndCrashCheck()
         m_cleanAndCrashCheck.get();
 }
 
+// What start-up leaves until the login window has painted itself: the wait for the
+// crash-log check, then the web engine, which only the meeting's windows use.
+void App::FinishStartUp()
+{
+    AwaitCleanAndCrashCheck();
+    InitWebEngine();
+}
+
 void App::CheckCrashLog()
 {
     LOG_INFO(L"");
@@ -298,6 +306,7 @@ bool App::Run()
     IKernel* kernel = CKernel::instance();
     kernel->Start();
     MSG msg;
+    bool startUpFinished = false;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (SkinUI::CSkinManager::PreDispatchMessage(&msg))
             continue;
@@ -305,8 +314,10 @@ bool App::Run()
             continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
-        if (msg.message == WM_PAINT && msg.hwnd == hwnd)
-            AwaitCleanAndCrashCheck();
+        if (!startUpFinished && msg.message == WM_PAINT && msg.hwnd == hwnd) {
+            startUpFinished = true;
+            FinishStartUp();
+        }
     }
     AwaitCleanAndCrashCheck();
     // From here on a new start waits for this process instead of asking about it. The

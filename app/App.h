@@ -57,6 +57,7 @@ private:
     bool AskToReplaceRunningInstance();
     bool WaitForClosingInstance();
     void AwaitCleanAndCrashCheck();
+    void FinishStartUp();
 
     HANDLE m_mutex = nullptr;
     HANDLE m_closing = nullptr;  // owned from the end of the loop; released by the process's end
