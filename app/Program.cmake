@@ -42,17 +42,17 @@ if(TARGET brisvane_skin_archive)
 endif()
 
 # Libraries that the login window's first paint does not need are delay-loaded: each is
-# loaded at the first call into it instead of before WinMain (the crash dump helper, the
-# display adapters' query, the update's signature check, sockets and certificates, the
-# random source of TLS, the shell, and the meeting SDK, first called once the key reply is
-# in). A library that cannot be found still ends the program at start, as a missing
+# loaded at the first call into it instead of before WinMain (the common controls, first
+# needed for a tooltip, the crash dump helper, the display adapters' query, the update's
+# signature check, sockets and certificates, the random source of TLS, the shell, and the
+# meeting SDK, first called once the key reply is in). A library that cannot be found still ends the program at start, as a missing
 # import does (app/DelayLoad.cpp). Each delay-import library is made from the ordinary
 # import library, under the ordinary one's name in a folder the linker searches first,
 # so that every "-l<name>" of the program's libraries takes it; the meeting SDK's, named
 # by its path, is linked whole ahead of everything else.
 set(brisvane_delay_dir ${CMAKE_CURRENT_BINARY_DIR}/delay)
 set(brisvane_delay_libs "")
-set(brisvane_delay_loaded dbghelp dxgi wintrust ws2_32 crypt32 bcrypt shell32)
+set(brisvane_delay_loaded comctl32 dbghelp dxgi wintrust ws2_32 crypt32 bcrypt shell32)
 set(brisvane_kill_at OFF)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(brisvane_kill_at ON)  # the system's 32-bit libraries import by undecorated names

@@ -77,7 +77,6 @@ CSkinManager::CSkinManager() {
     m_resources.selectedBkColor = shared.selectedBkColor;
     if (!g.outlinePen) {
         g.outlinePen = CreatePen(PS_SOLID, 1, RGB(220, 0, 0));
-        InitCommonControls();
         LoadLibraryW(L"msimg32.dll");  // kept loaded for the process
     }
 }
