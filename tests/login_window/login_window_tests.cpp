@@ -364,7 +364,7 @@ TEST_F(LoginWindow, TheCloseButtonEndsTheProgram)
 // Every caption and prompt fits the room its control gives it, in both languages and at
 // the scales the screenshots show: a text wider than that is cut on screen.
 // The window is scaled before it is first shown: it is never on the screen at the
-// skin's size, and its first paint is already laid out at its final size.
+// skin's size, and its first paint, which shows it whole, is laid out at its final size.
 TEST_F(LoginWindow, IsShownAndFirstPaintedAtItsScaledSize)
 {
     BaseWindow::SetScreenScaleForTesting(0.75f);
@@ -375,7 +375,11 @@ TEST_F(LoginWindow, IsShownAndFirstPaintedAtItsScaledSize)
     const RECT shown = WindowsBaseTest::WindowRect(hwnd);
     EXPECT_EQ(shown.right - shown.left, 487);
     EXPECT_EQ(shown.bottom - shown.top, 615);
-    ASSERT_TRUE(Pump([&] { return login->GetManager().GetOffscreenBitmap() != nullptr; }));
+    // One paint shows the window whole, "windowinit" included: nothing is left to paint
+    // again (a second paint would wait behind every task queued meanwhile).
+    ::UpdateWindow(hwnd);
+    ASSERT_NE(login->GetManager().GetOffscreenBitmap(), nullptr);
+    EXPECT_FALSE(::GetUpdateRect(hwnd, nullptr, FALSE));
     BITMAP painted = {};
     ASSERT_TRUE(::GetObjectW(login->GetManager().GetOffscreenBitmap(), sizeof(painted), &painted));
     EXPECT_EQ(painted.bmWidth, 487);
