@@ -195,35 +195,84 @@ TEST(DelegateChain, AddRemoveAndFireFromDifferentThreadsAreSafeAndRemoveIsFinal)
 }
 
 namespace {
-// A worker-side subscriber that sends a message to a window of the thread that removes it.
+// A worker-side subscriber that sends a message to a window of the thread that removes it
+// (its first call only; later calls return at once).
 struct Sender {
     HWND window = nullptr;
-    HANDLE inside = nullptr;
+    std::atomic<bool> called{false};
     std::atomic<bool> delivered{false};
     bool OnEvent(void*)
     {
-        SetEvent(inside);
+        if (called.exchange(true))
+            return true;
         DWORD_PTR result = 0;
-        delivered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+        delivered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result) != 0;
         return true;
     }
 };
+struct Counter {
+    std::atomic<int> calls{0};
+    bool OnEvent(void*)
+    {
+        ++calls;
+        return true;
+    }
+};
+
+// Polls `done` for up to `limitMs`.
+template <class Done>
+bool WaitFor(Done done, DWORD limitMs = 10000)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > limitMs)
+            return false;
+        Sleep(1);
+    }
+    return true;
+}
 }  // namespace
 
 TEST(DelegateChain, RemovingADelegateThatIsSendingToTheRemovingThreadEndsBothWaits)
 {
-    Sender sender;
-    sender.window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    ASSERT_NE(sender.window, nullptr);
-    sender.inside = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    CDelegateChain chain;
-    chain.Add(MakeDelegate(&sender, &Sender::OnEvent));
-    std::thread worker([&] { chain.Fire(nullptr); });
-    ASSERT_EQ(WaitForSingleObject(sender.inside, 10000), WAIT_OBJECT_0);
-    // The worker is inside the delegate and about to wait for this thread.
-    chain.Remove(MakeDelegate(&sender, &Sender::OnEvent));
-    worker.join();
-    EXPECT_TRUE(sender.delivered.load()) << "the remover did not take the message the delegate sent it";
-    CloseHandle(sender.inside);
-    DestroyWindow(sender.window);
+    struct Case {
+        const char* what;
+        int firers;  // threads that fire the chain all the time meanwhile
+    };
+    const Case cases[] = {
+        {"nothing else fires", 0},
+        {"other threads keep firing the chain", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sender sender;
+        Counter counter;
+        sender.window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        ASSERT_NE(sender.window, nullptr);
+        CDelegateChain chain;
+        chain.Add(MakeDelegate(&sender, &Sender::OnEvent));
+        chain.Add(MakeDelegate(&counter, &Counter::OnEvent));
+        std::thread worker([&] { chain.Fire(nullptr); });
+        // The worker is inside the delegate, waiting for this thread to take its message.
+        ASSERT_TRUE(WaitFor([] { return (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0; }));
+        // Each firing that ends wakes the remover: it must still take the message.
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> firers;
+        for (int i = 0; i < c.firers; ++i) {
+            firers.emplace_back([&] {
+                while (!stop.load())
+                    chain.Fire(nullptr);
+            });
+        }
+        if (c.firers) {
+            ASSERT_TRUE(WaitFor([&] { return counter.calls.load() > 100; }));
+        }
+        chain.Remove(MakeDelegate(&sender, &Sender::OnEvent));
+        stop = true;
+        for (std::thread& t : firers)
+            t.join();
+        worker.join();
+        EXPECT_TRUE(sender.delivered.load()) << "the remover did not take the message the delegate sent it";
+        DestroyWindow(sender.window);
+    }
 }
