@@ -1,4 +1,5 @@
-// Delegates and event sources: equality, ordering and early stop.
+// Delegates and event sources: equality, ordering and early stop, delegates that
+// change or destroy the chain while it fires, and Remove across threads.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/ui_harness/FreedMemoryCheck.h"
 #include "ui_framework/core/CDelegate.h"
 #include "ui_framework/core/CDelegateChain.h"
 
@@ -275,4 +277,44 @@ TEST(DelegateChain, RemovingADelegateThatIsSendingToTheRemovingThreadEndsBothWai
         EXPECT_TRUE(sender.delivered.load()) << "the remover did not take the message the delegate sent it";
         DestroyWindow(sender.window);
     }
+}
+
+namespace {
+// An object with an event whose first subscriber destroys it (a window that closes
+// itself on the event it is told).
+struct Owner {
+    CDelegateChain closed;
+};
+struct Closer {
+    Owner* owner = nullptr;
+    bool OnEvent(void*)
+    {
+        delete owner;
+        owner = nullptr;
+        return true;
+    }
+};
+}  // namespace
+
+TEST(DelegateChain, ADelegateMayDestroyTheChainsOwnerWhileTheChainFires)
+{
+    // This thread's first firing keeps a little bookkeeping for good: not counted below.
+    {
+        CDelegateChain warm;
+        Counter counter;
+        warm.Add(MakeDelegate(&counter, &Counter::OnEvent));
+        warm.Fire(nullptr);
+    }
+    UiTest::FreedMemoryCheck check;
+    Closer closer;
+    Counter later;
+    closer.owner = new Owner;
+    closer.owner->closed.Add(MakeDelegate(&closer, &Closer::OnEvent));
+    closer.owner->closed.Add(MakeDelegate(&later, &Counter::OnEvent));
+
+    // A touch of the deleted chain ends the test here.
+    EXPECT_TRUE(closer.owner->closed.Fire(nullptr));
+    EXPECT_EQ(nullptr, closer.owner);
+    EXPECT_EQ(0, later.calls.load()) << "a delegate of the destroyed chain was called";
+    EXPECT_EQ(0u, check.LiveBlocks()) << "the chain left something behind";
 }
