@@ -113,7 +113,8 @@ void RoomService::getAgendaSelectorInfo()
         m_agendaInfo.clearSelection();
         channelNum = m_agendaInfo.channelNum;
     }
-    std::string path = AgendaSelectorPath(channelNum, m_loginResult.displayName, m_loginResult.zoomId);
+    const LoginResult login = getLoginResult();
+    std::string path = AgendaSelectorPath(channelNum, login.displayName, login.zoomId);
     IClient* client = GetClientService(m_kernel);
     if (!client) {
         LOG_ERROR(L"no client service");
