@@ -9,9 +9,10 @@
 
 #include <cwchar>
 
+#include "utils/Version.h"
+
 namespace {
 
-constexpr wchar_t kVersion[] = L"1.22.11071";
 constexpr size_t kLongPath = 32768;  // the longest path the system takes in the "\\?\" form
 
 wchar_t g_folder[kLongPath];
@@ -251,7 +252,7 @@ LONG WINAPI WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers)
     GetLocalTime(&now);
     if (!g_folder[0] && !CrashDumpFolder(g_folder, kLongPath))
         return EXCEPTION_CONTINUE_SEARCH;
-    if (!FormatDumpPath(g_path, kLongPath, g_folder, kVersion, now))
+    if (!FormatDumpPath(g_path, kLongPath, g_folder, kBrisvaneVersionWide, now))
         return EXCEPTION_CONTINUE_SEARCH;
     if (!ToLongPathForm(g_longPath, kLongPath, g_path))
         return EXCEPTION_CONTINUE_SEARCH;

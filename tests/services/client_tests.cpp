@@ -138,7 +138,7 @@ TEST_F(ClientTest, SendsTheDefaultHeadersAndTargetsEndingInAQuestionMark)
     auto keys = fake.RequestsTo("api/program/getZoomKey");
     ASSERT_EQ(1u, keys.size());
     EXPECT_EQ("/velmora/api/program/getZoomKey?", keys[0].target);
-    EXPECT_EQ("1.22.11071", keys[0].Header("version"));
+    EXPECT_EQ(kBrisvaneVersion, keys[0].Header("version"));
     EXPECT_EQ("0", keys[0].Header("platform"));
     EXPECT_TRUE(keys[0].HasHeader("cpuid"));
     EXPECT_FALSE(keys[0].HasHeader("token"));  // no token stored
@@ -167,7 +167,7 @@ TEST_F(ClientTest, AfterResetOnlyTheVersionHeaderIsSent)
     ASSERT_TRUE(PumpUntil([&] { return o.Calls() > 0; }));
     auto r = fake.RequestsTo("api/program/getZoomKey");
     ASSERT_EQ(1u, r.size());
-    EXPECT_EQ("1.22.11071", r[0].Header("version"));
+    EXPECT_EQ(kBrisvaneVersion, r[0].Header("version"));
     EXPECT_FALSE(r[0].HasHeader("platform"));
     EXPECT_FALSE(r[0].HasHeader("cpuid"));
     EXPECT_FALSE(r[0].HasHeader("token"));
@@ -223,7 +223,7 @@ TEST_F(ClientTest, TokenAndProcessorIdGoOnlyToTheBackEndsOwnOrigin)
     for (const auto& r : theirs) {
         EXPECT_FALSE(r.HasHeader("token")) << r.target;
         EXPECT_FALSE(r.HasHeader("cpuid")) << r.target;
-        EXPECT_EQ("1.22.11071", r.Header("version"));
+        EXPECT_EQ(kBrisvaneVersion, r.Header("version"));
     }
 }
 
