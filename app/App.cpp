@@ -54,6 +54,23 @@ constexpr UINT kIconResource = 123;
 using SetThreadDpiAwarenessContextFn = void*(WINAPI*)(void*);
 SetThreadDpiAwarenessContextFn g_setThreadDpiAwarenessContext = nullptr;
 
+// The login window of the main loop. From WM_NCCREATE on the window owns its object and
+// deletes it in OnFinalMessage, also when its creation then fails; before that its maker
+// does. `ended` tells the maker which of the two happened.
+class MainLoginWindow final : public LoginUI {
+public:
+    explicit MainLoginWindow(bool* ended) : m_ended(ended) {}
+
+private:
+    void OnFinalMessage(HWND hwnd) override
+    {
+        *m_ended = true;
+        LoginUI::OnFinalMessage(hwnd);  // deletes this
+    }
+
+    bool* m_ended;
+};
+
 // True when the wait made this thread the owner of `mutex` (also when its last owner
 // ended without giving it up).
 bool Acquire(HANDLE mutex, DWORD ms)
@@ -308,14 +325,16 @@ bool App::Run()
     LOG_INFO(L"");
     // The login window makes the in-meeting companion when a meeting is entered.
     MeetingCompanion::SetMaker(&MeetingWarp::Create);
-    LoginUI* login = new LoginUI;
+    m_loginEnded = false;
+    LoginUI* login = new MainLoginWindow(&m_loginEnded);
     const HWND hwnd = login->CreateNativeWindow(
         nullptr, LoginUI::kTitle, WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU,
         WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
     if (!hwnd) {
         // Without its main window the loop would never end.
         LOG_ERROR(L"login window not created: " << GetLastError());
-        delete login;
+        if (!m_loginEnded)
+            delete login;  // its native window never took it over
         return false;
     }
     login->SetWindowIcon(kIconResource);  // the window owns itself from here on
