@@ -222,7 +222,7 @@ void LoadDumpHelper()
 // fault) and writes it.
 void WriteDumpFile()
 {
-    if (!g_miniDumpWriteDump || !g_folder[0])
+    if (!g_miniDumpWriteDump || (!g_folder[0] && !CrashDumpFolder(g_folder, kLongPath)))
         return;
     SYSTEMTIME now;
     GetLocalTime(&now);
