@@ -73,7 +73,9 @@ std::string CWkeWebkitUI::BuildJsCallScript(const std::string& name, const nlohm
     std::string quotedName, quoted3, quoted4;
     if (!QuoteForScript(name, &quotedName) || !QuoteForScript(arg3, &quoted3) || !QuoteForScript(arg4, &quoted4))
         return std::string();
-    return "jsCall(" + quotedName + ", eval(" + serialised + "), " + quoted3 + ", " + quoted4 + ")";
+    // The value as a JSON literal, which is a script expression of the same value; it
+    // is never evaluated as script text of its own.
+    return "jsCall(" + quotedName + ", " + serialised + ", " + quoted3 + ", " + quoted4 + ")";
 }
 
 void CWkeWebkitUI::CallJs(const std::string& name, const nlohmann::json& value, const std::string& arg3,

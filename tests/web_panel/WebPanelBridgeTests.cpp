@@ -182,6 +182,7 @@ TEST_F(WebPanelBridge, ValueIsKeptPerDocumentAndOtherPropertiesAreUndefined)
     EXPECT_EQ(Property(node, view, "value"), "0");
 }
 
+// Values reach the page as JSON literals: a string is a string, never run as script.
 TEST_F(WebPanelBridge, CallJsRunsTheExactJsCallText)
 {
     ASSERT_TRUE(Load(PageUrl()));
@@ -193,20 +194,23 @@ TEST_F(WebPanelBridge, CallJsRunsTheExactJsCallText)
         std::string script;
     };
     const Case cases[] = {
-        {"x", 90, "", "", "jsCall(\"x\", eval(90), \"\", \"\")"},
-        {"setLocalStorage", "hi", "", "", "jsCall(\"setLocalStorage\", eval(\"hi\"), \"\", \"\")"},
+        {"x", 90, "", "", "jsCall(\"x\", 90, \"\", \"\")"},
+        {"setLocalStorage", "hi", "", "", "jsCall(\"setLocalStorage\", \"hi\", \"\", \"\")"},
+        {"x", "alert(1)", "", "", "jsCall(\"x\", \"alert(1)\", \"\", \"\")"},
         {"share", {{"a", 1}, {"b", "\xC3\xA9"}}, "p", "q",
-         "jsCall(\"share\", eval({\"a\":1,\"b\":\"\xC3\xA9\"}), \"p\", \"q\")"},
-        {"x", nlohmann::json::array({true, nullptr}), "", "", "jsCall(\"x\", eval([true,null]), \"\", \"\")"},
+         "jsCall(\"share\", {\"a\":1,\"b\":\"\xC3\xA9\"}, \"p\", \"q\")"},
+        {"x", nlohmann::json::array({true, nullptr}), "", "", "jsCall(\"x\", [true,null], \"\", \"\")"},
         // Texts that would break the script are escaped.
         {"a\"b\\c", "line\xE2\x80\xA8" "end\xE2\x80\xA9", "x\ny", "</script>",
-         "jsCall(\"a\\\"b\\\\c\", eval(\"line\\u2028end\\u2029\"), \"x\\ny\", \"</script>\")"},
+         "jsCall(\"a\\\"b\\\\c\", \"line\\u2028end\\u2029\", \"x\\ny\", \"</script>\")"},
     };
     int index = node.scriptCount(view);
     for (const Case& c : cases) {
         EXPECT_EQ(CWkeWebkitUI::BuildJsCallScript(c.name, c.value, c.arg3, c.arg4), c.script);
         panel->CallJs(c.name, c.value, c.arg3, c.arg4);
-        EXPECT_EQ(ScriptAt(node, view, index++), c.script);
+        const std::string script = ScriptAt(node, view, index++);
+        EXPECT_EQ(script, c.script);
+        EXPECT_EQ(script.find("eval"), std::string::npos) << script;
     }
     // A value holding invalid UTF-8 drops the call.
     panel->CallJs("x", std::string("bad\xFF"), "", "");
@@ -229,7 +233,7 @@ TEST_F(WebPanelBridge, HandlersMayCallThePageBackInsideTheCall)
     panel->JsCallEvent.Add(MakeDelegate(&echo, &Echo::On));
     const int before = node.scriptCount(view);
     EXPECT_EQ(PageCall(node, view, {"ping", "{\"n\":1}"}), 0);
-    EXPECT_EQ(ScriptAt(node, view, before), "jsCall(\"ping\", eval({\"n\":1}), \"\", \"\")");
+    EXPECT_EQ(ScriptAt(node, view, before), "jsCall(\"ping\", {\"n\":1}, \"\", \"\")");
 }
 
 TEST_F(WebPanelBridge, BadInputFromThePageNeverReachesHandlersNorEndsTheProgram)
@@ -259,6 +263,43 @@ TEST_F(WebPanelBridge, BadInputFromThePageNeverReachesHandlersNorEndsTheProgram)
     panel->JsCallEvent.Remove(MakeDelegate(&thrower, &Thrower::On));
     EXPECT_EQ(PageCall(node, view, {"ok", "{}"}), 0);
     EXPECT_EQ(recorder.calls.back().name, "ok");
+}
+
+// Parameters nested deeper than the bridge's bound are refused before any handler
+// runs: handlers copy and serialise them recursively, and 100,000 levels would
+// overflow the stack. Brackets inside strings do not count.
+TEST_F(WebPanelBridge, ParametersNestedTooDeeplyReachNoHandler)
+{
+    ASSERT_TRUE(Load(PageUrl()));
+    auto arrays = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    auto objects = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "{\"a\":";
+        return text + "1" + std::string(depth, '}');
+    };
+    const struct {
+        std::string json;
+        bool delivered;
+    } cases[] = {
+        {arrays(100000), false},
+        {objects(100000), false},
+        {arrays(kMaxBridgeNesting + 1), false},
+        {"{\"a\":[" + arrays(kMaxBridgeNesting - 1) + "]}", false},
+        {arrays(kMaxBridgeNesting), true},
+        {objects(kMaxBridgeNesting), true},
+        {"[\"" + std::string(1000, '[') + "\\\"{\"]", true},
+    };
+    for (const auto& c : cases) {
+        recorder.calls.clear();
+        EXPECT_EQ(PageCall(node, view, {"deep", c.json}), 0);
+        EXPECT_EQ(recorder.calls.size(), c.delivered ? 1u : 0u) << c.json.substr(0, 80);
+    }
+    // The program goes on: the next call arrives.
+    recorder.calls.clear();
+    EXPECT_EQ(PageCall(node, view, {"after", "{}"}), 0);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].name, "after");
 }
 
 TEST_F(WebPanelBridge, AKeptFunctionOutlivesItsObjectRecordSafely)
