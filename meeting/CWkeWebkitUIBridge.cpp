@@ -55,9 +55,12 @@ void CWkeWebkitUI::InstallBridge(wkeWebView view)
 void CWkeWebkitUI::ReportRefusedBridge(const char* what)
 {
     ++m_refusedBridge;
+    const std::string& trusted = m_origins.TrustedOrigin();
     LOG_ERROR(Utf8ToWide(what) << L": the page " << RedactUrlPassword(m_origins.CurrentUrl())
-                               << L" is not of the opened origin "
-                               << Utf8ToWide(m_origins.TrustedOrigin()) << L" nor an allowed one");
+                               << L" is not of the trusted origin "
+                               << (trusted.empty() ? std::wstring(L"(none: not https, or redirected off it)")
+                                                   : Utf8ToWide(trusted))
+                               << L" nor an allowed one");
 }
 
 std::string CWkeWebkitUI::BuildJsCallScript(const std::string& name, const nlohmann::json& value,
