@@ -1,7 +1,7 @@
 // The countdown overlay window: its class, skin, scaling, timers and the hand-off of
 // pipe messages. The object lives on WinMain's stack; everything here runs on the UI
-// thread (the pipe listener only fills the window's inbox and wakes it). Display: CountdownDisplay.cpp;
-// placement and watchdog: CountdownPlacement.cpp.
+// thread (the pipe listener only fills the window's inbox and wakes it). Display:
+// CountdownDisplay.cpp; placement and watchdog: CountdownPlacement.cpp.
 #include "countdown_overlay/CountdownUI.h"
 
 #include <windowsx.h>

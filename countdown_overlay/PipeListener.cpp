@@ -189,7 +189,8 @@ HANDLE CreateCountdownPipe(const std::wstring& pipeName)
     sa.nLength = sizeof(sa);
     sa.lpSecurityDescriptor = raw;
     sa.bInheritHandle = FALSE;
-    return ::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
+    const DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED;
+    return ::CreateNamedPipeW(pipeName.c_str(), openMode,
                               PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 0,
                               10000, &sa);
 }

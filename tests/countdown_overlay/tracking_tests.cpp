@@ -35,7 +35,8 @@ std::string Where(HWND hwnd)
 {
     const RECT rc = WindowRect(hwnd);
     std::ostringstream text;
-    text << rc.left << "," << rc.top << (::GetAncestor(hwnd, GA_PARENT) == ::GetDesktopWindow() ? " top-level" : " child");
+    const bool topLevel = ::GetAncestor(hwnd, GA_PARENT) == ::GetDesktopWindow();
+    text << rc.left << "," << rc.top << (topLevel ? " top-level" : " child");
     return text.str();
 }
 

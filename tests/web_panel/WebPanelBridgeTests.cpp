@@ -21,6 +21,9 @@ using namespace WebPanelTest;
 namespace {
 
 const char* const kPageRoute = "web/panel/index.html";
+// A page that calls "hello" through the bridge while it loads.
+const char* const kHelloPage =
+    "<html><script type=\"application/x-client-calls\">[[\"hello\"]]</script></html>";
 
 class WebPanelBridge : public ::testing::Test {
 protected:
@@ -311,8 +314,7 @@ TEST_F(WebPanelBridge, TrustFollowsTheOpenedAddressThroughHttpsRedirects)
 {
     SecureServers secure(2);
     ASSERT_TRUE(secure.Started());
-    secure[1].SetScenario(kPageRoute, fake_backend::Scenario::Raw(
-                                          "<html><script type=\"application/x-client-calls\">[[\"hello\"]]</script></html>"));
+    secure[1].SetScenario(kPageRoute, fake_backend::Scenario::Raw(kHelloPage));
     ASSERT_TRUE(Load(secure[0].Root() + "web/redirect?to=" + secure[1].Root() + kPageRoute));
     EXPECT_EQ(panel->Origins().TrustedOrigin(), BridgeOriginPolicy::OriginOf(Utf8ToWide(secure[1].Root())));
     ASSERT_EQ(recorder.calls.size(), 1u);  // the page's own call during its load
@@ -334,8 +336,7 @@ TEST_F(WebPanelBridge, AnHttpsPageRedirectedToHttpGetsNoBridgeUnlessItsOriginIsA
 {
     SecureServers secure(2);
     ASSERT_TRUE(secure.Started());
-    backend.SetScenario(kPageRoute, fake_backend::Scenario::Raw(
-                                        "<html><script type=\"application/x-client-calls\">[[\"hello\"]]</script></html>"));
+    backend.SetScenario(kPageRoute, fake_backend::Scenario::Raw(kHelloPage));
     // https, then https again, then http.
     const std::string opened =
         secure[0].Root() + "web/redirect?to=" + secure[1].Root() + "web/redirect%3Fto%3D" + PageUrl();
