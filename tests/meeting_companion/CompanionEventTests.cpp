@@ -84,8 +84,10 @@ TEST_F(CompanionEventTest, OwnNameChangeGoesToTheRecordTheSettingsAndThePage)
 
 TEST_F(CompanionEventTest, BackgroundsAreAppliedOnceAtTheFirstVideoOn)
 {
-    room->getLoginResult().bgMode = 2;
-    room->getLoginResult().useVirtualBackground = true;
+    room->updateLoginResult([](LoginResult& r) {
+        r.bgMode = 2;
+        r.useVirtualBackground = true;
+    });
     ASSERT_NE(Enter(""), nullptr);
     ClearCalls();
     StandIn_FireUserVideoStatus(SelfId(), 0);
@@ -101,7 +103,7 @@ TEST_F(CompanionEventTest, BackgroundsAreAppliedOnceAtTheFirstVideoOn)
 
 TEST_F(CompanionEventTest, ADownloadFinishedWhileVideoIsOnAppliesTheRoomBackground)
 {
-    room->getLoginResult().useVirtualBackground = true;
+    room->updateLoginResult([](LoginResult& r) { r.useVirtualBackground = true; });
     ASSERT_NE(Enter(""), nullptr);
     StandIn_FireUserVideoStatus(SelfId(), 0);
     ASSERT_TRUE(Pump([&] { return warp->IsVideoOn(); }));
@@ -143,7 +145,7 @@ TEST_F(CompanionEventTest, ChooserOrDirectShareByMonitorsAndTheCrashMark)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        room->getLoginResult().isShowSharingAppSelectWnd = c.selectWindow;
+        room->updateLoginResult([&c](LoginResult& r) { r.isShowSharingAppSelectWnd = c.selectWindow; });
         monitors = c.monitors;
         Utility::setValue<bool>("HasShareCrashed", c.hasShareCrashed);
         StandIn_Set("StartMonitorShare", c.startResult);
