@@ -514,7 +514,7 @@ void CListUI::MoveBy(int dx, int dy, bool redraw)
         m_header->MoveBy(dx, dy, false);
 }
 
-void CListUI::ShiftColumns(int dx, int dy)
+void CListUI::ShiftColumns(int dx)
 {
     if (!m_header)
         return;
@@ -523,7 +523,7 @@ void CListUI::ShiftColumns(int dx, int dy)
         CControlUI* item = m_header->GetChildAt(i);
         if (!item->IsVisible() || item->IsFloat())
             continue;
-        item->MoveBy(-dx, -dy, false);
+        item->MoveBy(-dx, 0, false);
         m_look.columnBounds[i] = item->GetBounds();
     }
     m_header->Redraw();

@@ -75,8 +75,10 @@ public:
     bool IsScrollSelect() const { return m_scrollSelect; }
     void SetScrollSelect(bool on) { m_scrollSelect = on; }
 
-    // Called by the body after it scrolled sideways: the columns follow.
-    void ShiftColumns(int dx, int dy);
+    // Called by the body after it scrolled sideways: the columns follow by
+    // `dx`. Only sideways: the header stays above the rows whatever the rows'
+    // vertical offset.
+    void ShiftColumns(int dx);
 
 private:
     bool IsHeaderItem(CControlUI* control) const;
