@@ -261,3 +261,39 @@ TEST(Combo, AttributesOfTheBoxAndOfTheItemLook)
     EXPECT_EQ(combo->GetItemLook()->selectedBkColor, 0xFFC1E3FFu);
     EXPECT_EQ(combo->GetItemLook()->textStyle, static_cast<UINT>(DT_VCENTER | DT_SINGLELINE));
 }
+
+TEST(Combo, StepsPastTheLastEnabledItemKeepTheSelection)
+{
+    struct Case {
+        const char* name;
+        int selectedBefore;
+        enum { Key, WheelDown } input;
+        WORD vk;
+        int selectedAfter;
+        int itemSelects;
+    };
+    const Case cases[] = {
+        {"Down", 1, Case::Key, VK_DOWN, 1, 0},
+        {"Page Down", 1, Case::Key, VK_NEXT, 1, 0},
+        {"wheel down", 1, Case::WheelDown, 0, 1, 0},
+        {"End from the first selects the last enabled", 0, Case::Key, VK_END, 1, 1},
+        {"End on the last enabled sends nothing", 1, Case::Key, VK_END, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiHost host(300, 200);
+        CComboUI* combo = ComboStage(host, 4);
+        ASSERT_NE(combo, nullptr);
+        combo->GetChildAt(2)->SetEnabled(false);
+        combo->GetChildAt(3)->SetEnabled(false);
+        ASSERT_TRUE(combo->SelectItemAt(c.selectedBefore, false, false));
+        host.Manager().SetFocusControl(combo);
+        host.Recorder().Clear();
+        if (c.input == Case::Key)
+            host.KeyDown(c.vk);
+        else
+            host.Wheel(100, 30, -120);
+        EXPECT_EQ(combo->GetSelectedIndex(), c.selectedAfter);
+        EXPECT_EQ(host.Recorder().Count(L"itemselect"), c.itemSelects);
+    }
+}

@@ -181,11 +181,11 @@ bool CComboUI::RemoveChildAt(int index, bool keepAlive)
     CControlUI* child = GetChildAt(index);
     if (!child)
         return false;
-    IListItemUI* item = ListItemLook::ItemOf(child);
+    // The item no longer reports to the combo, kept or deleted later (see the list).
+    if (IListItemUI* item = ListItemLook::ItemOf(child))
+        item->ClearListOwner();
     if (!CContainerUI::RemoveChild(child, keepAlive))
         return false;
-    if (keepAlive && item)
-        item->ClearListOwner();
     Renumber(index, m_children.GetSize() - 1);
     if (index == m_selected) {
         m_selected = -1;
@@ -199,6 +199,10 @@ bool CComboUI::RemoveChildAt(int index, bool keepAlive)
 void CComboUI::RemoveAllChildren()
 {
     m_selected = -1;
+    for (int i = 0; i < m_children.GetSize(); ++i) {
+        if (IListItemUI* item = ListItemLook::ItemOf(GetChildAt(i)))
+            item->ClearListOwner();
+    }
     CContainerUI::RemoveAllChildren();
 }
 
@@ -228,8 +232,12 @@ bool CComboUI::MoveChildrenTo(CControlUI* firstChild, int count, int newIndex)
 
 // ---- Input -------------------------------------------------------------------------
 
+// A step that finds no item to go to (those past the selection are disabled,
+// say) keeps the selection and sends nothing.
 void CComboUI::SelectKeepingPopup(int index)
 {
+    if (index < 0)
+        return;
     m_closeOnSelect = false;
     SelectItemAt(index, false, true);
     m_closeOnSelect = true;
@@ -281,7 +289,7 @@ void CComboUI::HandleEvent(TUiEvent& event)
                 SelectKeepingPopup(FindSelectableChild(0, false));
                 break;
             case VK_END:
-                SelectKeepingPopup(FindSelectableChild(GetChildCount() - 1, true));
+                SelectKeepingPopup(FindSelectableChild(GetChildCount() - 1, false));
                 break;
             default:
                 break;

@@ -31,7 +31,7 @@ public:
     void SetRowIndex(int row) override { m_item.row = row; }
     IListOwnerUI* GetListOwner() const override { return m_item.owner; }
     void SetListOwner(CControlUI* owner) override { m_item.SetOwner(owner); }
-    void ClearListOwner() override { m_item.owner = nullptr; }
+    void ClearListOwner() override { m_item.ClearOwner(); }
     bool IsItemSelected() const override { return m_item.selected; }
     bool SelectItem(bool select, bool takeFocus = false) override { return m_item.Select(select, takeFocus); }
     bool IsItemExpanded() const override { return m_expanded; }

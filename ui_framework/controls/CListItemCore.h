@@ -17,6 +17,8 @@ public:
     CListItemCore& operator=(const CListItemCore&) = delete;
 
     void SetOwner(CControlUI* owner);
+    // The owner let the row go: removed (deleted later or kept), or going away.
+    void ClearOwner();
     bool Select(bool select, bool takeFocus);
     // After the row's visibility changed: a hidden selected row lets the
     // owner's selection go (no notification results).
@@ -41,7 +43,12 @@ public:
     IListOwnerUI* owner = nullptr;
 
 private:
+    // The owner still holds this row at `index` (a handler may have removed
+    // or moved it while an event of the row was under way).
+    bool OwnerHoldsSelf() const;
+
     CControlUI& m_self;
+    CControlUI* m_ownerControl = nullptr;  // the owner as a control; null with owner
 };
 
 }  // namespace SkinUI

@@ -41,6 +41,13 @@ void CListTextElementUI::SetListOwner(CControlUI* owner)
         m_list = static_cast<IListUI*>(owner->QueryInterfaceByName(L"IList"));
 }
 
+// A row let go by its list may outlive it: it keeps no way to reach it.
+void CListTextElementUI::ClearListOwner()
+{
+    CListLabelElementUI::ClearListOwner();
+    m_list = nullptr;
+}
+
 void CListTextElementUI::SetColumnText(int column, LPCWSTR text)
 {
     if (column < 0)

@@ -144,12 +144,13 @@ bool CListUI::RemoveRowAt(int index, bool keepAlive)
     CControlUI* child = m_body->GetChildAt(index);
     if (!child)
         return false;
-    IListItemUI* item = ListItemLook::ItemOf(child);
+    // Whether kept or deleted later, the row no longer reports to the list: a
+    // handler of its own "itemclick" may remove it while its press goes on.
+    // Let go before the removal, which may delete it at once.
+    if (IListItemUI* item = ListItemLook::ItemOf(child))
+        item->ClearListOwner();
     if (!m_body->RemoveChildAt(index, keepAlive))
         return false;
-    // A row that lives on outside the list no longer reports to it.
-    if (keepAlive && item)
-        item->ClearListOwner();
     Renumber(index, m_body->GetChildCount() - 1);
     if (m_expanded == index)
         m_expanded = -1;
@@ -193,6 +194,10 @@ void CListUI::RemoveAllChildren()
 {
     m_selected = -1;
     m_expanded = -1;
+    for (int i = 0; i < m_body->GetChildCount(); ++i) {
+        if (IListItemUI* item = ListItemLook::ItemOf(m_body->GetChildAt(i)))
+            item->ClearListOwner();
+    }
     m_body->RemoveAllChildren();
 }
 
@@ -362,6 +367,14 @@ void CListUI::ScrollBy(int dx, int dy)
 
 // ---- Input ---------------------------------------------------------------------
 
+// A key or wheel step that finds no row to go to (the rows past the selection
+// are disabled, say) keeps the selection and sends nothing.
+void CListUI::MoveSelectionTo(int index)
+{
+    if (index >= 0)
+        SelectItemAt(index, true, true);
+}
+
 void CListUI::HandleEvent(TUiEvent& event)
 {
     if (!IsMouseEnabled() && IsMouseEvent(event.Type)) {
@@ -382,10 +395,10 @@ void CListUI::HandleEvent(TUiEvent& event)
         if (IsKeyboardEnabled() && IsEnabled()) {
             switch (event.chKey) {
             case VK_UP:
-                SelectItemAt(FindSelectableChild(m_selected - 1, false), true, true);
+                MoveSelectionTo(FindSelectableChild(m_selected - 1, false));
                 break;
             case VK_DOWN:
-                SelectItemAt(FindSelectableChild(m_selected + 1, true), true, true);
+                MoveSelectionTo(FindSelectableChild(m_selected + 1, true));
                 break;
             case VK_PRIOR:
                 ScrollPageUp();
@@ -394,10 +407,11 @@ void CListUI::HandleEvent(TUiEvent& event)
                 ScrollPageDown();
                 break;
             case VK_HOME:
-                SelectItemAt(FindSelectableChild(0, false), true, true);
+                MoveSelectionTo(FindSelectableChild(0, false));
                 break;
             case VK_END:
-                SelectItemAt(FindSelectableChild(GetChildCount() - 1, true), true, true);
+                // The last row that can be selected, searching back from the end.
+                MoveSelectionTo(FindSelectableChild(GetChildCount() - 1, false));
                 break;
             case VK_RETURN:
                 if (m_selected >= 0)
@@ -415,14 +429,14 @@ void CListUI::HandleEvent(TUiEvent& event)
             const WORD direction = LOWORD(event.wParam);
             if (direction == 0) {
                 if (m_scrollSelect)
-                    SelectItemAt(FindSelectableChild(m_selected - 1, false), true, true);
+                    MoveSelectionTo(FindSelectableChild(m_selected - 1, false));
                 else
                     ScrollLineUp();
                 return;
             }
             if (direction == 1) {
                 if (m_scrollSelect)
-                    SelectItemAt(FindSelectableChild(m_selected + 1, true), true, true);
+                    MoveSelectionTo(FindSelectableChild(m_selected + 1, true));
                 else
                     ScrollLineDown();
                 return;

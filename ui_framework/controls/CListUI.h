@@ -87,6 +87,7 @@ private:
     void PlaceColumns(int left, int right, bool placeHeader);
     void Renumber(int from, int to);
     bool RemoveRowAt(int index, bool keepAlive);
+    void MoveSelectionTo(int index);
     void FollowMovedRows(CControlUI* selected, CControlUI* expanded);
 
     bool m_scrollSelect = false;
