@@ -80,8 +80,9 @@ TEST(ListInput, KeysAndWheelMoveTheSelectionWithinTheList)
         ASSERT_NE(list, nullptr);
         for (int i = c.disabledFrom; i >= 0 && i < c.rows; ++i)
             list->GetChildAt(i)->SetEnabled(false);
-        if (c.selectedBefore >= 0)
+        if (c.selectedBefore >= 0) {
             ASSERT_TRUE(list->SelectItemAt(c.selectedBefore, false, false));
+        }
         host.Manager().SetFocusControl(list);
         host.Recorder().Clear();
         if (c.input == Case::Key)
@@ -164,6 +165,26 @@ TEST(ListSelection, IndicesAndSelectionFollowInsertRemoveAndMove)
     EXPECT_FALSE(list->RemoveChild(new CListLabelElementUI()) && false);
     EXPECT_FALSE(list->RemoveChildAt(99));
     host.Settle();
+    EXPECT_TRUE(IndicesConsistent(*list));
+}
+
+// Rows removed one by one: the indices the rows give (and select with) are
+// their positions whenever they are read.
+TEST(ListSelection, AfterRemovalsEveryRowsIndexIsItsPositionAndAClickSelectsThatRow)
+{
+    UiHost host(300, 300);
+    CListUI* list = BuildList(host, ListMarkup(L"", LabelRows(10)), 300, 300);
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->GetChildCount(); ++i)
+        ASSERT_TRUE(list->RemoveChildAt(i));  // rows 0, 2, 4, 6 and 8 go
+    ASSERT_EQ(list->GetChildCount(), 5);
+    host.Settle();
+    const RECT row = list->GetChildAt(3)->GetBounds();
+    host.Click(row.left + 5, row.top + 5);
+    EXPECT_EQ(list->GetSelectedIndex(), 3);
+    ASSERT_EQ(host.Recorder().Count(L"itemselect"), 1);
+    EXPECT_EQ(static_cast<int>(host.Recorder().Last(L"itemselect")->wParam), 3);
+    EXPECT_EQ(list->GetChildAt(3)->GetText(), CUiString(L"row 7"));
     EXPECT_TRUE(IndicesConsistent(*list));
 }
 

@@ -25,8 +25,8 @@ public:
     bool PaintSelf(HDC hdc, const RECT& area, CControlUI* stopControl) override;
 
     // IListItemUI
-    int GetItemIndex() const override { return m_item.index; }
-    void SetItemIndex(int index) override { m_item.index = index; }
+    int GetItemIndex() const override { return m_item.Index(); }
+    void SetItemIndex(int index) override { m_item.SetIndex(index); }
     int GetRowIndex() const override { return m_item.row; }
     void SetRowIndex(int row) override { m_item.row = row; }
     IListOwnerUI* GetListOwner() const override { return m_item.owner; }

@@ -23,8 +23,8 @@ public:
     void ApplyAttribute(LPCWSTR name, LPCWSTR value) override;
 
     // IListItemUI
-    int GetItemIndex() const override { return m_item.index; }
-    void SetItemIndex(int index) override { m_item.index = index; }
+    int GetItemIndex() const override { return m_item.Index(); }
+    void SetItemIndex(int index) override { m_item.SetIndex(index); }
     int GetRowIndex() const override { return m_item.row; }
     void SetRowIndex(int row) override { m_item.row = row; }
     IListOwnerUI* GetListOwner() const override { return m_item.owner; }

@@ -21,11 +21,18 @@ void CListItemCore::ClearOwner()
     m_ownerControl = nullptr;
 }
 
+int CListItemCore::Index() const
+{
+    if (owner)
+        owner->RefreshItemIndices();
+    return m_index;
+}
+
 bool CListItemCore::OwnerHoldsSelf() const
 {
     auto* rows = m_ownerControl ? static_cast<IContainerUI*>(m_ownerControl->QueryInterfaceByName(L"IContainer"))
                                 : nullptr;
-    return rows && rows->GetChildAt(index) == &m_self;
+    return rows && rows->GetChildAt(Index()) == &m_self;
 }
 
 bool CListItemCore::Select(bool select, bool takeFocus)
@@ -40,7 +47,7 @@ bool CListItemCore::Select(bool select, bool takeFocus)
         return false;
     selected = select;
     if (select && owner)
-        owner->SelectItemAt(index, takeFocus, true);
+        owner->SelectItemAt(Index(), takeFocus, true);
     ListItemLook::RedrawListItem(&m_self);
     return true;
 }

@@ -36,18 +36,23 @@ public:
     void DrawBackground(HDC hdc);
     bool IsHot() const { return (state & Hot) != 0; }
 
-    int index = -1;
+    // The row's position in its owner. Read through Index(): an owner may
+    // renumber its rows only when an index is asked for.
+    int Index() const;
+    void SetIndex(int position) { m_index = position; }
+
     int row = 0;
     bool selected = false;
     UINT state = 0;
     IListOwnerUI* owner = nullptr;
 
 private:
-    // The owner still holds this row at `index` (a handler may have removed
+    // The owner still holds this row at its index (a handler may have removed
     // or moved it while an event of the row was under way).
     bool OwnerHoldsSelf() const;
 
     CControlUI& m_self;
+    int m_index = -1;
     CControlUI* m_ownerControl = nullptr;  // the owner as a control; null with owner
 };
 

@@ -74,7 +74,7 @@ CUiString CListTextElementUI::CellText(int column) const
 {
     if (m_list) {
         if (IListTextProvider* provider = m_list->GetTextProvider()) {
-            LPCWSTR text = provider->GetItemText(const_cast<CListTextElementUI*>(this), m_item.index, column);
+            LPCWSTR text = provider->GetItemText(const_cast<CListTextElementUI*>(this), m_item.Index(), column);
             return CUiString(text ? text : L"");
         }
     }

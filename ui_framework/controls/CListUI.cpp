@@ -72,6 +72,20 @@ bool CListUI::AdoptHeader(CControlUI* header)
     return CContainerUI::InsertChild(header, 0);
 }
 
+void CListUI::MarkIndicesStale(int position)
+{
+    m_staleFrom = (std::min)(m_staleFrom, (std::max)(position, 0));
+}
+
+void CListUI::RefreshItemIndices()
+{
+    if (m_staleFrom == INT_MAX)
+        return;
+    const int from = m_staleFrom;
+    m_staleFrom = INT_MAX;
+    Renumber(from, m_body->GetChildCount() - 1);
+}
+
 void CListUI::Renumber(int from, int to)
 {
     const int last = (std::min)(to, m_body->GetChildCount() - 1);
@@ -131,7 +145,7 @@ bool CListUI::InsertChild(CControlUI* child, int index)
         item->SetListOwner(this);
         item->SetItemIndex(index);
     }
-    Renumber(index + 1, m_body->GetChildCount() - 1);
+    MarkIndicesStale(index + 1);
     if (m_selected >= index)
         ++m_selected;
     if (m_expanded >= index)
@@ -151,7 +165,7 @@ bool CListUI::RemoveRowAt(int index, bool keepAlive)
         item->ClearListOwner();
     if (!m_body->RemoveChildAt(index, keepAlive))
         return false;
-    Renumber(index, m_body->GetChildCount() - 1);
+    MarkIndicesStale(index);
     if (m_expanded == index)
         m_expanded = -1;
     else if (m_expanded > index)
@@ -194,6 +208,7 @@ void CListUI::RemoveAllChildren()
 {
     m_selected = -1;
     m_expanded = -1;
+    m_staleFrom = INT_MAX;
     for (int i = 0; i < m_body->GetChildCount(); ++i) {
         if (IListItemUI* item = ListItemLook::ItemOf(m_body->GetChildAt(i)))
             item->ClearListOwner();
@@ -226,7 +241,7 @@ bool CListUI::MoveChildTo(CControlUI* child, int newIndex)
     CControlUI* expanded = m_expanded >= 0 ? m_body->GetChildAt(m_expanded) : nullptr;
     if (!m_body->MoveChildTo(child, newIndex))
         return false;
-    Renumber((std::min)(from, newIndex), (std::max)(from, newIndex));
+    MarkIndicesStale((std::min)(from, newIndex));
     FollowMovedRows(selected, expanded);
     return true;
 }
@@ -251,7 +266,7 @@ bool CListUI::MoveChildrenTo(CControlUI* firstChild, int count, int newIndex)
     CControlUI* expanded = m_expanded >= 0 ? m_body->GetChildAt(m_expanded) : nullptr;
     if (!m_body->MoveChildrenTo(firstChild, count, newIndex))
         return false;
-    Renumber((std::min)(from, newIndex), (std::max)(from, newIndex) + count);
+    MarkIndicesStale((std::min)(from, newIndex));
     FollowMovedRows(selected, expanded);
     return true;
 }
