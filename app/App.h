@@ -54,16 +54,19 @@ private:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
+    bool TakeRunningMark();
     bool AskToReplaceRunningInstance();
     bool WaitForClosingInstance();
     void AwaitCleanAndCrashCheck();
     void FinishStartUp();
 
     HANDLE m_mutex = nullptr;
+    HANDLE m_running = nullptr;  // owned from start-up; released by the process's end
     HANDLE m_closing = nullptr;  // owned from the end of the loop; released by the process's end
     std::string m_langDir = "lang\\";
     std::string m_exeDir;
     std::future<void> m_cleanAndCrashCheck;  // valid from StartCleanAndCrashCheck until awaited
+    bool m_loginEnded = false;  // the login window's object has deleted itself
     bool m_comStarted = false;
     bool m_oleStarted = false;
 };
