@@ -363,8 +363,11 @@ bool App::Run()
     MeetingCompanion::SetMaker(&MeetingWarp::Create);
     m_loginEnded = false;
     LoginUI* login = new MainLoginWindow(&m_loginEnded);
+    // Made hidden and shown once it has its icon and its place: it goes on the screen once,
+    // where it belongs and with its own icon (made visible, it was put on the screen with
+    // a stand-in icon that the system first had to make, then given its icon and moved).
     const HWND hwnd = login->CreateNativeWindow(
-        nullptr, LoginUI::kTitle, WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU,
+        nullptr, LoginUI::kTitle, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU,
         WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
     if (!hwnd) {
         // Without its main window the loop would never end.
@@ -375,6 +378,7 @@ bool App::Run()
     }
     login->SetWindowIcon(kIconResource);  // the window owns itself from here on
     login->CenterOnOwner();
+    ::ShowWindow(hwnd, SW_SHOW);  // as its creation does for a window made visible
 
     IKernel* kernel = CKernel::instance();
     kernel->Start();
