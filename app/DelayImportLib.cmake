@@ -4,8 +4,9 @@
 # call instead of at the program's start. Members of the import library that are code
 # of their own (helpers some system libraries carry) are copied in as they are.
 #   -DNM=<nm> -DAR=<ar> -DDLLTOOL=<dlltool> -DIMPORT_LIB=<libX.a> -DDLL=<X.dll> -DOUT=<libX_delay.a>
-#   -DKILL_AT=ON for 32-bit libraries, whose stdcall names carry "@<bytes>" that the DLL's
-#   own names lack.
+#   -DX86=ON for 32-bit libraries, whose names carry the compiler's leading underscore;
+#   -DKILL_AT=ON when their stdcall names carry "@<bytes>" that the DLL's own names lack
+#   (the system's libraries; not ours, which export the names as the compiler made them).
 foreach(var NM AR DLLTOOL IMPORT_LIB DLL OUT)
   if(NOT ${var})
     message(FATAL_ERROR "DelayImportLib.cmake: ${var} is not set")
@@ -37,8 +38,8 @@ foreach(import IN LISTS imports)
   if(at EQUAL -1)
     continue()  # data cannot be delay-loaded; nothing of the program imports any
   endif()
-  if(KILL_AT)
-    string(REGEX REPLACE "^_" "" import "${import}")
+  if(X86 AND import MATCHES "^_")
+    string(SUBSTRING "${import}" 1 -1 import)  # dlltool adds the compiler's underscore again
   endif()
   string(APPEND def "${import}\n")
   math(EXPR count "${count} + 1")

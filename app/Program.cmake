@@ -53,16 +53,17 @@ endif()
 set(brisvane_delay_dir ${CMAKE_CURRENT_BINARY_DIR}/delay)
 set(brisvane_delay_libs "")
 set(brisvane_delay_loaded comctl32 dbghelp dxgi wintrust ws2_32 crypt32 bcrypt shell32)
-set(brisvane_kill_at OFF)
+set(brisvane_x86 OFF)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  set(brisvane_kill_at ON)  # the system's 32-bit libraries import by undecorated names
+  set(brisvane_x86 ON)  # the system's 32-bit libraries also import by undecorated names
 endif()
 foreach(lib IN LISTS brisvane_delay_loaded)
   find_library(BRISVANE_IMPORT_LIB_${lib} NAMES ${lib} REQUIRED)
   set(out ${brisvane_delay_dir}/lib${lib}.a)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DAR=${CMAKE_AR} -DDLLTOOL=${CMAKE_DLLTOOL} -DIMPORT_LIB=${BRISVANE_IMPORT_LIB_${lib}}
-            -DDLL=${lib}.dll -DOUT=${out} -DKILL_AT=${brisvane_kill_at} -P ${CMAKE_CURRENT_LIST_DIR}/DelayImportLib.cmake
+            -DDLL=${lib}.dll -DOUT=${out} -DX86=${brisvane_x86} -DKILL_AT=${brisvane_x86}
+            -P ${CMAKE_CURRENT_LIST_DIR}/DelayImportLib.cmake
     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/DelayImportLib.cmake ${BRISVANE_IMPORT_LIB_${lib}}
     COMMENT "Making the delay-import library of ${lib}.dll"
     VERBATIM)
@@ -74,7 +75,8 @@ if(TARGET meeting_sdk)
   set(out ${brisvane_delay_dir}/sdk/libsdk_delay.a)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DAR=${CMAKE_AR} -DDLLTOOL=${CMAKE_DLLTOOL} -DIMPORT_LIB=$<TARGET_LINKER_FILE:meeting_sdk>
-            -DDLL=$<TARGET_FILE_NAME:meeting_sdk> -DOUT=${out} -DKILL_AT=OFF -P ${CMAKE_CURRENT_LIST_DIR}/DelayImportLib.cmake
+            -DDLL=$<TARGET_FILE_NAME:meeting_sdk> -DOUT=${out} -DX86=${brisvane_x86} -DKILL_AT=OFF
+            -P ${CMAKE_CURRENT_LIST_DIR}/DelayImportLib.cmake
     DEPENDS ${CMAKE_CURRENT_LIST_DIR}/DelayImportLib.cmake meeting_sdk $<TARGET_LINKER_FILE:meeting_sdk>
     COMMENT "Making the delay-import library of the meeting SDK"
     VERBATIM)
