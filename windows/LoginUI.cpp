@@ -213,8 +213,10 @@ void LoginUI::Subscribe()
     });
     SubscribeMeeting();
     subscribed = true;
-    if (version)
-        version->checkUpdate(false);
+    // The automatic update check is asked for once the window has painted itself
+    // (OnWindowInit): its request's start on a worker (the TLS library and the system's
+    // certificates loaded) would otherwise hold up the window's first paint.
+    (void)version;
 }
 
 // Every delegate this window added goes with it, so that a reply arriving later finds
@@ -270,6 +272,13 @@ void LoginUI::OnWindowInit()
     }
 
     RequestSdkKey();
+
+    CKernel::instance()->Invoke([alive = lifetime.Watch()] {
+        if (alive.expired())
+            return;
+        if (IVersionService* version = GetVersionService(CKernel::instance()))
+            version->checkUpdate(false);
+    }, true);
 
     // The machine description (the display adapters' query alone takes hundreds of
     // milliseconds under some drivers; the rest reads the registry and writes the crash
