@@ -454,17 +454,20 @@ void LoginPhoneUI::joinMeeting(const std::string& number, const std::string& nam
 {
     if (!owner)
         return;
-    LoginInfo* info = owner->GetLoginInfo();
-    info->channelNum = number;
-    info->meetingPassword = password;
-    info->displayName = name;
-    info->adminPassword.clear();
-    info->userType = 0;
-    info->closeCamera = checkCloseCamara && checkCloseCamara->IsSelected();
-    info->closeAudio = checkCloseAudio && checkCloseAudio->IsSelected();
-    info->useMeetingVbg = checkMeetingVbg && checkMeetingVbg->IsSelected();
+    const bool closeCamera = checkCloseCamara && checkCloseCamara->IsSelected();
+    const bool closeAudio = checkCloseAudio && checkCloseAudio->IsSelected();
+    const bool useVbg = checkMeetingVbg && checkMeetingVbg->IsSelected();
     setLoadStatus(true);
-    owner->Join();
+    owner->JoinAsAsked([&](LoginInfo& info) {
+        info.channelNum = number;
+        info.meetingPassword = password;
+        info.displayName = name;
+        info.adminPassword.clear();
+        info.userType = 0;
+        info.closeCamera = closeCamera;
+        info.closeAudio = closeAudio;
+        info.useMeetingVbg = useVbg;
+    });
 }
 
 void LoginPhoneUI::ShowBox(const wchar_t* textKey)

@@ -321,16 +321,42 @@ LRESULT LoginUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return WindowImplBase::ProcessMessage(message, wParam, lParam);
 }
 
+// Return does what the page's button does, and only when that button could be
+// pressed: while the form waits (for the key reply, a sign-in, the SDK) it starts
+// nothing, as a click on the disabled button would not.
 LRESULT LoginUI::HandleDefaultKey(WPARAM key)
 {
     if (key == VK_RETURN) {
-        SetLoginInfo();
-        if (optMeeting && optMeeting->IsSelected())
-            Join();
-        else
-            DoPhoneLogin();
+        const bool meetingPage = optMeeting && optMeeting->IsSelected();
+        CControlUI* button = meetingPage ? static_cast<CControlUI*>(btnJoin) : static_cast<CControlUI*>(btnLogin);
+        if (button && button->IsVisible() && button->IsEnabled()) {
+            if (meetingPage) {
+                JoinAsAsked();
+            } else {
+                SetLoginInfo();
+                DoPhoneLogin();
+            }
+        }
     }
     return BaseWindow::HandleDefaultKey(key);
+}
+
+// A join the user asked for (the join button, Return, the lesson window). One runs
+// at a time: the record is the running join's until it has reached the meeting or
+// failed, so a second request is dropped before it touches the record. The road's
+// own steps call Join directly.
+bool LoginUI::JoinAsAsked(const std::function<void(LoginInfo&)>& fill)
+{
+    if (joinPending) {
+        LOG_INFO(L"a join is on its way: this request is dropped");
+        return false;
+    }
+    if (fill)
+        fill(loginInfo);
+    else
+        SetLoginInfo();
+    Join();
+    return true;
 }
 
 LRESULT LoginUI::OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
@@ -360,8 +386,7 @@ void LoginUI::Notify(tagTNotifyUI& msg)
         } else if (sender == btnMin) {
             ::SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
         } else if (sender == btnJoin) {
-            SetLoginInfo();
-            Join();
+            JoinAsAsked();
         } else if (sender == btnLogin) {
             SetLoginInfo();
             DoPhoneLogin();

@@ -100,6 +100,9 @@ public:
     static JoinLink ParseJoinLink(const std::wstring& commandLine, size_t maxName, size_t maxPassword);
 
     // ---- Steps that the start-up sequence and the phone road complete ----
+    // A join the user asked for: dropped (false) while another one is pending;
+    // otherwise the record is filled (from the form, or by `fill`) and Join runs.
+    bool JoinAsAsked(const std::function<void(LoginInfo&)>& fill = nullptr);
     virtual void Join();
     virtual void DoPhoneLogin();
     virtual void DoSendPhoneCode();

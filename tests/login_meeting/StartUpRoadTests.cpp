@@ -2,8 +2,10 @@
 // when it fails), authentication with its retries, and the join's checks.
 #include <windows.h>
 
+#include "kernel/CKernel.h"
 #include "stand_ins/meeting_sdk/StandInControl.h"
 #include "tests/login_meeting/LoginMeetingFixture.h"
+#include "tests/ui_harness/UiHarness.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 
@@ -142,4 +144,53 @@ TEST_F(StartUpRoad, ARefusedAuthenticationRequestFreesTheForm)
     EXPECT_EQ(boxes->texts, std::vector<std::wstring>{L"The network connection timed out, please retry!"});
     EXPECT_FALSE(login->IsJoinPending());
     EXPECT_EQ(room->logins, 0);
+}
+
+// A join runs one at a time, whatever the user clicks or presses while it waits; and
+// Return does nothing while the form waits, as a click on its disabled button would.
+TEST_F(StartUpRoad, OneJoinRunsAtATimeAndReturnWaitsWithTheForm)
+{
+    ASSERT_NE(OpenReady(), nullptr);
+    login->Type(L"edit_meetingnumber", L"861234567");
+    login->Type(L"edit_disname", L"Ada");
+    login->PostClick(L"btn_join");
+    // The back end's sign-in reply is held back.
+    ASSERT_TRUE(Pump([&] { return room->logins >= 1; }));
+    for (int press = 0; press < 3; ++press)
+        login->PostReturn();
+    UiTest::PumpPending();
+    ASSERT_TRUE(Pump([] { return StandIn_PendingCallbacks() == 0; }));
+    RunPendingUiTasks();
+    // Now every sign-in asked for gets its reply.
+    const int signIns = room->logins;
+    for (int reply = 0; reply < signIns; ++reply)
+        FireLoginResult(0);
+    ASSERT_TRUE(Pump([] { return StandIn_PendingCallbacks() == 0 && StandIn_InMeeting(); }));
+    EXPECT_EQ(signIns, 1);
+    EXPECT_EQ(CallsOf("meeting.2(").size(), 1u);
+    EXPECT_EQ(CallsOf("auth.2(").size(), 1u);
+    StandIn_EndMeeting(2);
+    ASSERT_TRUE(Pump([&] { return login->FormEnabled() && LoginVisible(); }));
+    Close();
+    StandIn_Reset();
+
+    // Before the key reply the form waits: Return starts nothing, and the SDK later
+    // starts with the back end's support host.
+    ASSERT_NE(Open(), nullptr);
+    const int before = room->logins;
+    login->Type(L"edit_meetingnumber", L"861234567");
+    login->Type(L"edit_disname", L"Ada");
+    login->PostReturn();
+    UiTest::PumpPending();
+    RunPendingUiTasks();
+    EXPECT_TRUE(CallsOf("InitSDK(").empty());
+    EXPECT_FALSE(login->IsJoinPending());
+    EXPECT_EQ(room->logins, before);
+    FireKey({{"code", "0"}, {"SupportUrl", "https://support.example"}});
+    ASSERT_TRUE(Pump([&] { return login->FormEnabled(); }));
+    const std::vector<std::string> inits = CallsOf("InitSDK(");
+    ASSERT_EQ(inits.size(), 1u);
+    EXPECT_EQ(inits[0].find("InitSDK(\"https://support.example\""), 0u) << inits[0];
+    EXPECT_TRUE(CallsOf("auth.2(").empty());
+    EXPECT_EQ(room->logins, before);
 }
