@@ -203,6 +203,10 @@ TEST_F(SignInForm, ReturnJoinsOnTheMeetingPageAndSignsInOnThePhonePage)
 {
     ASSERT_NE(Open(), nullptr);
     login->Type(L"edit_meetingnumber", L"12345");
+    // While the form waits for the key reply, Return does nothing.
+    login->HandleDefaultKey(VK_RETURN);
+    EXPECT_EQ(login->joins, 0);
+    login->setLoadStatus(false);
     login->HandleDefaultKey(VK_RETURN);
     EXPECT_EQ(login->joins, 1);
     EXPECT_EQ(login->phoneLogins, 0);
