@@ -24,6 +24,7 @@
 #include "windows/GifLoadingUI.h"
 #include "windows/LoginPhonePeriodUI.h"
 #include "windows/LoginUI.h"
+#include "windows/MeetingHistory.h"
 #include "windows/MessageBoxUI.h"
 
 using namespace SkinUI;
@@ -442,12 +443,7 @@ void LoginPhoneUI::ManualJoin()
     if (name.empty())
         name = defaultName;
     const std::string channel = WideToUtf8(number);
-    std::string password;
-    const Utility::StringMap saved = Utility::getValue<Utility::StringMap>("history2", {});
-    auto it = saved.find(channel);
-    if (it != saved.end() && !Utility::unprotectForUser(it->second, &password))
-        password = Utility::decryptFromBase64(it->second.c_str(), Utility::getAesKey().c_str());
-    joinMeeting(channel, WideToUtf8(name), password);
+    joinMeeting(channel, WideToUtf8(name), MeetingHistory::SavedPassword(channel));
 }
 
 void LoginPhoneUI::joinMeeting(const std::string& number, const std::string& name, const std::string& password)

@@ -24,6 +24,7 @@
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 #include "windows/GifLoadingUI.h"
+#include "windows/MeetingHistory.h"
 #include "windows/MessageBoxUI.h"
 
 using namespace SkinUI;
@@ -542,30 +543,6 @@ bool LoginUI::OnSelectedHistory(void* data)
     return false;
 }
 
-// A remembered meeting password: "history2" maps the number to the password, kept
-// protected for the current user as the store keeps "token" ("dpapi:" and the
-// protected text; the bare protected text is read too); values written before that
-// are AES-enciphered. A protected value this user cannot open counts as none.
-std::string LoginUI::SavedMeetingPassword(const std::string& number) const
-{
-    static const std::string kProtectedMark = "dpapi:";
-    const Utility::StringMap saved = Utility::getValue<Utility::StringMap>("history2", {});
-    auto it = saved.find(number);
-    if (it == saved.end() || it->second.empty())
-        return std::string();
-    const std::string& value = it->second;
-    std::string plain;
-    if (value.compare(0, kProtectedMark.size(), kProtectedMark) == 0) {
-        if (Utility::unprotectForUser(value.substr(kProtectedMark.size()), &plain))
-            return plain;
-        LOG_ERROR(L"the remembered meeting password cannot be opened by this user");
-        return std::string();
-    }
-    if (Utility::unprotectForUser(value, &plain))
-        return plain;
-    return Utility::decryptFromBase64(value.c_str(), Utility::getAesKey().c_str());
-}
-
 void LoginUI::SetLoginInfo()
 {
     LOG_INFO(L"");
@@ -576,7 +553,7 @@ void LoginUI::SetLoginInfo()
     const std::wstring code = EnteredText(editPhoneCode);
 
     const std::string channel = WideToUtf8(number);
-    std::string meetingPassword = SavedMeetingPassword(channel);
+    std::string meetingPassword = MeetingHistory::SavedPassword(channel);
     if (meetingPassword.empty())
         meetingPassword = WideToUtf8(EnteredText(editMeetingPsw));
 

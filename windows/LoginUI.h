@@ -172,7 +172,6 @@ private:
     bool HasEntry(SkinUI::CControlUI* control) const;
     std::wstring PromptOf(SkinUI::CControlUI* control) const;
     void UpdateAdminMask();
-    std::string SavedMeetingPassword(const std::string& number) const;
 
     SkinUI::CVerticalLayoutUI* verMeeting = nullptr;
     SkinUI::CVerticalLayoutUI* verPhone = nullptr;

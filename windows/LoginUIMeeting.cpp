@@ -22,13 +22,12 @@
 #include "utils/Utility.h"
 #include "windows/LoginSettingUI.h"
 #include "windows/MeetingCompanion.h"
+#include "windows/MeetingHistory.h"
 #include "windows/MessageBoxUI.h"
 
 namespace {
 
 constexpr int kAuthRetryLimit = 3;
-// Remembered meeting passwords carry the same mark as the other protected settings.
-constexpr char kProtectedMark[] = "dpapi:";
 
 // A text member of the key reply; false when absent (or not text).
 bool ReplyText(const nlohmann::json* reply, const char* key, std::string* out)
@@ -337,27 +336,7 @@ bool LoginUI::OnJoinSuccessed(void* ok)
 
 void LoginUI::RememberMeeting(const std::string& number, const std::string& topic, const std::string& password)
 {
-    if (number.empty())
-        return;
-    // The password is kept protected for this Windows user, like the other secrets.
-    Utility::StringMap passwords = Utility::getValue<Utility::StringMap>("history2", {});
-    const std::string sealed = password.empty() ? std::string() : Utility::protectForUser(password);
-    if (!password.empty() && sealed.empty())
-        passwords.erase(number);  // never written in the clear
-    else
-        passwords[number] = sealed.empty() ? std::string() : kProtectedMark + sealed;
-    Utility::setValue<Utility::StringMap>("history2", passwords);
-
-    Utility::StringPairList history = Utility::getValue<Utility::StringPairList>("history", {});
-    for (auto it = history.begin(); it != history.end(); ++it) {
-        if (it->first == number) {
-            const std::pair<std::string, std::string> same = *it;
-            history.remove(same);
-            break;
-        }
-    }
-    history.emplace_front(number, topic);
-    Utility::setValue<Utility::StringPairList>("history", history);
+    MeetingHistory::Remember(number, topic, password);
 }
 
 bool LoginUI::OnInMeeting(void* windows)

@@ -14,6 +14,7 @@
 #include "ui_framework/controls/COptionUI.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
+#include "windows/MeetingHistory.h"
 
 using namespace SkinUI;
 using namespace LoginTest;
@@ -173,6 +174,23 @@ TEST_F(SignInForm, ARememberedMeetingPasswordWinsInItsProtectedAndItsOldForm)
         login->SetLoginInfo();
         EXPECT_EQ(login->GetLoginInfo()->meetingPassword, c.password);
     }
+}
+
+// A meeting that reports no password when it is entered leaves the remembered one;
+// a new password replaces it, protected; the meeting moves to the top of the history.
+TEST_F(SignInForm, AJoinWithoutAPasswordKeepsTheRememberedOne)
+{
+    Utility::setValue<Utility::StringPairList>("history", {{"111222333", "Ward"}});
+    MeetingHistory::Remember("86123456789", "Clinic", "778899");
+    MeetingHistory::Remember("86123456789", "Clinic", "");
+    EXPECT_EQ(MeetingHistory::SavedPassword("86123456789"), "778899");
+    MeetingHistory::Remember("86123456789", "Clinic", "112233");
+    EXPECT_EQ(MeetingHistory::SavedPassword("86123456789"), "112233");
+    const std::string stored = Utility::getValue<Utility::StringMap>("history2", {})["86123456789"];
+    EXPECT_EQ(stored.compare(0, 6, "dpapi:"), 0) << stored;
+    EXPECT_EQ(stored.find("112233"), std::string::npos);
+    const Utility::StringPairList history = Utility::getValue<Utility::StringPairList>("history", {});
+    EXPECT_EQ(history, (Utility::StringPairList{{"86123456789", "Clinic"}, {"111222333", "Ward"}}));
 }
 
 TEST_F(SignInForm, TheAdminPasswordIsMaskedWheneverItHoldsAnEntry)

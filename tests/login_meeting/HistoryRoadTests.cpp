@@ -1,0 +1,73 @@
+// What a join leaves for the next one, along the real road: the remembered meeting
+// password that a join from the lesson window carries and keeps.
+#include <windows.h>
+
+#include "kernel/CKernel.h"
+#include "stand_ins/meeting_sdk/StandInControl.h"
+#include "tests/login_meeting/LoginMeetingFixture.h"
+#include "tests/login_window/LoginFixture.h"
+#include "tests/ui_harness/UiHarness.h"
+#include "utils/Utility.h"
+#include "windows/LoginPhoneUI.h"
+
+using namespace LoginMeetingTest;
+
+namespace {
+
+class HistoryRoad : public LoginMeetingFixture {
+protected:
+    // The phone user's lesson window in place of the login window, painted.
+    LoginPhoneUI* OpenLessonWindow()
+    {
+        ::PostMessageW(hwnd, LoginUI::WM_OPEN_PHONE_LOGIN_WINDOW, 0, 0);
+        if (!Pump([&] {
+                LoginPhoneUI* phone = login->GetPhoneWindow();
+                return phone && ::IsWindowVisible(phone->GetWindowHandle()) &&
+                       phone->GetManager().GetOffscreenBitmap() != nullptr;
+            }))
+            return nullptr;
+        return login->GetPhoneWindow();
+    }
+    // Lets the held-back sign-in reply through and waits for the meeting.
+    bool EnterMeeting()
+    {
+        if (!Pump([&] { return room->logins == 1; }))
+            return false;
+        FireLoginResult(0);
+        return Pump([&] { return StandIn_InMeeting() && login->GetMeetingWarp() != nullptr; });
+    }
+    bool EndMeeting()
+    {
+        StandIn_EndMeeting(2);
+        return Pump([&] { return login->GetMeetingWarp() == nullptr && !login->IsJoinPending() && boxes->texts.size() == 1; });
+    }
+};
+
+}  // namespace
+
+// The remembered password in the form the program writes it ("dpapi:" and the text
+// protected for this user): a manual join from the lesson window joins with it, and
+// the meeting leaves it stored.
+TEST_F(HistoryRoad, ALessonWindowJoinCarriesTheRememberedPasswordAndKeepsIt)
+{
+    Utility::setValue<Utility::StringMap>("history2", {{"86123456789", "dpapi:" + Utility::protectForUser("778899")}});
+    ASSERT_NE(OpenReady(), nullptr);
+    LoginPhoneUI* phone = OpenLessonWindow();
+    ASSERT_NE(phone, nullptr);
+    LoginTest::TypeInto(phone->GetManager(), L"edit_meeting_number", L"86123456789");
+    LoginTest::TypeInto(phone->GetManager(), L"edit_disname", L"Ada");
+    UiTest::PostClickOn(phone->GetWindowHandle(), phone->GetManager().FindControlByName(L"btn_join"));
+    ASSERT_TRUE(EnterMeeting());
+    const std::vector<std::string> joins = CallsOf("meeting.2(");
+    ASSERT_EQ(joins.size(), 1u);
+    EXPECT_NE(joins[0].find(", 86123456789, null, \"Ada\", \"778899\","), std::string::npos) << joins[0];
+    ASSERT_TRUE(EndMeeting());
+
+    const Utility::StringMap kept = Utility::getValue<Utility::StringMap>("history2", {});
+    ASSERT_EQ(kept.count("86123456789"), 1u);
+    const std::string& value = kept.at("86123456789");
+    ASSERT_EQ(value.compare(0, 6, "dpapi:"), 0) << value;
+    std::string plain;
+    EXPECT_TRUE(Utility::unprotectForUser(value.substr(6), &plain));
+    EXPECT_EQ(plain, "778899");
+}
