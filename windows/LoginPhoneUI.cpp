@@ -16,11 +16,13 @@
 #include "ui_framework/controls/CLabelUI.h"
 #include "ui_framework/controls/COptionUI.h"
 #include "ui_framework/controls/CVerticalLayoutUI.h"
+#include "ui_framework/core/CDelegate.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "utils/Log.h"
 #include "utils/TextFunctions.h"
 #include "utils/Url.h"
 #include "utils/Utility.h"
+#include "windows/EditComboxUI.h"
 #include "windows/GifLoadingUI.h"
 #include "windows/LoginPhonePeriodUI.h"
 #include "windows/LoginUI.h"
@@ -141,6 +143,13 @@ LoginPhoneUI::LoginPhoneUI(LoginUI* ownerWindow) : owner(ownerWindow)
 
 LoginPhoneUI::~LoginPhoneUI()
 {
+    if (historyCombo) {
+        // A child window: gone with this window already; the object is ours.
+        if (::IsWindow(historyCombo->GetWindowHandle()))
+            ::DestroyWindow(historyCombo->GetWindowHandle());
+        delete historyCombo;
+        historyCombo = nullptr;
+    }
     if (loadingWnd) {
         if (::IsWindow(loadingWnd->GetWindowHandle()))
             ::DestroyWindow(loadingWnd->GetWindowHandle());
@@ -162,6 +171,8 @@ CUiString LoginPhoneUI::GetLayoutFileName()
 void LoginPhoneUI::OnFinalMessage(HWND hwnd)
 {
     BaseWindow::OnFinalMessage(hwnd);
+    if (historyCombo)
+        historyCombo->selectionEvent -= MakeDelegate(this, &LoginPhoneUI::OnSelectedHistory);
     windowEvent.Fire(nullptr);
     finished = true;
 }
@@ -284,6 +295,44 @@ void LoginPhoneUI::OnWindowInit()
     SetTabCount(optToday, todayLessonCount);
     SetTabCount(optTotal, totalLessonCount);
     ShowCards(todayLessonCount > 0);
+
+    if (!historyCombo)
+        MakeHistoryCombo();
+}
+
+// The history drop-down, a child window made hidden; the arrow shows it.
+void LoginPhoneUI::MakeHistoryCombo()
+{
+    historyCombo = new EditComboxUI(GetScale());
+    if (!historyCombo->CreateNativeWindow(m_hWnd, L"login_combox", kChildStyle, WS_EX_WINDOWEDGE)) {
+        LOG_ERROR(L"history drop-down not created, error " << ::GetLastError());
+        delete historyCombo;
+        historyCombo = nullptr;
+        return;
+    }
+    historyCombo->SetHistory(Utility::getValue<Utility::StringPairList>("history", {}));
+    historyCombo->ShowNative(false, true);
+    historyCombo->selectionEvent += MakeDelegate(this, &LoginPhoneUI::OnSelectedHistory);
+}
+
+// Shown, the drop-down lists the history as it is now and hangs from the number
+// edit's bottom-left corner as the edit is laid out (a layout still due runs first).
+void LoginPhoneUI::ShowHistoryCombo(bool show)
+{
+    if (!historyCombo)
+        return;
+    if (show) {
+        historyCombo->SetHistory(Utility::getValue<Utility::StringPairList>("history", {}));
+        if (editMeetingNumber) {
+            if (!m_manager.IsInPaint())
+                ::UpdateWindow(m_hWnd);
+            const RECT edit = editMeetingNumber->GetBounds();
+            historyCombo->SetPosition(edit.left, edit.bottom);
+            ::SetWindowPos(historyCombo->GetWindowHandle(), nullptr, edit.left, edit.bottom, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    historyCombo->ShowNative(show, true);
 }
 
 // "(n)" of the tab's text becomes the count; a language text without the bracket
@@ -368,6 +417,9 @@ void LoginPhoneUI::Notify(tagTNotifyUI& msg)
     } else if (msg.sType == L"killfocus") {
         if (sender && wcscmp(sender->GetClassTag(), L"Edit") == 0)
             colorfulEdit(sender);
+    } else if (msg.sType == L"selectchanged") {
+        if (sender && sender == editArrow)
+            ShowHistoryCombo(editArrow->IsSelected());
     }
 }
 

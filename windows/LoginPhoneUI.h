@@ -19,6 +19,7 @@ class CLabelUI;
 class COptionUI;
 class CVerticalLayoutUI;
 }  // namespace SkinUI
+class EditComboxUI;
 class GifLoadingUI;
 class LoginPhonePeriodUI;
 class LoginUI;
@@ -73,6 +74,8 @@ public:
     const std::vector<AgendaPeriodInfo>& GetPeriods() const { return periods; }
     std::wstring EnteredText(SkinUI::CControlUI* edit) const;
     GifLoadingUI* GetLoadingWindow() const { return loadingWnd; }
+    // The history drop-down under the number edit (made at the first "windowinit").
+    EditComboxUI* GetHistoryCombo() const { return historyCombo; }
 
 protected:
     void OnFinalMessage(HWND hwnd) override;
@@ -87,6 +90,8 @@ private:
     void SetTabCount(SkinUI::COptionUI* option, int count);
     const AgendaPeriodInfo* PeriodOf(SkinUI::CControlUI* button) const;
     void ShowBox(const wchar_t* textKey);
+    void MakeHistoryCombo();
+    void ShowHistoryCombo(bool show);
 
     LoginUI* owner = nullptr;
     SkinUI::CCheckBoxUI* checkMeetingVbg = nullptr;
@@ -106,6 +111,7 @@ private:
     SkinUI::COptionUI* optToday = nullptr;
     SkinUI::COptionUI* optTotal = nullptr;
     GifLoadingUI* loadingWnd = nullptr;
+    EditComboxUI* historyCombo = nullptr;
     SkinUI::CLabelUI* labelVbg = nullptr;
     SkinUI::CLabelUI* labelAudio = nullptr;
     SkinUI::CLabelUI* labelVideo = nullptr;

@@ -314,8 +314,8 @@ private:
     // ---- Settings panel and history (LoginUIPanels.cpp) ----
 public:
     // Broadcast mode: the admin-password edit and the tighter spacing; re-lays the
-    // meeting page and places the history drop-down under the number edit (made here
-    // the first time). Stored as cfg "IsBroadcast".
+    // meeting page (an open history drop-down follows the number edit) and makes the
+    // drop-down the first time. Stored as cfg "IsBroadcast".
     void setBroadCastMode(bool broadcast);
     // The meeting/phone page options offered or not; stored as cfg "IsOpenLogin".
     void setOpenLogin(bool open);
@@ -327,6 +327,8 @@ public:
 private:
     // The gear and the history arrow show and hide their windows.
     void ShowPanelOf(SkinUI::CControlUI* sender);
+    void ShowHistoryCombo(bool show);
+    void PlaceHistoryCombo();
     // At the window's end: the drop-down goes, the panel too unless one of its
     // handlers still waits on a box (then it frees itself when that returns).
     void ReleasePanels();

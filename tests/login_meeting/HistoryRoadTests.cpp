@@ -1,5 +1,6 @@
 // What a join leaves for the next one, along the real road: the remembered meeting
-// password that a join from the lesson window carries and keeps.
+// password that a join from the lesson window carries and keeps, and the history
+// drop-down that lists the meeting just left.
 #include <windows.h>
 
 #include "kernel/CKernel.h"
@@ -8,6 +9,9 @@
 #include "tests/login_window/LoginFixture.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "utils/Utility.h"
+#include "ui_framework/controls/CListUI.h"
+#include "ui_framework/core/CContainerUI.h"
+#include "windows/EditComboxUI.h"
 #include "windows/LoginPhoneUI.h"
 
 using namespace LoginMeetingTest;
@@ -70,4 +74,24 @@ TEST_F(HistoryRoad, ALessonWindowJoinCarriesTheRememberedPasswordAndKeepsIt)
     std::string plain;
     EXPECT_TRUE(Utility::unprotectForUser(value.substr(6), &plain));
     EXPECT_EQ(plain, "778899");
+}
+
+// The drop-down is filled when it opens: the meeting left a minute ago is its first row.
+TEST_F(HistoryRoad, TheMeetingJustLeftIsTheFirstRowOfTheHistory)
+{
+    Utility::setValue<Utility::StringPairList>("history", {{"9123456", "Ward"}});
+    ASSERT_NE(OpenReady(), nullptr);
+    ASSERT_TRUE(Pump([&] { return login->GetHistoryCombo() != nullptr; }));
+    JoinAs(L"86123456789", L"Ada");
+    ASSERT_TRUE(EnterMeeting());
+    ASSERT_TRUE(EndMeeting());
+    ASSERT_TRUE(Pump([&] { return LoginVisible() && login->FormEnabled() && !::GetUpdateRect(hwnd, nullptr, FALSE); }));
+
+    login->PostClick(L"edit_arrow");
+    EditComboxUI* combo = login->GetHistoryCombo();
+    ASSERT_TRUE(Pump([&] { return ::IsWindowVisible(combo->GetWindowHandle()) != FALSE; }));
+    SkinUI::CListUI* list = combo->GetList();
+    ASSERT_EQ(list->GetChildCount(), 2);
+    auto* first = static_cast<SkinUI::CContainerUI*>(list->GetChildAt(0));
+    EXPECT_EQ(std::wstring(first->FindChildByName(L"lab_number")->GetText().GetData()), L"86123456789");
 }

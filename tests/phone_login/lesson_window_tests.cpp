@@ -10,10 +10,13 @@
 #include "tests/ui_harness/WindowCapture.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
 #include "ui_framework/controls/CLabelUI.h"
+#include "ui_framework/controls/CListUI.h"
+#include "ui_framework/controls/COptionUI.h"
 #include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CControlUI.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
+#include "windows/EditComboxUI.h"
 #include "windows/LoginPhonePeriodUI.h"
 
 using nlohmann::json;
@@ -308,6 +311,53 @@ TEST_F(LessonWindow, TheNumberEditGroupsWhatIsTypedAndStartsFromTheHistory)
     for (const auto& c : cases) {
         Type(PhoneManager(), L"edit_meeting_number", c.typed);
         EXPECT_EQ(TextOf(edit), c.shown) << c.typed;
+    }
+}
+
+// The arrow beside the number edit opens the history under the edit, at the window's
+// scale; a row fills the number and closes it.
+TEST_F(LessonWindow, TheArrowOpensTheHistoryUnderTheNumberEdit)
+{
+    Utility::setValue<Utility::StringPairList>("history", {{"86987654321", "Ward"}, {"9123456", "Clinic"}});
+    for (float factor : {0.75f, 1.0f}) {
+        SCOPED_TRACE(factor);
+        BaseWindow::SetScreenScaleForTesting(factor);
+        ASSERT_NE(Open(), nullptr);
+        LoginPhoneUI* phone = SignIn(SignInReply("刘晓燕", "", {}));
+        ASSERT_NE(phone, nullptr);
+        const HWND phoneHwnd = phone->GetWindowHandle();
+        ASSERT_TRUE(Pump([&] { return !::GetUpdateRect(phoneHwnd, nullptr, FALSE); }));
+        EditComboxUI* combo = phone->GetHistoryCombo();
+        ASSERT_NE(combo, nullptr);
+        EXPECT_FALSE(::IsWindowVisible(combo->GetWindowHandle()));
+
+        UiTest::PostClickOn(phoneHwnd, FindPhone(L"edit_arrow"));
+        ASSERT_TRUE(Pump([&] {
+            return ::IsWindowVisible(combo->GetWindowHandle()) && combo->GetManager().GetOffscreenBitmap() != nullptr &&
+                   !::GetUpdateRect(combo->GetWindowHandle(), nullptr, FALSE);
+        }));
+        SkinUI::CListUI* list = combo->GetList();
+        ASSERT_EQ(list->GetChildCount(), 2);
+        auto numberOf = [](SkinUI::CControlUI* row) {
+            return TextOf(static_cast<SkinUI::CContainerUI*>(row)->FindChildByName(L"lab_number"));
+        };
+        EXPECT_EQ(numberOf(list->GetChildAt(0)), L"86987654321");
+        EXPECT_EQ(numberOf(list->GetChildAt(1)), L"9123456");
+        RECT shown = {};
+        ::GetWindowRect(combo->GetWindowHandle(), &shown);
+        ::MapWindowPoints(nullptr, phoneHwnd, reinterpret_cast<POINT*>(&shown), 2);
+        const RECT edit = FindPhone(L"edit_meeting_number")->GetBounds();
+        EXPECT_NEAR(shown.left, edit.left, 1);
+        EXPECT_NEAR(shown.top, edit.bottom, 1);
+        if (factor == 1.0f)
+            UiTest::CaptureWindow(phoneHwnd).SavePng(WindowsBaseTest::PictureFolder() + L"phone_history_drop_down.png");
+
+        UiTest::PostClickOn(combo->GetWindowHandle(), list->GetChildAt(1));
+        ASSERT_TRUE(Pump([&] { return !::IsWindowVisible(combo->GetWindowHandle()); }));
+        EXPECT_EQ(phone->EnteredText(FindPhone(L"edit_meeting_number")), L"912 345 6");
+        EXPECT_EQ(TextOf(FindPhone(L"edit_meeting_number")), L"912 345 6");
+        EXPECT_FALSE(dynamic_cast<SkinUI::COptionUI*>(FindPhone(L"edit_arrow"))->IsSelected());
+        Close();
     }
 }
 
