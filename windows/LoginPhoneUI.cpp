@@ -570,11 +570,11 @@ void LoginPhoneUI::colorfulEdit(CControlUI* edit)
         label->SetTextColor(LoginUI::kPromptColor);
 }
 
+// As in the login window, every text goes through the digit rule: the edit never
+// shows one number while the join reads another.
 void LoginPhoneUI::inputMeetingNumber(std::wstring text, CControlUI* edit)
 {
     if (!edit)
-        return;
-    if (!text.empty() && (text[0] < L'0' || text[0] > L'9'))
         return;
     const std::wstring grouped = takeNumberID(text, edit);
     if (grouped != text) {

@@ -503,11 +503,12 @@ void LoginUI::colorfulEdit(CControlUI* control)
         UpdateAdminMask();
 }
 
+// Every text goes through the digit rule, whatever its first character: what the
+// edit shows and what a join reads must never be two different numbers (a number
+// replaced by a letter leaves no digits, so nothing is joined).
 void LoginUI::inputMeetingNumber(std::wstring text, CControlUI* edit)
 {
     if (!edit)
-        return;
-    if (!text.empty() && (text[0] < L'0' || text[0] > L'9'))
         return;
     const std::wstring grouped = takeNumberID(text, edit);
     if (grouped != text) {
@@ -679,8 +680,9 @@ void LoginUI::ApplyJoinLink()
     if (!link.complete) {
         if (link.found)
             LOG_INFO(L"join link without a usable number, name and password: ignored");
+        // The entry is regrouped, never the prompt the edit may be showing.
         if (editMeetingNumber)
-            inputMeetingNumber(editMeetingNumber->GetText().GetData(), editMeetingNumber);
+            inputMeetingNumber(EnteredText(editMeetingNumber), editMeetingNumber);
         return;
     }
     LOG_INFO(L"join link for meeting " << link.number << L" as " << link.name);

@@ -68,7 +68,8 @@ public:
     // ---- The sign-in form ----
     // Black for an edit that holds an entry; its prompt in grey when it holds none.
     void colorfulEdit(SkinUI::CControlUI* control);
-    // Regroups a number edit's digits as typed (3-3-4, or 3-4-4 for eleven digits).
+    // Regroups a number edit's digits as typed (3-3-4, or 3-4-4 for eleven digits);
+    // a change of the digits rebuilds the text from them alone.
     void inputMeetingNumber(std::wstring text, SkinUI::CControlUI* edit);
     std::wstring takeNumberID(std::wstring text, SkinUI::CControlUI* edit);
     // Handler of the history drop-down: the event data is the chosen number (wide).

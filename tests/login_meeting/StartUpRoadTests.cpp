@@ -102,6 +102,26 @@ TEST_F(StartUpRoad, AnEmptyNumberOrNameShowsItsBoxAndNothingElse)
     EXPECT_EQ(room->logins, 0);
 }
 
+// What the form shows is what it joins: a number replaced by a letter leaves no
+// digits, in the edit or in the join (the phone number alike).
+TEST_F(StartUpRoad, ANumberReplacedByALetterLeavesNothingToJoin)
+{
+    ASSERT_NE(OpenReady(), nullptr);
+    for (const wchar_t* name : {L"edit_meetingnumber", L"edit_phonenumber"}) {
+        SCOPED_TRACE(name);
+        login->Type(name, name == std::wstring(L"edit_meetingnumber") ? L"861234567" : L"13800138000");
+        login->Type(name, L"x");
+        EXPECT_EQ(std::wstring(login->Find(name)->GetText().GetData()), L"");
+        EXPECT_EQ(login->EnteredText(login->Find(name)), L"");
+    }
+    login->Type(L"edit_disname", L"Ada");
+    login->PostClick(L"btn_join");
+    ASSERT_TRUE(Pump([&] { return !boxes->texts.empty() && login->FormEnabled(); }));
+    EXPECT_EQ(boxes->texts, std::vector<std::wstring>{L"The meeting number or name is empty"});
+    EXPECT_EQ(room->logins, 0);
+    EXPECT_TRUE(CallsOf("auth.2(").empty());
+}
+
 TEST_F(StartUpRoad, AuthenticationFailuresRetryThreeTimesThenGiveUp)
 {
     // Results 1 and 2 ask the back end for the key again; the SDK is up already and

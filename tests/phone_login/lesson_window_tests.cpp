@@ -306,7 +306,7 @@ TEST_F(LessonWindow, TheNumberEditGroupsWhatIsTypedAndStartsFromTheHistory)
         {L"86123456789", L"861 2345 6789"},
         {L"861234567891", L"861 2345 6789"},
         {L"8612345", L"861 234 5"},
-        {L"请输入", L"请输入"},
+        {L"请输入", L""},  // no digits left: nothing to show or join
     };
     for (const auto& c : cases) {
         Type(PhoneManager(), L"edit_meeting_number", c.typed);
@@ -399,6 +399,18 @@ TEST_F(LessonWindow, AManualJoinCarriesTheRememberedPasswordOnly)
         EXPECT_FALSE(FindPhone(L"edit_meeting_number")->IsEnabled());
         login->setLoadStatus(false);
         EXPECT_TRUE(FindPhone(L"btn_join")->IsEnabled());
+    }
+
+    // A number replaced by a letter: the edit and the join both hold no number.
+    Type(PhoneManager(), L"edit_meeting_number", L"861234567");
+    Type(PhoneManager(), L"edit_meeting_number", L"x");
+    EXPECT_EQ(TextOf(FindPhone(L"edit_meeting_number")), L"");
+    EXPECT_EQ(phone->EnteredText(FindPhone(L"edit_meeting_number")), L"");
+    {
+        const int before = login->joins;
+        const BoxSeen seen = WatchBox([&] { UiTest::PostClickOn(phone->GetWindowHandle(), FindPhone(L"btn_join")); });
+        EXPECT_EQ(seen.text, Utility::translate(L"%[meeting number or name is null]"));
+        EXPECT_EQ(login->joins, before);
     }
 
     // No number: the box, and the loading state ends.
