@@ -49,6 +49,18 @@ const std::string& AdapterDescription()
     return *text;
 }
 
+// At most `limit` UTF-16 units of `text`, never half a character: a surrogate pair
+// that the limit would split is left out whole.
+std::wstring CutToUnits(const std::wstring& text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    size_t length = limit;
+    if (length > 0 && text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF)
+        --length;
+    return text.substr(0, length);
+}
+
 bool IsAllDigits(const std::wstring& text)
 {
     if (text.empty())
@@ -664,8 +676,8 @@ LoginUI::JoinLink LoginUI::ParseJoinLink(const std::wstring& commandLine, size_t
     if (!IsAllDigits(number) || number.size() > kMaxNumberDigits)
         return result;
     result.number = number;
-    result.name = link.substr(name + 5, psw - name - 6).substr(0, maxName);
-    result.password = link.substr(psw + 4, link.size() - psw - 5).substr(0, maxPassword);
+    result.name = CutToUnits(link.substr(name + 5, psw - name - 6), maxName);
+    result.password = CutToUnits(link.substr(psw + 4, link.size() - psw - 5), maxPassword);
     result.complete = true;
     return result;
 }

@@ -97,7 +97,8 @@ public:
         std::wstring password;
     };
     // Decodes the link (percent-escapes as UTF-8) and cuts its fields; a name or
-    // password longer than the given limits is cut to them.
+    // password longer than the given limits (in UTF-16 units) is cut to them, never
+    // inside a surrogate pair.
     static JoinLink ParseJoinLink(const std::wstring& commandLine, size_t maxName, size_t maxPassword);
 
     // ---- Steps that the start-up sequence and the phone road complete ----
