@@ -193,6 +193,11 @@ void LoginUI::AfterSdkInited()
     } else if (launchedByLink) {
         ShowLoginMode(0);
         SetLoginInfo();
+        // Any web page can hand the program a join link: a join it starts opens neither
+        // the microphone nor the camera, whatever the boxes say; the user turns them on
+        // in the meeting. The boxes and their settings stay for the user's own joins.
+        loginInfo.closeAudio = true;
+        loginInfo.closeCamera = true;
         Join();
     } else if (!Utility::getValue<std::string>("token", "").empty()) {
         if (IPhoneService* phone = GetPhoneService(CKernel::instance()))

@@ -6,6 +6,7 @@
 #include "stand_ins/meeting_sdk/StandInControl.h"
 #include "tests/login_meeting/LoginMeetingFixture.h"
 #include "tests/ui_harness/UiHarness.h"
+#include "ui_framework/controls/COptionUI.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 
@@ -213,4 +214,34 @@ TEST_F(StartUpRoad, OneJoinRunsAtATimeAndReturnWaitsWithTheForm)
     EXPECT_EQ(inits[0].find("InitSDK(\"https://support.example\""), 0u) << inits[0];
     EXPECT_TRUE(CallsOf("auth.2(").empty());
     EXPECT_EQ(room->logins, before);
+}
+
+// A join link may come from any web page: its join starts with the microphone and the
+// camera off whatever the boxes hold, and the boxes and their settings stay as they
+// were for the user's own joins.
+TEST_F(StartUpRoad, AJoinLinkStartsWithTheMicrophoneAndTheCameraOff)
+{
+    for (bool closed : {false, true}) {
+        SCOPED_TRACE(closed);
+        Utility::setValue<bool>("closeaudio", closed);
+        Utility::setValue<bool>("closecamara", closed);
+        ASSERT_NE(Open(L"brisvane.exe velmora://join?num=861234567&name=Ada&psw=pw-7Q/"), nullptr);
+        FireKey({{"code", "0"}, {"SupportUrl", "https://support.example"}});
+        ASSERT_TRUE(Pump([&] { return room->logins == 1; }));
+        FireLoginResult(0);
+        ASSERT_TRUE(Pump([] { return StandIn_InMeeting(); }));
+        const std::vector<std::string> joins = CallsOf("meeting.2(");
+        ASSERT_EQ(joins.size(), 1u);
+        EXPECT_NE(joins[0].find(", 861234567, null, \"Ada\", \"pw-7Q\", 0, 1, 1)"), std::string::npos) << joins[0];
+        EXPECT_EQ(Utility::getValue<bool>("closeaudio", !closed), closed);
+        EXPECT_EQ(Utility::getValue<bool>("closecamara", !closed), closed);
+        EXPECT_EQ(dynamic_cast<SkinUI::COptionUI*>(login->Find(L"check_close_audio"))->IsSelected(), closed);
+        EXPECT_EQ(dynamic_cast<SkinUI::COptionUI*>(login->Find(L"check_close_camara"))->IsSelected(), closed);
+        StandIn_EndMeeting(2);
+        ASSERT_TRUE(Pump([&] { return login->FormEnabled() && LoginVisible(); }));
+        Close();
+        StandIn_Reset();
+        room->logins = 0;
+        boxes->texts.clear();
+    }
 }
