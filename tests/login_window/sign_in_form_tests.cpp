@@ -281,3 +281,33 @@ TEST_F(SignInForm, RestoresTheRememberedEntriesAndSwitchesAtStartUp)
     EXPECT_FALSE(login->GetLoginInfo()->closeCamera);
     EXPECT_FALSE(login->GetLoginInfo()->useMeetingVbg);
 }
+
+// What the user types is never taken for a language key: an edit typed into keeps its
+// text through every non-client paint, and so does the record a join reads. The
+// skin's own texts are still translated.
+TEST_F(SignInForm, WhatTheUserTypesIsNeverTranslated)
+{
+    ASSERT_NE(Open(), nullptr);
+    login->setLoadStatus(false);
+    auto* name = login->FindAs<CEditUI>(L"edit_disname");
+    UiTest::PostClickOn(hwnd, name);
+    ASSERT_TRUE(Pump([&] { return name->GetNativeHwnd() != nullptr; }));
+    for (wchar_t c : std::wstring(L"%[ok]"))
+        ::SendMessageW(name->GetNativeHwnd(), WM_CHAR, c, 1);
+    ASSERT_EQ(std::wstring(name->GetText().GetData()), L"%[ok]");
+    ::SendMessageW(hwnd, WM_NCPAINT, 1, 0);
+    EXPECT_EQ(std::wstring(name->GetText().GetData()), L"%[ok]");
+    EXPECT_EQ(login->EnteredText(name), L"%[ok]");
+    // Focus leaves the edit; the window is painted again.
+    UiTest::PostClickOn(hwnd, login->Find(L"edit_meetingnumber"));
+    ASSERT_TRUE(Pump([&] { return name->GetNativeHwnd() == nullptr; }));
+    ::SendMessageW(hwnd, WM_NCPAINT, 1, 0);
+    EXPECT_EQ(std::wstring(name->GetText().GetData()), L"%[ok]");
+    login->SetLoginInfo();
+    EXPECT_EQ(login->GetLoginInfo()->displayName, "%[ok]");
+    // A skin text put back into a control is translated as before.
+    CControlUI* join = login->Find(L"btn_join");
+    join->SetText(L"%[ok]");
+    ::SendMessageW(hwnd, WM_NCPAINT, 1, 0);
+    EXPECT_EQ(std::wstring(join->GetText().GetData()), L"%{2}");
+}
