@@ -70,12 +70,6 @@ std::string Lower(std::string text)
     return text;
 }
 
-bool IsLoopbackHost(const std::string& host)
-{
-    const std::string h = Lower(host);
-    return h == "localhost" || h == "[::1]" || h.compare(0, 4, "127.") == 0;
-}
-
 std::string OriginOf(const Url& url)
 {
     std::string port = url.GetPort();
@@ -122,7 +116,7 @@ bool LoginPhoneUI::CheckPageAddress(const std::string& address, std::string* url
     if (parsed.GetScheme() == "http") {
         Url base;
         const bool ownOrigin = base.Parse(ClientBase()) && OriginOf(base) == OriginOf(parsed);
-        if (!ownOrigin && !IsLoopbackHost(parsed.GetHost()))
+        if (!ownOrigin && !Url::IsLoopbackHost(parsed.GetHost()))
             return false;
     } else if (parsed.GetScheme() != "https") {
         return false;

@@ -467,6 +467,8 @@ TEST_F(LessonWindow, ADetailOpensOnlyAProgrammePageThatMayBeOpened)
         {base + "web/program/index.html?period=08", base + "web/program/index.html?period=08"},
         {"web/program/index.html", base + "web/program/index.html"},
         {"http://localhost:8080/p", "http://localhost:8080/p"},
+        {"http://127.0.0.1:8080/x", "http://127.0.0.1:8080/x"},
+        {"http://127.attacker.example/", ""},
         {"http://program.example.com/p", ""},
         {"file:///C:/windows/win.ini", ""},
         {"javascript:alert(1)", ""},
