@@ -11,6 +11,7 @@
 
 #include "kernel/CKernel.h"
 #include "app/OtherInstances.h"
+#include "meeting/MeetingDialogHandle.h"
 #include "meeting/MeetingWarp.h"
 #include "sdk/CrashServiceAccess.h"
 #include "sdk/WebEngine.h"
@@ -24,6 +25,7 @@
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 #include "windows/CWndShadow.h"
+#include "windows/DetailDialog.h"
 #include "windows/LoginUI.h"
 
 namespace {
@@ -252,8 +254,10 @@ void App::CheckCrashLog()
 bool App::Run()
 {
     LOG_INFO(L"");
-    // The login window makes the in-meeting companion when a meeting is entered.
+    // The login window makes the in-meeting companion when a meeting is entered, and
+    // the lesson window opens programme pages in the web dialog.
     MeetingCompanion::SetMaker(&MeetingWarp::Create);
+    DetailDialog::SetMaker(&MeetingDialogHandle::Open);
     LoginUI* login = new LoginUI;
     const HWND hwnd = login->CreateNativeWindow(
         nullptr, LoginUI::kTitle, WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU,

@@ -2,8 +2,6 @@
 // window, which frees it after its final event.
 #include "windows/LoginPhoneUI.h"
 
-#include <shellapi.h>
-
 #include <cwchar>
 #include <cwctype>
 
@@ -22,6 +20,7 @@
 #include "utils/TextFunctions.h"
 #include "utils/Url.h"
 #include "utils/Utility.h"
+#include "windows/DetailDialog.h"
 #include "windows/EditComboxUI.h"
 #include "windows/GifLoadingUI.h"
 #include "windows/LoginPhonePeriodUI.h"
@@ -40,17 +39,6 @@ template <class T>
 T* FindAs(CSkinManager& manager, const wchar_t* name)
 {
     return dynamic_cast<T*>(manager.FindControlByName(name));
-}
-
-void OpenInBrowser(const std::wstring& url)
-{
-    ::ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
-
-LoginPhoneUI::PageOpener& Opener()
-{
-    static LoginPhoneUI::PageOpener opener = &OpenInBrowser;
-    return opener;
 }
 
 // The first character of a text (two units for a surrogate pair); empty for none.
@@ -125,16 +113,12 @@ bool LoginPhoneUI::CheckPageAddress(const std::string& address, std::string* url
     return true;
 }
 
-void LoginPhoneUI::SetPageOpener(PageOpener opener)
-{
-    Opener() = opener ? std::move(opener) : PageOpener(&OpenInBrowser);
-}
-
 LoginPhoneUI::LoginPhoneUI(LoginUI* ownerWindow) : owner(ownerWindow)
 {
     SetShadow(true, false);
 }
 
+// The programme dialog, a window of its own, has been closed at the final message.
 LoginPhoneUI::~LoginPhoneUI()
 {
     if (historyCombo) {
@@ -167,6 +151,11 @@ void LoginPhoneUI::OnFinalMessage(HWND hwnd)
     BaseWindow::OnFinalMessage(hwnd);
     if (historyCombo)
         historyCombo->selectionEvent -= MakeDelegate(this, &LoginPhoneUI::OnSelectedHistory);
+    // The programme page belongs to this window's user: it goes with the window.
+    if (detailDialog) {
+        detailDialog->Close();
+        detailDialog.reset();
+    }
     windowEvent.Fire(nullptr);
     finished = true;
 }
@@ -473,7 +462,13 @@ void LoginPhoneUI::OpenProgramme(CControlUI* button)
         ShowBox(L"%[address not allowed]");
         return;
     }
-    Opener()(Utf8ToWide(url));
+    // In the program's own web dialog, never the system's browser: the page then runs
+    // under the web panel's origin rules. One dialog at a time.
+    if (detailDialog)
+        detailDialog->Close();
+    detailDialog = DetailDialog::Open(url, GetScale());
+    if (!detailDialog)
+        LOG_ERROR(L"programme dialog not opened");
 }
 
 void LoginPhoneUI::ManualJoin()

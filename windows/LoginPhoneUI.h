@@ -1,8 +1,8 @@
 #pragma once
 #include <windows.h>
 
-#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +19,7 @@ class CLabelUI;
 class COptionUI;
 class CVerticalLayoutUI;
 }  // namespace SkinUI
+class DetailDialog;
 class EditComboxUI;
 class GifLoadingUI;
 class LoginPhonePeriodUI;
@@ -61,10 +62,6 @@ public:
     // http only to the back end's current origin or to this machine. False (and url
     // empty) for anything else.
     static bool CheckPageAddress(const std::string& address, std::string* url);
-    // What opens a checked programme page (the system's browser by default); tests
-    // put their own.
-    using PageOpener = std::function<void(const std::wstring& url)>;
-    static void SetPageOpener(PageOpener opener);
 
     // True once OnFinalMessage has run to its end: the object may then be deleted.
     bool IsFinished() const { return finished; }
@@ -76,6 +73,9 @@ public:
     GifLoadingUI* GetLoadingWindow() const { return loadingWnd; }
     // The history drop-down under the number edit (made at the first "windowinit").
     EditComboxUI* GetHistoryCombo() const { return historyCombo; }
+    // The last programme page's web dialog (null when none was opened); it is
+    // closed when this window ends.
+    DetailDialog* GetDetailDialog() const { return detailDialog.get(); }
 
 protected:
     void OnFinalMessage(HWND hwnd) override;
@@ -112,6 +112,7 @@ private:
     SkinUI::COptionUI* optTotal = nullptr;
     GifLoadingUI* loadingWnd = nullptr;
     EditComboxUI* historyCombo = nullptr;
+    std::unique_ptr<DetailDialog> detailDialog;
     SkinUI::CLabelUI* labelVbg = nullptr;
     SkinUI::CLabelUI* labelAudio = nullptr;
     SkinUI::CLabelUI* labelVideo = nullptr;

@@ -482,18 +482,61 @@ TEST_F(LessonWindow, ADetailOpensOnlyAProgrammePageThatMayBeOpened)
     const auto cards = Cards();
     ASSERT_EQ(cards.size(), sizeof(cases) / sizeof(cases[0]));
     for (size_t i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE(cases[i].address);
         openedPages.clear();
-        const BoxSeen seen =
-            WatchBox([&] { ClickPhone(InCard(cards[i], L"btn_detail_period")); }, [] { return true; });
         if (cases[i].opened.empty()) {
-            EXPECT_TRUE(openedPages.empty()) << cases[i].address;
-            EXPECT_EQ(seen.text, Utility::translate(L"%[address not allowed]")) << cases[i].address;
+            const BoxSeen seen = WatchBox([&] { ClickPhone(InCard(cards[i], L"btn_detail_period")); });
+            EXPECT_TRUE(openedPages.empty());
+            EXPECT_EQ(seen.text, Utility::translate(L"%[address not allowed]"));
         } else {
-            ASSERT_EQ(openedPages.size(), 1u) << cases[i].address;
+            ClickPhone(InCard(cards[i], L"btn_detail_period"));
+            ASSERT_EQ(openedPages.size(), 1u);
             EXPECT_EQ(WideToUtf8(openedPages[0]), cases[i].opened);
-            EXPECT_FALSE(seen.shown) << cases[i].address;
+            // Closed again: the dialog's window class is the message box's too.
+            login->GetPhoneWindow()->GetDetailDialog()->Close();
+            ASSERT_TRUE(Pump([] { return !::FindWindowW(L"Velmora", L"Dialog"); }));
         }
     }
+}
+
+// The page opens in the program's own web dialog (never the system's browser), one at
+// a time; the dialog goes when the lesson window ends.
+TEST_F(LessonWindow, AProgrammePageOpensInTheWebDialogThatGoesWithTheWindow)
+{
+    ASSERT_NE(Open(), nullptr);
+    const std::string base = fake->BackendBase();
+    const json reply = SignInReply(
+        "刘晓燕", "", {Item("年会", {Room("一厅", "86123456789", "",
+                                          {Period("上午场", At(0, "08:00:00"), At(0, "09:00:00"), {}, "web/program/index.html"),
+                                           Period("下午场", At(0, "14:00:00"), At(0, "15:00:00"), {},
+                                                  "web/program/index.html?period=2")})})});
+    LoginPhoneUI* phone = SignIn(reply);
+    ASSERT_NE(phone, nullptr);
+    const HWND phoneHwnd = phone->GetWindowHandle();
+    ASSERT_TRUE(Pump([&] { return !::GetUpdateRect(phoneHwnd, nullptr, FALSE); }));
+    auto dialogWindow = [] {
+        HWND dialog = ::FindWindowW(L"Velmora", L"Dialog");
+        return dialog && ::IsWindowVisible(dialog) ? dialog : nullptr;
+    };
+    const auto cards = Cards();
+    ASSERT_EQ(cards.size(), 2u);
+    UiTest::PostClickOn(phoneHwnd, InCard(cards[0], L"btn_detail_period"));
+    ASSERT_TRUE(Pump([&] { return dialogWindow() != nullptr; }));
+    const HWND first = dialogWindow();
+    Pump([] { return false; }, 300);  // let the page load, for the picture
+    UiTest::CaptureWindow(first).SavePng(WindowsBaseTest::PictureFolder() + L"phone_programme_dialog.png");
+    EXPECT_EQ(openedPages, std::vector<std::wstring>{Utf8ToWide(base + "web/program/index.html")});
+    ASSERT_NE(phone->GetDetailDialog(), nullptr);
+    EXPECT_TRUE(phone->GetDetailDialog()->IsOpen());
+    // A second page takes the first one's place.
+    UiTest::PostClickOn(phoneHwnd, InCard(cards[1], L"btn_detail_period"));
+    ASSERT_TRUE(Pump([&] { return !::IsWindow(first) && dialogWindow() != nullptr; }));
+    const HWND second = dialogWindow();
+    EXPECT_EQ(openedPages.size(), 2u);
+
+    ClickPhone(L"btn_logout");
+    ASSERT_TRUE(Pump([&] { return !::IsWindow(phoneHwnd) && !::IsWindow(second); }));
+    EXPECT_TRUE(::IsWindowVisible(hwnd));
 }
 
 TEST_F(LessonWindow, ACaptionWithoutALanguageTextKeepsItsLayoutWidth)
