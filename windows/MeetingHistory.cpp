@@ -47,12 +47,7 @@ void MeetingHistory::Remember(const std::string& number, const std::string& topi
     }
 
     Utility::StringPairList history = Utility::getValue<Utility::StringPairList>("history", {});
-    for (auto it = history.begin(); it != history.end(); ++it) {
-        if (it->first == number) {
-            history.erase(it);
-            break;
-        }
-    }
+    history.remove_if([&number](const std::pair<std::string, std::string>& entry) { return entry.first == number; });
     history.emplace_front(number, topic);
     Utility::setValue<Utility::StringPairList>("history", history);
 }
