@@ -638,6 +638,12 @@ void LoginUI::setLoadStatus(bool loading)
         else
             loadingWnd->StopLoading();
     }
+    // An edit disabled while it has the focus never hears "killfocus": it is given its
+    // colour (or its prompt) here, or a name typed before Return would stay grey.
+    if (loading) {
+        for (CControlUI* edit : std::initializer_list<CControlUI*>{editMeetingNumber, editAdminPsw, editDisName})
+            colorfulEdit(edit);
+    }
     const bool enabled = !loading;
     for (CControlUI* control : std::initializer_list<CControlUI*>{btnLogin, btnJoin})
         if (control)

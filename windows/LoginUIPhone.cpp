@@ -251,9 +251,10 @@ bool LoginUI::OnPhoneWindowEvent(void*)
     }
     LOG_INFO(L"phone user signed out");
     phoneWindowShown = false;
+    // The code went with the sign-in; the edit shows its prompt again.
     if (editPhoneCode) {
         editTexts[editPhoneCode] = std::wstring();
-        editPhoneCode->SetText(L"");
+        colorfulEdit(editPhoneCode);
     }
     VisibleLoginPage(true);
     PostToWindow(WM_SET_LOAD_STATUS, 0);

@@ -1,6 +1,7 @@
 // What a join leaves for the next one, along the real road: the remembered meeting
-// password that a join from the lesson window carries and keeps, and the history
-// drop-down that lists the meeting just left.
+// password that a join from the lesson window carries and keeps, the history
+// drop-down that lists the meeting just left, and the form as the meeting's end
+// gives it back.
 #include <windows.h>
 
 #include "kernel/CKernel.h"
@@ -9,6 +10,7 @@
 #include "tests/login_window/LoginFixture.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "utils/Utility.h"
+#include "ui_framework/controls/CEditUI.h"
 #include "ui_framework/controls/CListUI.h"
 #include "ui_framework/core/CContainerUI.h"
 #include "windows/EditComboxUI.h"
@@ -94,4 +96,24 @@ TEST_F(HistoryRoad, TheMeetingJustLeftIsTheFirstRowOfTheHistory)
     ASSERT_EQ(list->GetChildCount(), 2);
     auto* first = static_cast<SkinUI::CContainerUI*>(list->GetChildAt(0));
     EXPECT_EQ(std::wstring(first->FindChildByName(L"lab_number")->GetText().GetData()), L"86123456789");
+}
+
+// A name typed into the empty name edit and sent with Return from that edit: after the
+// meeting the name is shown as an entry, in black.
+TEST_F(HistoryRoad, ANameSentWithReturnComesBackAsAnEntry)
+{
+    ASSERT_NE(OpenReady(), nullptr);
+    login->Type(L"edit_meetingnumber", L"86123456789");
+    auto* name = dynamic_cast<SkinUI::CEditUI*>(login->Find(L"edit_disname"));
+    login->PostClick(L"edit_disname");
+    ASSERT_TRUE(Pump([&] { return name->GetNativeHwnd() != nullptr && ::GetFocus() == name->GetNativeHwnd(); }));
+    for (wchar_t c : std::wstring(L"Ada"))
+        ::SendMessageW(name->GetNativeHwnd(), WM_CHAR, c, 1);
+    ASSERT_EQ(login->EnteredText(name), L"Ada");
+    login->PostReturn();
+    ASSERT_TRUE(EnterMeeting());
+    ASSERT_TRUE(EndMeeting());
+    ASSERT_TRUE(Pump([&] { return LoginVisible() && login->FormEnabled(); }));
+    EXPECT_EQ(std::wstring(name->GetText().GetData()), L"Ada");
+    EXPECT_EQ(name->GetTextColor(), LoginUI::kEnteredColor);
 }

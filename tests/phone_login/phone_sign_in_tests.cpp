@@ -356,9 +356,11 @@ TEST_F(PhoneSignIn, SigningInStoresTheTokenAndLoggingOutBringsBackTheLoginWindow
     EXPECT_TRUE(::IsWindowVisible(hwnd));
     EXPECT_TRUE(::IsWindow(hwnd));
     EXPECT_FALSE(TakeQuit());
-    // The code went; the number stays.
-    EXPECT_EQ(login->Find(L"edit_phonecode")->GetText().GetData(), std::wstring());
-    EXPECT_EQ(login->EnteredText(login->Find(L"edit_phonecode")), L"");
+    // The code went (the edit shows its prompt in grey); the number stays.
+    auto* code = dynamic_cast<SkinUI::CEditUI*>(login->Find(L"edit_phonecode"));
+    EXPECT_EQ(TextOf(code), Utility::translate(L"%[please input code]"));
+    EXPECT_EQ(code->GetTextColor(), LoginUI::kPromptColor);
+    EXPECT_EQ(login->EnteredText(code), L"");
     EXPECT_EQ(login->EnteredText(login->Find(L"edit_phonenumber")), L"138 0013 8000");
     // The loading state ended, and no longer reaches the gone window.
     EXPECT_TRUE(LoginEnabled());
