@@ -67,8 +67,9 @@ UINT MessageBoxUI::Run(HWND owner, const std::wstring& title, const std::wstring
         return 0;
     MessageBoxUI box(true);
     // Owned by the window that opens it: that window cannot be used, closed or freed
-    // while the box runs.
-    if (!box.CreateNativeWindow(owner, L"", 0x96C80000, 0x108))
+    // while the box runs. Made hidden: the modal loop shows it once it is filled and
+    // centred (made visible, it showed for a moment empty at the default place).
+    if (!box.CreateNativeWindow(owner, L"", 0x96C80000 & ~static_cast<DWORD>(WS_VISIBLE), 0x108))
         return 0;
     box.ShowMessage(title, content, buttonText, kind);
     box.CenterOnOwner();

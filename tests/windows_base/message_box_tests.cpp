@@ -362,9 +362,31 @@ TEST_F(MessageBoxTest, AnEnglishBoxFitsItsTextAndIsNoWiderThanItNeeds)
     LoadLanguage(0);
 }
 
+namespace {
+// Box windows made on this thread while the hook is set, and whether each was made visible.
+std::vector<bool> g_madeVisible;
+
+LRESULT CALLBACK WatchCreation(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        const CBT_CREATEWNDW* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam);
+        wchar_t name[32] = {};
+        ::GetClassNameW(reinterpret_cast<HWND>(wParam), name, 32);
+        if (std::wstring(name) == L"Velmora")
+            g_madeVisible.push_back((create->lpcs->style & WS_VISIBLE) != 0);
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+}  // namespace
+
 TEST_F(MessageBoxTest, RunOpensTheBoxModalToItsOwner)
 {
     ScopedScreenScale pinned(1.0f);
+    // The box is never on the screen before it is filled and centred: it is made
+    // hidden, and its modal loop shows it.
+    g_madeVisible.clear();
+    HHOOK hook = ::SetWindowsHookExW(WH_CBT, &WatchCreation, nullptr, ::GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
     HWND seenOwner = nullptr;
     bool ownerEnabled = true;
     std::unique_ptr<UiTest::ScriptedStep> click;
@@ -381,6 +403,8 @@ TEST_F(MessageBoxTest, RunOpensTheBoxModalToItsOwner)
             click = UiTest::ClickWhenShown(L"btn_ok_0");
         });
     EXPECT_EQ(MessageBoxUI::Run(Owner(), L"提示", L"内容", L"确定", 0), 1u);
+    ::UnhookWindowsHookEx(hook);
+    EXPECT_EQ(g_madeVisible, std::vector<bool>{false});
     ASSERT_TRUE(look.Ran());
     EXPECT_EQ(seenOwner, Owner());
     EXPECT_FALSE(ownerEnabled);
