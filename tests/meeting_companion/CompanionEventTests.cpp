@@ -84,8 +84,10 @@ TEST_F(CompanionEventTest, OwnNameChangeGoesToTheRecordTheSettingsAndThePage)
 
 TEST_F(CompanionEventTest, BackgroundsAreAppliedOnceAtTheFirstVideoOn)
 {
-    room->getLoginResult().bgMode = 2;
-    room->getLoginResult().useVirtualBackground = true;
+    room->updateLoginResult([](LoginResult& r) {
+        r.bgMode = 2;
+        r.useVirtualBackground = true;
+    });
     ASSERT_NE(Enter(""), nullptr);
     ClearCalls();
     StandIn_FireUserVideoStatus(SelfId(), 0);
@@ -101,7 +103,7 @@ TEST_F(CompanionEventTest, BackgroundsAreAppliedOnceAtTheFirstVideoOn)
 
 TEST_F(CompanionEventTest, ADownloadFinishedWhileVideoIsOnAppliesTheRoomBackground)
 {
-    room->getLoginResult().useVirtualBackground = true;
+    room->updateLoginResult([](LoginResult& r) { r.useVirtualBackground = true; });
     ASSERT_NE(Enter(""), nullptr);
     StandIn_FireUserVideoStatus(SelfId(), 0);
     ASSERT_TRUE(Pump([&] { return warp->IsVideoOn(); }));
@@ -143,7 +145,7 @@ TEST_F(CompanionEventTest, ChooserOrDirectShareByMonitorsAndTheCrashMark)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        room->getLoginResult().isShowSharingAppSelectWnd = c.selectWindow;
+        room->updateLoginResult([&c](LoginResult& r) { r.isShowSharingAppSelectWnd = c.selectWindow; });
         monitors = c.monitors;
         Utility::setValue<bool>("HasShareCrashed", c.hasShareCrashed);
         StandIn_Set("StartMonitorShare", c.startResult);
@@ -201,6 +203,28 @@ TEST_F(CompanionEventTest, AFailedAgendaReplyOpensTheChooserAtOnce)
     AgendaFailure failure{7, "failed"};
     room->agendaResultEvent.Fire(&failure);
     ASSERT_TRUE(Pump([&] { return CallsOf("share.5(").size() == 1; }));
+    EXPECT_EQ(::FindWindowW(nullptr, L"Agenda"), nullptr);
+}
+
+// The program always registers a client service; a room service without one (here:
+// its kernel taken away) fails the agenda request at once and says so, so the click
+// is over, the chooser opens and the next click works as well.
+TEST_F(CompanionEventTest, WithoutAClientServiceTheAgendaRequestFailsAndTheShareButtonKeepsWorking)
+{
+    ASSERT_NE(Enter(""), nullptr);
+    room->getAgendaInfo().selectorEnabled = true;
+    monitors = {};
+    struct NoClient {
+        IKernel* kept = CompanionFixture::room->m_kernel;
+        NoClient() { CompanionFixture::room->m_kernel = nullptr; }
+        ~NoClient() { CompanionFixture::room->m_kernel = kept; }
+    } noClient;
+    ClearCalls();
+    for (size_t click = 1; click <= 2; ++click) {
+        StandIn_FireStartShareClicked();
+        ASSERT_TRUE(Pump([&] { return CallsOf("share.5(").size() == click; }, 5000)) << "click " << click;
+        EXPECT_FALSE(warp->IsShareClicked());
+    }
     EXPECT_EQ(::FindWindowW(nullptr, L"Agenda"), nullptr);
 }
 
