@@ -153,11 +153,10 @@ TEST_F(CompanionOverlayTest, WithoutAnOverlayTheDriverFailsWithinItsBound)
     env.launchOverlay = [this](const OverlayLaunch& launch) { launches.push_back(launch); };
     MeetingWarp::SetEnvironmentForTesting(&env);
     ASSERT_NE(Enter(""), nullptr);
-    if (!OverlayWindow()) {
-        const ULONGLONG begin = ::GetTickCount64();
-        EXPECT_FALSE(warp->sendCountdown("close"));
-        EXPECT_LT(::GetTickCount64() - begin, 3000u);
-    }
+    ASSERT_EQ(OverlayWindow(), nullptr) << "an overlay of another run listens: the case cannot be seen";
+    const ULONGLONG begin = ::GetTickCount64();
+    EXPECT_FALSE(warp->sendCountdown("close"));
+    EXPECT_LT(::GetTickCount64() - begin, 3000u);
 }
 
 // The real overlay beside the test program: started by the companion when the meeting
