@@ -70,7 +70,8 @@
 extern "C" {
 
 // Back to the state of a freshly loaded DLL (configuration, users, background list, log,
-// sinks and pending callbacks); destroys the simulated meeting's windows.
+// sinks and pending callbacks); destroys the simulated meeting's windows. The faults stay
+// until StandIn_ClearFaults (the test's end reads them).
 STANDIN_API void StandIn_Reset();
 STANDIN_API void StandIn_Set(const char* key, int value);
 // Applies a scenario text (as the environment variable would). False on a bad pair.

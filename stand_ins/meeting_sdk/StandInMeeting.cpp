@@ -488,7 +488,6 @@ void StandIn_Reset()
     resetConfig();
     resetObjects();
     clearLog();
-    clearFaults();
 }
 
 int StandIn_Faults(char* buffer, int capacity)
