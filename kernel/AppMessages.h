@@ -27,3 +27,9 @@ constexpr UINT WM_SET_LOCAL_STORAGE = WM_APP + 3005;
 // WPARAM) for the default time.
 constexpr UINT WM_RESET_COUNTDOWN_TIME = WM_APP + 3006;  // 0x8BBE
 // --- end agenda window ---------------------------------------------------------------
+
+// --- countdown overlay (Tallowick) ---------------------------------------------------
+// Posted to the overlay window by its pipe listener: pipe texts (or the listener's end)
+// wait in the window's own inbox. Carries nothing; any wParam and lParam are ignored.
+constexpr UINT WM_COUNTDOWN_PIPE_WAKE = WM_APP + 3100;
+// --- end countdown overlay -----------------------------------------------------------

@@ -257,6 +257,28 @@ TEST_F(CompanionEventTest, AFailedAgendaReplyOpensTheChooserAtOnce)
     EXPECT_EQ(::FindWindowW(nullptr, L"Agenda"), nullptr);
 }
 
+// The program always registers a client service; a room service without one (here:
+// its kernel taken away) fails the agenda request at once and says so, so the click
+// is over, the chooser opens and the next click works as well.
+TEST_F(CompanionEventTest, WithoutAClientServiceTheAgendaRequestFailsAndTheShareButtonKeepsWorking)
+{
+    ASSERT_NE(Enter(""), nullptr);
+    room->getAgendaInfo().selectorEnabled = true;
+    monitors = {};
+    struct NoClient {
+        IKernel* kept = CompanionFixture::room->m_kernel;
+        NoClient() { CompanionFixture::room->m_kernel = nullptr; }
+        ~NoClient() { CompanionFixture::room->m_kernel = kept; }
+    } noClient;
+    ClearCalls();
+    for (size_t click = 1; click <= 2; ++click) {
+        StandIn_FireStartShareClicked();
+        ASSERT_TRUE(Pump([&] { return CallsOf("share.5(").size() == click; }, 5000)) << "click " << click;
+        EXPECT_FALSE(warp->IsShareClicked());
+    }
+    EXPECT_EQ(::FindWindowW(nullptr, L"Agenda"), nullptr);
+}
+
 TEST_F(CompanionEventTest, AtMostTenPageReloadsInARun)
 {
     ASSERT_NE(Enter(PageUrl()), nullptr);

@@ -111,9 +111,14 @@ HWND CWindowWnd::CreateNativeWindow(HWND parent, LPCWSTR windowName, DWORD style
     } else if (!RegisterWindowClass()) {
         return nullptr;
     }
-    m_hWnd = ::CreateWindowExW(exStyle, GetWndClassName(), windowName, style, x, y, cx, cy, parent,
-                               menu, CSkinManager::GetModuleInstance(), this);
-    return m_hWnd;
+    const HWND hwnd = ::CreateWindowExW(exStyle, GetWndClassName(), windowName, style, x, y, cx, cy,
+                                        parent, menu, CSkinManager::GetModuleInstance(), this);
+    // A creation that fails after WM_NCCREATE has destroyed the window, and an object that
+    // owns itself is gone then (OnFinalMessage): only a window that exists is recorded
+    // (WM_NCCREATE has recorded it already).
+    if (hwnd)
+        m_hWnd = hwnd;
+    return hwnd;
 }
 
 HWND CWindowWnd::CreateNativeWindowInRect(HWND parent, LPCWSTR windowName, DWORD style,
