@@ -19,6 +19,9 @@ constexpr UINT WM_BRING_TO_TOP = WM_APP + 3002;             // raise the compani
 constexpr UINT WM_TALLOWICK_CALL = WM_APP + 3003;           // one countdown tick
 constexpr UINT WM_SHOW_SHARING_APP_SELECT = WM_APP + 3004;
 constexpr UINT WM_SET_LOCAL_STORAGE = WM_APP + 3005;
+// Posted by the companion to itself when the meeting's end is reported: it ends then,
+// outside the SDK's callback, whether or not the SDK keeps its meeting window.
+constexpr UINT WM_END_COMPANION = WM_APP + 3007;
 // --- end companion window ------------------------------------------------------------
 
 // --- agenda window -------------------------------------------------------------------

@@ -35,9 +35,6 @@ constexpr DWORD kPopupStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPC
 MeetingWarp::Environment g_environment;
 bool g_environmentSet = false;
 
-// Posted to the companion's own window when the meeting is over.
-constexpr UINT kEndCompanion = WM_APP + 3100;
-
 void DefaultAltKey()
 {
     ::keybd_event(VK_MENU, 0, 0, 0);
@@ -436,7 +433,7 @@ LRESULT MeetingWarp::OnOwnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_RESET_COUNTDOWN_TIME:
             ResetCountdownTime(static_cast<int>(static_cast<LONG_PTR>(wParam)));
             return 0;
-        case kEndCompanion:
+        case WM_END_COMPANION:
             EndCompanion();  // deletes this object
             return 0;
         default:
@@ -453,7 +450,7 @@ bool MeetingWarp::OnMeetingOver(void*)
 {
     LOG_INFO(L"");
     if (HWND own = GetCompanionWindow())
-        ::PostMessageW(own, kEndCompanion, 0, 0);
+        ::PostMessageW(own, WM_END_COMPANION, 0, 0);
     return true;
 }
 

@@ -47,22 +47,48 @@ struct EndRecorder {
 class CompanionEndTest : public CompanionFixture {
 protected:
     // Each thread of the fake back end's pool takes a socket handle of Wine's the first
-    // time it serves (the page of a meeting): every thread serves once before counting.
+    // time it serves (the page of a meeting): every thread serves before counting. Slow
+    // requests, many at once, until a round of them adds no handle.
     void WarmUpTheBackend()
     {
         fake_backend::Scenario slow = fake_backend::Scenario::Raw("ok", 200, "text/plain");
         slow.delayMs = 300;  // all at once: every thread of the pool takes one
         backend->SetScenario("warm-up", slow);
-        std::vector<std::thread> clients;
-        for (int i = 0; i < 16; ++i) {
-            clients.emplace_back([] {
-                httplib::Client client("127.0.0.1", backend->Port());
-                client.set_read_timeout(10, 0);
-                client.Get("/velmora/warm-up");
-            });
+        for (int round = 0; round < 5; ++round) {
+            const int before = UiTest::KernelHandleCount();
+            std::vector<std::thread> clients;
+            for (int i = 0; i < 24; ++i) {
+                clients.emplace_back([] {
+                    httplib::Client client("127.0.0.1", backend->Port());
+                    client.set_read_timeout(10, 0);
+                    client.Get("/velmora/warm-up");
+                });
+            }
+            for (std::thread& client : clients)
+                client.join();
+            if (round > 0 && UiTest::KernelHandleCount() == before)
+                break;
         }
-        for (std::thread& client : clients)
-            client.join();
+    }
+
+    // Wine keeps every device context of its window DC cache it ever made (with a region
+    // and an object of its own), making one whenever more are in use at once than ever
+    // before, which a meeting's paints reach at a moment of their own: sixty-four in use
+    // at once first, so that the cache no longer grows while counting.
+    static void WarmUpTheDcCache()
+    {
+        std::vector<HWND> windows;
+        std::vector<HDC> dcs;
+        for (int i = 0; i < 64; ++i) {
+            HWND hwnd = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                          ::GetModuleHandleW(nullptr), nullptr);
+            windows.push_back(hwnd);
+            dcs.push_back(::GetDC(hwnd));
+        }
+        for (size_t i = 0; i < windows.size(); ++i) {
+            ::ReleaseDC(windows[i], dcs[i]);
+            ::DestroyWindow(windows[i]);
+        }
     }
 
     FreedMemoryCheck check;  // on before the fixture's set-up, so that the meeting's objects are checked
@@ -202,6 +228,7 @@ TEST_F(CompanionEndTest, TheEndCompletesWhenTheSdkRefusesToRemoveTheRoomImage)
 TEST_F(CompanionEndTest, TenMeetingsLeaveTheSameCountsAfterTheTenthAsAfterTheFifth)
 {
     WarmUpTheBackend();
+    WarmUpTheDcCache();
     std::vector<const void*> companions;
     std::vector<const void*> panels;
     auto liveOf = [](const std::vector<const void*>& objects) {
@@ -219,7 +246,8 @@ TEST_F(CompanionEndTest, TenMeetingsLeaveTheSameCountsAfterTheTenthAsAfterTheFif
         StandIn_StartShare(true);
         ASSERT_TRUE(Pump([&] { return warp->GetRemaining() >= 0; }));
         ASSERT_EQ(PageCommand("openHint", "{\"title\":\"t\",\"content\":\"c\",\"seconds\":60}"), 0);
-        ASSERT_EQ(PageCommand("openDialog", "{\"appUrl\":\"about:blank\"}"), 0);
+        // A page that loads: a dialog whose page fails counts towards its reconnect box.
+        ASSERT_EQ(PageCommand("openDialog", "{\"appUrl\":\"" + PageUrl() + "\"}"), 0);
         EndMeeting();
         ASSERT_FALSE(CompanionAlive());
         // Everything the companion closed is gone (its small windows free themselves).
