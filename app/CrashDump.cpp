@@ -9,9 +9,10 @@
 
 #include <cwchar>
 
+#include "utils/Version.h"
+
 namespace {
 
-constexpr wchar_t kVersion[] = L"1.22.11071";
 constexpr size_t kLongPath = 32768;  // the longest path the system takes in the "\\?\" form
 
 wchar_t g_folder[kLongPath];
@@ -226,7 +227,7 @@ void WriteDumpFile()
         return;
     SYSTEMTIME now;
     GetLocalTime(&now);
-    if (!FormatDumpPath(g_path, kLongPath, g_folder, kVersion, now) || !ToLongPathForm(g_longPath, kLongPath, g_path))
+    if (!FormatDumpPath(g_path, kLongPath, g_folder, kBrisvaneVersionWide, now) || !ToLongPathForm(g_longPath, kLongPath, g_path))
         return;
     MakeFolders(g_longPath);  // made at start; again in case it was removed since
     HANDLE file = CreateFileW(g_longPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

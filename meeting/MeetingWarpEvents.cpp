@@ -116,7 +116,7 @@ bool MeetingWarp::OnSelfNameChanged(void* param)
         return false;
     const std::string name = WideToUtf8(*static_cast<const std::wstring*>(param));
     if (IRoomService* room = Room())
-        room->getLoginResult().displayName = name;
+        room->updateLoginResult([&name](LoginResult& r) { r.displayName = name; });
     Utility::setValue<std::string>("disname", name);
     if (m_pLoginUI)
         m_pLoginUI->UpdateDisplayName(name);

@@ -116,7 +116,7 @@ void RoomService::getAgendaSelectorInfo()
     }
     // "zoomId" goes empty, as the back end has always received it (the meeting user id
     // is not what it expects there).
-    std::string path = AgendaSelectorPath(channelNum, m_loginResult.displayName, std::string());
+    std::string path = AgendaSelectorPath(channelNum, getLoginResult().displayName, std::string());
     IClient* client = GetClientService(m_kernel);
     if (!client) {
         // The asker waits for an answer (the share button stays taken until then): it

@@ -20,11 +20,12 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "utils/TextFunctions.h"
+#include "utils/Version.h"
 
 class Utility {
 public:
     // Version written into new stores, sent to the back end and used in dump names.
-    static constexpr const char* kVersion = "1.22.11071";
+    static constexpr const char* kVersion = kBrisvaneVersion;
 
     // ---------------------------------------------------------------------------------
     // Settings store "cfg.json" and crash-information store "log/CrashInfo.json"

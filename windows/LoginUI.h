@@ -9,6 +9,7 @@
 #include "kernel/UiDelegate.h"
 #include "services/LoginInfo.h"
 #include "services/VersionInfo.h"
+#include "utils/Version.h"
 #include "windows/BaseWindow.h"
 #include "windows/SupportProbe.h"
 
@@ -38,7 +39,7 @@ class UpdateUI;
 class LoginUI : public BaseWindow {
 public:
     static constexpr const wchar_t* kTitle = L"翠岭星桥登录";
-    static constexpr const char* kClientVersion = "1.22.11071";
+    static constexpr const char* kClientVersion = kBrisvaneVersion;
 
     // The window's own messages.
     static constexpr UINT WM_SET_LOAD_STATUS = WM_APP + 3007;          // wParam != 0: loading

@@ -389,7 +389,7 @@ bool LoginUI::OnInMeeting(void* windows)
 void LoginUI::ResetAfterMeeting()
 {
     if (IRoomService* room = Room()) {
-        room->getLoginResult().reset();
+        room->updateLoginResult([](LoginResult& r) { r.reset(); });
         room->getRoomSettings().reset();
     }
     if (btnJoin)

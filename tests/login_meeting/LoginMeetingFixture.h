@@ -25,7 +25,8 @@ namespace LoginMeetingTest {
 class RecordingRoom : public IRoomService {
 public:
     void reset() override {}
-    LoginResult& getLoginResult() override { return result; }
+    const LoginResult getLoginResult() override { return result; }
+    void updateLoginResult(const std::function<void(LoginResult&)>& change) override { change(result); }
     RoomSettings& getRoomSettings() override { return settings; }
     AgendaInfo& getAgendaInfo() override { return agenda; }
     void login(const LoginInfo& info) override

@@ -98,8 +98,10 @@ TEST_F(CompanionEventTest, TheOwnCameraFollowsTheCloseCameraOption)
 
 TEST_F(CompanionEventTest, BackgroundsAreAppliedOnceAtTheFirstVideoOn)
 {
-    room->getLoginResult().bgMode = 2;
-    room->getLoginResult().useVirtualBackground = true;
+    room->updateLoginResult([](LoginResult& r) {
+        r.bgMode = 2;
+        r.useVirtualBackground = true;
+    });
     ASSERT_NE(Enter(""), nullptr);
     ClearCalls();
     StandIn_FireUserVideoStatus(SelfId(), 0);
@@ -117,7 +119,7 @@ TEST_F(CompanionEventTest, BackgroundsAreAppliedOnceAtTheFirstVideoOn)
 // video is on), not kept for a video-on that already came.
 TEST_F(CompanionEventTest, ADownloadFinishedWhileVideoIsOnAppliesTheRoomBackground)
 {
-    room->getLoginResult().useVirtualBackground = true;
+    room->updateLoginResult([](LoginResult& r) { r.useVirtualBackground = true; });
     ASSERT_NE(Enter(""), nullptr);
     StandIn_FireUserVideoStatus(SelfId(), 0);
     ASSERT_TRUE(Pump([&] { return warp->IsVideoOn(); }));
@@ -196,7 +198,7 @@ TEST_F(CompanionEventTest, ChooserOrDirectShareByMonitorsAndTheCrashMark)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        room->getLoginResult().isShowSharingAppSelectWnd = c.selectWindow;
+        room->updateLoginResult([&c](LoginResult& r) { r.isShowSharingAppSelectWnd = c.selectWindow; });
         monitors = c.monitors;
         Utility::setValue<bool>("HasShareCrashed", c.hasShareCrashed);
         StandIn_Set("StartMonitorShare", c.startResult);

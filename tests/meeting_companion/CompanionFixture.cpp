@@ -77,7 +77,7 @@ void CompanionFixture::SetUp()
     for (const char* key : {"my_vbg", "disname"})
         Utility::setValue<std::string>(key, "");
     Utility::setValue<bool>("HasShareCrashed", false);
-    room->getLoginResult() = LoginResult();
+    room->updateLoginResult([](LoginResult& r) { r = LoginResult(); });
     room->getRoomSettings() = RoomSettings();
     room->getAgendaInfo().reset();
     g_nPageLoadCount = 0;

@@ -150,8 +150,10 @@ TEST_F(CompanionStartTest, RoomBackgroundByMode)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         SCOPED_TRACE(c.url);
-        room->getLoginResult().bgMode = c.mode;
-        room->getLoginResult().bgURL = c.url;
+        room->updateLoginResult([&c](LoginResult& r) {
+            r.bgMode = c.mode;
+            r.bgURL = c.url;
+        });
         ASSERT_NE(Enter(""), nullptr);
         EXPECT_EQ(warp->GetVbgPath(), c.vbgPath);
         if (!c.downloadedTo.empty()) {
@@ -198,7 +200,7 @@ TEST_F(CompanionStartTest, AdapterCountAndFrameRateRules)
         SCOPED_TRACE(s.gpu + " " + std::to_string(s.screenHeight));
         gpu = s.gpu;
         screens = {{1920, s.screenHeight}};
-        room->getLoginResult().isOpenHardwareEncode = s.encode;
+        room->updateLoginResult([&s](LoginResult& r) { r.isOpenHardwareEncode = s.encode; });
         ClearCalls();
         ASSERT_NE(Enter(""), nullptr);
         const auto encode = CallsOf("context11.7(");

@@ -183,16 +183,14 @@ std::string LocalStamp()
     return stamp;
 }
 
-// The log files of runs started at `stamp` (YYYYMMDDhhmmss) or later.
-std::vector<std::wstring> LogFilesSince(const TempFolder& appData, const std::string& stamp)
+// Every log file of the runs in `appData` so far.
+std::vector<std::wstring> LogFiles(const TempFolder& appData)
 {
     std::vector<std::wstring> found;
     const std::wstring logDir = DataDir(appData) + L"\\log";
     for (const std::wstring& folder : ListNames(logDir)) {
         for (const std::wstring& file : ListNames(logDir + L"\\" + folder)) {
-            std::smatch m;
-            const std::string name = Narrow(file);
-            if (std::regex_match(name, m, std::regex("velmora_info_(\\d{14})\\.log")) && m[1].str() >= stamp)
+            if (std::regex_match(Narrow(file), std::regex("velmora_info_\\d{14}\\.log")))
                 found.push_back(logDir + L"\\" + folder + L"\\" + file);
         }
     }
@@ -243,13 +241,22 @@ TEST(SingleInstance, AStartThatWaitedForAClosingInstanceRecordsItsOwnLogForTheCr
 
     Program first(appData.Path());
     ASSERT_TRUE(CloseUntilClosing(first)) << "the first instance ended before a new start could wait for it";
-    const std::string startStamp = LocalStamp();
+    // The first run's log is named by its start to the second, like the second's may be:
+    // the new file is the one that was not there before.
+    // Logs are named by the second a run starts in: the second start waits for the next one.
+    const std::vector<std::wstring> before = LogFiles(appData);
+    const std::string firstStamp = LocalStamp();
+    ASSERT_TRUE(WaitFor([&] { return LocalStamp() > firstStamp; }, 3000));
     Program second(appData.Path());
     ASSERT_NE(second.WaitForLoginWindow(60000), nullptr);
     ASSERT_TRUE(second.Running());
     EXPECT_EQ(first.WaitForExit(0), 0u);
 
-    const std::vector<std::wstring> logs = LogFilesSince(appData, startStamp);
+    std::vector<std::wstring> logs;
+    for (const std::wstring& file : LogFiles(appData)) {
+        if (std::find(before.begin(), before.end(), file) == before.end())
+            logs.push_back(file);
+    }
     ASSERT_EQ(logs.size(), 1u) << "the second start's log file";
     const std::wstring expected = Normalized(logs[0]);
     const std::wstring settings = DataDir(appData) + L"\\cfg.json";
