@@ -204,9 +204,11 @@ TEST_F(CompanionEndTest, TheEndCompletesWhenTheSdkRefusesToRemoveTheRoomImage)
         ASSERT_NE(f, INVALID_HANDLE_VALUE);
         ::CloseHandle(f);
     }
-    room->getLoginResult().bgMode = 1;
-    room->getLoginResult().bgURL = url;
-    room->getLoginResult().useVirtualBackground = true;
+    room->updateLoginResult([&url](LoginResult& r) {
+        r.bgMode = 1;
+        r.bgURL = url;
+        r.useVirtualBackground = true;
+    });
     ASSERT_NE(Enter(""), nullptr);
     StandIn_FireUserVideoStatus(static_cast<unsigned int>(std::stoul(MeetingApp::GetInstance()->GetSelfUserId())), 0);
     ASSERT_TRUE(Pump([&] { return warp->IsVbgApplied(); }));

@@ -88,7 +88,7 @@ TEST_F(CompanionEventTest, TheOwnCameraFollowsTheCloseCameraOption)
     for (bool closeCamera : {true, false}) {
         SCOPED_TRACE(closeCamera);
         joinWithCameraOff = closeCamera;
-        room->getLoginResult().closeCamera = closeCamera;
+        room->updateLoginResult([closeCamera](LoginResult& r) { r.closeCamera = closeCamera; });
         ASSERT_NE(Enter(""), nullptr);
         PumpFor(50);
         EXPECT_EQ(StandIn_SelfVideoOn(), !closeCamera);
@@ -163,9 +163,11 @@ TEST_F(CompanionEventTest, ARoomImageInANonAsciiDataFolderReachesTheSdkAndIsAppl
         ASSERT_NE(f, INVALID_HANDLE_VALUE);
         ::CloseHandle(f);
     }
-    room->getLoginResult().bgMode = 1;
-    room->getLoginResult().bgURL = url;
-    room->getLoginResult().useVirtualBackground = true;
+    room->updateLoginResult([&url](LoginResult& r) {
+        r.bgMode = 1;
+        r.bgURL = url;
+        r.useVirtualBackground = true;
+    });
     ASSERT_NE(Enter(""), nullptr);
     EXPECT_EQ(warp->GetVbgPath(), path);
     ClearCalls();
