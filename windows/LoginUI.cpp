@@ -84,7 +84,7 @@ LoginUI::~LoginUI()
     ReleasePhoneWindows();
     ReleaseUpdateWindows();
     Unsubscribe();
-    // The companion window must not call back while the SDK's clean-up destroys it.
+    // The companion ends first: nothing of it may run while the SDK's clean-up goes on.
     DetachFromMeeting();
     // The meeting SDK goes with the login window.
     MeetingApp::GetInstance()->Uninitialize();

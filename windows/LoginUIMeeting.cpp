@@ -437,10 +437,14 @@ void LoginUI::DoLeave()
     VisibleLoginPage(true);
 }
 
+// The companion ends before the SDK is cleaned up, while every SDK object it puts back
+// (the participant's own background) is still there.
 void LoginUI::DetachFromMeeting()
 {
     if (!meetingWarp)
         return;
-    meetingWarp->ForgetLoginWindow();
+    MeetingCompanion* companion = meetingWarp;
     meetingWarp = nullptr;
+    companion->ForgetLoginWindow();
+    companion->EndCompanion();
 }
