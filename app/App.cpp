@@ -11,6 +11,7 @@
 
 #include "kernel/CKernel.h"
 #include "app/OtherInstances.h"
+#include "meeting/MeetingDialogHandle.h"
 #include "meeting/MeetingWarp.h"
 #include "sdk/CrashServiceAccess.h"
 #include "sdk/WebEngine.h"
@@ -24,6 +25,7 @@
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 #include "windows/CWndShadow.h"
+#include "windows/DetailDialog.h"
 #include "windows/LoginUI.h"
 
 namespace {
@@ -323,8 +325,10 @@ void App::CheckCrashLog()
 bool App::Run()
 {
     LOG_INFO(L"");
-    // The login window makes the in-meeting companion when a meeting is entered.
+    // The login window makes the in-meeting companion when a meeting is entered, and
+    // the lesson window opens programme pages in the web dialog.
     MeetingCompanion::SetMaker(&MeetingWarp::Create);
+    DetailDialog::SetMaker(&MeetingDialogHandle::Open);
     m_loginEnded = false;
     LoginUI* login = new MainLoginWindow(&m_loginEnded);
     const HWND hwnd = login->CreateNativeWindow(
