@@ -12,6 +12,7 @@
 
 #include "kernel/CKernel.h"
 #include "app/OtherInstances.h"
+#include "meeting/MeetingDialogHandle.h"
 #include "meeting/MeetingWarp.h"
 #include "sdk/CrashServiceAccess.h"
 #include "sdk/WebEngine.h"
@@ -25,6 +26,7 @@
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 #include "windows/CWndShadow.h"
+#include "windows/DetailDialog.h"
 #include "windows/LoginUI.h"
 
 namespace {
@@ -359,8 +361,10 @@ void App::CheckCrashLog()
 bool App::Run()
 {
     LOG_INFO(L"");
-    // The login window makes the in-meeting companion when a meeting is entered.
+    // The login window makes the in-meeting companion when a meeting is entered, and
+    // the lesson window opens programme pages in the web dialog.
     MeetingCompanion::SetMaker(&MeetingWarp::Create);
+    DetailDialog::SetMaker(&MeetingDialogHandle::Open);
     m_loginEnded = false;
     LoginUI* login = new MainLoginWindow(&m_loginEnded);
     // Made hidden and shown once it has its icon and its place: it goes on the screen once,

@@ -40,7 +40,7 @@ public:
     // (kernel/UiDelegate.h), which hands a copy of the argument over.
     CDelegateChain loginResultEvent;          // UI thread; LoginOutcome*
     CDelegateChain addBackgroundImageEvent;   // never fired by the service; std::string* path
-    CDelegateChain backgroundDownloadedEvent; // UI thread; std::string* local path
+    CDelegateChain backgroundDownloadedEvent; // UI thread; std::string* local path (UTF-8)
     CDelegateChain agendaResultEvent;         // worker; null = success, else AgendaFailure*
     CDelegateChain zoomKeyResultEvent;        // worker; nlohmann::json* (ZoomKeyInfo)
 

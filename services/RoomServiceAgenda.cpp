@@ -166,7 +166,10 @@ void RoomService::downloadBackground(std::string url, std::string method)
     Url parts;
     if (!client || !parts.Parse(url) || (parts.GetScheme() != "http" && parts.GetScheme() != "https"))
         return;
-    std::shared_ptr<FileDownload> state = FileDownload::Open(Utility::getVirtualBgDir() + BackgroundFileName(url));
+    // UTF-8 from the data folder to the meeting SDK: the path the event carries is the
+    // one the SDK is given.
+    std::shared_ptr<FileDownload> state = FileDownload::Open(Utility::getVirtualBgDirUtf8() + BackgroundFileName(url),
+                                                             FileDownload::PathText::Utf8);
     if (!state)
         return;
 

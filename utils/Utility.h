@@ -80,6 +80,7 @@ public:
     static std::string getCrashReporterDir();           // created
     static std::string getPackagesDir();                // created
     static std::string getVirtualBgDir();               // created
+    static std::string getVirtualBgDirUtf8();           // the same in UTF-8; created
     static std::string getSdkDir();                     // %AppData%/zoomsdk/
     static std::string getSdkLogDir();                  // %AppData%/zoomsdk/logs/
     static std::string getConfigPath();                 // cfg.json

@@ -58,6 +58,10 @@ public:
     }
     SkinUI::CControlUI* Find(const wchar_t* name) { return m_manager.FindControlByName(name); }
     void Click(const wchar_t* name) { m_manager.SendNotification(Find(name), L"click"); }
+    // Input as the mouse and the keyboard give it: posted to the window (or to the
+    // focused edit's own window), handled when the test pumps.
+    void PostClick(const wchar_t* name);
+    void PostReturn();
     // Puts a text into an edit as typing does: the text, then "textchanged".
     void Type(const wchar_t* name, const std::wstring& text);
     bool FormEnabled() { return Find(L"btn_join") && Find(L"btn_join")->IsEnabled(); }

@@ -54,7 +54,7 @@ public:
     void reset() override {}
     void sendPhoneCode(std::string, std::string) override {}
     void phoneLogin(LoginInfo) override {}
-    PhoneLoginResult& getPhoneLoginResult() override { return m_result; }
+    PhoneLoginResult getPhoneLoginResult() override { return m_result; }
     void phoneLoginByToken() override {}
 
 private:
