@@ -1,6 +1,6 @@
 // App: the application object. Made by WinMain through App::instance on the UI thread
 // and owned by a process-wide holder that deletes it at process exit; every member
-// runs on the UI thread, except the clean-ups and the crash-log check (a pool worker).
+// runs on the UI thread, except the clean-ups and the crash-log check (a thread of their own).
 #include "app/App.h"
 
 #include <objbase.h>
@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 
 #include "kernel/CKernel.h"
 #include "app/OtherInstances.h"
@@ -310,21 +309,19 @@ void App::CleanLog()
 }
 
 // The clean-ups and the crash-log hand-over touch only files and the stores, and nothing
-// on the way to the login window's first paint needs them: they run on a pool worker
-// meanwhile, in their order.
+// on the way to the login window's first paint needs them: they run on a thread of their
+// own meanwhile, in their order. Not on the kernel's pool: its workers may all be held by
+// requests to a host that does not answer, and the first paint waits for this.
 void App::StartCleanAndCrashCheck()
 {
-    auto done = std::make_shared<std::promise<void>>();
-    m_cleanAndCrashCheck = done->get_future();
-    CKernel::instance()->Invoke([this, done] {
+    m_cleanAndCrashCheck = std::thread([this] {
         try {
             Clean();
             CheckCrashLog();
         } catch (...) {
             LOG_ERROR(L"clean-up or crash-log check failed");
         }
-        done->set_value();
-    }, false);
+    });
 }
 
 // The crash-log check reads the previous run's record from the crash store before this
@@ -332,8 +329,8 @@ void App::StartCleanAndCrashCheck()
 // painted itself).
 void App::AwaitCleanAndCrashCheck()
 {
-    if (m_cleanAndCrashCheck.valid())
-        m_cleanAndCrashCheck.get();
+    if (m_cleanAndCrashCheck.joinable())
+        m_cleanAndCrashCheck.join();
 }
 
 // What start-up leaves until the login window has painted itself: the wait for the
@@ -400,19 +397,22 @@ bool App::Run()
             FinishStartUp();
         }
     }
-    AwaitCleanAndCrashCheck();
     // From here on a new start waits for this process instead of asking about it. The
     // mark is owned by this thread until the process ends. It may exist already (a start
     // that looks at it holds a handle), and then only a wait makes it ours.
     m_closing = CreateMutexW(nullptr, FALSE, kClosingMutexName);
     if (m_closing && !Acquire(m_closing, kMarkSettleMs))
         LOG_ERROR(L"the closing mark could not be taken");
+    // A window closed at once may end the loop before the clean-ups are done: they still
+    // use the kernel's services, and a new start now waits for this one.
+    AwaitCleanAndCrashCheck();
     kernel->Stop();
     return true;
 }
 
 void App::Shutdown()
 {
+    AwaitCleanAndCrashCheck();  // also when the login window could not be made
     if (m_oleStarted) {
         OleUninitialize();
         m_oleStarted = false;

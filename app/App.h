@@ -1,7 +1,7 @@
 #pragma once
 #include <windows.h>
 
-#include <future>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,7 +11,7 @@
 // the service kernel), the start-up clean-ups, the crash-log hand-over, the login
 // window with the UI thread's message loop, and the undoing of it all. One per
 // process, used on the UI thread only, except the clean-ups and the crash-log check,
-// which StartCleanAndCrashCheck runs on a pool worker.
+// which StartCleanAndCrashCheck runs on a thread of its own.
 class App {
 public:
     static App* instance();
@@ -28,7 +28,7 @@ public:
     void CleanVBImg();
     void CleanLog();
     void CheckCrashLog();
-    // Runs Clean and then CheckCrashLog on a pool worker, while the login window is
+    // Runs Clean and then CheckCrashLog on a thread of their own, while the login window is
     // made; Run waits for them once that window has painted itself.
     void StartCleanAndCrashCheck();
     // Creates the login window and runs the message loop until WM_QUIT. False when the
@@ -65,7 +65,7 @@ private:
     HANDLE m_closing = nullptr;  // owned from the end of the loop; released by the process's end
     std::string m_langDir = "lang\\";
     std::string m_exeDir;
-    std::future<void> m_cleanAndCrashCheck;  // valid from StartCleanAndCrashCheck until awaited
+    std::thread m_cleanAndCrashCheck;  // joinable from StartCleanAndCrashCheck until awaited
     bool m_loginEnded = false;  // the login window's object has deleted itself
     bool m_comStarted = false;
     bool m_oleStarted = false;
