@@ -1,6 +1,6 @@
 // App: the application object. Made by WinMain through App::instance on the UI thread
 // and owned by a process-wide holder that deletes it at process exit; every member
-// runs on the UI thread.
+// runs on the UI thread, except the clean-ups and the crash-log check (a thread of their own).
 #include "app/App.h"
 
 #include <objbase.h>
@@ -131,7 +131,7 @@ bool App::init(HINSTANCE instance)
     m_oleStarted = SUCCEEDED(OleInitialize(nullptr));
 
     CWndShadow::RegisterWindowClass(instance);
-    InitWebEngine();
+    // The web engine is started once the login window has painted itself (FinishStartUp).
 
     std::wstring folder = ModulePath();
     const size_t slash = folder.find_last_of(L"\\/");
@@ -308,6 +308,39 @@ void App::CleanLog()
         Utility::removeDir(WideToAnsi(entry.first));
 }
 
+// The clean-ups and the crash-log hand-over touch only files and the stores, and nothing
+// on the way to the login window's first paint needs them: they run on a thread of their
+// own meanwhile, in their order. Not on the kernel's pool: its workers may all be held by
+// requests to a host that does not answer, and the first paint waits for this.
+void App::StartCleanAndCrashCheck()
+{
+    m_cleanAndCrashCheck = std::thread([this] {
+        try {
+            Clean();
+            CheckCrashLog();
+        } catch (...) {
+            LOG_ERROR(L"clean-up or crash-log check failed");
+        }
+    });
+}
+
+// The crash-log check reads the previous run's record from the crash store before this
+// run writes its own machine description there (the login window does that once it has
+// painted itself).
+void App::AwaitCleanAndCrashCheck()
+{
+    if (m_cleanAndCrashCheck.joinable())
+        m_cleanAndCrashCheck.join();
+}
+
+// What start-up leaves until the login window has painted itself: the wait for the
+// crash-log check, then the web engine, which only the meeting's windows use.
+void App::FinishStartUp()
+{
+    AwaitCleanAndCrashCheck();
+    InitWebEngine();
+}
+
 void App::CheckCrashLog()
 {
     LOG_INFO(L"");
@@ -331,8 +364,11 @@ bool App::Run()
     DetailDialog::SetMaker(&MeetingDialogHandle::Open);
     m_loginEnded = false;
     LoginUI* login = new MainLoginWindow(&m_loginEnded);
+    // Made hidden and shown once it has its icon and its place: it goes on the screen once,
+    // where it belongs and with its own icon (made visible, it was put on the screen with
+    // a stand-in icon that the system first had to make, then given its icon and moved).
     const HWND hwnd = login->CreateNativeWindow(
-        nullptr, LoginUI::kTitle, WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU,
+        nullptr, LoginUI::kTitle, WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU,
         WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
     if (!hwnd) {
         // Without its main window the loop would never end.
@@ -343,10 +379,12 @@ bool App::Run()
     }
     login->SetWindowIcon(kIconResource);  // the window owns itself from here on
     login->CenterOnOwner();
+    ::ShowWindow(hwnd, SW_SHOW);  // as its creation does for a window made visible
 
     IKernel* kernel = CKernel::instance();
     kernel->Start();
     MSG msg;
+    bool startUpFinished = false;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (SkinUI::CSkinManager::PreDispatchMessage(&msg))
             continue;
@@ -354,6 +392,10 @@ bool App::Run()
             continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        if (!startUpFinished && msg.message == WM_PAINT && msg.hwnd == hwnd) {
+            startUpFinished = true;
+            FinishStartUp();
+        }
     }
     // From here on a new start waits for this process instead of asking about it. The
     // mark is owned by this thread until the process ends. It may exist already (a start
@@ -361,12 +403,16 @@ bool App::Run()
     m_closing = CreateMutexW(nullptr, FALSE, kClosingMutexName);
     if (m_closing && !Acquire(m_closing, kMarkSettleMs))
         LOG_ERROR(L"the closing mark could not be taken");
+    // A window closed at once may end the loop before the clean-ups are done: they still
+    // use the kernel's services, and a new start now waits for this one.
+    AwaitCleanAndCrashCheck();
     kernel->Stop();
     return true;
 }
 
 void App::Shutdown()
 {
+    AwaitCleanAndCrashCheck();  // also when the login window could not be made
     if (m_oleStarted) {
         OleUninitialize();
         m_oleStarted = false;

@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,7 +10,8 @@
 // window classes, web engine, language table, DPI awareness, single-instance guard,
 // the service kernel), the start-up clean-ups, the crash-log hand-over, the login
 // window with the UI thread's message loop, and the undoing of it all. One per
-// process, used on the UI thread only.
+// process, used on the UI thread only, except the clean-ups and the crash-log check,
+// which StartCleanAndCrashCheck runs on a thread of its own.
 class App {
 public:
     static App* instance();
@@ -26,6 +28,9 @@ public:
     void CleanVBImg();
     void CleanLog();
     void CheckCrashLog();
+    // Runs Clean and then CheckCrashLog on a thread of their own, while the login window is
+    // made; Run waits for them once that window has painted itself.
+    void StartCleanAndCrashCheck();
     // Creates the login window and runs the message loop until WM_QUIT. False when the
     // login window could not be created (the loop is not run then).
     bool Run();
@@ -52,12 +57,15 @@ private:
     bool TakeRunningMark();
     bool AskToReplaceRunningInstance();
     bool WaitForClosingInstance();
+    void AwaitCleanAndCrashCheck();
+    void FinishStartUp();
 
     HANDLE m_mutex = nullptr;
     HANDLE m_running = nullptr;  // owned from start-up; released by the process's end
     HANDLE m_closing = nullptr;  // owned from the end of the loop; released by the process's end
     std::string m_langDir = "lang\\";
     std::string m_exeDir;
+    std::thread m_cleanAndCrashCheck;  // joinable from StartCleanAndCrashCheck until awaited
     bool m_loginEnded = false;  // the login window's object has deleted itself
     bool m_comStarted = false;
     bool m_oleStarted = false;

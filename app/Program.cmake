@@ -3,6 +3,7 @@
 add_library(app_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/App.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CrashDump.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DelayLoad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OtherInstances.cpp)
 target_include_directories(app_core PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(app_core PUBLIC kernel services meeting windows_ui sdk_wrapper ui_controls ui_core utils
@@ -39,6 +40,64 @@ target_link_options(Brisvane PRIVATE -municode)
 if(TARGET brisvane_skin_archive)
   add_dependencies(Brisvane brisvane_skin_archive)
 endif()
+
+# Libraries that the login window's first paint does not need are delay-loaded: each is
+# loaded at the first call into it instead of before WinMain (the common controls, first
+# needed for a tooltip, the crash dump helper, the display adapters' query, the update's
+# signature check, sockets and certificates, the random source of TLS, the shell, and the
+# meeting SDK, first called once the key reply is in). A library that cannot be found still ends the program at start, as a missing
+# import does (app/DelayLoad.cpp). Each delay-import library is made from the ordinary
+# import library, under the ordinary one's name in a folder the linker searches first,
+# so that every "-l<name>" of the program's libraries takes it; the meeting SDK's, named
+# by its path, is linked whole ahead of everything else.
+set(brisvane_delay_dir ${CMAKE_CURRENT_BINARY_DIR}/delay)
+set(brisvane_delay_libs "")
+set(brisvane_delay_loaded comctl32 dbghelp dxgi wintrust ws2_32 crypt32 bcrypt shell32)
+set(brisvane_x86 OFF)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(brisvane_x86 ON)  # the system's 32-bit libraries also import by undecorated names
+endif()
+foreach(lib IN LISTS brisvane_delay_loaded)
+  find_library(BRISVANE_IMPORT_LIB_${lib} NAMES ${lib} REQUIRED)
+  set(out ${brisvane_delay_dir}/lib${lib}.a)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DAR=${CMAKE_AR} -DDLLTOOL=${CMAKE_DLLTOOL} -DIMPORT_LIB=${BRISVANE_IMPORT_LIB_${lib}}
+            -DDLL=${lib}.dll -DOUT=${out} -DX86=${brisvane_x86} -DKILL_AT=${brisvane_x86}
+            -P ${CMAKE_CURRENT_LIST_DIR}/DelayImportLib.cmake
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/DelayImportLib.cmake ${BRISVANE_IMPORT_LIB_${lib}}
+    COMMENT "Making the delay-import library of ${lib}.dll"
+    VERBATIM)
+  list(APPEND brisvane_delay_libs ${out})
+endforeach()
+target_link_options(Brisvane PRIVATE -L${brisvane_delay_dir})
+if(TARGET meeting_sdk)
+  # Our own DLL exports its names as the compiler made them: no undecorating.
+  set(out ${brisvane_delay_dir}/sdk/libsdk_delay.a)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DAR=${CMAKE_AR} -DDLLTOOL=${CMAKE_DLLTOOL} -DIMPORT_LIB=$<TARGET_LINKER_FILE:meeting_sdk>
+            -DDLL=$<TARGET_FILE_NAME:meeting_sdk> -DOUT=${out} -DX86=${brisvane_x86} -DKILL_AT=OFF
+            -P ${CMAKE_CURRENT_LIST_DIR}/DelayImportLib.cmake
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/DelayImportLib.cmake meeting_sdk $<TARGET_LINKER_FILE:meeting_sdk>
+    COMMENT "Making the delay-import library of the meeting SDK"
+    VERBATIM)
+  list(APPEND brisvane_delay_libs ${out})
+  target_link_options(Brisvane PRIVATE -Wl,--whole-archive ${out} -Wl,--no-whole-archive)
+endif()
+set(brisvane_delay_names ${brisvane_delay_loaded})
+list(TRANSFORM brisvane_delay_names APPEND .dll)
+if(TARGET meeting_sdk)
+  list(APPEND brisvane_delay_names $<TARGET_FILE_NAME:meeting_sdk>)
+endif()
+set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/DelayLoad.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+  "BRISVANE_DELAY_LOADED=\"$<JOIN:${brisvane_delay_names},$<COMMA>>\"")
+add_custom_target(brisvane_delay_imports DEPENDS ${brisvane_delay_libs})
+add_dependencies(Brisvane brisvane_delay_imports)
+set_property(TARGET Brisvane APPEND PROPERTY LINK_DEPENDS ${brisvane_delay_libs})
+# Not one of them may stay in the ordinary import table, or it loads at start again.
+add_custom_command(TARGET Brisvane POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:Brisvane>
+          "-DDELAY_LOADED=$<JOIN:${brisvane_delay_names},;>" -P ${CMAKE_CURRENT_LIST_DIR}/CheckImports.cmake
+  VERBATIM)
 # The meeting SDK: sdk_wrapper (through app_core) carries the import library of the
 # stand-in sdk.dll, so the program imports it as soon as it calls into the wrapper's SDK
 # side; the stand-in is copied beside the executable. node.dll (loaded at run time,

@@ -10,6 +10,7 @@
 
 #include "app/App.h"
 #include "app/CrashDump.h"
+#include "app/DelayLoad.h"
 #include "sdk/MeetingApp.h"
 #include "utils/Log.h"
 #include "utils/Utility.h"
@@ -38,6 +39,7 @@ struct AppOwner {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
+    EnsureDelayLoadedLibraries();  // a missing one ends the program here, as a missing import would
     InstallCrashDumpFilter();
     log4cplus::Initializer logInitializer;  // shuts the logging library down when WinMain returns
 
@@ -51,8 +53,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     // closing instance, which empties "LogPath" as it ends, and a start that gives up
     // must leave the running instance's record alone.
     Utility::setValue<std::string>("LogPath", logPath);
-    app->Clean();
-    app->CheckCrashLog();
+    app->StartCleanAndCrashCheck();  // on a worker; the login window's first paint does not wait for it
     const bool ran = app->Run();
     app->Shutdown();
 

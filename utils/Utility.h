@@ -1,8 +1,9 @@
 #pragma once
 // The program's helper functions: settings and crash-information stores, data folders,
 // log set-up, language table and translation, text/Base64/cipher functions, and the
-// machine description. All static; the only state is the two store files on disk (and
-// the language table, filled once at start-up).
+// machine description. All static; the state is the two store files on disk (with one
+// parsed copy of each per process, checked against the file on every call) and the
+// language table, filled once at start-up.
 //
 // The sources are split by concern: UtilityStore.cpp, UtilityPaths.cpp, UtilityLog.cpp,
 // UtilityLanguage.cpp, UtilityText.cpp, UtilityCipher.cpp, UtilitySystem.cpp.
@@ -29,8 +30,11 @@ public:
 
     // ---------------------------------------------------------------------------------
     // Settings store "cfg.json" and crash-information store "log/CrashInfo.json"
-    // (UtilityStore.cpp). Safe on any thread and across processes: every call holds one
-    // lock around its load-modify-save and files are replaced atomically.
+    // (UtilityStore.cpp). Safe on any thread and across processes: every call sees what
+    // was written before it, also by another process (the parsed copy a process keeps is
+    // checked against the file's times and size each time); every load-modify-save
+    // holds one lock and files are replaced atomically. A setter of the value that is
+    // stored already leaves the file as it is.
     //
     // Instantiated for getValue/setValue: int, bool, std::string, StringPairList,
     // StringMap. For getCrash/setCrash: int, bool, std::string.

@@ -1,14 +1,24 @@
 // The settings store "cfg.json" and the crash-information store "log/CrashInfo.json":
-// typed getters and setters over small one-line JSON files, with no cache in memory.
-// Called from the UI thread and from pool workers. Each call holds a process-wide lock
-// and a named mutex per file (two processes of the program may run for a moment) around
-// its load-modify-save, and files are written to a temporary file that then replaces
-// the old one, so a reader never sees half a file and a crash mid-write loses nothing.
+// typed getters and setters over small one-line JSON files. Called from the UI thread
+// and from pool workers.
+//
+// Each process keeps one parsed copy of each store. Every call first compares the
+// file's times and size with those of the copy (without opening the file) and reads
+// the file again when they differ, so a call always sees what another process or
+// program wrote before it. A writer gives the new file a last-write time later than the
+// old one's, so two writes in one tick of the file system's clock still differ.
+//
+// Reading the file, and every load-modify-save, holds a process-wide lock and a named
+// mutex per file (two processes of the program may run for a moment); files are written
+// to a temporary file that then replaces the old one, so a reader never sees half a file
+// and a crash mid-write loses nothing. A setter whose value is stored already writes
+// nothing.
 #include "utils/Utility.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <type_traits>
@@ -90,6 +100,109 @@ private:
     bool owned_ = false;
 };
 
+// What tells one version of a store file from another without opening it.
+struct FileStamp {
+    ULONGLONG created = 0;
+    ULONGLONG written = 0;
+    ULONGLONG size = 0;
+
+    bool operator==(const FileStamp& other) const
+    {
+        return created == other.created && written == other.written && size == other.size;
+    }
+    bool operator!=(const FileStamp& other) const { return !(*this == other); }
+};
+
+ULONGLONG toTicks(const FILETIME& time)
+{
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// False when there is no such file.
+bool readStamp(const std::wstring& path, FileStamp* stamp)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return false;
+    }
+    stamp->created = toTicks(data.ftCreationTime);
+    stamp->written = toTicks(data.ftLastWriteTime);
+    stamp->size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
+// The parsed copy of one store and the stamp of the file it was read from (or written
+// to). Guarded by cacheLock(), which is only ever taken last and held briefly, so that
+// readers of an unchanged store never wait for a writer's disk.
+struct CachedStore {
+    bool valid = false;
+    std::wstring path;
+    FileStamp stamp;
+    json document;
+};
+
+std::mutex& cacheLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+CachedStore& cachedStore(Store store)
+{
+    static CachedStore stores[2];
+    return stores[store == Store::Settings ? 0 : 1];
+}
+
+void rememberStore(Store store, const std::wstring& path, const FileStamp& stamp, const json& document)
+{
+    std::lock_guard<std::mutex> guard(cacheLock());
+    CachedStore& cached = cachedStore(store);
+    cached.valid = true;
+    cached.path = path;
+    cached.stamp = stamp;
+    cached.document = document;
+}
+
+void forgetStore(Store store)
+{
+    std::lock_guard<std::mutex> guard(cacheLock());
+    CachedStore& cached = cachedStore(store);
+    cached.valid = false;
+    cached.document = json();
+}
+
+enum class Lookup { Stale, Absent, Found, NotAnObject };
+
+Lookup lookUp(const json& document, const std::string& key, json* member)
+{
+    if (!document.is_object()) {
+        return Lookup::NotAnObject;
+    }
+    auto it = document.find(key);
+    if (it == document.end()) {
+        return Lookup::Absent;
+    }
+    *member = *it;
+    return Lookup::Found;
+}
+
+// Looks the key up in the copy of the store when the file at `path` is still the one
+// the copy was taken from; Stale otherwise (also when there is no copy or no file).
+Lookup lookUpInCopy(Store store, const std::wstring& path, const std::string& key, json* member)
+{
+    FileStamp now;
+    if (!readStamp(path, &now)) {
+        return Lookup::Stale;
+    }
+    std::lock_guard<std::mutex> guard(cacheLock());
+    const CachedStore& cached = cachedStore(store);
+    if (!cached.valid || cached.stamp != now || cached.path != path) {
+        return Lookup::Stale;
+    }
+    return lookUp(cached.document, key, member);
+}
+
 json newStoreDocument()
 {
     return json{{"version", Utility::kVersion}};
@@ -103,6 +216,15 @@ std::string storePath(Store store)
         return Utility::getConfigPath();
     }
     return Utility::getCrashInfoPath();
+}
+
+// The same path, formed without making any folder: when the file is there, so are they.
+std::wstring storeFilePath(Store store)
+{
+    if (store == Store::Settings) {
+        return AnsiToWide(Utility::getConfigPath());
+    }
+    return AnsiToWide(Utility::getDataDir() + "log/CrashInfo.json");
 }
 
 bool isSecretKey(const std::string& key)
@@ -177,6 +299,17 @@ bool writeFileAtomically(const std::wstring& path, const std::string& content)
     DWORD written = 0;
     bool ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
               written == content.size();
+    // Later than the old file's time even when the clock has not moved on since, so that
+    // a copy of the old content never passes for this one (see lookUpInCopy).
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULONGLONG ticks = toTicks(now);
+    FileStamp old;
+    if (readStamp(path, &old) && old.written >= ticks) {
+        ticks = old.written + 1;
+    }
+    const FILETIME writeTime = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    ok = ok && SetFileTime(file, nullptr, nullptr, &writeTime);
     ok = ok && FlushFileBuffers(file);
     CloseHandle(file);
     if (ok) {
@@ -285,26 +418,92 @@ json toJson(const Utility::StringMap& value)
 const wchar_t* getText(Store store) { return store == Store::Settings ? L"GetValue: " : L"GetCrash: "; }
 const wchar_t* setText(Store store) { return store == Store::Settings ? L"SetValue: " : L"SetCrash: "; }
 
+// The store's document as the file at `path` holds it: the copy when the file has not
+// changed since it was taken, else read (a missing or empty file becomes a new store)
+// and kept as the copy. The caller holds the file's StoreLock. Throws as loadJsonFile.
+json loadStore(Store store, const std::string& path)
+{
+    const std::wstring widePath = AnsiToWide(path);
+    FileStamp before;
+    const bool existed = readStamp(widePath, &before);
+    if (existed) {
+        std::lock_guard<std::mutex> guard(cacheLock());
+        const CachedStore& cached = cachedStore(store);
+        if (cached.valid && cached.stamp == before && cached.path == widePath) {
+            return cached.document;
+        }
+    }
+    json document = Utility::loadJsonFile(path);
+    // Kept only when the file is the one that was read (or made) here: a program other
+    // than this one may have changed it meanwhile.
+    FileStamp after;
+    if (readStamp(widePath, &after) && (!existed || after == before)) {
+        rememberStore(store, widePath, after, document);
+    } else {
+        forgetStore(store);
+    }
+    return document;
+}
+
+// Sets one member of the store under the file's locks and writes the file, unless the
+// member holds that value already. False (with an ERROR line) when nothing was stored;
+// throws as loadStore.
+bool putMember(Store store, const std::string& key, const json& member, const std::wstring& wideKey)
+{
+    std::string path = storePath(store);
+    StoreLock lock(path);
+    if (!lock.held()) {
+        throw std::runtime_error("store is busy");
+    }
+    json document = loadStore(store, path);
+    if (document.empty()) {
+        LOG_ERROR(setText(store) << wideKey);
+        return false;
+    }
+    if (document.is_object()) {
+        auto it = document.find(key);
+        if (it != document.end() && *it == member) {
+            return true;
+        }
+    }
+    document[key] = member;
+    if (!Utility::saveJsonFile(document, path)) {
+        LOG_ERROR(setText(store) << wideKey);
+        return false;
+    }
+    const std::wstring widePath = AnsiToWide(path);
+    FileStamp stamp;
+    if (readStamp(widePath, &stamp)) {
+        rememberStore(store, widePath, stamp, document);
+    } else {
+        forgetStore(store);
+    }
+    return true;
+}
+
 template <typename T>
 T readStore(Store store, const std::string& key, const T& defaultValue)
 {
     std::wstring wideKey = Utf8ToWide(key);
     LOG_INFO(getText(store) << wideKey);
     try {
-        std::string path = storePath(store);
-        StoreLock lock(path);
-        if (!lock.held()) {
-            throw std::runtime_error("store is busy");
+        json member;
+        Lookup found = lookUpInCopy(store, storeFilePath(store), key, &member);
+        if (found == Lookup::Stale) {
+            std::string path = storePath(store);
+            StoreLock lock(path);
+            if (!lock.held()) {
+                throw std::runtime_error("store is busy");
+            }
+            found = lookUp(loadStore(store, path), key, &member);
         }
-        json document = Utility::loadJsonFile(path);
-        if (!document.is_object()) {
+        if (found == Lookup::NotAnObject) {
             throw std::runtime_error("store is not an object");
         }
-        auto member = document.find(key);
-        if (member == document.end()) {
+        if (found == Lookup::Absent) {
             return defaultValue;
         }
-        T value = fromJson<T>(*member);
+        T value = fromJson<T>(member);
         if constexpr (std::is_same_v<T, std::string>) {
             if (store == Store::Settings && isSecretKey(key)) {
                 if (isProtected(value)) {
@@ -316,8 +515,11 @@ T readStore(Store store, const std::string& key, const T& defaultValue)
                 }
                 if (!value.empty()) {
                     // Written in the clear by an older version: keep it protected from now on.
-                    (*member) = std::string(kProtectedMark) + Utility::protectForUser(value);
-                    if (!Utility::saveJsonFile(document, path)) {
+                    // The plain value is the answer even when that write fails (it logs).
+                    const json sealed = std::string(kProtectedMark) + Utility::protectForUser(value);
+                    try {
+                        putMember(store, key, sealed, wideKey);
+                    } catch (...) {
                         LOG_ERROR(setText(store) << wideKey);
                     }
                 }
@@ -346,22 +548,7 @@ bool writeStore(Store store, const std::string& key, const T& value)
                 member = std::string(kProtectedMark) + sealed;
             }
         }
-        std::string path = storePath(store);
-        StoreLock lock(path);
-        if (!lock.held()) {
-            throw std::runtime_error("store is busy");
-        }
-        json document = Utility::loadJsonFile(path);
-        if (document.empty()) {
-            LOG_ERROR(setText(store) << wideKey);
-            return false;
-        }
-        document[key] = member;
-        if (!Utility::saveJsonFile(document, path)) {
-            LOG_ERROR(setText(store) << wideKey);
-            return false;
-        }
-        return true;
+        return putMember(store, key, member, wideKey);
     } catch (...) {
         LOG_ERROR(setText(store) << wideKey);
         return false;

@@ -32,6 +32,11 @@ public:
 
     // Scales the window and its control tree (once, on "windowinit").
     bool ScaleControls();
+    // Scales a window that is not shown yet (once, in place of the scaling on
+    // "windowinit"): its controls are laid out at the skin's size first, as they are
+    // when a shown window is scaled, so that the window is then laid out and painted
+    // once, at its final size.
+    bool ScaleBeforeShow();
     bool ScaleWindow();
     static void ScaleRect(RECT& rc, float factor);
     // The description rewritten for the image variant of this window's scale.

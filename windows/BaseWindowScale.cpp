@@ -1,6 +1,7 @@
 // BaseWindow's scaling: the window is resized by its factor (within the screen) and
 // every control of the classes below has its geometry, fonts and image descriptions
-// rewritten, once, when the window receives "windowinit". UI thread only.
+// rewritten, once, when the window receives "windowinit" (or, for a window that asks
+// for it, before it is first shown). UI thread only.
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
@@ -135,6 +136,17 @@ bool BaseWindow::ScaleControls()
         root->MarkLayoutDirty();
     ::InvalidateRect(m_hWnd, nullptr, FALSE);
     return true;
+}
+
+bool BaseWindow::ScaleBeforeShow()
+{
+    CControlUI* root = m_manager.GetRootControl();
+    if (!root)
+        return false;
+    RECT client = {};
+    ::GetClientRect(m_hWnd, &client);
+    root->SetBounds(client, true);
+    return ScaleControls();
 }
 
 bool BaseWindow::ScaleWindow()

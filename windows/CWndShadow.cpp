@@ -130,7 +130,6 @@ void CWndShadow::Attach(HWND parent)
         status = StatusEnabled;
     } else if (!(style & (WS_MAXIMIZE | WS_MINIMIZE))) {
         status = StatusEnabled | StatusVisible | StatusParentVisible;
-        ::ShowWindow(shadowWindow, SW_SHOWNA);
         Refresh(parent);
     } else {
         status = StatusEnabled | StatusParentVisible;
@@ -138,6 +137,15 @@ void CWndShadow::Attach(HWND parent)
     parentProc = reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(parent, GWLP_WNDPROC));
     Registry().push_back({parent, this, parentProc});
     ::SetWindowLongPtrW(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ParentWindowProc));
+}
+
+// A layered window shows nothing before its first update, and showing one puts a new
+// window on the screen (tens of milliseconds under Wine, in the middle of its owner's
+// start): the shadow window is shown once it has been drawn (see Refresh).
+void CWndShadow::ShowShadowWindow()
+{
+    if (lastBitmapSize.cx != 0)
+        ::ShowWindow(shadowWindow, SW_SHOWNA);
 }
 
 void CWndShadow::RefreshIfVisible()
@@ -222,8 +230,8 @@ void CWndShadow::HandleParentMessage(HWND parent, UINT message, WPARAM wParam, L
                 else
                     Refresh(parent);
                 if (!(status & StatusVisible)) {
-                    ::ShowWindow(shadowWindow, SW_SHOWNA);
                     status |= StatusVisible;
+                    ShowShadowWindow();
                 }
             }
             lastParentSize = static_cast<DWORD>(lParam);
@@ -246,8 +254,8 @@ void CWndShadow::HandleParentMessage(HWND parent, UINT message, WPARAM wParam, L
                 status &= ~(StatusVisible | StatusParentVisible);
             } else if (!(status & StatusParentVisible)) {
                 pendingUpdate = true;
-                ::ShowWindow(shadowWindow, SW_SHOWNA);
                 status |= StatusVisible | StatusParentVisible;
+                ShowShadowWindow();
             }
         }
         break;
@@ -412,6 +420,10 @@ void CWndShadow::Refresh(HWND parent)
 {
     if (!s_updateLayeredWindow || !shadowWindow || !parent)
         return;
+    // A hidden shadow that was never drawn shows nothing yet (a layered window shows
+    // nothing before its first update): no need to render a transparent one.
+    if (look.size == 0 && lastBitmapSize.cx == 0)
+        return;
     RECT rc = {};
     ::GetWindowRect(parent, &rc);
     const int w = rc.right - rc.left;
@@ -452,4 +464,6 @@ void CWndShadow::Refresh(HWND parent)
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     s_updateLayeredWindow(shadowWindow, nullptr, &position, &extent, memory.Get(), &source, 0, &blend, ULW_ALPHA);
     ::SelectObject(memory.Get(), previous);
+    if ((status & StatusVisible) && !::IsWindowVisible(shadowWindow))
+        ::ShowWindow(shadowWindow, SW_SHOWNA);
 }

@@ -84,6 +84,7 @@ private:
     void HandleParentMessage(HWND parent, UINT message, WPARAM wParam, LPARAM lParam);
     void Detach();
     void RefreshIfVisible();
+    void ShowShadowWindow();
 
     HWND shadowWindow = nullptr;
     HWND parentWindow = nullptr;

@@ -1,5 +1,6 @@
 // GifLoadingUI: the loading animation window. Owned by the window that shows it (a
-// member created once at its "windowinit"); a child of that window. UI thread only.
+// member created once at its "windowinit"); a child of that window, scaled and centred
+// on it as it is made. UI thread only.
 #include "windows/GifLoadingUI.h"
 
 #include "ui_framework/core/CContainerUI.h"
@@ -28,6 +29,10 @@ CUiString GifLoadingUI::GetLayoutFileName()
 void GifLoadingUI::InitWindow()
 {
     boxLoading = dynamic_cast<CContainerUI*>(m_manager.FindControlByName(L"box_loading"));
+    // Scaled and centred before it is first shown: showing it then moves nothing (a move
+    // of the shown window would leave its owner a part to paint again).
+    ScaleBeforeShow();
+    CenterOnOwner();
 }
 
 void GifLoadingUI::StartLoading()
@@ -51,14 +56,6 @@ void GifLoadingUI::CenterOnOwner()
     const int x = ((ownerRect.right - ownerRect.left) - (ownRect.right - ownRect.left)) / 2;
     const int y = ((ownerRect.bottom - ownerRect.top) - (ownRect.bottom - ownRect.top)) / 2;
     ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void GifLoadingUI::Notify(tagTNotifyUI& msg)
-{
-    if (msg.sType == L"windowinit") {
-        ScaleControls();
-        CenterOnOwner();
-    }
 }
 
 LRESULT GifLoadingUI::FilterMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)

@@ -25,7 +25,6 @@ public:
     LPCWSTR GetWndClassName() const override;
     CUiString GetLayoutFileName() override;
     void InitWindow() override;
-    void Notify(SkinUI::tagTNotifyUI& msg) override;
     LRESULT FilterMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
 
     void StartLoading();

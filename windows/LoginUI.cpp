@@ -160,14 +160,7 @@ void LoginUI::InitWindow()
     if (btnLogoTest)
         btnLogoTest->SetVisible(debugMode);
 
-    LOG_INFO(L"********************** SystemInfo Start **********************");
-    loginInfo.operatingSystem = Utility::getOperatingSystem();
-    // The display adapters are described once the window is on the screen (OnWindowInit).
-    loginInfo.cpu = Utility::getCPU();
-    loginInfo.physicalMemory = Utility::getPhysicalMemory();
-    loginInfo.screenPixel = Utility::getScreenPixelToString();
-    loginInfo.screenSize = Utility::getScreenSize();
-    LOG_INFO(L"********************** SystemInfo End **********************");
+    // The machine description is collected once the window is on the screen (OnWindowInit).
 
     // The store answers the default for a history it cannot read as a list.
     const Utility::StringPairList history = Utility::getValue<Utility::StringPairList>("history", {});
@@ -205,6 +198,10 @@ void LoginUI::InitWindow()
         checkCloseAudio->Select(Utility::getValue<bool>("closeaudio", false), true);
     if (checkCloseCamara)
         checkCloseCamara->Select(Utility::getValue<bool>("closecamara", true), true);
+
+    // Scaled before the window is shown, so that it is laid out and painted once, at its
+    // final size (rather than painted, resized and painted again on "windowinit").
+    ScaleBeforeShow();
 }
 
 void LoginUI::Subscribe()
@@ -229,8 +226,10 @@ void LoginUI::Subscribe()
     });
     SubscribeMeeting();
     subscribed = true;
-    if (version)
-        version->checkUpdate(false);
+    // The automatic update check is asked for once the window has painted itself
+    // (OnWindowInit): its request's start on a worker (the TLS library and the system's
+    // certificates loaded) would otherwise hold up the window's first paint.
+    (void)version;
 }
 
 // Every delegate this window added goes with it, so that a reply arriving later finds
@@ -254,7 +253,7 @@ void LoginUI::Unsubscribe()
 void LoginUI::OnWindowInit()
 {
     LOG_INFO(L"windowinit");
-    ScaleControls();
+    // The window was scaled before it was shown (InitWindow).
     // The shadow is drawn once the window itself is on the screen (a task for the UI
     // thread runs after the paint in progress).
     CKernel::instance()->Invoke([alive = lifetime.Watch(), this] {
@@ -287,12 +286,28 @@ void LoginUI::OnWindowInit()
 
     RequestSdkKey();
 
-    // The display adapters' query takes hundreds of milliseconds under some drivers: it
-    // runs once this first paint is done (a task for the UI thread runs after the paint
-    // in progress), while the window waits for the key reply anyway.
+    CKernel::instance()->Invoke([alive = lifetime.Watch()] {
+        if (alive.expired())
+            return;
+        if (IVersionService* version = GetVersionService(CKernel::instance()))
+            version->checkUpdate(false);
+    }, true);
+
+    // The machine description (the display adapters' query alone takes hundreds of
+    // milliseconds under some drivers; the rest reads the registry and writes the crash
+    // store) is collected once this first paint is done (a task for the UI thread runs
+    // after the paint in progress), while the window waits for the key reply anyway.
     CKernel::instance()->Invoke([alive = lifetime.Watch(), this] {
-        if (!alive.expired())
-            loginInfo.gpu = AdapterDescription();
+        if (alive.expired())
+            return;
+        LOG_INFO(L"********************** SystemInfo Start **********************");
+        loginInfo.operatingSystem = Utility::getOperatingSystem();
+        loginInfo.gpu = AdapterDescription();
+        loginInfo.cpu = Utility::getCPU();
+        loginInfo.physicalMemory = Utility::getPhysicalMemory();
+        loginInfo.screenPixel = Utility::getScreenPixelToString();
+        loginInfo.screenSize = Utility::getScreenSize();
+        LOG_INFO(L"********************** SystemInfo End **********************");
     }, true);
 }
 

@@ -6,6 +6,7 @@ target_link_libraries(bench_minimal_window PRIVATE user32 gdi32)
 
 brisvane_add_bench(startup_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/StartupBench.cpp)
 add_dependencies(startup_bench Brisvane bench_minimal_window)
+target_link_options(startup_bench PRIVATE -municode)  # wmain: an older build's path may hold any character
 target_compile_definitions(startup_bench PRIVATE
   BRISVANE_EXE="$<TARGET_FILE:Brisvane>"
   MINIMAL_WINDOW_EXE="$<TARGET_FILE:bench_minimal_window>")

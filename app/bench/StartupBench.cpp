@@ -1,7 +1,9 @@
 // Start-up benchmark: from CreateProcessW to the first paint of the program's first
 // window (visible, and its update region validated by WM_PAINT), for Brisvane.exe and
 // for a minimal Win32 program built by the same toolchain, alternating, ten runs each.
-// Prints both medians and their ratio.
+// Prints both medians and their ratio. Given the path of another Brisvane.exe (an older
+// build, say) as its argument, it measures that one too, in the same alternation, with a
+// data folder of its own.
 #include <windows.h>
 
 #include <algorithm>
@@ -72,7 +74,9 @@ double MeasureOnce(const std::wstring& exe, const wchar_t* title, wchar_t* envir
         }
         if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0)
             break;
-        std::this_thread::yield();
+        // Paced: a poll in a tight loop keeps the wineserver, which every process of the
+        // session shares, busy with its requests and slows the program it watches.
+        Sleep(1);
     }
     if (f.found)
         PostMessageW(f.found, WM_CLOSE, 0, 0);
@@ -90,14 +94,14 @@ double Median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-}  // namespace
-
-int main()
+// This process's environment with APPDATA set to a folder of its own (kept across the
+// runs, like a user's), as a block for CreateProcessW.
+std::wstring EnvironmentWithDataFolder(const wchar_t* tag)
 {
-    // Brisvane gets a data folder of its own, kept across the runs like a user's.
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    const std::wstring appData = std::wstring(temp) + L"brisvane_startup_bench_" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring appData =
+        std::wstring(temp) + L"brisvane_startup_bench_" + tag + L"_" + std::to_wstring(GetCurrentProcessId());
     CreateDirectoryW(appData.c_str(), nullptr);
     std::wstring environment;
     if (wchar_t* block = GetEnvironmentStringsW()) {
@@ -109,27 +113,52 @@ int main()
     }
     environment += L"APPDATA=" + appData + L'\0';
     environment += L'\0';
+    return environment;
+}
 
-    const std::wstring brisvane = WindowsPath(BRISVANE_EXE);
-    const std::wstring minimal = WindowsPath(MINIMAL_WINDOW_EXE);
+}  // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    struct Subject {
+        const wchar_t* label;
+        std::wstring exe;
+        const wchar_t* title;
+        std::wstring environment;
+        std::vector<double> ms;
+    };
+    std::vector<Subject> subjects;
+    subjects.push_back({L"minimal Win32 window", WindowsPath(MINIMAL_WINDOW_EXE), L"BenchMinimalWindow",
+                        EnvironmentWithDataFolder(L"minimal"), {}});
+    subjects.push_back({L"Brisvane", WindowsPath(BRISVANE_EXE), L"翠岭星桥登录", EnvironmentWithDataFolder(L"brisvane"), {}});
+    if (argc > 1)
+        subjects.push_back({L"other Brisvane", argv[1], L"翠岭星桥登录", EnvironmentWithDataFolder(L"other"), {}});
+
     const int runs = 10;
     // One warm-up of each: the first Wine start of an executable pays for loading it.
-    MeasureOnce(minimal, L"BenchMinimalWindow", &environment[0]);
-    MeasureOnce(brisvane, L"翠岭星桥登录", &environment[0]);
-    std::vector<double> brisvaneMs, minimalMs;
+    for (Subject& s : subjects)
+        MeasureOnce(s.exe, s.title, &s.environment[0]);
     for (int i = 0; i < runs; ++i) {
-        const double m = MeasureOnce(minimal, L"BenchMinimalWindow", &environment[0]);
-        const double b = MeasureOnce(brisvane, L"翠岭星桥登录", &environment[0]);
-        if (m < 0 || b < 0) {
-            std::fprintf(stderr, "run %d failed (minimal %.1f ms, Brisvane %.1f ms)\n", i, m, b);
-            return 1;
+        std::wstring line;
+        for (Subject& s : subjects) {
+            const double ms = MeasureOnce(s.exe, s.title, &s.environment[0]);
+            if (ms < 0) {
+                std::fwprintf(stderr, L"run %d of %ls failed\n", i + 1, s.label);
+                return 1;
+            }
+            s.ms.push_back(ms);
+            wchar_t part[96];
+            swprintf(part, 96, L"%ls%ls %7.1f ms", line.empty() ? L"" : L", ", s.label, ms);
+            line += part;
         }
-        minimalMs.push_back(m);
-        brisvaneMs.push_back(b);
-        std::printf("run %2d: minimal window %7.1f ms, Brisvane %7.1f ms\n", i + 1, m, b);
+        std::wprintf(L"run %2d: %ls\n", i + 1, line.c_str());
     }
-    const double mb = Median(brisvaneMs), mm = Median(minimalMs);
-    std::printf("start-up to first paint, median of %d: Brisvane %.1f ms, minimal Win32 window %.1f ms, ratio %.2f\n",
-                runs, mb, mm, mb / mm);
+    const double minimal = Median(subjects[0].ms);
+    std::wprintf(L"start-up to first paint, median of %d: minimal Win32 window %.1f ms", runs, minimal);
+    for (size_t k = 1; k < subjects.size(); ++k) {
+        const double median = Median(subjects[k].ms);
+        std::wprintf(L", %ls %.1f ms (ratio %.2f)", subjects[k].label, median, median / minimal);
+    }
+    std::wprintf(L"\n");
     return 0;
 }

@@ -27,9 +27,13 @@ double Percentile(std::vector<double> v, double p)
     return v.empty() ? 0 : v[static_cast<size_t>(p * (v.size() - 1))];
 }
 
+// The condition is looked at before the kernel's pending UI tasks run: tasks that a
+// paint queued for after itself do not count towards that paint.
 bool Pump(const std::function<bool()>& done)
 {
     return UiTest::PumpUntil([&] {
+        if (done())
+            return true;
         RunPendingUiTasks();
         return done();
     }, 10000);

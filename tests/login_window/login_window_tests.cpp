@@ -3,6 +3,7 @@
 // went, the end of the program, and what the window looks like.
 #include <windows.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -371,6 +372,30 @@ TEST_F(LoginWindow, TheCloseButtonEndsTheProgram)
 
 // Every caption and prompt fits the room its control gives it, in both languages and at
 // the scales the screenshots show: a text wider than that is cut on screen.
+// The window is scaled before it is first shown: it is never on the screen at the
+// skin's size, and its first paint, which shows it whole, is laid out at its final size.
+TEST_F(LoginWindow, IsShownAndFirstPaintedAtItsScaledSize)
+{
+    BaseWindow::SetScreenScaleForTesting(0.75f);
+    login = new TestLogin;
+    hwnd = login->CreateNativeWindow(nullptr, LoginUI::kTitle, 0x96C80000, WS_EX_WINDOWEDGE);
+    ASSERT_NE(hwnd, nullptr);
+    ASSERT_TRUE(::IsWindowVisible(hwnd));
+    const RECT shown = WindowsBaseTest::WindowRect(hwnd);
+    EXPECT_EQ(shown.right - shown.left, 487);
+    EXPECT_EQ(shown.bottom - shown.top, 615);
+    // One paint shows the window whole, "windowinit" included: nothing is left to paint
+    // again (a second paint would wait behind every task queued meanwhile).
+    ::UpdateWindow(hwnd);
+    ASSERT_NE(login->GetManager().GetOffscreenBitmap(), nullptr);
+    EXPECT_FALSE(::GetUpdateRect(hwnd, nullptr, FALSE));
+    BITMAP painted = {};
+    ASSERT_TRUE(::GetObjectW(login->GetManager().GetOffscreenBitmap(), sizeof(painted), &painted));
+    EXPECT_EQ(painted.bmWidth, 487);
+    EXPECT_EQ(std::abs(painted.bmHeight), 615);
+    EXPECT_NEAR(login->Find(L"btn_join")->GetWidth(), 546 * 0.75, 1.0);
+}
+
 TEST_F(LoginWindow, EveryCaptionAndPromptFitsItsControl)
 {
     const wchar_t* names[] = {L"edit_meetingnumber", L"edit_adminpsw",    L"edit_disname",

@@ -138,6 +138,10 @@ TEST(SingleInstance, AStartRightAfterACloseWithRequestsInFlightWaitsForItInstead
 
     Program first(appData.Path());
     ASSERT_TRUE(first.Close());
+    // The close is under way once the window has gone: until the first has taken its close
+    // message it still runs (it may be busy a moment after its first paint), and a start
+    // then rightly asks about it.
+    ASSERT_TRUE(WaitFor([&] { return first.FindWindowOf(nullptr, L"翠岭星桥登录") == nullptr; }, 30000));
     Program second(appData.Path());
 
     // The second start meets no box: it waits for the first to end, then starts up.

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +16,44 @@
 using nlohmann::json;
 
 namespace {
+
+// A value of fixed size that starts with its number.
+std::string CounterValue(int k)
+{
+    char number[16];
+    snprintf(number, sizeof(number), "%06d ", k);
+    return number + std::string(64 * 1024, 'x');
+}
+
+// Identifies the file at `path`: a file that replaced it is another one.
+unsigned long long FileIdentity(const std::string& path)
+{
+    HANDLE file = CreateFileW(AnsiToWide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const bool ok = file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return ok ? (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
+}
+
+// Starts this test program running one (disabled) test, with `name`=`value` in its
+// environment.
+PROCESS_INFORMATION StartStoreChild(const char* test, const wchar_t* name, const std::wstring& value)
+{
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=" + AnsiToWide(test) +
+                           L" --gtest_also_run_disabled_tests";
+    SetEnvironmentVariableW(name, value.c_str());
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        pi = PROCESS_INFORMATION{};
+    SetEnvironmentVariableW(name, nullptr);
+    return pi;
+}
 
 class SettingsStore : public TempAppData {
 protected:
@@ -130,6 +170,8 @@ TEST_F(SettingsStore, ValueThatIsNotUtf8IsRefusedWithoutTouchingTheFile)
 TEST_F(SettingsStore, FileHeldOpenByAnotherProgramIsNotReplacedByANewStore)
 {
     ASSERT_TRUE(Utility::setValue<int>("debug", 9));
+    // The other program has changed the file, so it must be read, and shares nothing.
+    writeConfig("{\"debug\":8,\"version\":\"1.22.11071\"}");
     std::string before = ReadFileBytes(configPath());
     HANDLE held = CreateFileW(AnsiToWide(configPath()).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -138,7 +180,54 @@ TEST_F(SettingsStore, FileHeldOpenByAnotherProgramIsNotReplacedByANewStore)
     EXPECT_FALSE(Utility::setValue<int>("test", 1));
     CloseHandle(held);
     EXPECT_EQ(ReadFileBytes(configPath()), before);
+    EXPECT_EQ(Utility::getValue<int>("debug", 0), 8);
+}
+
+TEST_F(SettingsStore, UnchangedStoreIsReadWithoutOpeningItsFile)
+{
+    ASSERT_TRUE(Utility::setValue<int>("debug", 9));
+    ASSERT_TRUE(Utility::setCrash<std::string>("CPU", "Test CPU"));
+    std::vector<HANDLE> held;
+    for (const std::string& path : {configPath(), crashPath()}) {
+        held.push_back(CreateFileW(AnsiToWide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_NE(held.back(), INVALID_HANDLE_VALUE);
+    }
     EXPECT_EQ(Utility::getValue<int>("debug", 0), 9);
+    EXPECT_EQ(Utility::getCrash<std::string>("CPU", ""), "Test CPU");
+    for (HANDLE h : held)
+        CloseHandle(h);
+}
+
+TEST_F(SettingsStore, SetterOfTheStoredValueLeavesTheFileAsItIs)
+{
+    const Utility::StringPairList history = {{"861234567", "Ada"}};
+    ASSERT_TRUE(Utility::setValue<int>("test", 0));
+    ASSERT_TRUE(Utility::setValue<Utility::StringPairList>("history", history));
+    ASSERT_TRUE(Utility::setCrash<std::string>("OS", "Windows 10 Bulid 19045"));
+    const unsigned long long settings = FileIdentity(configPath());
+    const unsigned long long crash = FileIdentity(crashPath());
+
+    EXPECT_TRUE(Utility::setValue<int>("test", 0));
+    EXPECT_TRUE(Utility::setValue<Utility::StringPairList>("history", history));
+    EXPECT_TRUE(Utility::setCrash<std::string>("OS", "Windows 10 Bulid 19045"));
+    EXPECT_EQ(FileIdentity(configPath()), settings) << "a write replaces the file";
+    EXPECT_EQ(FileIdentity(crashPath()), crash);
+
+    EXPECT_TRUE(Utility::setValue<int>("test", 1));
+    EXPECT_NE(FileIdentity(configPath()), settings);
+    EXPECT_EQ(Utility::getValue<int>("test", 0), 1);
+}
+
+TEST_F(SettingsStore, StoreDamagedByAnotherProgramGivesTheDefaultsAtOnce)
+{
+    ASSERT_TRUE(Utility::setValue<int>("debug", 3));
+    ASSERT_EQ(Utility::getValue<int>("debug", 0), 3);
+    const std::string corrupt = "{\"version\":\"1.22.11071\",\"debug\":3";
+    writeConfig(corrupt);
+    EXPECT_EQ(Utility::getValue<int>("debug", 5), 5);
+    EXPECT_FALSE(Utility::setValue<int>("debug", 3)) << "the value the damaged file held before is no excuse";
+    EXPECT_EQ(ReadFileBytes(configPath()), corrupt);
 }
 
 TEST_F(SettingsStore, CrashStoreLiesInTheLogFolderWhichIsCreatedOnFirstWrite)
@@ -197,6 +286,49 @@ TEST(StoreChild, DISABLED_WritesItsOwnKeys)
     for (int k = 0; k < 30; ++k) {
         ASSERT_TRUE(Utility::setValue<int>(std::string(prefix) + std::to_string(k), k));
     }
+}
+
+// Body of the child process of AnotherProcessesWritesAreSeenWholeAndAtOnce: writes
+// values of one size one after the other, each large enough to take many writes of
+// the file system to store.
+TEST(StoreChild, DISABLED_CountsUp)
+{
+    char count[16] = {};
+    if (GetEnvironmentVariableA("VELMORA_STORE_COUNT", count, sizeof(count)) == 0) {
+        GTEST_SKIP() << "started by AnotherProcessesWritesAreSeenWholeAndAtOnce only";
+    }
+    for (int k = 1; k <= atoi(count); ++k) {
+        ASSERT_TRUE(Utility::setValue<std::string>("counter", CounterValue(k)));
+    }
+}
+
+TEST_F(SettingsStore, AnotherProcessesWritesAreSeenWholeAndAtOnce)
+{
+    const int count = 150;
+    ASSERT_TRUE(Utility::setValue<std::string>("counter", CounterValue(0)));
+    ASSERT_EQ(Utility::getValue<std::string>("counter", ""), CounterValue(0));
+    PROCESS_INFORMATION child = StartStoreChild("StoreChild.DISABLED_CountsUp", L"VELMORA_STORE_COUNT",
+                                                std::to_wstring(count));
+    ASSERT_NE(child.hProcess, nullptr);
+    // Each read gives a whole value, never one older than the read before it.
+    int last = 0;
+    int reads = 0;
+    bool ended = false;
+    while (!ended) {
+        ended = WaitForSingleObject(child.hProcess, 0) == WAIT_OBJECT_0;
+        const std::string value = Utility::getValue<std::string>("counter", "");
+        ASSERT_EQ(value.size(), CounterValue(0).size()) << "read " << reads;
+        const int k = atoi(value.c_str());
+        ASSERT_GE(k, last) << "read " << reads;
+        last = k;
+        ++reads;
+    }
+    DWORD code = 1;
+    GetExitCodeProcess(child.hProcess, &code);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(last, count) << "the read after the child's last write sees it";
 }
 
 TEST_F(SettingsStore, ConcurrentProcessesKeepEveryKey)

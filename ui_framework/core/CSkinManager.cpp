@@ -77,7 +77,6 @@ CSkinManager::CSkinManager() {
     m_resources.selectedBkColor = shared.selectedBkColor;
     if (!g.outlinePen) {
         g.outlinePen = CreatePen(PS_SOLID, 1, RGB(220, 0, 0));
-        InitCommonControls();
         LoadLibraryW(L"msimg32.dll");  // kept loaded for the process
     }
 }
@@ -346,7 +345,9 @@ void CSkinManager::MarkDirty(const RECT& rc) {
     if (r.bottom < r.top) r.bottom = r.top;
     if (m_layered) {
         UnionRect(&m_layeredDirty, &m_layeredDirty, &r);
-    } else if (m_hwnd) {
+    } else if (m_hwnd && IsWindowVisible(m_hwnd)) {
+        // A window that is not shown is painted whole when it is: its controls' changes
+        // need not each ask the system (a window scaled before it is shown changes all).
         InvalidateRect(m_hwnd, &r, FALSE);
     }
 }

@@ -688,6 +688,9 @@ bool CSkinManager::ShowToolTipAt(WPARAM wParam, LPARAM lParam)
     int maxWidth = control->GetToolTipMaxWidth();
     auto tipInfo = reinterpret_cast<LPARAM>(&m_toolInfo);
     if (!m_hwndTooltip) {
+        // The common controls (the tooltip's class) are set up at their first use: a
+        // program that delay-loads them does not load them at its start.
+        InitCommonControls();
         m_hwndTooltip = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd,
                                           nullptr, GetModuleInstance(), nullptr);

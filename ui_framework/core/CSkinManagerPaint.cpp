@@ -154,6 +154,20 @@ void CSkinManager::RunPaintPass()
                     m_inPaint = false;
                     return;
                 }
+                // What the handlers changed (texts, pages shown or hidden, a window that
+                // scaled itself) is laid out at once: this first paint shows it, rather
+                // than a second one that waits behind every message queued meanwhile.
+                if (m_layoutDue && m_root && ::IsWindow(hwnd)) {
+                    m_layoutDue = false;
+                    ::GetClientRect(hwnd, &client);
+                    if (!::IsRectEmpty(&client)) {
+                        FreeOffscreenBuffers();
+                        m_root->SetBounds(client, true);
+                        if (scope.ManagerDestroyed())
+                            return;
+                    }
+                    paint = client;
+                }
             }
         }
     } else if (m_layered && m_opacityChanged) {
