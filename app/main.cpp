@@ -3,8 +3,6 @@
 // whether this one ended cleanly. Runs on the UI thread (the thread of WinMain).
 #include <windows.h>
 
-#include <log4cplus/initializer.h>
-
 #include <cstdio>
 #include <string>
 
@@ -39,7 +37,6 @@ struct AppOwner {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     InstallCrashDumpFilter();
-    log4cplus::Initializer logInitializer;  // shuts the logging library down when WinMain returns
 
     const std::string logPath = Utility::initLog();
     Utility::setValue<std::string>("LogPath", logPath);
