@@ -11,6 +11,7 @@
 
 #include "kernel/CKernel.h"
 #include "app/OtherInstances.h"
+#include "meeting/MeetingDialogHandle.h"
 #include "meeting/MeetingWarp.h"
 #include "sdk/CrashServiceAccess.h"
 #include "sdk/WebEngine.h"
@@ -24,6 +25,7 @@
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 #include "windows/CWndShadow.h"
+#include "windows/DetailDialog.h"
 #include "windows/LoginUI.h"
 
 namespace {
@@ -31,18 +33,53 @@ namespace {
 App* g_app = nullptr;
 
 constexpr wchar_t kInstanceMutexName[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0";
-// Held by an instance from the end of its message loop until its process ends: a start
-// that finds the instance mutex taken waits for a closing instance instead of asking.
+// Owned by the instance that runs, from its start-up until its process ends. Whether
+// another instance runs is told by this ownership, not by the instance mutex's
+// existence: every start holds a handle to that one, also one that waits or asks.
+constexpr wchar_t kRunningMutexName[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-running";
+// Owned by an instance from the end of its message loop until its process ends: a start
+// that finds the running mark taken waits for a closing instance instead of asking.
 constexpr wchar_t kClosingMutexName[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-closing";
 // How long a start waits for a closing instance to end (its requests in flight end
 // within their connect time-outs, waiting ones are dropped).
 constexpr DWORD kClosingWaitMs = 20000;
+// A closing instance gives up both marks together as its process ends; the bound of the
+// wait for the one after the other. A start looks at a closing mark only for a moment,
+// so it is also how long an instance that begins to close waits to own that mark.
+constexpr DWORD kMarkSettleMs = 500;
+// How long a start waits for the running mark of the instances it has just ended.
+constexpr DWORD kEndedWaitMs = 5000;
 constexpr wchar_t kProgramImage[] = L"brisvane.exe";
 constexpr UINT kIconResource = 123;
 
 // SetThreadDpiAwarenessContext of USER32.dll, when the system has it.
 using SetThreadDpiAwarenessContextFn = void*(WINAPI*)(void*);
 SetThreadDpiAwarenessContextFn g_setThreadDpiAwarenessContext = nullptr;
+
+// The login window of the main loop. From WM_NCCREATE on the window owns its object and
+// deletes it in OnFinalMessage, also when its creation then fails; before that its maker
+// does. `ended` tells the maker which of the two happened.
+class MainLoginWindow final : public LoginUI {
+public:
+    explicit MainLoginWindow(bool* ended) : m_ended(ended) {}
+
+private:
+    void OnFinalMessage(HWND hwnd) override
+    {
+        *m_ended = true;
+        LoginUI::OnFinalMessage(hwnd);  // deletes this
+    }
+
+    bool* m_ended;
+};
+
+// True when the wait made this thread the owner of `mutex` (also when its last owner
+// ended without giving it up).
+bool Acquire(HANDLE mutex, DWORD ms)
+{
+    const DWORD wait = WaitForSingleObject(mutex, ms);
+    return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+}
 
 std::wstring ModulePath()
 {
@@ -116,7 +153,7 @@ bool App::init(HINSTANCE instance)
     sa.lpSecurityDescriptor = nullptr;
     sa.bInheritHandle = TRUE;
     m_mutex = CreateMutexW(&sa, FALSE, kInstanceMutexName);
-    if (GetLastError() == ERROR_ALREADY_EXISTS && !WaitForClosingInstance() && !AskToReplaceRunningInstance()) {
+    if (!TakeRunningMark()) {
         if (m_mutex)
             CloseHandle(m_mutex);
         m_mutex = nullptr;
@@ -136,25 +173,61 @@ bool App::init(HINSTANCE instance)
     return true;
 }
 
-// Another instance holds the mutex. When it is only closing (its window is gone), waits
-// for its process to end; true when it has.
-bool App::WaitForClosingInstance()
+// Whether this start goes on: it does when it takes the running mark, at once or once a
+// closing instance has ended; while another instance runs, the user decides. The mark
+// is owned by this (the UI) thread until the process ends.
+bool App::TakeRunningMark()
 {
-    HANDLE closing = OpenMutexW(SYNCHRONIZE, FALSE, kClosingMutexName);
-    if (!closing)
+    m_running = CreateMutexW(nullptr, FALSE, kRunningMutexName);
+    if (!m_running) {
+        LOG_ERROR(L"CreateMutexW (running mark) failed: " << GetLastError());
+        return true;
+    }
+    if (Acquire(m_running, 0) || WaitForClosingInstance())
+        return true;
+    if (!AskToReplaceRunningInstance()) {
+        CloseHandle(m_running);
+        m_running = nullptr;
         return false;
-    LOG_INFO(L"another instance is closing; waiting for it");
-    const DWORD wait = WaitForSingleObject(closing, kClosingWaitMs);
-    const bool ended = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
-    if (ended)
-        ReleaseMutex(closing);  // the wait made it ours
-    CloseHandle(closing);
-    LOG_INFO(L"closing instance " << (ended ? L"ended" : L"still running"));
-    return ended;
+    }
+    // The ended instances give their mark up as their processes end.
+    if (!Acquire(m_running, kEndedWaitMs))
+        LOG_ERROR(L"the running mark stayed taken after the other instances were ended");
+    return true;
 }
 
-// Another instance holds the mutex. OK ends it (and what it started) and start-up
-// goes on; Cancel gives up. Only processes other than this one are ended.
+// Another instance holds the running mark. When it is only closing (its window is gone),
+// waits for its process to end; true when this start then holds the mark. Of several
+// starts that wait for one close, only one gets it: the others then meet a running
+// instance.
+bool App::WaitForClosingInstance()
+{
+    HANDLE closing = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, kClosingMutexName);
+    if (!closing) {
+        // No instance is closing; or the one that held the mark ended a moment ago and its
+        // closing mark went with it.
+        return Acquire(m_running, 0);
+    }
+    LOG_INFO(L"another instance is closing; waiting for it");
+    // Both marks come free when the closing instance ends. A start that gets the closing
+    // mark rather than the running one has seen that end too (or found a mark that no
+    // instance owns): it goes on only if the running mark is free, which another start
+    // may have taken meanwhile.
+    HANDLE marks[] = {m_running, closing};
+    const DWORD wait = WaitForMultipleObjects(2, marks, FALSE, kClosingWaitMs);
+    bool mine = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED_0;
+    if (wait == WAIT_OBJECT_0 + 1 || wait == WAIT_ABANDONED_0 + 1) {
+        ReleaseMutex(closing);  // the wait made it ours
+        mine = Acquire(m_running, kMarkSettleMs);
+    }
+    CloseHandle(closing);
+    LOG_INFO(L"closing instance " << (wait == WAIT_TIMEOUT ? L"still running" : L"ended")
+                                  << (mine ? L"; this start goes on" : L"; another start went on"));
+    return mine;
+}
+
+// Another instance runs. OK ends it (and what it started) and start-up goes on; Cancel
+// gives up. Only processes other than this one are ended.
 bool App::AskToReplaceRunningInstance()
 {
     LOG_INFO(L"another instance is running");
@@ -252,16 +325,20 @@ void App::CheckCrashLog()
 bool App::Run()
 {
     LOG_INFO(L"");
-    // The login window makes the in-meeting companion when a meeting is entered.
+    // The login window makes the in-meeting companion when a meeting is entered, and
+    // the lesson window opens programme pages in the web dialog.
     MeetingCompanion::SetMaker(&MeetingWarp::Create);
-    LoginUI* login = new LoginUI;
+    DetailDialog::SetMaker(&MeetingDialogHandle::Open);
+    m_loginEnded = false;
+    LoginUI* login = new MainLoginWindow(&m_loginEnded);
     const HWND hwnd = login->CreateNativeWindow(
         nullptr, LoginUI::kTitle, WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU,
         WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr);
     if (!hwnd) {
         // Without its main window the loop would never end.
         LOG_ERROR(L"login window not created: " << GetLastError());
-        delete login;
+        if (!m_loginEnded)
+            delete login;  // its native window never took it over
         return false;
     }
     login->SetWindowIcon(kIconResource);  // the window owns itself from here on
@@ -279,8 +356,11 @@ bool App::Run()
         DispatchMessageW(&msg);
     }
     // From here on a new start waits for this process instead of asking about it. The
-    // mark is owned by this thread until the process ends.
-    m_closing = CreateMutexW(nullptr, TRUE, kClosingMutexName);
+    // mark is owned by this thread until the process ends. It may exist already (a start
+    // that looks at it holds a handle), and then only a wait makes it ours.
+    m_closing = CreateMutexW(nullptr, FALSE, kClosingMutexName);
+    if (m_closing && !Acquire(m_closing, kMarkSettleMs))
+        LOG_ERROR(L"the closing mark could not be taken");
     kernel->Stop();
     return true;
 }

@@ -49,13 +49,16 @@ private:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
+    bool TakeRunningMark();
     bool AskToReplaceRunningInstance();
     bool WaitForClosingInstance();
 
     HANDLE m_mutex = nullptr;
+    HANDLE m_running = nullptr;  // owned from start-up; released by the process's end
     HANDLE m_closing = nullptr;  // owned from the end of the loop; released by the process's end
     std::string m_langDir = "lang\\";
     std::string m_exeDir;
+    bool m_loginEnded = false;  // the login window's object has deleted itself
     bool m_comStarted = false;
     bool m_oleStarted = false;
 };

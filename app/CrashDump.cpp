@@ -9,9 +9,10 @@
 
 #include <cwchar>
 
+#include "utils/Version.h"
+
 namespace {
 
-constexpr wchar_t kVersion[] = L"1.22.11071";
 constexpr size_t kLongPath = 32768;  // the longest path the system takes in the "\\?\" form
 
 wchar_t g_folder[kLongPath];
@@ -177,14 +178,58 @@ constexpr DWORD kDumpWaitMs = 60000;
 // The dump writer: a thread made at start-up that waits for a fault. It has a sound
 // stack of its own (the faulting thread's may be exhausted or broken), and it is
 // there already when the process is down (no thread needs to start then, which a fault
-// under the loader lock would not allow).
+// under the loader lock would not allow). It loads the dump helper and sets up the
+// symbol handler as it starts, off the UI thread, so that nothing at the fault needs
+// the loader. The faulting thread only records its exception and wakes the writer,
+// which reads the time, names the file and writes it.
 EXCEPTION_POINTERS* g_exceptionPointers = nullptr;
 DWORD g_faultingThreadId = 0;
 HANDLE g_dumpRequested = nullptr;
 HANDLE g_dumpWritten = nullptr;
 
+using MiniDumpWriteDumpFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
+                                          PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION);
+using SymGetOptionsFn = DWORD(WINAPI*)();
+using SymSetOptionsFn = DWORD(WINAPI*)(DWORD);
+using SymInitializeWFn = BOOL(WINAPI*)(HANDLE, PCWSTR, BOOL);
+MiniDumpWriteDumpFn g_miniDumpWriteDump = nullptr;
+
+// Loads the dump helper from the system folder (never from beside the program or the
+// current folder) and prepares its symbol handler. Without it no dump can be written.
+void LoadDumpHelper()
+{
+    wchar_t path[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(path, MAX_PATH);
+    size_t length = n;
+    if (n == 0 || n >= MAX_PATH || !Append(path, MAX_PATH, length, L"\\dbghelp.dll"))
+        return;
+    HMODULE helper = LoadLibraryW(path);  // stays loaded for the process
+    if (!helper)
+        return;
+    g_miniDumpWriteDump = reinterpret_cast<MiniDumpWriteDumpFn>(GetProcAddress(helper, "MiniDumpWriteDump"));
+    // Set up now, without reading any module's debug information: otherwise the writer
+    // first loads the symbols of every module of the process (Wine's does, which takes
+    // from half a minute to minutes) while the process is down.
+    auto getOptions = reinterpret_cast<SymGetOptionsFn>(GetProcAddress(helper, "SymGetOptions"));
+    auto setOptions = reinterpret_cast<SymSetOptionsFn>(GetProcAddress(helper, "SymSetOptions"));
+    auto initialize = reinterpret_cast<SymInitializeWFn>(GetProcAddress(helper, "SymInitializeW"));
+    if (getOptions && setOptions)
+        setOptions(getOptions() | SYMOPT_DEFERRED_LOADS);
+    if (initialize)
+        initialize(GetCurrentProcess(), nullptr, FALSE);
+}
+
+// Names the dump by the local time (read as the writer is woken, so the time of the
+// fault) and writes it.
 void WriteDumpFile()
 {
+    if (!g_miniDumpWriteDump || (!g_folder[0] && !CrashDumpFolder(g_folder, kLongPath)))
+        return;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    if (!FormatDumpPath(g_path, kLongPath, g_folder, kBrisvaneVersionWide, now) || !ToLongPathForm(g_longPath, kLongPath, g_path))
+        return;
+    MakeFolders(g_longPath);  // made at start; again in case it was removed since
     HANDLE file = CreateFileW(g_longPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
@@ -192,13 +237,14 @@ void WriteDumpFile()
     info.ThreadId = g_faultingThreadId;
     info.ExceptionPointers = g_exceptionPointers;
     info.ClientPointers = FALSE;
-    MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,
-                      g_exceptionPointers ? &info : nullptr, nullptr, nullptr);
+    g_miniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,
+                        g_exceptionPointers ? &info : nullptr, nullptr, nullptr);
     CloseHandle(file);
 }
 
 DWORD WINAPI DumpWriterThread(LPVOID)
 {
+    LoadDumpHelper();
     WaitForSingleObject(g_dumpRequested, INFINITE);
     WriteDumpFile();
     SetEvent(g_dumpWritten);
@@ -217,56 +263,64 @@ void StartDumpWriter()
         CloseHandle(writer);
         return;
     }
-    // No writer: the faulting thread writes the dump itself.
+    // No writer: the faulting thread writes the dump itself, with the helper loaded here.
     if (g_dumpRequested)
         CloseHandle(g_dumpRequested);
     if (g_dumpWritten)
         CloseHandle(g_dumpWritten);
     g_dumpRequested = g_dumpWritten = nullptr;
+    LoadDumpHelper();
+}
+
+// Has the writer write the dump of this fault, waiting for it (with a bound, so that a
+// writer that never returns cannot keep the faulted process alive). A second fault
+// (another thread, or this thread again) does not write over the first dump.
+void DumpOnce(EXCEPTION_POINTERS* exceptionPointers)
+{
+    if (InterlockedExchange(&g_dumping, 1) != 0)
+        return;
+    g_exceptionPointers = exceptionPointers;
+    g_faultingThreadId = GetCurrentThreadId();
+    if (g_dumpRequested && g_dumpWritten) {
+        SetEvent(g_dumpRequested);
+        WaitForSingleObject(g_dumpWritten, kDumpWaitMs);
+    } else {
+        WriteDumpFile();
+    }
+}
+
+// A thread whose stack has overflowed has too little of it left for the search of its
+// frames that leads to the unhandled-exception filter (Wine then ends that thread
+// silently and the process runs on without it). Such a fault is taken as it is raised:
+// the dump is written and the process ends with the fault's code, as the system would
+// end it. Other exceptions go their usual way.
+LONG CALLBACK EndOnStackOverflow(EXCEPTION_POINTERS* exceptionPointers)
+{
+    if (!exceptionPointers || !exceptionPointers->ExceptionRecord ||
+        exceptionPointers->ExceptionRecord->ExceptionCode != static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW))
+        return EXCEPTION_CONTINUE_SEARCH;
+    DumpOnce(exceptionPointers);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(EXCEPTION_STACK_OVERFLOW));
+    return EXCEPTION_CONTINUE_SEARCH;
 }
 
 }  // namespace
 
 void InstallCrashDumpFilter()
 {
-    // The folder is found now: a faulting thread should not have to ask the shell.
-    if (!CrashDumpFolder(g_folder, kLongPath))
+    // The folder is found and made now: a faulting thread should not have to ask the
+    // shell or the file system.
+    if (CrashDumpFolder(g_folder, kLongPath) && ToLongPathForm(g_longPath, kLongPath, g_folder))
+        MakeFolders(g_longPath);
+    else
         g_folder[0] = L'\0';
-    // The symbol handler is set up now, without reading any module's debug information:
-    // otherwise the dump writer first loads the symbols of every module of the process
-    // (Wine's does, which takes from half a minute to minutes) while the process is down.
-    SymSetOptions(SymGetOptions() | SYMOPT_DEFERRED_LOADS);
-    SymInitializeW(GetCurrentProcess(), nullptr, FALSE);
     StartDumpWriter();
+    AddVectoredExceptionHandler(1, &EndOnStackOverflow);
     SetUnhandledExceptionFilter(WriteCrashDump);
 }
 
 LONG WINAPI WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers)
 {
-    // A second fault (another thread, or this filter itself) must not write over the first dump.
-    if (InterlockedExchange(&g_dumping, 1) != 0)
-        return EXCEPTION_CONTINUE_SEARCH;
-
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    if (!g_folder[0] && !CrashDumpFolder(g_folder, kLongPath))
-        return EXCEPTION_CONTINUE_SEARCH;
-    if (!FormatDumpPath(g_path, kLongPath, g_folder, kVersion, now))
-        return EXCEPTION_CONTINUE_SEARCH;
-    if (!ToLongPathForm(g_longPath, kLongPath, g_path))
-        return EXCEPTION_CONTINUE_SEARCH;
-    MakeFolders(g_longPath);
-
-    g_exceptionPointers = exceptionPointers;
-    g_faultingThreadId = GetCurrentThreadId();
-    if (g_dumpRequested && g_dumpWritten) {
-        // The writer reads the faulting thread's state while this thread waits; the
-        // wait has a bound, so that a dump writer that never returns cannot keep the
-        // faulted process alive.
-        SetEvent(g_dumpRequested);
-        WaitForSingleObject(g_dumpWritten, kDumpWaitMs);
-    } else {
-        WriteDumpFile();
-    }
+    DumpOnce(exceptionPointers);
     return EXCEPTION_CONTINUE_SEARCH;
 }

@@ -5,13 +5,13 @@
 
 // The unhandled-exception filter: writes a minidump of the process to
 // "<CrashReporter>/<version>-YYYYMMDD-hhmmss.dmp" and lets the system's own handling
-// of the fault go on (EXCEPTION_CONTINUE_SEARCH). Runs on whichever thread faults and
-// takes nothing from the heap, which may be what broke; the dump itself is written by a
-// thread made for it at start-up, which the filter waits for (with a bound).
+// of the fault go on (EXCEPTION_CONTINUE_SEARCH). Runs on whichever thread faults, with
+// what may be the last of its stack: it only records the exception and wakes the thread
+// made at start-up that names and writes the dump, and waits for it (with a bound).
 LONG WINAPI WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers);
-// Finds the dump folder, prepares the symbol handler and the dump writer thread, and
-// installs WriteCrashDump as the unhandled-exception filter.
-// Called first thing in WinMain.
+// Finds and makes the dump folder, starts the dump writer thread (which loads the dump
+// helper and sets up its symbol handler as it starts), and installs WriteCrashDump as the
+// unhandled-exception filter. Called first thing in WinMain.
 void InstallCrashDumpFilter();
 
 // The pieces of the filter, for tests. Each writes at most `capacity` characters

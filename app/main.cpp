@@ -39,12 +39,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     InstallCrashDumpFilter();
 
     const std::string logPath = Utility::initLog();
-    Utility::setValue<std::string>("LogPath", logPath);
     LOG_INFO(L"##START_APP##" << L"VERSION:" << Utility::kVersion);
 
     App* app = App::instance();
     if (!app->init(instance))
         return -1;
+    // Recorded only now that this start goes on: before, it may have waited for a
+    // closing instance, which empties "LogPath" as it ends, and a start that gives up
+    // must leave the running instance's record alone.
+    Utility::setValue<std::string>("LogPath", logPath);
     app->Clean();
     app->CheckCrashLog();
     const bool ran = app->Run();

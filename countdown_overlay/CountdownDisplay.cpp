@@ -99,18 +99,20 @@ void CountdownUI::HandlePipeMessage(const std::string& text)
     const CountdownPipeProtocol message = CountdownPipeProtocol::Parse(text);
     switch (message.kind) {
     case CountdownPipeProtocol::Kind::Close:
-        ShowNative(false, true);
+        ShowNative(false, false);
         SetRemainingSeconds(0);
         StopCountTimers();
         m_state.targetWindow = nullptr;
-        m_state.attachedParent = nullptr;
+        m_state.attachedTarget = nullptr;
         m_state.targetDisplayName.clear();
-        ::SetParent(m_hWnd, nullptr);
+        // A start that the watchdog has not taken up yet is cancelled with the rest:
+        // it would show the overlay again and track a share that has ended.
+        m_state.startPending = 0;
         m_state.tracking = false;
         break;
     case CountdownPipeProtocol::Kind::Start:
         m_state.targetWindow = nullptr;
-        m_state.attachedParent = nullptr;
+        m_state.attachedTarget = nullptr;
         m_state.targetDisplayName.clear();
         m_state.startPending = 1;
         if (message.hasCount) {

@@ -2,6 +2,9 @@
 // foreground window between the shared window and the displays, shows the overlay
 // only while the meeting's control bar is visible and ends the program when the main
 // program's login window is gone. Other programs' windows are found by title only.
+// The overlay stays a top-level, top-most window of its own, placed in screen
+// coordinates: as a child of the shared window it would die with it, and it never
+// activates itself, so the shared window keeps the foreground and the keyboard.
 // UI thread only.
 #include <windows.h>
 
@@ -60,7 +63,7 @@ void CountdownUI::OnWatchdogTick()
     }
 
     HWND bar = ::FindWindowW(nullptr, kControlBarTitle);
-    ShowNative(bar && ::IsWindowVisible(bar) && m_state.tracking, true);
+    ShowNative(bar && ::IsWindowVisible(bar) && m_state.tracking, false);
 }
 
 void CountdownUI::TrackShareTarget()
@@ -75,7 +78,7 @@ void CountdownUI::TrackShareTarget()
             ::SetForegroundWindow(m_state.targetWindow);
         else
             PlaceOnDisplay(m_hWnd, m_state.targetDisplayName);
-        ShowNative(true, true);
+        ShowNative(true, false);
         m_state.tracking = true;
     }
     if (!m_state.tracking)
@@ -85,36 +88,39 @@ void CountdownUI::TrackShareTarget()
     if (foreground == m_hWnd || (bar && foreground == bar))
         return;
 
-    RECT overlay = {};
-    ::GetWindowRect(m_hWnd, &overlay);
-    RECT target = {};
-    if (m_state.targetWindow)
-        ::GetWindowRect(m_state.targetWindow, &target);
-
     if (foreground == m_state.targetWindow) {
-        if (!foreground)
+        RECT target = {};
+        if (!foreground || !::GetWindowRect(foreground, &target))
             return;  // neither a foreground nor a target window: nothing to follow
-        if (m_state.attachedParent != m_state.targetWindow || !SameRect(m_state.lastTargetRect, target)) {
-            ::SetParent(m_hWnd, m_state.targetWindow);
+        // Placed again whenever the shared window has moved or changed size.
+        if (m_state.attachedTarget != m_state.targetWindow || !SameRect(m_state.lastTargetRect, target)) {
             m_state.lastTargetRect = target;
-            m_state.attachedParent = m_state.targetWindow;
-            const RECT fitted = FitFourByThree(0, 0, target.right - target.left, target.bottom - target.top);
-            const int x = fitted.right - (overlay.right - overlay.left) - kRightMargin;
-            const int y = m_state.controlBarRect.bottom - m_state.controlBarRect.top;
-            ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            m_state.attachedTarget = m_state.targetWindow;
+            PlaceOnWindow(target);
         }
         m_state.targetDisplayName.clear();
         return;
     }
 
     const std::wstring display = DisplayNameOf(foreground);
-    if (m_state.attachedParent || display != m_state.targetDisplayName) {
-        ::SetParent(m_hWnd, nullptr);
-        m_state.attachedParent = nullptr;
+    if (m_state.attachedTarget || display != m_state.targetDisplayName) {
+        m_state.attachedTarget = nullptr;
         m_state.lastTargetRect = RECT{};
         m_state.targetDisplayName = display;
         PlaceOnDisplay(m_hWnd, display);
     }
+}
+
+// The target's centred 4:3 box is measured from its top-left corner, then the place is
+// turned into screen coordinates.
+void CountdownUI::PlaceOnWindow(const RECT& target)
+{
+    RECT overlay = {};
+    ::GetWindowRect(m_hWnd, &overlay);
+    const RECT fitted = FitFourByThree(0, 0, target.right - target.left, target.bottom - target.top);
+    const int x = target.left + fitted.right - (overlay.right - overlay.left) - kRightMargin;
+    const int y = target.top + (m_state.controlBarRect.bottom - m_state.controlBarRect.top);
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 // Top right of the display's centred 4:3 box, one control-bar height below its top.
@@ -157,5 +163,5 @@ void CountdownUI::PlaceOnDisplay(HWND window, const std::wstring& displayName)
         return;
     const int x = fitted.right - (rc.right - rc.left) - kRightMargin;
     const int y = fitted.top + (m_state.controlBarRect.bottom - m_state.controlBarRect.top);
-    ::SetWindowPos(window, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ::SetWindowPos(window, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -1,7 +1,7 @@
 // The countdown overlay window: its class, skin, scaling, timers and the hand-off of
 // pipe messages. The object lives on WinMain's stack; everything here runs on the UI
-// thread (the pipe listener only posts to the window). Display: CountdownDisplay.cpp;
-// placement and watchdog: CountdownPlacement.cpp.
+// thread (the pipe listener only fills the window's inbox and wakes it). Display:
+// CountdownDisplay.cpp; placement and watchdog: CountdownPlacement.cpp.
 #include "countdown_overlay/CountdownUI.h"
 
 #include <windowsx.h>
@@ -13,7 +13,9 @@
 #include "countdown_overlay/CountdownMessages.h"
 #include "countdown_overlay/CountdownPipeProtocol.h"
 #include "countdown_overlay/PipeListener.h"
+#include "kernel/AppMessages.h"
 #include "ui_framework/controls/CLabelUI.h"
+#include "ui_framework/controls/CRichEditUI.h"
 #include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CControlUI.h"
 
@@ -58,14 +60,8 @@ LRESULT CountdownUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
             } else if (wParam == kWatchdogTimerId) {
                 OnWatchdogTick();
             }
-        } else if (message == WM_COUNTDOWN_PIPE_MESSAGE) {
-            std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
-            if (text)
-                HandlePipeMessage(*text);
-            return 0;
-        } else if (message == WM_COUNTDOWN_PIPE_FAILED) {
-            StopCountTimers();
-            RequestClose(1);
+        } else if (message == WM_COUNTDOWN_PIPE_WAKE) {
+            TakePipeMessages();
             return 0;
         }
     } catch (const std::exception&) {
@@ -76,6 +72,22 @@ LRESULT CountdownUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 void CountdownUI::OnFinalMessage(HWND) { ::PostQuitMessage(0); }
+
+// The wake carries nothing: whoever posts it, only what the listener put in the inbox
+// is handled, in the order it came.
+void CountdownUI::TakePipeMessages()
+{
+    if (!m_inbox)
+        return;
+    const PipeInbox::Batch batch = m_inbox->Take();
+    for (const std::string& text : batch.texts)
+        HandlePipeMessage(text);
+    if (batch.ended) {
+        // The pipe cannot be served (another overlay holds its name): this one ends.
+        StopCountTimers();
+        RequestClose(1);
+    }
+}
 
 void CountdownUI::InitWindow()
 {
@@ -89,9 +101,12 @@ void CountdownUI::InitWindow()
     const LONG_PTR exStyle = ::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE);
     ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, exStyle ^ WS_EX_TOOLWINDOW);
 
-    if (!m_pipeName.empty())
-        StartPipeListener(m_hWnd, m_pipeName);
-    ShowNative(true, true);
+    if (!m_pipeName.empty()) {
+        m_inbox = std::make_shared<PipeInbox>(m_hWnd);
+        StartPipeListener(m_inbox, m_pipeName);
+    }
+    // Without activation: the window in front keeps the foreground and the keyboard.
+    ShowNative(true, false);
     ::SetTimer(m_hWnd, kWatchdogTimerId, 500, nullptr);
 }
 
@@ -127,7 +142,7 @@ void CountdownUI::Notify(tagTNotifyUI& msg)
 {
     if (msg.sType == L"windowinit") {
         ScaleControlsByClass();
-        ShowNative(false, true);
+        ShowNative(false, false);
     }
 }
 
@@ -190,7 +205,7 @@ void CountdownUI::ScaleControlsByClass()
     RECT window = {};
     ::GetWindowRect(m_hWnd, &window);
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, Scaled(window.right - window.left, scale),
-                   Scaled(window.bottom - window.top, scale), SWP_NOZORDER | SWP_NOMOVE);
+                   Scaled(window.bottom - window.top, scale), SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
 
     for (LPCWSTR word : {L"Container", L"VerticalLayout", L"HorizontalLayout", L"List", L"ListContainerElement"}) {
         for (CControlUI* control : ControlsOfClass(m_manager, word)) {
@@ -213,7 +228,20 @@ void CountdownUI::ScaleControlsByClass()
         control->SetFixedWidth(width < 1.0f ? 1 : static_cast<int>(width));
         control->SetFixedHeight(height < 1.0f ? 1 : static_cast<int>(height));
     }
-    // The framework has no rich edit: its rule has nothing to apply to.
+    // A rich edit is scaled as a label, with its own text padding and font.
+    for (CControlUI* control : ControlsOfClass(m_manager, L"RichEdit")) {
+        auto* edit = dynamic_cast<CRichEditUI*>(control);
+        if (edit)
+            edit->SetTextPadding(Scaled(edit->GetTextPadding(), scale));
+        control->SetFixedWidth(Scaled(control->GetFixedWidth(), scale));
+        control->SetFixedHeight(Scaled(control->GetFixedHeight(), scale));
+        ScalePosition(control, control->GetRelativeBounds(), scale);
+        if (edit) {
+            int font = edit->GetFont();
+            ScaleFont(control, font);
+            edit->SetFont(font);
+        }
+    }
     for (LPCWSTR word : {L"Edit", L"Text", L"Label", L"Button", L"Option", L"CheckBox"}) {
         for (CControlUI* control : ControlsOfClass(m_manager, word)) {
             auto* label = dynamic_cast<CLabelUI*>(control);

@@ -1,8 +1,10 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
+#include "countdown_overlay/PipeInbox.h"
 #include "ui_framework/core/WindowImplBase.h"
 
 namespace SkinUI {
@@ -10,12 +12,12 @@ class CControlUI;
 }
 
 // What the overlay counts and follows. Only the UI thread reads and writes it: the
-// pipe listener hands every message to the window (CountdownMessages.h).
+// pipe listener hands every message to the window's inbox (PipeInbox.h).
 struct CountdownState {
     float overlayScale = 1.0f;
     int remainingSeconds = 0;
     HWND targetWindow = nullptr;      // the shared window, null for a display
-    HWND attachedParent = nullptr;    // the window the overlay is re-parented to
+    HWND attachedTarget = nullptr;    // the shared window the overlay is placed on (never its parent)
     RECT lastTargetRect = {};         // the target's rectangle when last placed on it
     RECT controlBarRect = {};         // the control bar's rectangle when a start was taken up
     int startPending = 0;             // a start waits for the control bar
@@ -66,11 +68,15 @@ public:
 
     // Pipe messages, on the UI thread in the order they arrived.
     void HandlePipeMessage(const std::string& text);
+    // Handles what waits in the inbox (on WM_COUNTDOWN_PIPE_WAKE).
+    void TakePipeMessages();
 
     // Placement and watchdog.
     void OnWatchdogTick();
     void TrackShareTarget();
     void PlaceOnDisplay(HWND window, const std::wstring& displayName);
+    // Top right of the target's 4:3 box (target in screen coordinates).
+    void PlaceOnWindow(const RECT& target);
 
     const CountdownState& State() const { return m_state; }
     bool IsRunning() const { return running; }
@@ -97,6 +103,7 @@ private:
     bool running = true;
     CountdownState m_state;
     std::wstring m_pipeName;
+    std::shared_ptr<PipeInbox> m_inbox;  // shared with the listener's thread
 };
 
 // Pure helpers of the placement.

@@ -1,6 +1,8 @@
 // The overlay's pipe listener: a detached thread that keeps one pipe instance for the
 // program's life, reconnects it for each client and hands every message to the
-// window as a posted copy, so that only the UI thread touches the countdown.
+// window's inbox, so that only the UI thread touches the countdown. Each client has
+// the instance for at most kPipeConnectionDeadlineMs: one that connects and stays
+// silent is dropped, and the next one gets its turn.
 #include "countdown_overlay/PipeListener.h"
 
 #include <sddl.h>
@@ -9,7 +11,6 @@
 #include <string>
 #include <thread>
 
-#include "countdown_overlay/CountdownMessages.h"
 #include "countdown_overlay/CountdownPipeProtocol.h"
 
 namespace {
@@ -48,31 +49,71 @@ std::wstring PipeSecurityText()
     return std::wstring(L"D:P(A;;GA;;;SY)(A;;GA;;;") + sid.get() + L")";
 }
 
-// Posts one message to the window; a full queue is retried briefly. False when the
-// window is gone.
-bool PostToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+// Waits (without limit) for the next client on the overlapped instance. ERROR_SUCCESS,
+// or the error of the wait.
+DWORD WaitForClient(HANDLE pipe, HANDLE event)
 {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        if (::PostMessageW(window, message, wParam, lParam))
-            return true;
-        if (!::IsWindow(window))
-            return false;
-        ::Sleep(1);
+    OVERLAPPED ov = {};
+    ov.hEvent = event;
+    ::ResetEvent(event);
+    if (::ConnectNamedPipe(pipe, &ov))
+        return ERROR_SUCCESS;
+    DWORD error = ::GetLastError();
+    if (error == ERROR_IO_PENDING) {
+        DWORD ignored = 0;
+        error = ::GetOverlappedResult(pipe, &ov, &ignored, TRUE) ? ERROR_SUCCESS : ::GetLastError();
     }
-    return false;
+    return error;
 }
 
-// Reads what one client writes until it closes its end. A message of the limit or
-// more is no message: the rest is read and dropped until the client closes, never
-// taken as the next command. Empty when there is nothing to hand on.
-bool ReadClientMessage(HANDLE pipe, std::string& text)
+// One read of what the client has written. False on the client's end (or any failure)
+// and when the deadline passes first; `timedOut` tells which.
+bool ReadSome(HANDLE pipe, HANDLE event, ULONGLONG deadline, char* buffer, DWORD size, DWORD* read,
+              bool* timedOut)
+{
+    *read = 0;
+    *timedOut = false;
+    OVERLAPPED ov = {};
+    ov.hEvent = event;
+    ::ResetEvent(event);
+    if (::ReadFile(pipe, buffer, size, read, &ov))
+        return true;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_MORE_DATA)
+        return true;
+    if (error != ERROR_IO_PENDING)
+        return false;
+    const ULONGLONG now = ::GetTickCount64();
+    const DWORD left = deadline > now ? static_cast<DWORD>(deadline - now) : 0;
+    if (::WaitForSingleObject(event, left) != WAIT_OBJECT_0) {
+        // The read is called off; it has ended once its result is in.
+        ::CancelIo(pipe);
+        ::GetOverlappedResult(pipe, &ov, read, TRUE);
+        *read = 0;
+        *timedOut = true;
+        return false;
+    }
+    return ::GetOverlappedResult(pipe, &ov, read, FALSE) || ::GetLastError() == ERROR_MORE_DATA;
+}
+
+// Reads what one client writes until it closes its end, within the connection's
+// deadline: a client still connected then is dropped with whatever it wrote. A
+// message of the limit or more is no message: the rest is read and dropped until the
+// client closes, never taken as the next command. False when there is nothing to hand on.
+bool ReadClientMessage(HANDLE pipe, HANDLE event, std::string& text)
 {
     text.clear();
+    const ULONGLONG deadline = ::GetTickCount64() + kPipeConnectionDeadlineMs;
     bool oversized = false;
     char buffer[kCountdownMessageLimit];
     for (;;) {
+        if (::GetTickCount64() >= deadline)
+            return false;
         DWORD read = 0;
-        const BOOL ok = ::ReadFile(pipe, buffer, sizeof(buffer), &read, nullptr);
+        bool timedOut = false;
+        const bool more = ReadSome(pipe, event, deadline, buffer, sizeof(buffer), &read, &timedOut);
+        if (timedOut)
+            return false;
         if (read > 0 && !oversized) {
             if (text.size() + read > kCountdownMessageLimit - 1) {
                 oversized = true;
@@ -81,7 +122,7 @@ bool ReadClientMessage(HANDLE pipe, std::string& text)
                 text.append(buffer, read);
             }
         }
-        if (!ok && ::GetLastError() != ERROR_MORE_DATA)
+        if (!more)
             break;  // the client closed its end (or vanished)
     }
     if (oversized || text.empty())
@@ -93,40 +134,37 @@ bool ReadClientMessage(HANDLE pipe, std::string& text)
     return true;
 }
 
-void ListenerLoop(HWND window, std::wstring pipeName)
+void ListenerLoop(std::shared_ptr<PipeInbox> inbox, std::wstring pipeName)
 {
+    UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event) {
+        inbox->AddEnd(::GetLastError());
+        return;
+    }
     UniqueHandle pipe(CreateCountdownPipe(pipeName));
     if (pipe.get() == INVALID_HANDLE_VALUE) {
-        PostToWindow(window, WM_COUNTDOWN_PIPE_FAILED, ::GetLastError(), 0);
+        inbox->AddEnd(::GetLastError());
         return;
     }
     int failedConnects = 0;
     for (;;) {
-        const BOOL connected = ::ConnectNamedPipe(pipe.get(), nullptr);
-        const DWORD error = connected ? ERROR_SUCCESS : ::GetLastError();
+        const DWORD error = WaitForClient(pipe.get(), event.get());
         // A client that opened the pipe before the wait (and perhaps already closed
         // it) is connected all the same: its bytes are still to be read.
-        if (connected || error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA) {
+        if (error == ERROR_SUCCESS || error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA) {
             failedConnects = 0;
             std::string text;
-            if (ReadClientMessage(pipe.get(), text)) {
-                auto* copy = new std::string(std::move(text));
-                if (!PostToWindow(window, WM_COUNTDOWN_PIPE_MESSAGE, 0, reinterpret_cast<LPARAM>(copy))) {
-                    delete copy;
-                    return;  // the window is gone
-                }
-            }
+            if (ReadClientMessage(pipe.get(), event.get(), text) && !inbox->Add(std::move(text)))
+                return;  // the window is gone
             ::DisconnectNamedPipe(pipe.get());
             continue;
         }
         // This instance cannot take clients any more: make a new one, keeping the
         // name claimed for ourselves (losing it to another process ends the overlay).
-        if (!::IsWindow(window))
-            return;
         pipe.reset();
         pipe.reset(CreateCountdownPipe(pipeName));
         if (pipe.get() == INVALID_HANDLE_VALUE) {
-            PostToWindow(window, WM_COUNTDOWN_PIPE_FAILED, ::GetLastError(), 0);
+            inbox->AddEnd(::GetLastError());
             return;
         }
         if (++failedConnects > 3)
@@ -151,13 +189,14 @@ HANDLE CreateCountdownPipe(const std::wstring& pipeName)
     sa.nLength = sizeof(sa);
     sa.lpSecurityDescriptor = raw;
     sa.bInheritHandle = FALSE;
-    return ::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+    const DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED;
+    return ::CreateNamedPipeW(pipeName.c_str(), openMode,
                               PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 0,
                               10000, &sa);
 }
 
-void StartPipeListener(HWND window, const std::wstring& pipeName)
+void StartPipeListener(const std::shared_ptr<PipeInbox>& inbox, const std::wstring& pipeName)
 {
-    std::thread listener(ListenerLoop, window, pipeName);
+    std::thread listener(ListenerLoop, inbox, pipeName);
     listener.detach();  // ends with the process
 }

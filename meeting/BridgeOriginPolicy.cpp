@@ -28,6 +28,27 @@ std::string NormaliseEntry(const std::string& entry)
     return BridgeOriginPolicy::OriginOf(Utf8ToWide(entry));
 }
 
+// 127.0.0.0/8 written as four decimal parts.
+bool IsLoopbackIPv4(const std::string& host)
+{
+    if (host.compare(0, 4, "127.") != 0)
+        return false;
+    int parts = 0;
+    size_t at = 0;
+    while (at <= host.size()) {
+        const size_t dot = host.find('.', at);
+        const std::string part = host.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(part) > 255)
+            return false;
+        ++parts;
+        if (dot == std::string::npos)
+            break;
+        at = dot + 1;
+    }
+    return parts == 4;
+}
+
 std::vector<std::string> ParseList(const std::string& text)
 {
     std::vector<std::string> out;
@@ -71,6 +92,17 @@ std::string BridgeOriginPolicy::OriginOf(const std::wstring& url)
     return scheme + "://" + LowerAscii(parsed.GetHost()) + ":" + port;
 }
 
+bool BridgeOriginPolicy::MayBeOpened(const std::string& origin)
+{
+    if (origin.compare(0, 8, "https://") == 0)
+        return true;
+    if (origin.compare(0, 7, "http://") != 0)
+        return false;
+    // "http://host:port", the host in lower case (an IPv6 literal in brackets).
+    const std::string host = origin.substr(7, origin.rfind(':') - 7);
+    return host == "localhost" || host == "[::1]" || IsLoopbackIPv4(host);
+}
+
 void BridgeOriginPolicy::SetAllowedOrigins(const std::vector<std::string>& origins)
 {
     std::vector<std::string> normalised;
@@ -96,24 +128,37 @@ std::vector<std::string> BridgeOriginPolicy::AllowedOrigins()
 
 void BridgeOriginPolicy::OnOpen(const std::wstring& url)
 {
-    m_openedOrigin = OriginOf(url);
+    const std::string origin = OriginOf(url);
+    m_openedOrigin = MayBeOpened(origin) ? origin : std::string();
     m_opening = true;
 }
 
 void BridgeOriginPolicy::OnNavigation(const std::wstring& url)
 {
-    // A redirect of the opened address moves the trusted origin with it; a page's own
-    // navigation changes nothing until its document arrives.
+    // A redirect of the opened address is checked like the address itself; a page's
+    // own navigation changes nothing until its document arrives.
     if (m_opening)
-        m_openedOrigin = OriginOf(url);
+        FollowRedirect(OriginOf(url));
 }
 
 void BridgeOriginPolicy::OnUrlChanged(const std::wstring& url)
 {
     m_currentUrl = url;
     m_currentOrigin = OriginOf(url);
+    // An engine that reports a redirect only through the address: the same check.
     if (m_opening)
-        m_openedOrigin = m_currentOrigin;
+        FollowRedirect(m_currentOrigin);
+}
+
+void BridgeOriginPolicy::FollowRedirect(const std::string& origin)
+{
+    if (m_openedOrigin.empty() || origin == m_openedOrigin)
+        return;  // no trust to move, or it stays where it is
+    // Only https keeps it: a redirect to http (even to a loopback host) ends it.
+    if (origin.compare(0, 8, "https://") == 0)
+        m_openedOrigin = origin;
+    else
+        m_openedOrigin.clear();
 }
 
 void BridgeOriginPolicy::OnMainFrameLoaded()

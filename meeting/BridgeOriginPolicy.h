@@ -1,8 +1,12 @@
 #pragma once
 // Which pages of a web panel may use the script bridge: the page the program opened,
 // after the redirects of its own load, and pages of the origins that the settings
-// allow. The panel feeds it what the engine reports of its main frame; it answers
-// whether the current page is trusted. UI thread only, like the panel.
+// allow. The opened address is trusted only when it is https or a loopback test host
+// (http on the network can be rewritten on the way); trust follows each redirect of
+// its load only while the redirect stays https (or stays on the trusted origin), and a
+// redirect anywhere else ends it for that load. The panel feeds it what the engine
+// reports of its main frame; it answers whether the current page is trusted. UI
+// thread only, like the panel.
 #include <string>
 #include <vector>
 
@@ -13,17 +17,21 @@ public:
     // page is trusted with.
     static std::string OriginOf(const std::wstring& url);
 
-    // Further origins whose pages may use the bridge. Unless set here, they come from
+    // Whether an origin (as OriginOf gives it) may be trusted as the opened address:
+    // https, or http on a loopback host (127.0.0.0/8, localhost, [::1]).
+    static bool MayBeOpened(const std::string& origin);
+
+    // Further origins whose pages may use the bridge, https or not. Unless set here, they come from
     // the settings key "allowedOrigins" (origins or addresses separated by blanks,
     // commas or semicolons), read at the first use.
     static void SetAllowedOrigins(const std::vector<std::string>& origins);
     static std::vector<std::string> AllowedOrigins();
     static constexpr const char* kAllowedOriginsSetting = "allowedOrigins";
 
-    // The program opens an address: until that load finishes, the origin its
-    // navigations and address changes reach is the trusted one.
+    // The program opens an address: until that load finishes, its redirects (reported
+    // as navigations, or as address changes) may move the trusted origin.
     void OnOpen(const std::wstring& url);
-    // The main frame begins to navigate to `url`.
+    // The main frame begins to navigate to `url` (while opening: a redirect).
     void OnNavigation(const std::wstring& url);
     // The main frame's document address is now `url`.
     void OnUrlChanged(const std::wstring& url);
@@ -33,9 +41,13 @@ public:
     // The main frame's current page may use the bridge.
     bool IsCurrentPageTrusted() const;
     const std::wstring& CurrentUrl() const { return m_currentUrl; }
+    // Empty when the opened address (or a redirect of it) gave no trust.
     const std::string& TrustedOrigin() const { return m_openedOrigin; }
 
 private:
+    // One more hop of the opening load: trust follows it or ends.
+    void FollowRedirect(const std::string& origin);
+
     std::string m_openedOrigin;
     bool m_opening = false;
     std::string m_currentOrigin;

@@ -51,8 +51,8 @@ public:
     static constexpr size_t kMaxHomePage = 1023;
     void ShowDevTools();
 
-    // Runs jsCall("name", eval(value), "arg3", "arg4") in the page: the value as compact
-    // JSON, the texts as quoted script strings. A value that cannot be serialised
+    // Runs jsCall("name", value, "arg3", "arg4") in the page: the value as a compact
+    // JSON literal, the texts as quoted script strings. A value that cannot be serialised
     // (invalid UTF-8) drops the call.
     void CallJs(const std::string& name, const nlohmann::json& value, const std::string& arg3,
                 const std::string& arg4);

@@ -55,9 +55,12 @@ void CWkeWebkitUI::InstallBridge(wkeWebView view)
 void CWkeWebkitUI::ReportRefusedBridge(const char* what)
 {
     ++m_refusedBridge;
+    const std::string& trusted = m_origins.TrustedOrigin();
     LOG_ERROR(Utf8ToWide(what) << L": the page " << RedactUrlPassword(m_origins.CurrentUrl())
-                               << L" is not of the opened origin "
-                               << Utf8ToWide(m_origins.TrustedOrigin()) << L" nor an allowed one");
+                               << L" is not of the trusted origin "
+                               << (trusted.empty() ? std::wstring(L"(none: not https, or redirected off it)")
+                                                   : Utf8ToWide(trusted))
+                               << L" nor an allowed one");
 }
 
 std::string CWkeWebkitUI::BuildJsCallScript(const std::string& name, const nlohmann::json& value,
@@ -73,7 +76,9 @@ std::string CWkeWebkitUI::BuildJsCallScript(const std::string& name, const nlohm
     std::string quotedName, quoted3, quoted4;
     if (!QuoteForScript(name, &quotedName) || !QuoteForScript(arg3, &quoted3) || !QuoteForScript(arg4, &quoted4))
         return std::string();
-    return "jsCall(" + quotedName + ", eval(" + serialised + "), " + quoted3 + ", " + quoted4 + ")";
+    // The value as a JSON literal, which is a script expression of the same value; it
+    // is never evaluated as script text of its own.
+    return "jsCall(" + quotedName + ", " + serialised + ", " + quoted3 + ", " + quoted4 + ")";
 }
 
 void CWkeWebkitUI::CallJs(const std::string& name, const nlohmann::json& value, const std::string& arg3,

@@ -44,6 +44,32 @@ std::string ArgumentText(jsExecState es, int index)
     return text ? std::string(text) : std::string();  // copied: the engine's text is temporary
 }
 
+// Whether the arrays and objects of a JSON text nest deeper than `bound`, read before
+// the text is parsed: handlers copy and serialise parameters recursively. Brackets
+// inside strings do not count; a text that is no JSON at all is left to the parser.
+bool NestedDeeperThan(const std::string& json, int bound)
+{
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;  // the escaped character, whatever it is
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > bound)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 // Fills `param` from the page's arguments; false (with the reason) when the call
 // cannot be delivered whole.
 bool ReadCall(jsExecState es, int argCount, sCmdParam* param, std::string* reason)
@@ -63,6 +89,10 @@ bool ReadCall(jsExecState es, int argCount, sCmdParam* param, std::string* reaso
         return false;
     }
     if (count >= 2) {
+        if (NestedDeeperThan(json, kMaxBridgeNesting)) {
+            *reason = "its parameters are nested too deeply";
+            return false;
+        }
         if (json.empty()) {
             param->params = nlohmann::json::object();
         } else {

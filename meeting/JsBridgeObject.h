@@ -50,3 +50,6 @@ void FireJsCall(JsBridgeLink& owner, sCmdParam* param);
 
 // The texts of a page call are well-formed UTF-8.
 bool IsValidUtf8(const std::string& text);
+
+// The deepest nesting of arrays and objects a page call's parameters may have.
+constexpr int kMaxBridgeNesting = 64;

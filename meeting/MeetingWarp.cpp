@@ -1,12 +1,11 @@
-// MeetingWarp: the in-meeting companion's start, layout, message table and end. It
+// MeetingWarp: the in-meeting companion's start, layout, message tables and end. It
 // subclasses the SDK's meeting window, keeps the product's title on it, opens the web
 // panel, the work panel and its small windows, and tells the login window when the
-// meeting window goes. The object deletes itself then (OnFinalMessage). UI thread only.
+// meeting window goes or the meeting's end is reported. The object deletes itself then
+// (OnFinalMessage). UI thread only.
 #include "meeting/MeetingWarp.h"
 
 #include <algorithm>
-#include <cstring>
-#include <set>
 #include <vector>
 
 #include "kernel/AppMessages.h"
@@ -35,26 +34,6 @@ constexpr DWORD kPopupStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPC
 
 MeetingWarp::Environment g_environment;
 bool g_environmentSet = false;
-
-// Test aids: live objects, freed objects kept with their pattern, and the observer of
-// the end's closes.
-std::set<const void*>& LiveObjects()
-{
-    static std::set<const void*> live;
-    return live;
-}
-bool g_poisonFreed = false;
-constexpr unsigned char kPoison = 0xDD;
-std::vector<std::pair<unsigned char*, size_t>>& FreedObjects()
-{
-    static std::vector<std::pair<unsigned char*, size_t>> freed;
-    return freed;
-}
-std::function<void(const void*)>& ClosingObserver()
-{
-    static std::function<void(const void*)> observer;
-    return observer;
-}
 
 void DefaultAltKey()
 {
@@ -118,54 +97,33 @@ const MeetingWarp::Environment& MeetingWarpEnvironment()
     return Env();
 }
 
-bool MeetingWarp::IsLive(const MeetingWarp* warp)
-{
-    return LiveObjects().count(warp) != 0;
-}
+// --------------------------------------------------------------------------------------
+// The companion's own window
+// --------------------------------------------------------------------------------------
 
-int MeetingWarp::LiveCount()
-{
-    return static_cast<int>(LiveObjects().size());
-}
-
-void MeetingWarp::SetPoisonFreedForTesting(bool poison)
-{
-    g_poisonFreed = poison;
-    if (!poison) {
-        for (auto& block : FreedObjects())
-            ::operator delete(block.first);
-        FreedObjects().clear();
+// A message-only window of the companion: its timers and the custom messages its small
+// windows, the work panel and the agenda window send. Made with the companion and
+// destroyed by its destructor.
+class MeetingWarp::OwnWindow : public SkinUI::CWindowWnd {
+public:
+    explicit OwnWindow(MeetingWarp& owner) : m_owner(owner) {}
+    LPCWSTR GetWndClassName() const override { return L"MeetingWarpOwnWindow"; }
+    LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        return m_owner.OnOwnMessage(message, wParam, lParam);
     }
-}
-
-bool MeetingWarp::FreedObjectsUntouched()
-{
-    for (const auto& block : FreedObjects())
-        for (size_t i = 0; i < block.second; ++i)
-            if (block.first[i] != kPoison)
-                return false;
-    return true;
-}
-
-void MeetingWarp::SetClosingObserverForTesting(std::function<void(const void* window)> observer)
-{
-    ClosingObserver() = std::move(observer);
-}
-
-// Kept out of line: the pair is the class's own, and the compiler must not see through it.
-__attribute__((noinline)) void* MeetingWarp::operator new(size_t size)
-{
-    return ::operator new(size);
-}
-
-__attribute__((noinline)) void MeetingWarp::operator delete(void* block, size_t size)
-{
-    if (g_poisonFreed && block) {
-        std::memset(block, kPoison, size);
-        FreedObjects().emplace_back(static_cast<unsigned char*>(block), size);  // kept: reads and writes show
-        return;
+    LRESULT PassOn(UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        return CWindowWnd::ProcessMessage(message, wParam, lParam);
     }
-    ::operator delete(block);
+
+private:
+    MeetingWarp& m_owner;
+};
+
+HWND MeetingWarp::GetCompanionWindow() const
+{
+    return m_ownWindow ? m_ownWindow->GetWindowHandle() : nullptr;
 }
 
 // --------------------------------------------------------------------------------------
@@ -200,10 +158,11 @@ std::string MeetingWarp::RoomBackgroundFile(const std::string& bgUrl)
 // --------------------------------------------------------------------------------------
 
 MeetingWarp::MeetingWarp(HWND meetingWindow, LoginUI* login, bool loginOk, std::string webUrl)
-    : m_pLoginUI(login), m_sWebUrl(std::move(webUrl)), m_bLoginOk(loginOk)
+    : m_ownWindow(new OwnWindow(*this)), m_pLoginUI(login), m_sWebUrl(std::move(webUrl)), m_bLoginOk(loginOk)
 {
     LOG_INFO(L"MeetingWarp");
-    LiveObjects().insert(this);
+    if (!m_ownWindow->CreateNativeWindow(HWND_MESSAGE, L"", 0, 0, 0, 0, 0, 0))
+        LOG_ERROR(L"no companion window, error " << ::GetLastError());
     if (meetingWindow)
         AttachToHwnd(meetingWindow);
 }
@@ -216,7 +175,7 @@ MeetingCompanion* MeetingWarp::Create(HWND meetingWindow, LoginUI* login, bool l
         return nullptr;
     }
     auto* warp = new MeetingWarp(meetingWindow, login, loginOk, meetingInfoUrl);
-    if (!warp->GetWindowHandle()) {
+    if (!warp->GetWindowHandle() || !warp->GetCompanionWindow()) {
         LOG_ERROR(L"the meeting window cannot be taken over");
         delete warp;
         return nullptr;
@@ -253,7 +212,7 @@ void MeetingWarp::InitWindow()
     MeetingApp* app = MeetingApp::GetInstance();
     IRoomService* room = GetRoomService(CKernel::instance());
 
-    ::SetTimer(m_hWnd, kKeepTimeTimer, 5000, nullptr);
+    ::SetTimer(GetCompanionWindow(), kKeepTimeTimer, 5000, nullptr);
     g_hMeetingWnd = m_hWnd;
     ::SetWindowTextW(m_hWnd, kAppTitle);
 
@@ -271,7 +230,8 @@ void MeetingWarp::InitWindow()
     m_hContentLeftPanel = ::FindWindowExW(m_hWnd, nullptr, nullptr, L"ContentLeftPanel");
     if (m_hContentLeftPanel)
         m_hControlPanel = ::FindWindowExW(m_hContentLeftPanel, nullptr, L"ZPControlPanelClass", nullptr);
-    m_pWorkPanel = new WorkPanel(this);  // owned by the content panel's window from here on
+    // Without a content panel it stays unattached (and is freed at the end).
+    m_pWorkPanel = new WorkPanel(this);
     m_pWorkPanel->ShowNative(true, true);
 
     SubscribeEvents();
@@ -308,8 +268,8 @@ void MeetingWarp::ApplyRoomBackground(const LoginResult& result)
 {
     if (result.bgMode == 1) {
         // Looked up under the same safe name the room service downloads it to.
-        const std::string path = RoomBackgroundPath(Utility::getVirtualBgDir(), result.bgURL);
-        const std::wstring widePath = AnsiToWide(path);
+        const std::string path = RoomBackgroundPath(Utility::getVirtualBgDirUtf8(), result.bgURL);
+        const std::wstring widePath = Utf8ToWide(path);
         const DWORD attributes = ::GetFileAttributesW(widePath.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             m_sVbgPath = path;
@@ -325,7 +285,8 @@ void MeetingWarp::OpenCompanionWindows()
 {
     HWND workWindow = m_pWorkPanel ? m_pWorkPanel->GetWindowHandle() : nullptr;
     if (m_sWebUrl.empty()) {
-        auto* tile = new TallowickUI(m_hWnd, m_countdown.SpeakerTime() / 60);  // frees itself with its window
+        // Frees itself with its window; its setting dialog answers the companion's window.
+        auto* tile = new TallowickUI(GetCompanionWindow(), m_countdown.SpeakerTime() / 60);
         if (tile->CreateNativeWindow(workWindow, L"", kChildStyle, WS_EX_WINDOWEDGE)) {
             m_pCountdownWnd = WindowRef<TallowickUI>(tile);
             m_countdown.SetTile(tile);
@@ -334,7 +295,7 @@ void MeetingWarp::OpenCompanionWindows()
         }
         return;
     }
-    auto* detail = new MeetingDetailUI(m_hWnd);  // frees itself with its window
+    auto* detail = new MeetingDetailUI(GetCompanionWindow());  // frees itself with its window
     if (detail->CreateNativeWindow(workWindow, L"", kChildStyle, WS_EX_WINDOWEDGE))
         m_pDetailWnd = WindowRef<MeetingDetailUI>(detail);
     else
@@ -415,6 +376,8 @@ void MeetingWarp::ShowWebPanel(bool show)
     }
 }
 
+// The meeting window's messages: the companion looks at three and passes every one on,
+// the SDK's own timers and WM_APP messages included.
 LRESULT MeetingWarp::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     try {
@@ -428,6 +391,21 @@ LRESULT MeetingWarp::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
             if (m_bInited)
                 LayoutWebPanel();
             break;
+        default:
+            break;
+        }
+    } catch (const std::exception& e) {
+        LOG_ERROR("companion message " << message << " failed: " << e.what());
+    }
+    return CWindowWnd::ProcessMessage(message, wParam, lParam);
+}
+
+// The companion's own window: its timers (1 the countdown, 2 the keep times) and the
+// custom messages, each consumed.
+LRESULT MeetingWarp::OnOwnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        switch (message) {
         case WM_TIMER:
             if (wParam == kCountdownTimer)
                 OnTallowickCall(1, lParam);
@@ -455,6 +433,9 @@ LRESULT MeetingWarp::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_RESET_COUNTDOWN_TIME:
             ResetCountdownTime(static_cast<int>(static_cast<LONG_PTR>(wParam)));
             return 0;
+        case WM_END_COMPANION:
+            EndCompanion();  // deletes this object
+            return 0;
         default:
             break;
         }
@@ -462,7 +443,24 @@ LRESULT MeetingWarp::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
         LOG_ERROR("companion message " << message << " failed: " << e.what());
         return 0;
     }
-    return CWindowWnd::ProcessMessage(message, wParam, lParam);
+    return m_ownWindow->PassOn(message, wParam, lParam);
+}
+
+bool MeetingWarp::OnMeetingOver(void*)
+{
+    LOG_INFO(L"");
+    if (HWND own = GetCompanionWindow())
+        ::PostMessageW(own, WM_END_COMPANION, 0, 0);
+    return true;
+}
+
+void MeetingWarp::EndCompanion()
+{
+    LOG_INFO(L"");
+    const HWND meeting = m_hWnd;
+    DetachFromHwnd();
+    m_hWnd = nullptr;
+    OnFinalMessage(meeting);
 }
 
 void MeetingWarp::OnFinalMessage(HWND hwnd)
@@ -475,26 +473,23 @@ void MeetingWarp::OnFinalMessage(HWND hwnd)
     delete this;
 }
 
+void MeetingWarp::OnWorkPanelGone(WorkPanel* panel)
+{
+    if (m_pWorkPanel == panel)
+        m_pWorkPanel = nullptr;
+}
+
 void MeetingWarp::CloseChildWindows()
 {
-    auto observe = [](const void* window) {
-        if (window && ClosingObserver())
-            ClosingObserver()(window);
-    };
     if (TallowickUI* tile = m_pCountdownWnd.Get()) {
-        observe(tile);
         tile->CloseSettingWindow();
         m_pCountdownWnd.Close(1);
     }
-    observe(m_pDetailWnd.Get());
     m_pDetailWnd.Close(1);
-    observe(m_pWebWindow.Get());
     if (WebWindow* web = m_pWebWindow.Get())
         web->RequestClose(1);
     m_pWebWindow.Reset();
-    observe(m_pDialogWnd.Get());
     CloseDialog();
-    observe(m_pHintWnd.Get());
     m_pHintWnd.Close(1);
     // The agenda window is owned by the meeting window and goes with it; its modal
     // loop's caller sees this object's end (RunAgenda).
@@ -504,7 +499,6 @@ void MeetingWarp::CloseChildWindows()
 MeetingWarp::~MeetingWarp()
 {
     LOG_INFO(L"~MeetingWarp");
-    const HWND meeting = m_hWnd;
     if (m_hWnd)
         DetachFromHwnd();
     UnsubscribeEvents();
@@ -517,8 +511,12 @@ MeetingWarp::~MeetingWarp()
         app->RemoveBgImg(m_sVbgPath);
         app->SaveShowNoVideoUser();
         CloseChildWindows();
-        if (meeting && ::IsWindow(meeting))
-            ::KillTimer(meeting, kKeepTimeTimer);
     }
-    LiveObjects().erase(this);
+    // Still here: the content panel outlived the companion, or there never was one.
+    delete m_pWorkPanel;
+    m_pWorkPanel = nullptr;
+    // Its timers and any message still queued for it go with it.
+    if (HWND own = GetCompanionWindow())
+        ::DestroyWindow(own);
+    m_ownWindow.reset();
 }

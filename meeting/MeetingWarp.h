@@ -25,10 +25,13 @@ class WorkPanel;
 // for as long as the meeting runs, keeps the product's title on it, lays the web panel
 // beside the meeting's content, opens its own small windows, answers the page's
 // commands, follows the meeting's and the room service's events and drives the
-// countdown overlay. Made by the login window when the meeting is entered; deletes
-// itself when the meeting window is destroyed, after telling the login window
-// (LoginUI::DoLeave). Child windows are held by handles that read null once those
-// windows are gone. UI thread only.
+// countdown overlay. The meeting window stays the SDK's: its timers and messages pass
+// on untouched, and the companion's own timers and messages (WM_APP + 3000 .. 3006) go
+// to a hidden window of its own (GetCompanionWindow). Made by the login window when the
+// meeting is entered; deletes itself when the meeting window is destroyed or, should
+// the SDK keep that window, when the meeting's end is reported, after telling the login
+// window (LoginUI::DoLeave). Child windows are held by handles that read null once
+// those windows are gone. UI thread only.
 //
 // Sources: MeetingWarp.cpp (start, layout, messages, end), MeetingWarpEvents.cpp (the
 // meeting's and the room's events), MeetingWarpCommands.cpp (page commands and calls),
@@ -52,9 +55,15 @@ public:
     void OnFinalMessage(HWND hwnd) override;
     void InitWindow() override;
     void ForgetLoginWindow() override { m_pLoginUI = nullptr; }
+    // Lets go of the meeting window (which may live on) and ends as at its destruction.
+    void EndCompanion() override;
+
+    // The hidden window that takes the companion's own timers and messages.
+    HWND GetCompanionWindow() const;
 
     // IWorkPanelOwner
-    HWND GetOwnerWindow() const override { return m_hWnd; }
+    HWND GetOwnerWindow() const override { return GetCompanionWindow(); }
+    void OnWorkPanelGone(WorkPanel* panel) override;
     HWND GetContentPanelWindow() const override { return m_hContentLeftPanel; }
     HWND GetControlBarWindow() const override { return m_hControlPanel; }
     WebWindow* GetWebPanelWindow() const override { return m_pWebWindow.Get(); }
@@ -68,7 +77,9 @@ public:
     void LayoutWebPanel();
     void ShowWebPanel(bool show);
 
-    // Meeting wrapper events (UI thread).
+    // Meeting wrapper events (UI thread). The meeting is over: the end follows at once
+    // through the companion's window (not inside the SDK's callback).
+    bool OnMeetingOver(void* param);
     bool OnSelfNameChanged(void* param);
     bool OnSelfShareChanged(void* param);
     bool OnSelfVideoChanged(void* param);
@@ -110,6 +121,7 @@ public:
     HWND GetControlPanel() const { return m_hControlPanel; }
     int GetWebPanelWidth() const { return m_nWebPanelWidth; }
     LoginUI* GetLoginWindow() const { return m_pLoginUI; }
+    WorkPanel* GetWorkPanel() const { return m_pWorkPanel; }
     WebWindow* GetWebWindow() const { return m_pWebWindow.Get(); }
     WebWindow* GetDialogWindow() const { return m_pDialogWnd.Get(); }
     TallowickUI* GetCountdownWindow() const;
@@ -152,21 +164,11 @@ public:
     // Null restores the defaults. Only members that are set replace the defaults.
     static void SetEnvironmentForTesting(const Environment* environment);
 
-    // Test build aids for the end of a meeting: the companion objects that exist now,
-    // freed objects filled with a pattern and kept (not returned to the heap) while
-    // poisoning is on, and whether any byte of them changed after the free.
-    static bool IsLive(const MeetingWarp* warp);
-    static int LiveCount();
-    static void SetPoisonFreedForTesting(bool poison);
-    static bool FreedObjectsUntouched();
-    // Called with each child window object the companion is about to close or touch at
-    // its end (tests compare it with the windows that are gone).
-    static void SetClosingObserverForTesting(std::function<void(const void* window)> observer);
-
-    static void* operator new(size_t size);
-    static void operator delete(void* block, size_t size);
-
 private:
+    class OwnWindow;
+    // The companion's own timers and messages (see the message table in MeetingWarp.cpp).
+    LRESULT OnOwnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
     void SubscribeEvents();
     void UnsubscribeEvents();
     void OpenCompanionWindows();
@@ -181,11 +183,14 @@ private:
     void CloseDialog();
     void CallPage(const char* function, const nlohmann::json& value);
 
+    std::unique_ptr<OwnWindow> m_ownWindow;
     HWND m_hContentLeftPanel = nullptr;
     HWND m_hControlPanel = nullptr;
     int m_nWebPanelWidth = 400;
     WebWindowRef m_pWebWindow;  // the web panel window; deletes itself
-    WorkPanel* m_pWorkPanel = nullptr;  // goes with the content panel it subclasses
+    // Goes with the content panel it subclasses (and tells so); freed here when the
+    // companion ends first or it never found a panel.
+    WorkPanel* m_pWorkPanel = nullptr;
     LoginUI* m_pLoginUI = nullptr;
     std::string m_sWebUrl;
     // The small windows free themselves when their native windows go; the handles

@@ -110,11 +110,12 @@ bool MeetingWarp::OnJsCall(void* param)
             if (minutes != 0)
                 SetSpeakerTime(CountdownState::MinutesToSeconds(minutes));
         } else if (name == "resetCountDown") {
+            // Negative minutes give a negative count, which takes the speaker time.
             const long long minutes = NumberArg(args, "minutes", 15, LLONG_MIN, LLONG_MAX);
-            ResetCountdownTime(CountdownState::MinutesToSeconds(minutes) + 1);
+            ResetCountdownTime(minutes < 0 ? -1 : CountdownState::MinutesToSeconds(minutes) + 1);
         } else if (name == "addBB") {
         } else if (name == "setBGVirtual") {
-            app->SetBGImg(Utility::getVirtualBgDir() + "test.jpg", true);
+            app->SetBGImg(Utility::getVirtualBgDirUtf8() + "test.jpg", true);
         } else if (name == "addBgImg") {
             // The room service stores the download under a safe file name of its own.
             const std::string url = TextArg(args, "url", "");

@@ -70,7 +70,7 @@ bool MeetingWarp::onShareContentNotification(void* param)
         return false;
     std::string target = param ? *static_cast<const std::string*>(param) : std::string();
     // May run page calls and reach into this object's windows; this object stays.
-    ::SendMessageW(m_hWnd, WM_SET_LOCAL_STORAGE, 0, 0);
+    ::SendMessageW(GetCompanionWindow(), WM_SET_LOCAL_STORAGE, 0, 0);
     if (m_countdown.Remaining() < 0)
         m_countdown.SetRemaining(m_countdown.SpeakerTime());
     if (target.empty())
@@ -78,7 +78,7 @@ bool MeetingWarp::onShareContentNotification(void* param)
     const std::string message = "start:" + std::to_string(m_countdown.Remaining()) + ":" + target;
     if (!sendCountdown(message))
         LOG_ERROR("StartCountdown Failed");
-    ::SetTimer(m_hWnd, kCountdownTimer, 1000, nullptr);
+    ::SetTimer(GetCompanionWindow(), kCountdownTimer, 1000, nullptr);
     return true;
 }
 
@@ -86,7 +86,7 @@ bool MeetingWarp::onStartShareBtnClicked(void*)
 {
     LOG_INFO(L"");
     if (IsOverlayVisible()) {
-        ::PostMessageW(m_hWnd, WM_SHOW_SHARING_APP_SELECT, 0, 0);
+        ::PostMessageW(GetCompanionWindow(), WM_SHOW_SHARING_APP_SELECT, 0, 0);
         return true;
     }
     if (m_bShareClicked)

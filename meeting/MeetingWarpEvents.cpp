@@ -67,6 +67,9 @@ void MeetingWarp::SubscribeEvents()
     app->UserJoinedEvent += MakeDelegate(this, &MeetingWarp::OnUserJoined);
     app->ShareContentEvent += MakeDelegate(this, &MeetingWarp::onShareContentNotification);
     app->StartShareClickedEvent += MakeDelegate(this, &MeetingWarp::onStartShareBtnClicked);
+    // An SDK need not destroy its meeting window at the end: the end is told anyway.
+    app->MeetingEndedEvent += MakeDelegate(this, &MeetingWarp::OnMeetingOver);
+    app->JoinFailedEvent += MakeDelegate(this, &MeetingWarp::OnMeetingOver);
     if (IRoomService* room = Room()) {
         // The agenda reply fires on a pool worker: taken on the UI thread, with a copy.
         room->agendaResultEvent += MakeUiDelegate<AgendaFailure>(this, &MeetingWarp::OnGetAgendaResult, m_lifetime);
@@ -91,6 +94,8 @@ void MeetingWarp::UnsubscribeEvents()
     app->UserJoinedEvent -= MakeDelegate(this, &MeetingWarp::OnUserJoined);
     app->ShareContentEvent -= MakeDelegate(this, &MeetingWarp::onShareContentNotification);
     app->StartShareClickedEvent -= MakeDelegate(this, &MeetingWarp::onStartShareBtnClicked);
+    app->MeetingEndedEvent -= MakeDelegate(this, &MeetingWarp::OnMeetingOver);
+    app->JoinFailedEvent -= MakeDelegate(this, &MeetingWarp::OnMeetingOver);
     if (IRoomService* room = Room()) {
         room->agendaResultEvent -= MakeDelegate(this, &MeetingWarp::OnGetAgendaResult);
         room->addBackgroundImageEvent -= MakeDelegate(this, &MeetingWarp::OnAddBgImg);
@@ -111,7 +116,7 @@ bool MeetingWarp::OnSelfNameChanged(void* param)
         return false;
     const std::string name = WideToUtf8(*static_cast<const std::wstring*>(param));
     if (IRoomService* room = Room())
-        room->getLoginResult().displayName = name;
+        room->updateLoginResult([&name](LoginResult& r) { r.displayName = name; });
     Utility::setValue<std::string>("disname", name);
     if (m_pLoginUI)
         m_pLoginUI->UpdateDisplayName(name);
@@ -143,13 +148,16 @@ bool MeetingWarp::OnSelfVideoChanged(void* param)
     return true;
 }
 
+// A background that arrives while the own video is on is applied at once, also after
+// the first video-on has passed (the image was not there yet); with the video off it is
+// kept for the first video-on.
 bool MeetingWarp::OnDownloadBgFinish(void* param)
 {
     LOG_INFO(L"");
     if (!param)
         return false;
     m_sVbgPath = *static_cast<const std::string*>(param);
-    if (m_bVideoOn && !m_bVbgApplied) {
+    if (m_bVideoOn) {
         IRoomService* room = Room();
         const LoginResult result = room ? room->getLoginResult() : LoginResult();
         if (result.useVirtualBackground)
@@ -244,7 +252,7 @@ void MeetingWarp::SelfShareStateChanged(bool started)
     if (!started) {
         sendCountdown("close");
         m_countdown.StopCountdown();
-        ::KillTimer(m_hWnd, kCountdownTimer);
+        ::KillTimer(GetCompanionWindow(), kCountdownTimer);
     }
     const long long timestamp = std::chrono::duration_cast<std::chrono::milliseconds>(
                                     std::chrono::system_clock::now().time_since_epoch())
@@ -296,14 +304,15 @@ bool MeetingWarp::OnGetAgendaResult(void* param)
             // meanwhile. Nothing of this object is touched once it is gone.
             const std::weak_ptr<char> alive = m_lifetime.Watch();
             m_bAgendaOpen = true;
-            AgendaUI::Run(m_hWnd);
+            // Over the meeting window; its choice comes to the companion's own window.
+            AgendaUI::Run(m_hWnd, 0.0f, GetCompanionWindow());
             if (alive.expired())
                 return false;
             m_bAgendaOpen = false;
         }
     }
     m_bShareClicked = false;
-    ::PostMessageW(m_hWnd, WM_SHOW_SHARING_APP_SELECT, 0, 0);
+    ::PostMessageW(GetCompanionWindow(), WM_SHOW_SHARING_APP_SELECT, 0, 0);
     return false;
 }
 

@@ -1,6 +1,7 @@
 // Starting the countdown overlay and talking to it over its pipe.
 #include "meeting/OverlayDriver.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -103,9 +104,20 @@ void OverlayLauncher(const OverlayLaunch& launch)
         return;
     const std::string line = OverlayCommandLine(launch);
     const std::wstring parameters(line.begin(), line.end());  // digits, '.', '&', '=' and letters
+    // The shell may hand the start to extensions that need COM on the calling thread;
+    // this thread is the launcher's own, so it sets COM up itself.
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     const HINSTANCE result = ::ShellExecuteW(nullptr, L"open", launch.programPath.c_str(), parameters.c_str(),
                                              nullptr, SW_SHOWNORMAL);
-    LOG_INFO("overlay start " << line.c_str() << " result " << reinterpret_cast<INT_PTR>(result));
+    const INT_PTR code = reinterpret_cast<INT_PTR>(result);
+    const DWORD error = ::GetLastError();
+    if (SUCCEEDED(com))
+        ::CoUninitialize();
+    // 32 or less is a failure (the shell's error code).
+    if (code <= 32)
+        LOG_ERROR("overlay not started: " << line.c_str() << " result " << code << " error " << error);
+    else
+        LOG_INFO("overlay start " << line.c_str() << " result " << code);
 }
 
 void StartOverlayLauncher(OverlayLaunch launch)

@@ -44,6 +44,8 @@ LPCWSTR WorkPanel::GetWndClassName() const
 
 void WorkPanel::OnFinalMessage(HWND)
 {
+    if (m_owner)
+        m_owner->OnWorkPanelGone(this);
     delete this;
 }
 

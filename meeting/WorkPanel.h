@@ -4,14 +4,15 @@
 // change of the content panel is moved right and narrowed by that window's width so the
 // web panel has the room at its left; the meeting's control bar follows the panel's
 // width; and each position change asks the companion to raise its own windows
-// (WM_BRING_TO_TOP). Allocated with new; deletes itself when the content panel goes.
-// UI thread only.
+// (WM_BRING_TO_TOP). Allocated with new; deletes itself when the content panel goes
+// (telling its owner), or is deleted by its owner. UI thread only.
 #include <windows.h>
 
 #include "kernel/AppMessages.h"
 #include "ui_framework/core/CWindowWnd.h"
 
 class WebWindow;
+class WorkPanel;
 
 // What the work panel needs of the window that makes it (the companion window).
 class IWorkPanelOwner {
@@ -24,6 +25,8 @@ public:
     virtual HWND GetControlBarWindow() const = 0;
     // The owner's web panel window; null while it has none (or it is gone).
     virtual WebWindow* GetWebPanelWindow() const = 0;
+    // The work panel is about to free itself with the content panel it subclassed.
+    virtual void OnWorkPanelGone(WorkPanel*) {}
 
 protected:
     ~IWorkPanelOwner() = default;

@@ -56,7 +56,7 @@ public:
     virtual bool SetMeetingOption(bool enable) = 0;
     virtual bool GetMeetingOption() = 0;
     virtual bool ShowMeetingUiOption(bool show) = 0;
-    virtual bool SwitchSelfVideo(bool on) = 0;
+    virtual bool SwitchSelfVideo(bool closeCamera) = 0;
     virtual bool SaveCurrentBg(std::string path) = 0;
     virtual bool SendChatToUser(std::string text, unsigned int userId) = 0;
     virtual bool SaveShowNoVideoUser() = 0;

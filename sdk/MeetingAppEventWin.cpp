@@ -160,37 +160,35 @@ bool MeetingAppEventWin::StartJoin(const LoginInfo& info)
     return false;
 }
 
+// The SDK's clean-up destroys its meeting window, and with it the companion window,
+// whose end calls back into this wrapper. So every SDK object is forgotten and the
+// initialised flag cleared before anything is destroyed: those late calls find no
+// object, reach nothing destroyed and make nothing new. Controllers and contexts
+// belonged to the services; a later Initialize fetches them anew.
 bool MeetingAppEventWin::Uninitialize()
 {
     if (!initialised)
         return true;
     readyFlag = false;
-    if (renderer) {
-        // Made by the SDK for raw recording; it goes before the SDK does.
-        destroyRenderer(renderer);
-        renderer = nullptr;
-    }
-    if (authService) {
-        DestroyAuthService(authService);
-        authService = nullptr;
-    }
-    if (settingService) {
-        DestroySettingService(settingService);
-        settingService = nullptr;
-    }
-    if (meetingService) {
-        DestroyMeetingService(meetingService);
-        meetingService = nullptr;
-    }
-    if (networkHelper) {
-        DestroyNetworkConnectionHelper(networkHelper);
-        networkHelper = nullptr;
-    }
-    CleanUPSDK();
-    // Controllers and contexts belonged to the services: a later Initialize fetches
-    // them anew.
-    ForgetSdkObjects();
     initialised = false;
+    IZoomSDKRenderer* const madeRenderer = renderer;
+    IAuthService* const auth = authService;
+    ISettingService* const settings = settingService;
+    IMeetingService* const meeting = meetingService;
+    INetworkConnectionHelper* const network = networkHelper;
+    ForgetSdkObjects();
+
+    if (madeRenderer)
+        destroyRenderer(madeRenderer);  // made by the SDK for raw recording; it goes first
+    if (auth)
+        DestroyAuthService(auth);
+    if (settings)
+        DestroySettingService(settings);
+    if (meeting)
+        DestroyMeetingService(meeting);
+    if (network)
+        DestroyNetworkConnectionHelper(network);
+    CleanUPSDK();
     return false;
 }
 

@@ -58,7 +58,7 @@ public:
     bool SetMeetingOption(bool enable) override;
     bool GetMeetingOption() override;
     bool ShowMeetingUiOption(bool show) override;
-    bool SwitchSelfVideo(bool on) override;
+    bool SwitchSelfVideo(bool closeCamera) override;
     bool SaveCurrentBg(std::string path) override;
     bool SendChatToUser(std::string text, unsigned int userId) override;
     bool SaveShowNoVideoUser() override;

@@ -158,10 +158,10 @@ bool MeetingAppEventWin::RemoveBgImg(std::string path)
         if (path.empty() || path == kBlur)
             return true;
         IVirtualBGImageInfo* entry = list->GetItem(i);
-        if (entry && matchesByName(entry, path)) {
-            context->RemoveBGImage(entry);
+        if (entry && matchesByName(entry, path) && context->RemoveBGImage(entry) == SDKERR_SUCCESS) {
             list = context->GetBGImageList();  // the next entry shifts into index i
         } else {
+            // A refused removal leaves the entry where it is: asking again would never end.
             ++i;
         }
     }

@@ -72,13 +72,14 @@ bool MeetingAppEventWin::ShowMeetingUiOption(bool show)
     return true;
 }
 
-bool MeetingAppEventWin::SwitchSelfVideo(bool on)
+// The companion passes the sign-in's "close camera" option: true stops the own video.
+bool MeetingAppEventWin::SwitchSelfVideo(bool closeCamera)
 {
     if (IMeetingVideoController* video = GetVideoController()) {
-        if (on)
-            video->UnmuteVideo();
-        else
+        if (closeCamera)
             video->MuteVideo();
+        else
+            video->UnmuteVideo();
     }
     return true;
 }

@@ -1,7 +1,8 @@
 // MeetingAppEventWin: raw recording. When the SDK reports that recording started, a
 // raw-data renderer is attached to the participant who joined last and the meeting's
 // raw audio is subscribed; frames and audio only produce diagnostic lines (debugger
-// output). One renderer at a time. UI thread only.
+// output). One renderer at a time. UI thread, except the renderer's frame and status
+// callbacks, which an SDK may deliver from a thread of its own: they only write a line.
 #include <windows.h>
 
 #include <string>
@@ -68,7 +69,7 @@ void MeetingAppEventWin::onRecordingStatus(RecordingStatus status)
 
 void MeetingAppEventWin::onRawDataFrameReceived(YUVRawDataI420* frame)
 {
-    GuardCallback(L"onRawDataFrameReceived", [&] {
+    GuardAnyThreadCallback(L"onRawDataFrameReceived", [&] {
         if (!frame)
             return;
         const std::wstring line = L"onRawDataFrameReceived: " + std::to_wstring(frame->GetStreamWidth()) + L" " +
@@ -80,7 +81,7 @@ void MeetingAppEventWin::onRawDataFrameReceived(YUVRawDataI420* frame)
 
 void MeetingAppEventWin::onRawDataStatusChanged(int status)
 {
-    GuardCallback(L"onRawDataStatusChanged", [&] {
+    GuardAnyThreadCallback(L"onRawDataStatusChanged", [&] {
         OutputDebugStringW((L"onRawDataStatusChanged: " + std::to_wstring(status) + L"\n").c_str());
     });
 }

@@ -8,12 +8,19 @@
 // declarations below is part of the contract: operation n of an object is its n-th
 // virtual function counted from 0 in declaration order. Positions the program never
 // calls are held by Reserved… placeholders, which do nothing unless an implementation
-// gives them a meaning. The objects have no virtual destructor
-// (the SDK destroys them through its Destroy… functions); the event interfaces have
-// one, declared first, which the numbering of callbacks does not count.
+// gives them a meaning. The SDK is built with the platform's other C++ compiler, whose
+// table gives a virtual destructor one slot where GCC's gives two; so no interface
+// here has a virtual destructor, and the slot number of every function is the same
+// under both compilers. The objects are destroyed by the SDK through its Destroy…
+// functions; an event interface holds DestructorSlot where the SDK's declaration has
+// its destructor (slot 0, never called for the program's sinks), so that callback n
+// (counted from 1) sits in slot n, and a protected non-virtual destructor. No virtual
+// function name is declared twice in one interface (the other compiler groups
+// overloads together in the table).
 //
-// Texts are wide (UTF-16). Results of type SDKError are 0 on success. All callbacks
-// arrive on the thread that called InitSDK.
+// Texts are wide (UTF-16). Results of type SDKError are 0 on success. Callbacks arrive
+// on the thread that called InitSDK, except the raw-data delegates', which may come
+// from a thread of the SDK's own.
 #include <windows.h>
 
 #include <cstdint>
@@ -158,84 +165,108 @@ public:
 // ---------------------------------------------------------------------------------
 class IAuthServiceEvent {
 public:
-    virtual ~IAuthServiceEvent() {}
+    virtual void* DestructorSlot(unsigned int) { return this; }
     virtual void OnAuthResult(AuthResult result) = 0;
     virtual void OnLogout() = 0;
+protected:
+    ~IAuthServiceEvent() = default;
 };
 
 class IMeetingServiceEvent {
 public:
-    virtual ~IMeetingServiceEvent() {}
+    virtual void* DestructorSlot(unsigned int) { return this; }
     virtual void onMeetingStatusChanged(MeetingStatus status, int result) = 0;
     virtual void onMeetingStatisticsWarning(int warning) = 0;
+protected:
+    ~IMeetingServiceEvent() = default;
 };
 
 class IMeetingChatCtrlEvent {
 public:
-    virtual ~IMeetingChatCtrlEvent() {}
+    virtual void* DestructorSlot(unsigned int) { return this; }
     virtual void onChatMessage(unsigned int senderId, const wchar_t* content) = 0;
+protected:
+    ~IMeetingChatCtrlEvent() = default;
 };
 
 class IMeetingVideoCtrlEvent {
 public:
-    virtual ~IMeetingVideoCtrlEvent() {}
+    virtual void* DestructorSlot(unsigned int) { return this; }
     virtual void OnUserVideoStatus(unsigned int userId, VideoStatus status) = 0;
     virtual void OnSpotlightChanged(unsigned int userId) = 0;
+protected:
+    ~IMeetingVideoCtrlEvent() = default;
 };
 
 class IMeetingShareCtrlEvent {
 public:
-    virtual ~IMeetingShareCtrlEvent() {}
+    virtual void* DestructorSlot(unsigned int) { return this; }
     virtual void OnShareStatus(ShareStatus status, unsigned int userId) = 0;
     virtual void OnShareContent(ShareInfo& info) = 0;
+protected:
+    ~IMeetingShareCtrlEvent() = default;
 };
 
 class IDirectShareServiceHelperEvent {
 public:
-    virtual ~IDirectShareServiceHelperEvent() {}
+    virtual void* DestructorSlot(unsigned int) { return this; }
     virtual void OnDirectShareStatus(int status) = 0;
+protected:
+    ~IDirectShareServiceHelperEvent() = default;
 };
 
 class IMeetingParticipantsCtrlEvent {
 public:
-    virtual ~IMeetingParticipantsCtrlEvent() {}
+    virtual void* DestructorSlot(unsigned int) { return this; }
     virtual void OnUserJoin(IList<unsigned int>* userIds) = 0;
     virtual void OnUserLeft(IList<unsigned int>* userIds) = 0;
     virtual void OnUserNameChanged(unsigned int userId, const wchar_t* userName) = 0;
+protected:
+    ~IMeetingParticipantsCtrlEvent() = default;
 };
 
 class IClosedCaptionControllerEvent {
 public:
-    virtual ~IClosedCaptionControllerEvent() {}
+    virtual void* DestructorSlot(unsigned int) { return this; }
     virtual void OnCaptionReceived(const wchar_t* text) = 0;
+protected:
+    ~IClosedCaptionControllerEvent() = default;
 };
 
 class INetworkConnectionHandler {
 public:
-    virtual ~INetworkConnectionHandler() {}
+    virtual void* DestructorSlot(unsigned int) { return this; }
     virtual void OnNetworkReady() = 0;
     virtual void OnNetworkLost() = 0;
+protected:
+    ~INetworkConnectionHandler() = default;
 };
 
 class IVirtualBGSettingContextEvent {
 public:
-    virtual ~IVirtualBGSettingContextEvent() {}
+    virtual void* DestructorSlot(unsigned int) { return this; }
     virtual void OnVBImageEvent() = 0;
     virtual void OnVBImageListChanged() = 0;
     virtual void OnSelectedVBImageChanged() = 0;
+protected:
+    ~IVirtualBGSettingContextEvent() = default;
 };
 
 class IMeetingRecordingCtrlEvent {
 public:
-    virtual ~IMeetingRecordingCtrlEvent() {}
+    virtual void* DestructorSlot(unsigned int) { return this; }
     virtual void onRecordingStatus(RecordingStatus status) = 0;
+protected:
+    ~IMeetingRecordingCtrlEvent() = default;
 };
 
 class IMeetingUIControllerEvent {
 public:
-    virtual ~IMeetingUIControllerEvent() {}
+    virtual void* DestructorSlot(unsigned int) { return this; }
     virtual void OnMeetingWindowMoved() = 0;
     virtual void OnStartShareBtnClicked() = 0;
+protected:
+    ~IMeetingUIControllerEvent() = default;
 };
 
 // A raw video frame (I420).
@@ -258,17 +289,21 @@ public:
 
 class IZoomSDKRendererDelegate {
 public:
-    virtual ~IZoomSDKRendererDelegate() {}
+    virtual void* DestructorSlot(unsigned int) { return this; }
     virtual void onRawDataFrameReceived(YUVRawDataI420* frame) = 0;
     virtual void onRawDataStatusChanged(int status) = 0;
     virtual void onRendererBeDestroyed() = 0;
+protected:
+    ~IZoomSDKRendererDelegate() = default;
 };
 
 class IZoomSDKAudioRawDataDelegate {
 public:
-    virtual ~IZoomSDKAudioRawDataDelegate() {}
+    virtual void* DestructorSlot(unsigned int) { return this; }
     virtual void onMixedAudioRawDataReceived(const char* data, unsigned int length) = 0;
     virtual void onOneWayAudioRawDataReceived(const char* data, unsigned int length, unsigned int userId) = 0;
+protected:
+    ~IZoomSDKAudioRawDataDelegate() = default;
 };
 
 // ---------------------------------------------------------------------------------
@@ -330,8 +365,8 @@ public:
 class IMeetingVideoController {
 public:
     virtual SDKError SetEvent(IMeetingVideoCtrlEvent* event) = 0;  // 0
-    virtual SDKError UnmuteVideo() = 0;                            // 1
-    virtual SDKError MuteVideo() = 0;                              // 2
+    virtual SDKError MuteVideo() = 0;                              // 1: stops the own video
+    virtual SDKError UnmuteVideo() = 0;                            // 2: starts it again
 };
 
 class IMeetingShareController {

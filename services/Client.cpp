@@ -22,12 +22,12 @@
 #include "utils/Log.h"
 #include "utils/Url.h"
 #include "utils/Utility.h"
+#include "utils/Version.h"
 
 using nlohmann::json;
 
 namespace {
 
-constexpr const char* kVersion = "1.22.11071";
 // The user agent the back end has always seen from this client.
 constexpr const char* kUserAgent = "cpp-httplib/0.10.3";
 // Headers that identify the user or the machine: sent to the back end's own origin only.
@@ -251,7 +251,7 @@ Client::Client()
       m_readTimeout(CPPHTTPLIB_READ_TIMEOUT_SECOND),
       m_writeTimeout(CPPHTTPLIB_WRITE_TIMEOUT_SECOND)
 {
-    SetHeader("version", kVersion);
+    SetHeader("version", kBrisvaneVersion);
     SetHeader("platform", "0");
     std::string token = Utility::getValue<std::string>("token", "");
     if (!token.empty())
@@ -328,7 +328,7 @@ void Client::Reset()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_cpuIdPending = false;
     m_headers.clear();
-    SetHeaderLocked("version", kVersion);
+    SetHeaderLocked("version", kBrisvaneVersion);
 }
 
 std::string Client::GetBaseUrl() const

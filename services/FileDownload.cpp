@@ -13,16 +13,17 @@ namespace {
 std::atomic<unsigned> g_downloadCounter{0};
 }
 
-std::shared_ptr<FileDownload> FileDownload::Open(const std::string& finalPath)
+std::shared_ptr<FileDownload> FileDownload::Open(const std::string& finalPath, PathText text)
 {
     std::shared_ptr<FileDownload> download(new FileDownload());
+    download->m_text = text;
     download->m_finalPath = finalPath;
     char suffix[48];
     snprintf(suffix, sizeof(suffix), ".%lu-%u.part", GetCurrentProcessId(), ++g_downloadCounter);
     download->m_tempPath = finalPath + suffix;
-    download->m_file = _wfopen(AnsiToWide(download->m_tempPath).c_str(), L"wb");
+    download->m_file = _wfopen(download->Wide(download->m_tempPath).c_str(), L"wb");
     if (!download->m_file) {
-        LOG_ERROR(L"cannot create " << AnsiToWide(download->m_tempPath));
+        LOG_ERROR(L"cannot create " << download->Wide(download->m_tempPath));
         return nullptr;
     }
     return download;
@@ -43,13 +44,18 @@ bool FileDownload::Write(const char* data, size_t length)
     return true;
 }
 
+std::wstring FileDownload::Wide(const std::string& path) const
+{
+    return m_text == PathText::Utf8 ? Utf8ToWide(path) : AnsiToWide(path);
+}
+
 bool FileDownload::Finish(bool ok)
 {
     bool closed = m_file && fclose(m_file) == 0;
     m_file = nullptr;
-    std::wstring temp = AnsiToWide(m_tempPath);
+    std::wstring temp = Wide(m_tempPath);
     bool stored = ok && closed && !m_writeFailed &&
-                  MoveFileExW(temp.c_str(), AnsiToWide(m_finalPath).c_str(),
+                  MoveFileExW(temp.c_str(), Wide(m_finalPath).c_str(),
                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!stored)
         DeleteFileW(temp.c_str());

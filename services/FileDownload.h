@@ -9,8 +9,10 @@
 // Shared by the callbacks of one download on the worker that runs it.
 class FileDownload {
 public:
+    // How the paths are written: in the ANSI code page, or in UTF-8.
+    enum class PathText { Ansi, Utf8 };
     // Null when the temporary file cannot be created.
-    static std::shared_ptr<FileDownload> Open(const std::string& finalPath);
+    static std::shared_ptr<FileDownload> Open(const std::string& finalPath, PathText text = PathText::Ansi);
     ~FileDownload();
 
     // Appends a piece of the body; false when the disk refused it.
@@ -27,9 +29,11 @@ public:
 
 private:
     FileDownload() = default;
+    std::wstring Wide(const std::string& path) const;
 
     FILE* m_file = nullptr;
     bool m_writeFailed = false;
+    PathText m_text = PathText::Ansi;
     std::string m_tempPath;
     std::string m_finalPath;
 };

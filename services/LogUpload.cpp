@@ -1,12 +1,18 @@
 // The log upload task: one object store client per upload, made, used and destroyed on
-// the pool worker that runs the task; nothing survives between uploads.
+// the pool worker that runs the task; nothing survives between uploads. While an upload
+// that knows when the program closes runs, a watcher thread of its own bounds it at exit.
 #include "services/LogUpload.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
+#include "object_storage/CurlHttpClient.h"
 #include "object_storage/StorageUrl.h"
 #include "object_storage/StorageUtils.h"
 #include "object_storage/StoreClient.h"
@@ -27,6 +33,60 @@ public:
 
 private:
     std::function<bool()> m_stopping;
+};
+
+// The bound of an upload at exit. While the program runs an upload keeps the storage
+// client's own time-outs, which only end a transfer that stops moving; a store that
+// keeps trickling would hold a closing program for ever. From the moment `stopping`
+// answers true the upload has kExitGrace to finish, then its transport is disabled,
+// which ends the transfer at libcurl's next progress call (about a second at most).
+class ExitBound {
+public:
+    static constexpr std::chrono::milliseconds kExitGrace{2000};
+
+    ExitBound(std::shared_ptr<CloudStore::HttpClient> transport, std::function<bool()> stopping)
+        : m_transport(std::move(transport)), m_stopping(std::move(stopping)), m_thread([this] { Watch(); })
+    {
+    }
+    ~ExitBound()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wakeup.notify_all();
+        m_thread.join();
+    }
+    ExitBound(const ExitBound&) = delete;
+    ExitBound& operator=(const ExitBound&) = delete;
+
+private:
+    void Watch()
+    {
+        constexpr std::chrono::milliseconds kPoll{100};  // how soon the close is noticed
+        using Clock = std::chrono::steady_clock;
+        bool closing = false;
+        Clock::time_point cutAt;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_wakeup.wait_for(lock, kPoll, [this] { return m_done; })) {
+            if (!closing && m_stopping()) {
+                closing = true;
+                cutAt = Clock::now() + kExitGrace;
+            }
+            if (closing && Clock::now() >= cutAt) {
+                LOG_INFO(L"log upload cut: the program is closing");
+                m_transport->disable();
+                return;
+            }
+        }
+    }
+
+    std::shared_ptr<CloudStore::HttpClient> m_transport;
+    std::function<bool()> m_stopping;
+    std::mutex m_mutex;
+    std::condition_variable m_wakeup;
+    bool m_done = false;
+    std::thread m_thread;  // last: it starts once everything above exists
 };
 
 }  // namespace
@@ -114,5 +174,16 @@ void UploadLogs(const std::string& filePath, const std::string& objectName,
                 const IClient::UploadResultCallback& onResult, const std::function<bool()>& stopping)
 {
     log_upload::Settings settings = log_upload::ReadSettings();
-    log_upload::UploadWith(settings, log_upload::MakeConfig(settings, stopping), filePath, objectName, onResult);
+    CloudStore::StorageClientConfig config = log_upload::MakeConfig(settings, stopping);
+    std::unique_ptr<ExitBound> bound;
+    if (stopping) {
+        auto transport = std::make_shared<CloudStore::CurlHttpClient>(config);
+        config.httpClient = transport;
+        try {
+            bound = std::make_unique<ExitBound>(transport, stopping);
+        } catch (const std::exception& e) {
+            LOG_ERROR(L"log upload without its bound at exit: " << Utf8ToWide(e.what()));
+        }
+    }
+    log_upload::UploadWith(settings, config, filePath, objectName, onResult);
 }

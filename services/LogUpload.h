@@ -3,7 +3,8 @@
 // under "pelmeet/logs/" + objectName and reports (code, text) through onResult, which
 // may be empty. Runs synchronously on the calling pool worker; Client queues it there.
 // While stopping() answers true (the program is closing) a failed attempt is not tried
-// again, so the upload ends within one attempt's time-out.
+// again, and an upload still running is cut 2 s after the close began (failure reported
+// as "ClientError:..."), so a closing program never waits on a stalled store.
 #include <functional>
 #include <string>
 

@@ -16,7 +16,7 @@ struct LoginInfo {
     std::string mobile;          // phone number, digits only
     std::string code;            // text-message code
     int platform = 0;            // always 0 (Windows)
-    std::string version;         // "1.22.11071"
+    std::string version;         // the program's version (kBrisvaneVersion)
     // The machine, as the back end's login records it.
     std::string operatingSystem;
     std::string gpu;

@@ -13,7 +13,7 @@ struct LoginResult {
     std::string welcomeText;  // no reply fills it; emptied by reset
     bool closeCamera = false;
     bool useVirtualBackground = false;
-    std::string zoomId;  // never filled; the agenda request sends it as it is
+    std::string zoomId;  // never filled; the agenda request sends "zoomId" empty whatever it holds
     std::string channelNum;
     std::string displayName;
     int isOpenHardwareEncode = 0;

@@ -1,7 +1,8 @@
 // PhoneService: sign-in by phone ("PhoneService"). Created at start-up and owned by
 // the kernel. Requests are made on the UI thread; every reply handler, settings write
-// and event firing happens on the pool worker that ran the request. The record has no
-// lock: windows read it after the posted message their handler sends.
+// and event firing happens on the pool worker that ran the request. The record is
+// guarded by a lock: two replies may be handled on two workers at once, and windows
+// read a copy of it on the UI thread.
 #include "services/PhoneService.h"
 
 #include <nlohmann/json.hpp>
@@ -47,6 +48,18 @@ void PhoneService::fireFailure(CDelegateChain& event, std::uint32_t code, const 
     if (withCode)
         map["code"] = &value;
     event.Fire(&map);
+}
+
+void PhoneService::reset()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_result.reset();
+}
+
+PhoneLoginResult PhoneService::getPhoneLoginResult()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_result;
 }
 
 void PhoneService::sendPhoneCode(std::string uri, std::string mobile)
@@ -112,21 +125,23 @@ void PhoneService::onPhoneLoginReply(const json& reply)
     if (code != 0)
         return;
     const json& data = DataObject(reply);
-    std::string realname = Text(data, "realname");
-    std::string hospitalname = Text(data, "hospitalname");
+    PhoneLoginResult result;
+    result.realname = Text(data, "realname");
+    result.hospitalname = Text(data, "hospitalname");
     std::string token = Text(data, "token");
-    std::vector<AgendaPeriodInfo> periods;
-    parseAgendaList(List(data, "agendaList"), &periods);
+    parseAgendaList(List(data, "agendaList"), &result.periods);
 
-    m_result.realname = realname;
-    m_result.hospitalname = hospitalname;
     if (!token.empty()) {
         Utility::setValue<std::string>("token", token);
-        Utility::setValue<std::string>("realname", realname);
-        Utility::setValue<std::string>("hospitalname", hospitalname);
+        Utility::setValue<std::string>("realname", result.realname);
+        Utility::setValue<std::string>("hospitalname", result.hospitalname);
     }
-    for (auto& p : periods)
-        m_result.periods.push_back(std::move(p));
+    {
+        // This reply's record replaces the last one whole: a second reply in flight
+        // (two sign-ins at once) never adds its periods to this one's.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_result = std::move(result);
+    }
     fireCode(phoneLoginResultEvent, code);
 }
 
@@ -139,10 +154,15 @@ void PhoneService::onTokenReply(const json& reply)
     const json* data = &Member(reply, "data");
     std::vector<AgendaPeriodInfo> periods;
     parseAgendaList(*data, &periods);
-    m_result.realname = Utility::getValue<std::string>("realname", "");
-    m_result.hospitalname = Utility::getValue<std::string>("hospitalname", "");
-    for (auto& p : periods)
-        m_result.periods.push_back(std::move(p));
+    const std::string realname = Utility::getValue<std::string>("realname", "");
+    const std::string hospitalname = Utility::getValue<std::string>("hospitalname", "");
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_result.realname = realname;
+        m_result.hospitalname = hospitalname;
+        for (auto& p : periods)
+            m_result.periods.push_back(std::move(p));
+    }
     fireCode(phoneLoginResultEvent, code);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -28,7 +29,8 @@ public:
     virtual void reset() = 0;
     virtual void sendPhoneCode(std::string uri, std::string mobile) = 0;
     virtual void phoneLogin(LoginInfo info) = 0;
-    virtual PhoneLoginResult& getPhoneLoginResult() = 0;
+    // A copy of the last result: replies fill it on pool workers.
+    virtual PhoneLoginResult getPhoneLoginResult() = 0;
     virtual void phoneLoginByToken() = 0;
 };
 
@@ -44,10 +46,10 @@ public:
     bool OnBroadcast(std::uintptr_t) override { return true; }
     void Reset() override {}
 
-    void reset() override { m_result.reset(); }
+    void reset() override;
     void sendPhoneCode(std::string uri, std::string mobile) override;
     void phoneLogin(LoginInfo info) override;
-    PhoneLoginResult& getPhoneLoginResult() override { return m_result; }
+    PhoneLoginResult getPhoneLoginResult() override;
     void phoneLoginByToken() override;
 
     // Appends one period per period of the agenda (programme entries, rooms, periods).
@@ -59,6 +61,9 @@ private:
     void fireCode(CDelegateChain& event, int code);
     void fireFailure(CDelegateChain& event, std::uint32_t code, const std::string& message, bool withCode);
 
+    // Written by the reply handlers on pool workers, read on the UI thread: each reply
+    // builds its whole record first and hands it over under the lock in one step.
+    std::mutex m_mutex;
     PhoneLoginResult m_result;
 };
 

@@ -2,9 +2,10 @@
 // start-up and owned by the kernel. Requests are made on the UI thread; replies are
 // read on the pool worker that ran them. The sign-in result and downloaded backgrounds
 // reach the UI thread through kernel tasks (the sign-in reply is stored there too);
-// the key and agenda events fire on the worker. The key reply's switches are written
-// on the worker under a lock that the sign-in reset takes as well; windows read the
-// records on the UI thread after the events.
+// the key and agenda events fire on the worker. The sign-in record is guarded by one
+// lock: the key reply's worker writes its switches under it, and every other write,
+// the reset and the copies handed out take it too; windows read the records on the
+// UI thread after the events.
 #include "services/RoomService.h"
 
 #include <windows.h>
@@ -42,12 +43,25 @@ IRoomService* CreateRoomService()
 void RoomService::reset()
 {
     {
-        std::lock_guard<std::mutex> lock(m_switchesMutex);
+        std::lock_guard<std::mutex> lock(m_loginResultMutex);
         m_loginResult.reset();
     }
     m_roomSettings.reset();
     std::lock_guard<std::mutex> lock(m_agendaMutex);
     m_agendaInfo.reset();
+}
+
+const LoginResult RoomService::getLoginResult()
+{
+    std::lock_guard<std::mutex> lock(m_loginResultMutex);
+    return m_loginResult;
+}
+
+void RoomService::updateLoginResult(const std::function<void(LoginResult&)>& change)
+{
+    std::lock_guard<std::mutex> lock(m_loginResultMutex);
+    if (change)
+        change(m_loginResult);
 }
 
 void RoomService::setSelectedSpeakerId(std::string id)
@@ -70,8 +84,11 @@ void RoomService::login(const LoginInfo& info)
 {
     LOG_INFO(L"");
     reset();
-    m_loginResult.closeCamera = info.closeCamera;
-    m_loginResult.useVirtualBackground = info.useMeetingVbg;
+    {
+        std::lock_guard<std::mutex> lock(m_loginResultMutex);
+        m_loginResult.closeCamera = info.closeCamera;
+        m_loginResult.useVirtualBackground = info.useMeetingVbg;
+    }
 
     char memory[32];
     snprintf(memory, sizeof(memory), "%d GB", info.physicalMemory);
@@ -151,14 +168,17 @@ void RoomService::onLoginReply(const LoginInfo& info, const json& reply)
 // UI thread: the sign-in reply's fields only (the key reply's switches stay).
 void RoomService::applySignIn(const SignInReply& signIn)
 {
-    m_loginResult.showOverTime = signIn.showOverTime;
-    m_loginResult.meetingId = signIn.meetingId;
-    m_loginResult.meetingInfoURL = signIn.meetingInfoURL;
-    m_loginResult.bgMode = signIn.bgMode;
-    m_loginResult.bgURL = signIn.bgURL;
-    m_loginResult.roomId = signIn.roomId;
-    m_loginResult.channelNum = signIn.channelNum;
-    m_loginResult.displayName = signIn.displayName;
+    {
+        std::lock_guard<std::mutex> lock(m_loginResultMutex);
+        m_loginResult.showOverTime = signIn.showOverTime;
+        m_loginResult.meetingId = signIn.meetingId;
+        m_loginResult.meetingInfoURL = signIn.meetingInfoURL;
+        m_loginResult.bgMode = signIn.bgMode;
+        m_loginResult.bgURL = signIn.bgURL;
+        m_loginResult.roomId = signIn.roomId;
+        m_loginResult.channelNum = signIn.channelNum;
+        m_loginResult.displayName = signIn.displayName;
+    }
     m_roomSettings = signIn.settings;
     std::lock_guard<std::mutex> lock(m_agendaMutex);
     m_agendaInfo.selectorEnabled = signIn.agendaSelector;
@@ -233,8 +253,8 @@ void RoomService::onZoomKeyReply(const json& reply)
     int limitHd = Int(data, "limitFPSWhenShareInHD", 6);
     int selectWindow = Int(data, "isShowSharingAppSelectWnd", 0);
     {
-        // Written here on the worker, beside a sign-in reset on the UI thread.
-        std::lock_guard<std::mutex> lock(m_switchesMutex);
+        // Written here on the worker, beside a sign-in reset and readers on the UI thread.
+        std::lock_guard<std::mutex> lock(m_loginResultMutex);
         m_loginResult.isOpenHardwareEncode = hardwareEncode;
         m_loginResult.isAutoLimitFPSWhenShare = autoLimit;
         m_loginResult.limitFPSWhenShare = limit;

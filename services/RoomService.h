@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -39,12 +40,18 @@ public:
     // (kernel/UiDelegate.h), which hands a copy of the argument over.
     CDelegateChain loginResultEvent;          // UI thread; LoginOutcome*
     CDelegateChain addBackgroundImageEvent;   // never fired by the service; std::string* path
-    CDelegateChain backgroundDownloadedEvent; // UI thread; std::string* local path
+    CDelegateChain backgroundDownloadedEvent; // UI thread; std::string* local path (UTF-8)
     CDelegateChain agendaResultEvent;         // worker; null = success, else AgendaFailure*
     CDelegateChain zoomKeyResultEvent;        // worker; nlohmann::json* (ZoomKeyInfo)
 
     virtual void reset() = 0;
-    virtual LoginResult& getLoginResult() = 0;
+    // A copy of the sign-in record, taken under the lock that the key reply's worker
+    // writes its switches under (any thread). Const, so that a change written into
+    // the copy does not compile: changes go through updateLoginResult.
+    virtual const LoginResult getLoginResult() = 0;
+    // Changes the sign-in record under that lock (any thread; `change` must not call
+    // back into the service).
+    virtual void updateLoginResult(const std::function<void(LoginResult&)>& change) = 0;
     virtual RoomSettings& getRoomSettings() = 0;
     virtual AgendaInfo& getAgendaInfo() = 0;
     // A whole copy of the agenda record, never one half-written by a reply that arrives
@@ -70,7 +77,8 @@ public:
     void Reset() override {}
 
     void reset() override;
-    LoginResult& getLoginResult() override { return m_loginResult; }
+    const LoginResult getLoginResult() override;
+    void updateLoginResult(const std::function<void(LoginResult&)>& change) override;
     RoomSettings& getRoomSettings() override { return m_roomSettings; }
     AgendaInfo& getAgendaInfo() override { return m_agendaInfo; }
     AgendaInfo agendaSnapshot() override;
@@ -110,7 +118,7 @@ private:
     void onZoomKeyFailure(std::uint32_t code);
     void onAgendaReply(const nlohmann::json& reply);
 
-    std::mutex m_switchesMutex;  // the key reply's switches in m_loginResult
+    std::mutex m_loginResultMutex;  // m_loginResult: the key reply's worker writes its switches
     LoginResult m_loginResult;
     RoomSettings m_roomSettings;
     std::mutex m_agendaMutex;  // m_agendaInfo: written by the agenda reply's worker

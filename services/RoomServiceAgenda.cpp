@@ -1,6 +1,7 @@
 // RoomService, second half: the agenda selector request and background downloads.
-// The agenda reply is read and its event fired on the pool worker; a finished
-// background download is reported on the UI thread through a kernel task.
+// The agenda reply is read and its event fired on the pool worker (on the caller's
+// thread when there is no client to ask); a finished background download is reported
+// on the UI thread through a kernel task.
 #include "services/RoomService.h"
 
 #include <windows.h>
@@ -113,10 +114,18 @@ void RoomService::getAgendaSelectorInfo()
         m_agendaInfo.clearSelection();
         channelNum = m_agendaInfo.channelNum;
     }
-    std::string path = AgendaSelectorPath(channelNum, m_loginResult.displayName, m_loginResult.zoomId);
+    // "zoomId" goes empty, as the back end has always received it (the meeting user id
+    // is not what it expects there).
+    std::string path = AgendaSelectorPath(channelNum, getLoginResult().displayName, std::string());
     IClient* client = GetClientService(m_kernel);
     if (!client) {
-        LOG_ERROR(L"no client service");
+        // The asker waits for an answer (the share button stays taken until then): it
+        // gets a failure, on this thread.
+        LOG_ERROR(L"no client service: the agenda request fails");
+        AgendaFailure failure;
+        failure.code = IClient::kLocalFailure;
+        failure.message = "no client service";
+        agendaResultEvent.Fire(&failure);
         return;
     }
     client->GetJson(
@@ -157,7 +166,10 @@ void RoomService::downloadBackground(std::string url, std::string method)
     Url parts;
     if (!client || !parts.Parse(url) || (parts.GetScheme() != "http" && parts.GetScheme() != "https"))
         return;
-    std::shared_ptr<FileDownload> state = FileDownload::Open(Utility::getVirtualBgDir() + BackgroundFileName(url));
+    // UTF-8 from the data folder to the meeting SDK: the path the event carries is the
+    // one the SDK is given.
+    std::shared_ptr<FileDownload> state = FileDownload::Open(Utility::getVirtualBgDirUtf8() + BackgroundFileName(url),
+                                                             FileDownload::PathText::Utf8);
     if (!state)
         return;
 

@@ -23,14 +23,9 @@
 #include "utils/Log.h"
 #include "utils/Url.h"
 #include "utils/Utility.h"
+#include "utils/Version.h"
 
 using nlohmann::json;
-
-namespace {
-
-constexpr const char* kVersion = "1.22.11071";
-
-}  // namespace
 
 const char* GetVersionServiceName()
 {
@@ -72,7 +67,7 @@ bool IsPlainVersion(const std::string& version)
 std::string VersionService::UpdateCheckAddress()
 {
     std::ostringstream query;
-    query << "appupdate?" << "WINDOWS" << "=1" << "&version=" << kVersion << "&json=1";
+    query << "appupdate?" << "WINDOWS" << "=1" << "&version=" << kBrisvaneVersion << "&json=1";
     std::string root = Utility::getValue<int>("test", 0) != 0 ? backend_hosts::UpdateTestRoot()
                                                               : backend_hosts::WebRoot();
     return root + query.str();

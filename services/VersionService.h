@@ -65,7 +65,7 @@ public:
     void checkUpdate(bool manual) override;
     VersionInfo& getVersionInfo() override { return m_info; }
 
-    // "appupdate?WINDOWS=1&version=1.22.11071&json=1" behind the update server's root.
+    // "appupdate?WINDOWS=1&version=<kBrisvaneVersion>&json=1" behind the update server's root.
     static std::string UpdateCheckAddress();
 
 private:

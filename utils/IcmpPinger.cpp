@@ -197,10 +197,16 @@ bool IcmpPinger::SendEcho(unsigned long address, PingResult* result, uint32_t ti
 
     for (;;) {
         DWORD wait = WSAWaitForMultipleEvents(1, reinterpret_cast<WSAEVENT*>(&m_event), FALSE, 100, FALSE);
+        // A wait that fails returns at once, and so would every later one: going round
+        // would spin until the time-out instead of waiting.
+        if (wait == WSA_WAIT_FAILED)
+            return false;
         if (wait != WSA_WAIT_TIMEOUT) {
             WSANETWORKEVENTS events;
-            if (WSAEnumNetworkEvents(s, static_cast<WSAEVENT>(m_event), &events) == 0 &&
-                (events.lNetworkEvents & FD_READ)) {
+            // Reading the events also resets the event; when that fails it stays set.
+            if (WSAEnumNetworkEvents(s, static_cast<WSAEVENT>(m_event), &events) != 0)
+                return false;
+            if (events.lNetworkEvents & FD_READ) {
                 uint32_t receiveTime = NowMs();
                 char reply[256];
                 sockaddr_in from{};

@@ -131,3 +131,36 @@ bool Url::Parse(const std::string& text)
     m_query = std::move(query);
     return true;
 }
+
+bool Url::IsLoopbackHost(const std::string& host)
+{
+    std::string lower = host;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "localhost" || lower == "[::1]")
+        return true;
+    // Four dotted decimal parts; anything else (a name, a short form such as
+    // "127.1", octal-looking parts) is not read as an address here.
+    int parts = 0;
+    int first = -1;
+    size_t at = 0;
+    for (;;) {
+        const size_t start = at;
+        int value = 0;
+        while (at < lower.size() && lower[at] >= '0' && lower[at] <= '9' && at - start < 3) {
+            value = value * 10 + (lower[at] - '0');
+            ++at;
+        }
+        const size_t length = at - start;
+        if (length == 0 || value > 255 || (length > 1 && lower[start] == '0'))
+            return false;
+        if (parts++ == 0)
+            first = value;
+        if (at == lower.size())
+            break;
+        if (lower[at] != '.' || parts == 4)
+            return false;
+        ++at;
+    }
+    return parts == 4 && first == 127;
+}

@@ -32,6 +32,12 @@ public:
     // Without the "?"; empty when there is none.
     const std::string& GetQuery() const { return m_query; }
 
+    // A host that names this machine, read as an address: "localhost", an IPv4
+    // address of 127.0.0.0/8 in its plain form (four decimal parts, 0 to 255, no
+    // leading zeros) or "[::1]"; case is ignored. A name that only begins with "127."
+    // ("127.attacker.example") is any other name.
+    static bool IsLoopbackHost(const std::string& host);
+
 private:
     void Clear();
 

@@ -20,11 +20,12 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "utils/TextFunctions.h"
+#include "utils/Version.h"
 
 class Utility {
 public:
     // Version written into new stores, sent to the back end and used in dump names.
-    static constexpr const char* kVersion = "1.22.11071";
+    static constexpr const char* kVersion = kBrisvaneVersion;
 
     // ---------------------------------------------------------------------------------
     // Settings store "cfg.json" and crash-information store "log/CrashInfo.json"
@@ -75,6 +76,7 @@ public:
     static std::string getCrashReporterDir();           // created
     static std::string getPackagesDir();                // created
     static std::string getVirtualBgDir();               // created
+    static std::string getVirtualBgDirUtf8();           // the same in UTF-8; created
     static std::string getSdkDir();                     // %AppData%/zoomsdk/
     static std::string getSdkLogDir();                  // %AppData%/zoomsdk/logs/
     static std::string getConfigPath();                 // cfg.json

@@ -14,26 +14,31 @@ namespace {
 
 constexpr size_t kMaxDirsPath = 256;
 
-std::string appDataFolder()
+std::wstring appDataFolderW()
 {
     wchar_t buffer[MAX_PATH * 2];
     DWORD length = GetEnvironmentVariableW(L"AppData", buffer, static_cast<DWORD>(sizeof(buffer) / sizeof(buffer[0])));
     if (length > 0 && length < sizeof(buffer) / sizeof(buffer[0])) {
-        return WideToAnsi(std::wstring(buffer, length));
+        return std::wstring(buffer, length);
     }
     if (length >= sizeof(buffer) / sizeof(buffer[0])) {
         std::wstring big(length, L'\0');
         DWORD got = GetEnvironmentVariableW(L"AppData", &big[0], length);
         if (got > 0 && got < length) {
             big.resize(got);
-            return WideToAnsi(big);
+            return big;
         }
     }
     // Not set (a service account, a stripped environment): ask the shell instead.
     if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer))) {
-        return WideToAnsi(buffer);
+        return buffer;
     }
-    return std::string();
+    return std::wstring();
+}
+
+std::string appDataFolder()
+{
+    return WideToAnsi(appDataFolderW());
 }
 
 bool isSeparator(char c)
@@ -170,6 +175,19 @@ std::string Utility::getPackagesDir()
 std::string Utility::getVirtualBgDir()
 {
     return created(getDataDir() + "VirtualBg/");
+}
+
+// The same folder as getVirtualBgDir, in UTF-8 and made from the wide data folder, so
+// that no name is lost to the ANSI code page. The background road (the room's download,
+// the page's images, the meeting SDK) uses it from end to end.
+std::string Utility::getVirtualBgDirUtf8()
+{
+    std::wstring folder = appDataFolderW();
+    for (const wchar_t* part : {L"/Velmora/", L"VirtualBg/"}) {
+        folder += part;
+        CreateDirectoryW(folder.c_str(), nullptr);  // fails harmlessly when it exists
+    }
+    return WideToUtf8(folder);
 }
 
 std::string Utility::getSdkDir()

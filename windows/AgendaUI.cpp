@@ -34,10 +34,11 @@ AgendaUI::AgendaUI(HWND owner, const std::string&) : ownerHwnd(owner) {}
 
 AgendaUI::~AgendaUI() = default;
 
-int AgendaUI::Run(HWND owner, float windowScale)
+int AgendaUI::Run(HWND owner, float windowScale, HWND countdownWindow)
 {
     AgendaUI window(owner, std::string());
     window.scale = windowScale;
+    window.countdownHwnd = countdownWindow ? countdownWindow : owner;
     if (!window.CreateNativeWindow(owner, L"Agenda", kAgendaStyle, kAgendaExStyle)) {
         LOG_ERROR(L"agenda window not created: " << ::GetLastError());
         return 0;
@@ -392,7 +393,8 @@ void AgendaUI::OnClick(CControlUI* sender)
 // Synchronous; the owner's answer is not used.
 void AgendaUI::SendCountdown(int seconds)
 {
-    ::SendMessageW(ownerHwnd, WM_RESET_COUNTDOWN_TIME, static_cast<WPARAM>(static_cast<INT_PTR>(seconds)), 0);
+    ::SendMessageW(countdownHwnd ? countdownHwnd : ownerHwnd, WM_RESET_COUNTDOWN_TIME,
+                   static_cast<WPARAM>(static_cast<INT_PTR>(seconds)), 0);
 }
 
 CContainerUI* AgendaUI::HolderOf(AgendaPeriodUI* card) const

@@ -18,9 +18,10 @@ class AgendaPeriodUI;
 
 // The agenda selector: the speaker picks the lesson they are about to give. Three tiers:
 // date buttons paged seven at a time, the chosen date's period cards, and the chosen
-// period's lesson cards three to a row. "next" sends the owner WM_RESET_COUNTDOWN_TIME
-// with the lesson's length in seconds (or -1 for a lesson without times) and stores the
-// lesson's id in the room service; "close" and "skip" send -1. Built from a copy of the
+// period's lesson cards three to a row. "next" sends WM_RESET_COUNTDOWN_TIME (to the
+// countdown window Run is given, else the owner) with the lesson's length in seconds (or
+// -1 for a lesson without times) and stores the lesson's id in the room service;
+// "close" and "skip" send -1. Built from a copy of the
 // room service's AgendaInfo. Runs modally on the UI thread over its owner (the meeting
 // window), which is disabled meanwhile; the caller owns the object (Run keeps one for
 // the length of the call). UI thread only.
@@ -33,8 +34,9 @@ public:
     // Creates the window over `owner`, centres it and runs it modally until it is gone;
     // the owner is disabled meanwhile. Returns the close code (1 after one of the three
     // buttons). UI thread only: callers on a worker hop to the UI thread first.
-    // scale: the window's factor; 0 takes the screen's.
-    static int Run(HWND owner, float scale = 0.0f);
+    // scale: the window's factor; 0 takes the screen's. countdownWindow: the window
+    // that receives WM_RESET_COUNTDOWN_TIME (null: the owner).
+    static int Run(HWND owner, float scale = 0.0f, HWND countdownWindow = nullptr);
 
     LPCWSTR GetWndClassName() const override;
     CUiString GetLayoutFileName() override;
@@ -78,6 +80,7 @@ private:
     void OnClick(SkinUI::CControlUI* sender);
 
     HWND ownerHwnd = nullptr;
+    HWND countdownHwnd = nullptr;
     SkinUI::CButtonUI* btnClose = nullptr;
     SkinUI::CButtonUI* btnSkip = nullptr;
     SkinUI::CButtonUI* btnNext = nullptr;

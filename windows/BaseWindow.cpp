@@ -18,7 +18,16 @@ using namespace SkinUI;
 BaseWindow::BaseWindow() = default;
 
 // The shadow member goes after this body: it closes its window then.
-BaseWindow::~BaseWindow() = default;
+BaseWindow::~BaseWindow()
+{
+    m_manager.RemoveNotifyReceiver(&m_typingWatch);
+}
+
+void BaseWindow::TypingWatch::Notify(tagTNotifyUI& msg)
+{
+    if (msg.pSender && msg.sType == L"textchanged" && wcscmp(msg.pSender->GetClassTag(), L"Edit") == 0)
+        m_typed.insert(msg.pSender);
+}
 
 void BaseWindow::SetShadow(bool withShadow, bool shownAtStart)
 {
@@ -152,9 +161,10 @@ bool BaseWindow::IsDragSurface(CControlUI* control)
 
 LRESULT BaseWindow::OnWmCreate(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
 {
-    // A new load reads the language keys again.
+    // A new load reads the language keys again, and has no typed edits yet.
     m_textIdsLoaded = false;
     m_textIds.clear();
+    m_typedEdits.clear();
     if (hasShadow) {
         LONG_PTR style = ::GetWindowLongPtrW(m_hWnd, GWL_STYLE);
         style = (style & ~static_cast<LONG_PTR>(WS_CAPTION)) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
@@ -166,7 +176,10 @@ LRESULT BaseWindow::OnWmCreate(UINT message, WPARAM wParam, LPARAM lParam, BOOL&
         shadow.SetShadowSharpness(20);
         ShowShadow(shadowShown);
     }
-    return WindowImplBase::OnWmCreate(message, wParam, lParam, handled);
+    const LRESULT result = WindowImplBase::OnWmCreate(message, wParam, lParam, handled);
+    m_manager.RemoveNotifyReceiver(&m_typingWatch);
+    m_manager.AddNotifyReceiver(&m_typingWatch);
+    return result;
 }
 
 const std::map<std::string, int>& BaseWindow::TextIds()
@@ -194,8 +207,12 @@ void BaseWindow::TranslateControls()
     static const wchar_t* const kClasses[] = {L"Label", L"Edit", L"Text", L"Button", L"Option", L"CheckBox",
                                               L"RichEdit"};
     for (const wchar_t* word : kClasses) {
-        for (CControlUI* control : FindControlsOfClass(word))
+        const bool edits = wcscmp(word, L"Edit") == 0;
+        for (CControlUI* control : FindControlsOfClass(word)) {
+            if (edits && m_typedEdits.count(control))
+                continue;
             TranslateText(control);
+        }
     }
 }
 

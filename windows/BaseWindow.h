@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ public:
     // Every control below the root whose class tag is exactly `classWord`.
     std::vector<SkinUI::CControlUI*> FindControlsOfClass(LPCWSTR classWord);
 
+    // Every "%[key]" text becomes its language placeholder, except in an edit the
+    // user has typed into: what the user typed is theirs, whatever it looks like.
     void TranslateControls();
     void TranslateText(SkinUI::CControlUI* control);
 
@@ -91,4 +94,17 @@ private:
     std::map<std::string, int> m_textIds;
     bool m_textIdsLoaded = false;
     std::vector<int> m_scaledFonts;
+
+    // Hears the window's notifications beside the window itself: an edit that
+    // reports "textchanged" holds what the user typed from then on.
+    class TypingWatch : public SkinUI::INotifyUI {
+    public:
+        explicit TypingWatch(std::set<SkinUI::CControlUI*>& typed) : m_typed(typed) {}
+        void Notify(SkinUI::tagTNotifyUI& msg) override;
+
+    private:
+        std::set<SkinUI::CControlUI*>& m_typed;
+    };
+    std::set<SkinUI::CControlUI*> m_typedEdits;
+    TypingWatch m_typingWatch{m_typedEdits};
 };

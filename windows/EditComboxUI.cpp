@@ -1,6 +1,7 @@
-// EditComboxUI: the history drop-down of the meeting-number edit. A child window of
-// the login window, made once by it (LoginUI::setBroadCastMode) and freed by it when
-// it goes. Rows are built from the row layout loaded once at InitWindow. UI thread only.
+// EditComboxUI: the history drop-down of a meeting-number edit. A child window of the
+// login window or of the phone lesson window, made once by its owner and freed by it
+// when it goes. Rows are built from the row layout loaded once at InitWindow. UI
+// thread only.
 #include "windows/EditComboxUI.h"
 
 #include "ui_framework/controls/CListUI.h"

@@ -2,8 +2,6 @@
 // window, which frees it after its final event.
 #include "windows/LoginPhoneUI.h"
 
-#include <shellapi.h>
-
 #include <cwchar>
 #include <cwctype>
 
@@ -16,14 +14,18 @@
 #include "ui_framework/controls/CLabelUI.h"
 #include "ui_framework/controls/COptionUI.h"
 #include "ui_framework/controls/CVerticalLayoutUI.h"
+#include "ui_framework/core/CDelegate.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "utils/Log.h"
 #include "utils/TextFunctions.h"
 #include "utils/Url.h"
 #include "utils/Utility.h"
+#include "windows/DetailDialog.h"
+#include "windows/EditComboxUI.h"
 #include "windows/GifLoadingUI.h"
 #include "windows/LoginPhonePeriodUI.h"
 #include "windows/LoginUI.h"
+#include "windows/MeetingHistory.h"
 #include "windows/MessageBoxUI.h"
 
 using namespace SkinUI;
@@ -37,17 +39,6 @@ template <class T>
 T* FindAs(CSkinManager& manager, const wchar_t* name)
 {
     return dynamic_cast<T*>(manager.FindControlByName(name));
-}
-
-void OpenInBrowser(const std::wstring& url)
-{
-    ::ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
-
-LoginPhoneUI::PageOpener& Opener()
-{
-    static LoginPhoneUI::PageOpener opener = &OpenInBrowser;
-    return opener;
 }
 
 // The first character of a text (two units for a surrogate pair); empty for none.
@@ -65,12 +56,6 @@ std::string Lower(std::string text)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return text;
-}
-
-bool IsLoopbackHost(const std::string& host)
-{
-    const std::string h = Lower(host);
-    return h == "localhost" || h == "[::1]" || h.compare(0, 4, "127.") == 0;
 }
 
 std::string OriginOf(const Url& url)
@@ -119,7 +104,7 @@ bool LoginPhoneUI::CheckPageAddress(const std::string& address, std::string* url
     if (parsed.GetScheme() == "http") {
         Url base;
         const bool ownOrigin = base.Parse(ClientBase()) && OriginOf(base) == OriginOf(parsed);
-        if (!ownOrigin && !IsLoopbackHost(parsed.GetHost()))
+        if (!ownOrigin && !Url::IsLoopbackHost(parsed.GetHost()))
             return false;
     } else if (parsed.GetScheme() != "https") {
         return false;
@@ -128,18 +113,21 @@ bool LoginPhoneUI::CheckPageAddress(const std::string& address, std::string* url
     return true;
 }
 
-void LoginPhoneUI::SetPageOpener(PageOpener opener)
-{
-    Opener() = opener ? std::move(opener) : PageOpener(&OpenInBrowser);
-}
-
 LoginPhoneUI::LoginPhoneUI(LoginUI* ownerWindow) : owner(ownerWindow)
 {
     SetShadow(true, false);
 }
 
+// The programme dialog, a window of its own, has been closed at the final message.
 LoginPhoneUI::~LoginPhoneUI()
 {
+    if (historyCombo) {
+        // A child window: gone with this window already; the object is ours.
+        if (::IsWindow(historyCombo->GetWindowHandle()))
+            ::DestroyWindow(historyCombo->GetWindowHandle());
+        delete historyCombo;
+        historyCombo = nullptr;
+    }
     if (loadingWnd) {
         if (::IsWindow(loadingWnd->GetWindowHandle()))
             ::DestroyWindow(loadingWnd->GetWindowHandle());
@@ -161,6 +149,13 @@ CUiString LoginPhoneUI::GetLayoutFileName()
 void LoginPhoneUI::OnFinalMessage(HWND hwnd)
 {
     BaseWindow::OnFinalMessage(hwnd);
+    if (historyCombo)
+        historyCombo->selectionEvent -= MakeDelegate(this, &LoginPhoneUI::OnSelectedHistory);
+    // The programme page belongs to this window's user: it goes with the window.
+    if (detailDialog) {
+        detailDialog->Close();
+        detailDialog.reset();
+    }
     windowEvent.Fire(nullptr);
     finished = true;
 }
@@ -283,6 +278,44 @@ void LoginPhoneUI::OnWindowInit()
     SetTabCount(optToday, todayLessonCount);
     SetTabCount(optTotal, totalLessonCount);
     ShowCards(todayLessonCount > 0);
+
+    if (!historyCombo)
+        MakeHistoryCombo();
+}
+
+// The history drop-down, a child window made hidden; the arrow shows it.
+void LoginPhoneUI::MakeHistoryCombo()
+{
+    historyCombo = new EditComboxUI(GetScale());
+    if (!historyCombo->CreateNativeWindow(m_hWnd, L"login_combox", kChildStyle, WS_EX_WINDOWEDGE)) {
+        LOG_ERROR(L"history drop-down not created, error " << ::GetLastError());
+        delete historyCombo;
+        historyCombo = nullptr;
+        return;
+    }
+    historyCombo->SetHistory(Utility::getValue<Utility::StringPairList>("history", {}));
+    historyCombo->ShowNative(false, true);
+    historyCombo->selectionEvent += MakeDelegate(this, &LoginPhoneUI::OnSelectedHistory);
+}
+
+// Shown, the drop-down lists the history as it is now and hangs from the number
+// edit's bottom-left corner as the edit is laid out (a layout still due runs first).
+void LoginPhoneUI::ShowHistoryCombo(bool show)
+{
+    if (!historyCombo)
+        return;
+    if (show) {
+        historyCombo->SetHistory(Utility::getValue<Utility::StringPairList>("history", {}));
+        if (editMeetingNumber) {
+            if (!m_manager.IsInPaint())
+                ::UpdateWindow(m_hWnd);
+            const RECT edit = editMeetingNumber->GetBounds();
+            historyCombo->SetPosition(edit.left, edit.bottom);
+            ::SetWindowPos(historyCombo->GetWindowHandle(), nullptr, edit.left, edit.bottom, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    historyCombo->ShowNative(show, true);
 }
 
 // "(n)" of the tab's text becomes the count; a language text without the bracket
@@ -367,6 +400,9 @@ void LoginPhoneUI::Notify(tagTNotifyUI& msg)
     } else if (msg.sType == L"killfocus") {
         if (sender && wcscmp(sender->GetClassTag(), L"Edit") == 0)
             colorfulEdit(sender);
+    } else if (msg.sType == L"selectchanged") {
+        if (sender && sender == editArrow)
+            ShowHistoryCombo(editArrow->IsSelected());
     }
 }
 
@@ -426,7 +462,13 @@ void LoginPhoneUI::OpenProgramme(CControlUI* button)
         ShowBox(L"%[address not allowed]");
         return;
     }
-    Opener()(Utf8ToWide(url));
+    // In the program's own web dialog, never the system's browser: the page then runs
+    // under the web panel's origin rules. One dialog at a time.
+    if (detailDialog)
+        detailDialog->Close();
+    detailDialog = DetailDialog::Open(url, GetScale());
+    if (!detailDialog)
+        LOG_ERROR(L"programme dialog not opened");
 }
 
 void LoginPhoneUI::ManualJoin()
@@ -442,29 +484,27 @@ void LoginPhoneUI::ManualJoin()
     if (name.empty())
         name = defaultName;
     const std::string channel = WideToUtf8(number);
-    std::string password;
-    const Utility::StringMap saved = Utility::getValue<Utility::StringMap>("history2", {});
-    auto it = saved.find(channel);
-    if (it != saved.end() && !Utility::unprotectForUser(it->second, &password))
-        password = Utility::decryptFromBase64(it->second.c_str(), Utility::getAesKey().c_str());
-    joinMeeting(channel, WideToUtf8(name), password);
+    joinMeeting(channel, WideToUtf8(name), MeetingHistory::SavedPassword(channel));
 }
 
 void LoginPhoneUI::joinMeeting(const std::string& number, const std::string& name, const std::string& password)
 {
     if (!owner)
         return;
-    LoginInfo* info = owner->GetLoginInfo();
-    info->channelNum = number;
-    info->meetingPassword = password;
-    info->displayName = name;
-    info->adminPassword.clear();
-    info->userType = 0;
-    info->closeCamera = checkCloseCamara && checkCloseCamara->IsSelected();
-    info->closeAudio = checkCloseAudio && checkCloseAudio->IsSelected();
-    info->useMeetingVbg = checkMeetingVbg && checkMeetingVbg->IsSelected();
+    const bool closeCamera = checkCloseCamara && checkCloseCamara->IsSelected();
+    const bool closeAudio = checkCloseAudio && checkCloseAudio->IsSelected();
+    const bool useVbg = checkMeetingVbg && checkMeetingVbg->IsSelected();
     setLoadStatus(true);
-    owner->Join();
+    owner->JoinAsAsked([&](LoginInfo& info) {
+        info.channelNum = number;
+        info.meetingPassword = password;
+        info.displayName = name;
+        info.adminPassword.clear();
+        info.userType = 0;
+        info.closeCamera = closeCamera;
+        info.closeAudio = closeAudio;
+        info.useMeetingVbg = useVbg;
+    });
 }
 
 void LoginPhoneUI::ShowBox(const wchar_t* textKey)
@@ -519,11 +559,11 @@ void LoginPhoneUI::colorfulEdit(CControlUI* edit)
         label->SetTextColor(LoginUI::kPromptColor);
 }
 
+// As in the login window, every text goes through the digit rule: the edit never
+// shows one number while the join reads another.
 void LoginPhoneUI::inputMeetingNumber(std::wstring text, CControlUI* edit)
 {
     if (!edit)
-        return;
-    if (!text.empty() && (text[0] < L'0' || text[0] > L'9'))
         return;
     const std::wstring grouped = takeNumberID(text, edit);
     if (grouped != text) {

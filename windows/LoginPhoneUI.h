@@ -1,8 +1,8 @@
 #pragma once
 #include <windows.h>
 
-#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +19,8 @@ class CLabelUI;
 class COptionUI;
 class CVerticalLayoutUI;
 }  // namespace SkinUI
+class DetailDialog;
+class EditComboxUI;
 class GifLoadingUI;
 class LoginPhonePeriodUI;
 class LoginUI;
@@ -60,10 +62,6 @@ public:
     // http only to the back end's current origin or to this machine. False (and url
     // empty) for anything else.
     static bool CheckPageAddress(const std::string& address, std::string* url);
-    // What opens a checked programme page (the system's browser by default); tests
-    // put their own.
-    using PageOpener = std::function<void(const std::wstring& url)>;
-    static void SetPageOpener(PageOpener opener);
 
     // True once OnFinalMessage has run to its end: the object may then be deleted.
     bool IsFinished() const { return finished; }
@@ -73,6 +71,11 @@ public:
     const std::vector<AgendaPeriodInfo>& GetPeriods() const { return periods; }
     std::wstring EnteredText(SkinUI::CControlUI* edit) const;
     GifLoadingUI* GetLoadingWindow() const { return loadingWnd; }
+    // The history drop-down under the number edit (made at the first "windowinit").
+    EditComboxUI* GetHistoryCombo() const { return historyCombo; }
+    // The last programme page's web dialog (null when none was opened); it is
+    // closed when this window ends.
+    DetailDialog* GetDetailDialog() const { return detailDialog.get(); }
 
 protected:
     void OnFinalMessage(HWND hwnd) override;
@@ -87,6 +90,8 @@ private:
     void SetTabCount(SkinUI::COptionUI* option, int count);
     const AgendaPeriodInfo* PeriodOf(SkinUI::CControlUI* button) const;
     void ShowBox(const wchar_t* textKey);
+    void MakeHistoryCombo();
+    void ShowHistoryCombo(bool show);
 
     LoginUI* owner = nullptr;
     SkinUI::CCheckBoxUI* checkMeetingVbg = nullptr;
@@ -106,6 +111,8 @@ private:
     SkinUI::COptionUI* optToday = nullptr;
     SkinUI::COptionUI* optTotal = nullptr;
     GifLoadingUI* loadingWnd = nullptr;
+    EditComboxUI* historyCombo = nullptr;
+    std::unique_ptr<DetailDialog> detailDialog;
     SkinUI::CLabelUI* labelVbg = nullptr;
     SkinUI::CLabelUI* labelAudio = nullptr;
     SkinUI::CLabelUI* labelVideo = nullptr;

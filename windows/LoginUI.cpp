@@ -24,6 +24,7 @@
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 #include "windows/GifLoadingUI.h"
+#include "windows/MeetingHistory.h"
 #include "windows/MessageBoxUI.h"
 
 using namespace SkinUI;
@@ -46,6 +47,18 @@ const std::string& AdapterDescription()
 {
     static const std::string* text = new std::string(Utility::getGPU());
     return *text;
+}
+
+// At most `limit` UTF-16 units of `text`, never half a character: a surrogate pair
+// that the limit would split is left out whole.
+std::wstring CutToUnits(const std::wstring& text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    size_t length = limit;
+    if (length > 0 && text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF)
+        --length;
+    return text.substr(0, length);
 }
 
 bool IsAllDigits(const std::wstring& text)
@@ -71,7 +84,7 @@ LoginUI::~LoginUI()
     ReleasePhoneWindows();
     ReleaseUpdateWindows();
     Unsubscribe();
-    // The companion window must not call back while the SDK's clean-up destroys it.
+    // The companion ends first: nothing of it may run while the SDK's clean-up goes on.
     DetachFromMeeting();
     // The meeting SDK goes with the login window.
     MeetingApp::GetInstance()->Uninitialize();
@@ -321,16 +334,42 @@ LRESULT LoginUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
     return WindowImplBase::ProcessMessage(message, wParam, lParam);
 }
 
+// Return does what the page's button does, and only when that button could be
+// pressed: while the form waits (for the key reply, a sign-in, the SDK) it starts
+// nothing, as a click on the disabled button would not.
 LRESULT LoginUI::HandleDefaultKey(WPARAM key)
 {
     if (key == VK_RETURN) {
-        SetLoginInfo();
-        if (optMeeting && optMeeting->IsSelected())
-            Join();
-        else
-            DoPhoneLogin();
+        const bool meetingPage = optMeeting && optMeeting->IsSelected();
+        CControlUI* button = meetingPage ? static_cast<CControlUI*>(btnJoin) : static_cast<CControlUI*>(btnLogin);
+        if (button && button->IsVisible() && button->IsEnabled()) {
+            if (meetingPage) {
+                JoinAsAsked();
+            } else {
+                SetLoginInfo();
+                DoPhoneLogin();
+            }
+        }
     }
     return BaseWindow::HandleDefaultKey(key);
+}
+
+// A join the user asked for (the join button, Return, the lesson window). One runs
+// at a time: the record is the running join's until it has reached the meeting or
+// failed, so a second request is dropped before it touches the record. The road's
+// own steps call Join directly.
+bool LoginUI::JoinAsAsked(const std::function<void(LoginInfo&)>& fill)
+{
+    if (joinPending) {
+        LOG_INFO(L"a join is on its way: this request is dropped");
+        return false;
+    }
+    if (fill)
+        fill(loginInfo);
+    else
+        SetLoginInfo();
+    Join();
+    return true;
 }
 
 LRESULT LoginUI::OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
@@ -360,8 +399,7 @@ void LoginUI::Notify(tagTNotifyUI& msg)
         } else if (sender == btnMin) {
             ::SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
         } else if (sender == btnJoin) {
-            SetLoginInfo();
-            Join();
+            JoinAsAsked();
         } else if (sender == btnLogin) {
             SetLoginInfo();
             DoPhoneLogin();
@@ -477,11 +515,12 @@ void LoginUI::colorfulEdit(CControlUI* control)
         UpdateAdminMask();
 }
 
+// Every text goes through the digit rule, whatever its first character: what the
+// edit shows and what a join reads must never be two different numbers (a number
+// replaced by a letter leaves no digits, so nothing is joined).
 void LoginUI::inputMeetingNumber(std::wstring text, CControlUI* edit)
 {
     if (!edit)
-        return;
-    if (!text.empty() && (text[0] < L'0' || text[0] > L'9'))
         return;
     const std::wstring grouped = takeNumberID(text, edit);
     if (grouped != text) {
@@ -517,30 +556,6 @@ bool LoginUI::OnSelectedHistory(void* data)
     return false;
 }
 
-// A remembered meeting password: "history2" maps the number to the password, kept
-// protected for the current user as the store keeps "token" ("dpapi:" and the
-// protected text; the bare protected text is read too); values written before that
-// are AES-enciphered. A protected value this user cannot open counts as none.
-std::string LoginUI::SavedMeetingPassword(const std::string& number) const
-{
-    static const std::string kProtectedMark = "dpapi:";
-    const Utility::StringMap saved = Utility::getValue<Utility::StringMap>("history2", {});
-    auto it = saved.find(number);
-    if (it == saved.end() || it->second.empty())
-        return std::string();
-    const std::string& value = it->second;
-    std::string plain;
-    if (value.compare(0, kProtectedMark.size(), kProtectedMark) == 0) {
-        if (Utility::unprotectForUser(value.substr(kProtectedMark.size()), &plain))
-            return plain;
-        LOG_ERROR(L"the remembered meeting password cannot be opened by this user");
-        return std::string();
-    }
-    if (Utility::unprotectForUser(value, &plain))
-        return plain;
-    return Utility::decryptFromBase64(value.c_str(), Utility::getAesKey().c_str());
-}
-
 void LoginUI::SetLoginInfo()
 {
     LOG_INFO(L"");
@@ -551,7 +566,7 @@ void LoginUI::SetLoginInfo()
     const std::wstring code = EnteredText(editPhoneCode);
 
     const std::string channel = WideToUtf8(number);
-    std::string meetingPassword = SavedMeetingPassword(channel);
+    std::string meetingPassword = MeetingHistory::SavedPassword(channel);
     if (meetingPassword.empty())
         meetingPassword = WideToUtf8(EnteredText(editMeetingPsw));
 
@@ -623,6 +638,12 @@ void LoginUI::setLoadStatus(bool loading)
         else
             loadingWnd->StopLoading();
     }
+    // An edit disabled while it has the focus never hears "killfocus": it is given its
+    // colour (or its prompt) here, or a name typed before Return would stay grey.
+    if (loading) {
+        for (CControlUI* edit : std::initializer_list<CControlUI*>{editMeetingNumber, editAdminPsw, editDisName})
+            colorfulEdit(edit);
+    }
     const bool enabled = !loading;
     for (CControlUI* control : std::initializer_list<CControlUI*>{btnLogin, btnJoin})
         if (control)
@@ -661,8 +682,8 @@ LoginUI::JoinLink LoginUI::ParseJoinLink(const std::wstring& commandLine, size_t
     if (!IsAllDigits(number) || number.size() > kMaxNumberDigits)
         return result;
     result.number = number;
-    result.name = link.substr(name + 5, psw - name - 6).substr(0, maxName);
-    result.password = link.substr(psw + 4, link.size() - psw - 5).substr(0, maxPassword);
+    result.name = CutToUnits(link.substr(name + 5, psw - name - 6), maxName);
+    result.password = CutToUnits(link.substr(psw + 4, link.size() - psw - 5), maxPassword);
     result.complete = true;
     return result;
 }
@@ -677,8 +698,9 @@ void LoginUI::ApplyJoinLink()
     if (!link.complete) {
         if (link.found)
             LOG_INFO(L"join link without a usable number, name and password: ignored");
+        // The entry is regrouped, never the prompt the edit may be showing.
         if (editMeetingNumber)
-            inputMeetingNumber(editMeetingNumber->GetText().GetData(), editMeetingNumber);
+            inputMeetingNumber(EnteredText(editMeetingNumber), editMeetingNumber);
         return;
     }
     LOG_INFO(L"join link for meeting " << link.number << L" as " << link.name);

@@ -9,6 +9,7 @@
 #include "kernel/UiDelegate.h"
 #include "services/LoginInfo.h"
 #include "services/VersionInfo.h"
+#include "utils/Version.h"
 #include "windows/BaseWindow.h"
 #include "windows/SupportProbe.h"
 
@@ -38,7 +39,7 @@ class UpdateUI;
 class LoginUI : public BaseWindow {
 public:
     static constexpr const wchar_t* kTitle = L"翠岭星桥登录";
-    static constexpr const char* kClientVersion = "1.22.11071";
+    static constexpr const char* kClientVersion = kBrisvaneVersion;
 
     // The window's own messages.
     static constexpr UINT WM_SET_LOAD_STATUS = WM_APP + 3007;          // wParam != 0: loading
@@ -68,7 +69,8 @@ public:
     // ---- The sign-in form ----
     // Black for an edit that holds an entry; its prompt in grey when it holds none.
     void colorfulEdit(SkinUI::CControlUI* control);
-    // Regroups a number edit's digits as typed (3-3-4, or 3-4-4 for eleven digits).
+    // Regroups a number edit's digits as typed (3-3-4, or 3-4-4 for eleven digits);
+    // a change of the digits rebuilds the text from them alone.
     void inputMeetingNumber(std::wstring text, SkinUI::CControlUI* edit);
     std::wstring takeNumberID(std::wstring text, SkinUI::CControlUI* edit);
     // Handler of the history drop-down: the event data is the chosen number (wide).
@@ -96,10 +98,14 @@ public:
         std::wstring password;
     };
     // Decodes the link (percent-escapes as UTF-8) and cuts its fields; a name or
-    // password longer than the given limits is cut to them.
+    // password longer than the given limits (in UTF-16 units) is cut to them, never
+    // inside a surrogate pair.
     static JoinLink ParseJoinLink(const std::wstring& commandLine, size_t maxName, size_t maxPassword);
 
     // ---- Steps that the start-up sequence and the phone road complete ----
+    // A join the user asked for: dropped (false) while another one is pending;
+    // otherwise the record is filled (from the form, or by `fill`) and Join runs.
+    bool JoinAsAsked(const std::function<void(LoginInfo&)>& fill = nullptr);
     virtual void Join();
     virtual void DoPhoneLogin();
     virtual void DoSendPhoneCode();
@@ -169,7 +175,6 @@ private:
     bool HasEntry(SkinUI::CControlUI* control) const;
     std::wstring PromptOf(SkinUI::CControlUI* control) const;
     void UpdateAdminMask();
-    std::string SavedMeetingPassword(const std::string& number) const;
 
     SkinUI::CVerticalLayoutUI* verMeeting = nullptr;
     SkinUI::CVerticalLayoutUI* verPhone = nullptr;
@@ -312,8 +317,8 @@ private:
     // ---- Settings panel and history (LoginUIPanels.cpp) ----
 public:
     // Broadcast mode: the admin-password edit and the tighter spacing; re-lays the
-    // meeting page and places the history drop-down under the number edit (made here
-    // the first time). Stored as cfg "IsBroadcast".
+    // meeting page (an open history drop-down follows the number edit) and makes the
+    // drop-down the first time. Stored as cfg "IsBroadcast".
     void setBroadCastMode(bool broadcast);
     // The meeting/phone page options offered or not; stored as cfg "IsOpenLogin".
     void setOpenLogin(bool open);
@@ -325,6 +330,8 @@ public:
 private:
     // The gear and the history arrow show and hide their windows.
     void ShowPanelOf(SkinUI::CControlUI* sender);
+    void ShowHistoryCombo(bool show);
+    void PlaceHistoryCombo();
     // At the window's end: the drop-down goes, the panel too unless one of its
     // handlers still waits on a box (then it frees itself when that returns).
     void ReleasePanels();

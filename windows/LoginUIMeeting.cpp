@@ -22,13 +22,12 @@
 #include "utils/Utility.h"
 #include "windows/LoginSettingUI.h"
 #include "windows/MeetingCompanion.h"
+#include "windows/MeetingHistory.h"
 #include "windows/MessageBoxUI.h"
 
 namespace {
 
 constexpr int kAuthRetryLimit = 3;
-// Remembered meeting passwords carry the same mark as the other protected settings.
-constexpr char kProtectedMark[] = "dpapi:";
 
 // A text member of the key reply; false when absent (or not text).
 bool ReplyText(const nlohmann::json* reply, const char* key, std::string* out)
@@ -194,6 +193,11 @@ void LoginUI::AfterSdkInited()
     } else if (launchedByLink) {
         ShowLoginMode(0);
         SetLoginInfo();
+        // Any web page can hand the program a join link: a join it starts opens neither
+        // the microphone nor the camera, whatever the boxes say; the user turns them on
+        // in the meeting. The boxes and their settings stay for the user's own joins.
+        loginInfo.closeAudio = true;
+        loginInfo.closeCamera = true;
         Join();
     } else if (!Utility::getValue<std::string>("token", "").empty()) {
         if (IPhoneService* phone = GetPhoneService(CKernel::instance()))
@@ -337,27 +341,7 @@ bool LoginUI::OnJoinSuccessed(void* ok)
 
 void LoginUI::RememberMeeting(const std::string& number, const std::string& topic, const std::string& password)
 {
-    if (number.empty())
-        return;
-    // The password is kept protected for this Windows user, like the other secrets.
-    Utility::StringMap passwords = Utility::getValue<Utility::StringMap>("history2", {});
-    const std::string sealed = password.empty() ? std::string() : Utility::protectForUser(password);
-    if (!password.empty() && sealed.empty())
-        passwords.erase(number);  // never written in the clear
-    else
-        passwords[number] = sealed.empty() ? std::string() : kProtectedMark + sealed;
-    Utility::setValue<Utility::StringMap>("history2", passwords);
-
-    Utility::StringPairList history = Utility::getValue<Utility::StringPairList>("history", {});
-    for (auto it = history.begin(); it != history.end(); ++it) {
-        if (it->first == number) {
-            const std::pair<std::string, std::string> same = *it;
-            history.remove(same);
-            break;
-        }
-    }
-    history.emplace_front(number, topic);
-    Utility::setValue<Utility::StringPairList>("history", history);
+    MeetingHistory::Remember(number, topic, password);
 }
 
 bool LoginUI::OnInMeeting(void* windows)
@@ -389,7 +373,7 @@ bool LoginUI::OnInMeeting(void* windows)
 void LoginUI::ResetAfterMeeting()
 {
     if (IRoomService* room = Room()) {
-        room->getLoginResult().reset();
+        room->updateLoginResult([](LoginResult& r) { r.reset(); });
         room->getRoomSettings().reset();
     }
     if (btnJoin)
@@ -453,10 +437,14 @@ void LoginUI::DoLeave()
     VisibleLoginPage(true);
 }
 
+// The companion ends before the SDK is cleaned up, while every SDK object it puts back
+// (the participant's own background) is still there.
 void LoginUI::DetachFromMeeting()
 {
     if (!meetingWarp)
         return;
-    meetingWarp->ForgetLoginWindow();
+    MeetingCompanion* companion = meetingWarp;
     meetingWarp = nullptr;
+    companion->ForgetLoginWindow();
+    companion->EndCompanion();
 }

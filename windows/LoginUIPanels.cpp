@@ -61,12 +61,7 @@ void LoginUI::setBroadCastMode(bool broadcast)
         editArrow->SetBounds(rc, true);
     }
 
-    // The drop-down hangs from the number edit's bottom-left corner. The page's
-    // rectangle is in the window's (scaled) client coordinates already, so the
-    // first placement takes it as it is too.
-    RECT page = verMeeting ? verMeeting->GetBounds() : RECT{};
-    const int x = page.left;
-    const int y = page.top + aboveEdit + editHeight;
+    // The drop-down is made here once; it is filled and placed each time it is shown.
     if (!historyCombo) {
         historyCombo = new EditComboxUI(GetScale());
         if (!historyCombo->CreateNativeWindow(m_hWnd, L"login_combox", kPanelStyle, WS_EX_WINDOWEDGE)) {
@@ -86,10 +81,24 @@ void LoginUI::setBroadCastMode(bool broadcast)
     if (verMeeting)
         verMeeting->SetFixedHeight(height);
 
-    if (historyCombo) {
-        historyCombo->SetPosition(x, y);
-        ::SetWindowPos(historyCombo->GetWindowHandle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    }
+    // The number edit moved with the spacing: an open drop-down follows it.
+    if (historyCombo && ::IsWindowVisible(historyCombo->GetWindowHandle()))
+        PlaceHistoryCombo();
+}
+
+// The drop-down hangs from the number edit's bottom-left corner as the edit is laid
+// out on the screen, at the window's scale and wherever the page options put the
+// page; a layout still due runs first.
+void LoginUI::PlaceHistoryCombo()
+{
+    if (!historyCombo || !editMeetingNumber)
+        return;
+    if (!m_manager.IsInPaint())
+        ::UpdateWindow(m_hWnd);
+    const RECT edit = editMeetingNumber->GetBounds();
+    historyCombo->SetPosition(edit.left, edit.bottom);
+    ::SetWindowPos(historyCombo->GetWindowHandle(), nullptr, edit.left, edit.bottom, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void LoginUI::setOpenLogin(bool open)
@@ -104,6 +113,8 @@ void LoginUI::setOpenLogin(bool open)
         padding.top = open ? 0 : static_cast<int>(kPageTopPadding * GetScale());
         verMeeting->SetPadding(padding);
     }
+    if (historyCombo && ::IsWindowVisible(historyCombo->GetWindowHandle()))
+        PlaceHistoryCombo();
 }
 
 void LoginUI::OpenLoginSetting()
@@ -140,7 +151,20 @@ void LoginUI::ShowPanelOf(CControlUI* sender)
     if (sender == checkSetting && checkSetting && loginSettingWnd)
         loginSettingWnd->ShowNative(checkSetting->IsSelected(), true);
     else if (sender == editArrow && editArrow && historyCombo)
-        historyCombo->ShowNative(editArrow->IsSelected(), true);
+        ShowHistoryCombo(editArrow->IsSelected());
+}
+
+// Shown, the drop-down lists the history as it is now (a meeting joined since the
+// last showing is its first row) and hangs from the number edit.
+void LoginUI::ShowHistoryCombo(bool show)
+{
+    if (!historyCombo)
+        return;
+    if (show) {
+        historyCombo->SetHistory(Utility::getValue<Utility::StringPairList>("history", {}));
+        PlaceHistoryCombo();
+    }
+    historyCombo->ShowNative(show, true);
 }
 
 void LoginUI::ReleasePanels()

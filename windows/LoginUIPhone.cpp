@@ -3,6 +3,7 @@
 // place of this one and taking it back when that window goes. UI thread only: the
 // phone service's events reach this window through UI delegates.
 #include <list>
+#include <memory>
 
 #include "kernel/CKernel.h"
 #include "kernel/UiDelegate.h"
@@ -140,8 +141,14 @@ void LoginUI::DoPhoneLogin()
         ShowPhoneBox(Utility::translate(L"%[phone number is wrong]"), L"%[ok]", MessageBoxNotice);
         return;
     }
-    if (IPhoneService* phone = GetPhoneService(CKernel::instance()))
-        phone->phoneLogin(loginInfo);
+    IPhoneService* phone = GetPhoneService(CKernel::instance());
+    if (!phone) {
+        LOG_ERROR(L"no phone service");
+        return;
+    }
+    // One sign-in at a time: the page waits for this one's result, whatever it is.
+    setLoadStatus(true);
+    phone->phoneLogin(loginInfo);
 }
 
 bool LoginUI::OnSendPhoneCodeResult(void* data)
@@ -167,10 +174,14 @@ bool LoginUI::OnPhoneLoginResult(void* data)
     if (!result)
         return false;
     LOG_INFO(L"phone sign-in reply " << (result->hasCode ? L"with" : L"without") << L" code");
-    if (result->hasCode)
-        PostToWindow(WM_OPEN_PHONE_LOGIN_WINDOW);
-    else
-        ShowPhoneBox(Utility::translate(L"%[phone code is wrong]"), L"%[ok]", MessageBoxNotice);
+    if (result->hasCode) {
+        PostToWindow(WM_OPEN_PHONE_LOGIN_WINDOW);  // the page is freed there
+        return false;
+    }
+    const std::weak_ptr<char> alive = lifetime.Watch();
+    ShowPhoneBox(Utility::translate(L"%[phone code is wrong]"), L"%[ok]", MessageBoxNotice);
+    if (!alive.expired())
+        setLoadStatus(false);  // after the box: the user may try again
     return false;
 }
 
@@ -219,6 +230,8 @@ void LoginUI::OpenPhoneLoginWindow()
     window->SetWindowIcon(kAppIcon);
     window->CenterOnOwner();
     VisibleLoginPage(true);
+    // The sign-in that led here has ended.
+    setLoadStatus(false);
 }
 
 // The current phone window's native window is gone (its final message is running).
@@ -238,9 +251,10 @@ bool LoginUI::OnPhoneWindowEvent(void*)
     }
     LOG_INFO(L"phone user signed out");
     phoneWindowShown = false;
+    // The code went with the sign-in; the edit shows its prompt again.
     if (editPhoneCode) {
         editTexts[editPhoneCode] = std::wstring();
-        editPhoneCode->SetText(L"");
+        colorfulEdit(editPhoneCode);
     }
     VisibleLoginPage(true);
     PostToWindow(WM_SET_LOAD_STATUS, 0);

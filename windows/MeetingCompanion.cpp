@@ -1,4 +1,5 @@
-// The registry of the in-meeting companion window's maker (set once at start-up).
+// The registry of the in-meeting companion window's maker (set once at start-up), and the
+// default end of a companion that has a window of its own.
 #include "windows/MeetingCompanion.h"
 
 namespace {
@@ -14,4 +15,10 @@ MeetingCompanion* MeetingCompanion::Make(HWND meetingWindow, LoginUI* login, boo
                                          const std::string& meetingInfoUrl)
 {
     return g_maker ? g_maker(meetingWindow, login, loginOk, meetingInfoUrl) : nullptr;
+}
+
+void MeetingCompanion::EndCompanion()
+{
+    if (HWND own = GetWindowHandle())
+        ::DestroyWindow(own);
 }

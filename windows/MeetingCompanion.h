@@ -20,6 +20,10 @@ public:
     virtual void InitWindow() = 0;
     // The login window is going: the companion must not call it any more.
     virtual void ForgetLoginWindow() = 0;
+    // Ends the companion now (it deletes itself), whether or not the meeting window
+    // lives on: the login window calls it before the SDK is cleaned up. The default, for
+    // a companion with a window of its own, destroys that window.
+    virtual void EndCompanion();
 
     static void SetMaker(Maker maker);
     // Null when no maker is registered or the companion could not take the window.

@@ -10,6 +10,7 @@
 #include "services/BackendHosts.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CLabelUI.h"
+#include "ui_framework/controls/CScrollBarUI.h"
 #include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CSkinPainter.h"
 #include "utils/TextFunctions.h"
@@ -66,8 +67,9 @@ UINT MessageBoxUI::Run(HWND owner, const std::wstring& title, const std::wstring
         return 0;
     MessageBoxUI box(true);
     // Owned by the window that opens it: that window cannot be used, closed or freed
-    // while the box runs.
-    if (!box.CreateNativeWindow(owner, L"", 0x96C80000, 0x108))
+    // while the box runs. Made hidden: the modal loop shows it once it is filled and
+    // centred (made visible, it showed for a moment empty at the default place).
+    if (!box.CreateNativeWindow(owner, L"", 0x96C80000 & ~static_cast<DWORD>(WS_VISIBLE), 0x108))
         return 0;
     box.ShowMessage(title, content, buttonText, kind);
     box.CenterOnOwner();
@@ -85,6 +87,7 @@ void MessageBoxUI::ShowMessage(const std::wstring& title, const std::wstring& co
     m_contentLabel = dynamic_cast<CLabelUI*>(find(L"lab_content_"));
     m_okButton = dynamic_cast<CButtonUI*>(find(L"btn_ok_"));
     m_cancelButton = dynamic_cast<CButtonUI*>(find(L"btn_cancel_"));
+    m_textBox = dynamic_cast<CContainerUI*>(find(L"box_text_"));
 
     if (m_box)
         m_box->SetVisible(true);
@@ -116,9 +119,11 @@ void MessageBoxUI::Notify(tagTNotifyUI& msg)
 
 // A content text wider than its label widens the box and the window about their
 // centre; a text that fits keeps the layout's sizes. The width is the text's own
-// extent in the label's font. The box never grows past the screen: a text wider than
-// that is wrapped at the screen's width and the box grows downwards to hold its
-// lines. A widened box is kept on the screen.
+// extent in the label's font. The box never grows past the screen's work area: a text
+// wider than that is wrapped at the work area's width and the box grows downwards to
+// hold its lines, as far as the work area's height; what is still taller scrolls in
+// the label's box (the back end's messages are shown whole, never cut). A widened box
+// is kept on the work area, its button with it.
 void MessageBoxUI::FitWidth()
 {
     if (!m_contentLabel || !m_box)
@@ -132,35 +137,59 @@ void MessageBoxUI::FitWidth()
     if (wanted <= m_contentLabel->GetFixedWidth())
         return;
 
+    RECT work = {};
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    if (::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor))
+        work = monitor.rcWork;
+    else
+        work = RECT{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    const int workWidth = work.right - work.left;
+    const int workHeight = work.bottom - work.top;
+
     const RECT inset = m_box->GetInset();
     const int insets = inset.left + inset.right;
-    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN);
-    const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
-    const int needed = std::max(1, std::min(wanted, screenWidth - insets));
+    const int needed = std::max(1, std::min(wanted, workWidth - insets));
     const int total = needed + insets;
-
-    // Too long for one line across the screen: the label wraps at its new width.
-    int extraHeight = 0;
-    if (needed < wanted) {
-        m_contentLabel->SetMultiLine(true);
-        const int lines = MeasureContent(needed - padding.left - padding.right).cy;
-        const int labelHeight = m_contentLabel->GetFixedHeight();
-        const int height = lines + padding.top + padding.bottom;
-        if (height > labelHeight) {
-            extraHeight = height - labelHeight;
-            m_contentLabel->SetFixedHeight(height);
-            m_box->SetFixedHeight(m_box->GetFixedHeight() + extraHeight);
-        }
-    }
 
     RECT rc = {};
     ::GetWindowRect(m_hWnd, &rc);
     const int oldWidth = rc.right - rc.left;
-    const int height = rc.bottom - rc.top + extraHeight;
+    const int oldHeight = rc.bottom - rc.top;
+
+    // Too long for one line across the work area: the label wraps at its new width.
+    int labelWidth = needed;
+    int extraHeight = 0;
+    if (needed < wanted) {
+        m_contentLabel->SetMultiLine(true);
+        const int labelHeight = m_contentLabel->GetFixedHeight();
+        int height = MeasureContent(needed - padding.left - padding.right).cy + padding.top + padding.bottom;
+        if (height > labelHeight) {
+            // The room the work area leaves below the box as it is laid out.
+            const int room = std::max(0, workHeight - oldHeight);
+            int shown = height;
+            if (height - labelHeight > room && m_textBox) {
+                // Taller than the work area: the label's box scrolls, and the label
+                // leaves room for the scroll bar beside it.
+                CScrollBarUI* bar = m_textBox->GetVerticalScrollBar();
+                const int barWidth = bar ? bar->GetFixedWidth() : 0;
+                labelWidth = std::max(1, needed - barWidth);
+                height = MeasureContent(labelWidth - padding.left - padding.right).cy + padding.top + padding.bottom;
+                shown = labelHeight + room;
+            }
+            extraHeight = shown - labelHeight;
+            m_contentLabel->SetFixedHeight(height);
+            if (m_textBox)
+                m_textBox->SetFixedHeight(shown);
+            m_box->SetFixedHeight(m_box->GetFixedHeight() + extraHeight);
+        }
+    }
+
+    const int height = oldHeight + extraHeight;
     int left = rc.left - (total - oldWidth) / 2;
-    left = std::max(0, std::min(left, screenWidth - total));
+    left = std::max(static_cast<int>(work.left), std::min(left, static_cast<int>(work.right) - total));
     int top = rc.top - extraHeight / 2;
-    top = std::max(0, std::min(top, screenHeight - height));
+    top = std::max(static_cast<int>(work.top), std::min(top, static_cast<int>(work.bottom) - height));
     ::SetWindowPos(m_hWnd, nullptr, left, top, total, height, SWP_NOZORDER);
     const int content = total - insets;
     if (m_buttonRow)
@@ -175,7 +204,9 @@ void MessageBoxUI::FitWidth()
         m_okButton->SetPadding(RECT{(total - m_okButton->GetFixedWidth()) / 2 - inset.left, 0, 0, 0});
     }
     m_box->SetFixedWidth(total);
-    m_contentLabel->SetFixedWidth(needed);
+    if (m_textBox)
+        m_textBox->SetFixedWidth(needed);
+    m_contentLabel->SetFixedWidth(labelWidth);
     ShowNative(true, true);
 }
 

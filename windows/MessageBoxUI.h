@@ -55,6 +55,8 @@ public:
     SkinUI::CLabelUI* GetContentLabel() const { return m_contentLabel; }
     SkinUI::CContainerUI* GetButtonRow() const { return m_buttonRow; }
     SkinUI::CContainerUI* GetBox() const { return m_box; }
+    // The box around the content label that scrolls a text too tall for the screen.
+    SkinUI::CContainerUI* GetTextBox() const { return m_textBox; }
 
 private:
     void FitWidth();
@@ -66,4 +68,5 @@ private:
     SkinUI::CLabelUI* m_contentLabel = nullptr;
     SkinUI::CContainerUI* m_buttonRow = nullptr;
     SkinUI::CContainerUI* m_box = nullptr;
+    SkinUI::CContainerUI* m_textBox = nullptr;
 };

@@ -1,8 +1,19 @@
 #pragma once
 // Test-control exports of the meeting SDK stand-in (sdk.dll). Tests and demo tools use
 // them to configure the stand-in, fire any callback on demand and read back the log of
-// the calls the program made. Call them on the thread that called InitSDK (the
-// callbacks they post are delivered there by its message loop).
+// the calls the program made and the faults it committed. Call them on the thread that
+// called InitSDK (the callbacks they post are delivered there by its message loop).
+//
+// The stand-in is as strict as a vendor SDK: services, controllers and contexts die
+// when destroyed (Destroy…, CleanUPSDK) and a background entry when it is removed; they
+// stay allocated, but every call into a dead object (and every call made while
+// CleanUPSDK runs) is a fault, answered with an error. A join while a meeting runs or is
+// being joined is refused. Its meeting window and content panel keep their own object
+// in GWLP_USERDATA (a window that finds it overwritten records a fault), the meeting
+// window runs its own timers 1, 2 and 42 (every 100 ms) and posts itself
+// WM_APP + 3000 .. 3006 (lParam 0x5D4B), which it expects back. The own video and audio
+// are kept (from the join's flags, then the video controller's operations 1 stop and 2
+// start; a change is reported to the video sink).
 //
 // Call log: one line per call into the SDK, "<object>.<operation>(<arguments>)", with
 // the operation's position in its interface (see sdk/zoom_sdk_interface.h), e.g.
@@ -33,6 +44,16 @@
 //   "ShowNoVideoUser" [0]       value of video settings operation 31
 //   "GeneralOption" [0]         value read by context 7 operation 1
 //   "CompatibleMode" [0]        value read by share operations 24 and 25
+//   "KeepMeetingWindow" [0]     1 = the meeting window outlives the meeting's end
+//                               (hidden); the next meeting shows it again
+//   "NoContentPanel" [0]        1 = the meeting window has no "ContentLeftPanel"
+//   "RefuseRemovals" [0]        1 = every background removal is refused (after the
+//                               same removal was refused 100 times in a row that is a
+//                               fault, and the removal goes through)
+//   "RawFramesOnWorker" [0]     1 = raw frames and their status come from a worker
+//   "SyncCallbacks" [0]         1 = a callback that an API call causes (auth result,
+//                               join status, leave, background list and selection,
+//                               recording status, own video) fires inside that call
 //
 // Scenario: at InitSDK the stand-in reads the environment variable
 // BRISVANE_SDK_SCENARIO (text) or BRISVANE_SDK_SCENARIO_FILE (a file holding the same
@@ -49,7 +70,8 @@
 extern "C" {
 
 // Back to the state of a freshly loaded DLL (configuration, users, background list, log,
-// sinks and pending callbacks); destroys the simulated meeting's windows.
+// sinks and pending callbacks); destroys the simulated meeting's windows. The faults stay
+// until StandIn_ClearFaults (the test's end reads them).
 STANDIN_API void StandIn_Reset();
 STANDIN_API void StandIn_Set(const char* key, int value);
 // Applies a scenario text (as the environment variable would). False on a bad pair.
@@ -59,6 +81,10 @@ STANDIN_API bool StandIn_ApplyScenario(const char* text);
 // buffer; returns the length needed without the zero. capacity 0 only measures.
 STANDIN_API int StandIn_CallLog(char* buffer, int capacity);
 STANDIN_API void StandIn_ClearCallLog();
+
+// The faults the program committed since the last reset (UTF-8 lines, as the call log).
+STANDIN_API int StandIn_Faults(char* buffer, int capacity);
+STANDIN_API void StandIn_ClearFaults();
 
 // Callbacks posted but not yet delivered to the InitSDK thread.
 STANDIN_API int StandIn_PendingCallbacks();
@@ -98,6 +124,16 @@ STANDIN_API HWND StandIn_MeetingWindow();      // null when no meeting window ex
 STANDIN_API HWND StandIn_SecondViewWindow();
 STANDIN_API HWND StandIn_ControlBar();
 STANDIN_API bool StandIn_InMeeting();
+STANDIN_API HWND StandIn_ContentPanel();       // null when none
+// What the stand-in keeps in a window's GWLP_USERDATA (0 for a window not its own).
+STANDIN_API LONG_PTR StandIn_WindowData(HWND window);
+// Ticks of the meeting window's own timer 1, 2 or 42 since that window was made.
+STANDIN_API int StandIn_MeetingWindowTimerTicks(UINT_PTR timerId);
+// The WM_APP messages the meeting window posted itself and those that came back to it.
+STANDIN_API void StandIn_MeetingWindowMessages(int* posted, int* received);
+// The own participant's video and audio.
+STANDIN_API bool StandIn_SelfVideoOn();
+STANDIN_API bool StandIn_SelfAudioOn();
 // Starts a share (own or another participant's screen): shows the control bar, then
 // reports the share status and content. StopShare hides it and reports the end.
 STANDIN_API void StandIn_StartShare(bool self);
@@ -113,6 +149,14 @@ STANDIN_API unsigned int StandIn_RendererUser();  // user of the newest renderer
 
 #include <string>
 #include <vector>
+
+// The faults as one text (empty when there were none).
+inline std::string StandIn_FaultText()
+{
+    std::string text(static_cast<size_t>(StandIn_Faults(nullptr, 0)) + 1, '\0');
+    text.resize(static_cast<size_t>(StandIn_Faults(&text[0], static_cast<int>(text.size()))));
+    return text;
+}
 
 // The call log's lines that start with `prefix`, in the order the calls were made.
 inline std::vector<std::string> StandIn_CallsStartingWith(const std::string& prefix)

@@ -1,6 +1,7 @@
-// The stand-in's core: configuration and scenarios, the call log, and the hidden host
-// window on the InitSDK thread through which every callback is delivered. The log and
-// the task queue are guarded by one mutex; the rest belongs to the InitSDK thread.
+// The stand-in's core: configuration and scenarios, the call log and the faults, the
+// keeping of the SDK objects, and the hidden host window on the InitSDK thread through
+// which every callback is delivered. The log, the faults and the task queue are guarded
+// by one lock; the rest belongs to the InitSDK thread.
 #include "stand_ins/meeting_sdk/StandInCore.h"
 
 #include <cstdlib>
@@ -39,11 +40,14 @@ private:
 
 Lock g_lock;
 std::vector<std::string> g_log;
+std::vector<std::string> g_faults;
+std::vector<Mortal*> g_kept;  // every object handed out, never freed
 std::deque<std::function<void()>> g_tasks;
 std::map<UINT_PTR, std::function<void()>> g_timers;  // host thread only
 UINT_PTR g_nextTimer = 1;
 HWND g_host = nullptr;
 bool g_initialised = false;
+bool g_cleaningUp = false;
 std::map<std::string, int> g_config;
 
 const std::map<std::string, int> g_defaults = {
@@ -54,7 +58,8 @@ const std::map<std::string, int> g_defaults = {
         {"SettingService", 1},   {"NetworkHelper", 1},   {"EndAfterMs", -1},
         {"EndReason", 2},        {"ShareAfterMs", -1},   {"ShareBySelf", 1},
         {"ShowNoVideoUser", 0},  {"GeneralOption", 0},   {"CompatibleMode", 0},
-        {"UIController", 1},
+        {"UIController", 1},     {"KeepMeetingWindow", 0}, {"NoContentPanel", 0},
+        {"RefuseRemovals", 0},   {"RawFramesOnWorker", 0}, {"SyncCallbacks", 0},
 };
 
 const std::map<std::string, int>& defaults()
@@ -166,6 +171,89 @@ static Sinks g_sinks;
 Sinks& sinks()
 {
     return g_sinks;
+}
+
+void forgetSinksOf(const Mortal* owner)
+{
+    auto forget = [owner](auto& sink) {
+        if (sink.owner == owner)
+            sink.set(nullptr, nullptr);
+    };
+    forget(g_sinks.auth);
+    forget(g_sinks.meeting);
+    forget(g_sinks.chat);
+    forget(g_sinks.video);
+    forget(g_sinks.share);
+    forget(g_sinks.participants);
+    forget(g_sinks.network);
+    forget(g_sinks.virtualBg);
+    forget(g_sinks.recording);
+    forget(g_sinks.ui);
+}
+
+void fault(const std::string& text)
+{
+    {
+        Guard guard(g_lock);
+        g_faults.push_back(text);
+    }
+    OutputDebugStringA(("sdk.dll stand-in fault: " + text + "\n").c_str());
+    const wchar_t* path = _wgetenv(L"BRISVANE_SDK_FAULT_FILE");
+    if (!path || !*path)
+        return;
+    HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    const std::string line = text + "\r\n";
+    DWORD written = 0;
+    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::string faultText()
+{
+    Guard guard(g_lock);
+    std::string text;
+    for (const std::string& line : g_faults)
+        text += line + "\n";
+    return text;
+}
+
+void clearFaults()
+{
+    Guard guard(g_lock);
+    g_faults.clear();
+}
+
+Mortal::Mortal(std::string kind) : kind_(std::move(kind)) {}
+
+Mortal::~Mortal() = default;
+
+bool Mortal::live(const char* operation) const
+{
+    if (!dead_ && !g_cleaningUp)
+        return true;
+    fault(std::string(operation) + (dead_ ? " on a destroyed " + kind_ : " during CleanUPSDK"));
+    return false;
+}
+
+void Mortal::kill()
+{
+    dead_ = true;
+    forgetSinksOf(this);
+}
+
+void keepMortal(Mortal* object)
+{
+    g_kept.push_back(object);
+}
+
+void killAll()
+{
+    for (Mortal* object : g_kept)
+        if (!object->dead())
+            object->kill();
 }
 
 int config(const char* key)
@@ -363,6 +451,14 @@ void postDelayed(int delayMs, std::function<void()> task)
     SetTimer(g_host, id, static_cast<UINT>(delayMs), nullptr);
 }
 
+void postCaused(std::function<void()> task)
+{
+    if (config("SyncCallbacks") != 0 && g_host)
+        task();
+    else
+        post(std::move(task));
+}
+
 int pendingTasks()
 {
     Guard guard(g_lock);
@@ -383,6 +479,16 @@ bool initialised()
 void setInitialised(bool value)
 {
     g_initialised = value;
+}
+
+bool cleaningUp()
+{
+    return g_cleaningUp;
+}
+
+void setCleaningUp(bool value)
+{
+    g_cleaningUp = value;
 }
 
 }  // namespace standin

@@ -25,12 +25,36 @@ const wchar_t kControlBarTitle[] = L"会议控制栏";
 const unsigned int kSelfUserId = 16778240;
 const unsigned int kPresenterUserId = 16779264;
 
+// The meeting window's own timers (a vendor's window keeps several), their period, and
+// the mark of the WM_APP messages it posts itself (WM_APP + 3000 .. 3006, in turn).
+const UINT_PTR kOwnTimers[] = {1, 2, 42};
+const UINT kOwnTimerMs = 100;
+const UINT kFirstOwnMessage = WM_APP + 3000;
+const UINT kOwnMessageCount = 7;
+const LPARAM kOwnMessageMark = 0x5D4B;
+
+// What a window of the stand-in keeps in its GWLP_USERDATA, as a vendor's window keeps
+// its object there. A window that finds something else there records a fault once.
+struct WindowData {
+    const char* name;
+    int ticks[3] = {0, 0, 0};
+    int posted = 0;
+    int received = 0;
+    LONG_PTR lastBad = 0;
+};
+WindowData g_meetingData{"meeting window"};
+WindowData g_panelData{"content panel"};
+
 HWND g_meetingWnd = nullptr;
+HWND g_panelWnd = nullptr;
 HWND g_secondView = nullptr;
 HWND g_controlBar = nullptr;
+bool g_joining = false;
 bool g_inMeeting = false;
 bool g_sharing = false;
 bool g_shareBySelf = false;
+bool g_videoOn = false;
+bool g_audioOn = false;
 uint64_t g_number = 0;
 std::wstring g_password;
 std::wstring g_topic;
@@ -42,24 +66,59 @@ void fireStatus(int status, int result)
         sinks().meeting->onMeetingStatusChanged(static_cast<MeetingStatus>(status), result);
 }
 
+// The window's own data, or null (and a fault, once per foreign value) when the
+// program has put something else into its GWLP_USERDATA.
+WindowData* ownData(HWND hwnd, WindowData* expected)
+{
+    const LONG_PTR found = GetWindowLongPtrW(hwnd, GWLP_USERDATA);
+    if (found == reinterpret_cast<LONG_PTR>(expected))
+        return expected;
+    if (found != expected->lastBad) {
+        expected->lastBad = found;
+        fault(std::string("the ") + expected->name + "'s GWLP_USERDATA was overwritten");
+    }
+    return nullptr;
+}
+
 LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 LRESULT CALLBACK MeetingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (hwnd != g_meetingWnd)
+        return DefWindowProcW(hwnd, msg, wParam, lParam);  // still being made, or gone
+    WindowData* data = ownData(hwnd, &g_meetingData);
+    if (msg == WM_TIMER) {
+        for (int i = 0; i < 3; ++i) {
+            if (wParam != kOwnTimers[i])
+                continue;
+            if (data) {
+                ++data->ticks[i];
+                if (kOwnTimers[i] == 42) {
+                    PostMessageW(hwnd, kFirstOwnMessage + data->posted % kOwnMessageCount, 0, kOwnMessageMark);
+                    ++data->posted;
+                }
+            }
+            return 0;
+        }
+    }
+    if (msg >= kFirstOwnMessage && msg < kFirstOwnMessage + kOwnMessageCount && lParam == kOwnMessageMark) {
+        if (data)
+            ++data->received;
+        return 0;
+    }
     if (msg == WM_CLOSE) {
         // Closing the meeting window leaves the meeting, as the real one would.
         post([] { endMeeting(END_REASON_SELF_LEFT); });
         return 0;
     }
-    if (msg == WM_SIZE && hwnd == g_meetingWnd) {
+    if (msg == WM_SIZE && g_panelWnd) {
         // The content panel fills the client area again, as the SDK lays it out on
         // every size change (the companion's work panel then makes its room again).
-        if (HWND panel = FindWindowExW(hwnd, nullptr, nullptr, L"ContentLeftPanel"))
-            SetWindowPos(panel, nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam), SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(g_panelWnd, nullptr, 0, 0, LOWORD(lParam), HIWORD(lParam), SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    if (msg == WM_DESTROY && hwnd == g_meetingWnd) {
-        g_meetingWnd = nullptr;
-        g_secondView = nullptr;
+    if (msg == WM_DESTROY) {
+        for (UINT_PTR id : kOwnTimers)
+            KillTimer(hwnd, id);
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -69,7 +128,7 @@ const int kControlPanelHeight = 64;
 // The content panel: the video view above the control panel, both across its width.
 LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == WM_SIZE) {
+    if (hwnd == g_panelWnd && ownData(hwnd, &g_panelData) && msg == WM_SIZE) {
         const int width = LOWORD(lParam), height = HIWORD(lParam);
         const int bar = height > kControlPanelHeight ? kControlPanelHeight : height;
         // Only the SDK's own children: the companion puts windows of its own in here.
@@ -78,6 +137,8 @@ LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (HWND controls = FindWindowExW(hwnd, nullptr, kControlPanelClass, nullptr))
             SetWindowPos(controls, nullptr, 0, height - bar, width, bar, SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    if (msg == WM_NCDESTROY && hwnd == g_panelWnd)
+        g_panelWnd = nullptr;
     return ChildProc(hwnd, msg, wParam, lParam);
 }
 
@@ -130,36 +191,58 @@ void createMeetingWindows()
     const int width = 960, height = 600;
     const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    g_meetingWnd = CreateWindowExW(0, kMeetingClass, kMeetingTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y,
+    HWND meeting = CreateWindowExW(0, kMeetingClass, kMeetingTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y,
                                    width, height, nullptr, nullptr, module, nullptr);
-    if (!g_meetingWnd)
+    if (!meeting)
         return;
+    g_meetingData = WindowData{"meeting window"};
+    SetWindowLongPtrW(meeting, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&g_meetingData));
+    g_meetingWnd = meeting;
+    for (UINT_PTR id : kOwnTimers)
+        SetTimer(meeting, id, kOwnTimerMs, nullptr);
     RECT client;
-    GetClientRect(g_meetingWnd, &client);
-    // The content panel spans the client area: the video view, the control panel below it.
-    HWND panel = CreateWindowExW(0, kPanelClass, L"ContentLeftPanel", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                                 client.right, client.bottom, g_meetingWnd, nullptr, module, nullptr);
-    g_secondView = CreateWindowExW(0, kViewClass, L"video", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, client.right,
-                                   client.bottom - kControlPanelHeight, panel, nullptr, module, nullptr);
-    CreateWindowExW(0, kControlPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, client.bottom - kControlPanelHeight,
-                    client.right, kControlPanelHeight, panel, nullptr, module, nullptr);
+    GetClientRect(meeting, &client);
+    // The content panel spans the client area: the video view, the control panel below
+    // it. A scenario leaves it out ("NoContentPanel"): the view is then the window's own.
+    HWND viewParent = meeting;
+    if (config("NoContentPanel") == 0) {
+        HWND panel = CreateWindowExW(0, kPanelClass, L"ContentLeftPanel", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+                                     0, 0, client.right, client.bottom, meeting, nullptr, module, nullptr);
+        if (panel) {
+            g_panelData = WindowData{"content panel"};
+            SetWindowLongPtrW(panel, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&g_panelData));
+            g_panelWnd = panel;
+            viewParent = panel;
+        }
+    }
+    g_secondView = CreateWindowExW(0, kViewClass, L"video", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
+                                   client.right, client.bottom - kControlPanelHeight, viewParent, nullptr, module,
+                                   nullptr);
+    CreateWindowExW(0, kControlPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0,
+                    client.bottom - kControlPanelHeight, client.right, kControlPanelHeight, viewParent, nullptr,
+                    module, nullptr);
     g_controlBar = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kControlBarClass, kControlBarTitle, WS_POPUP,
                                    (GetSystemMetrics(SM_CXSCREEN) - 420) / 2, 0, 420, 44, nullptr, nullptr, module,
                                    nullptr);
-    ShowWindow(g_meetingWnd, SW_SHOWNORMAL);
-    UpdateWindow(g_meetingWnd);
 }
 
 void enterMeeting(unsigned int generation)
 {
     if (generation != g_generation)
         return;  // cleaned up meanwhile
+    g_joining = false;
     const int outcome = config("JoinOutcome");
     if (outcome != 0) {
         fireStatus(MEETING_STATUS_FAILED, outcome);
         return;
     }
-    createMeetingWindows();
+    // A meeting window kept from the meeting before ("KeepMeetingWindow") serves again.
+    if (!g_meetingWnd)
+        createMeetingWindows();
+    if (g_meetingWnd) {
+        ShowWindow(g_meetingWnd, SW_SHOWNORMAL);
+        UpdateWindow(g_meetingWnd);
+    }
     g_inMeeting = true;
     fireStatus(MEETING_STATUS_INMEETING, 0);
     const int shareAfter = config("ShareAfterMs");
@@ -182,17 +265,23 @@ void enterMeeting(unsigned int generation)
 
 }  // namespace
 
-void beginJoin(const std::wstring& userName, unsigned long long meetingNumber, const std::wstring& password)
+void beginJoin(const std::wstring& userName, unsigned long long meetingNumber, const std::wstring& password,
+               bool videoOff, bool audioOff)
 {
     const unsigned int generation = ++g_generation;
+    g_joining = true;
     g_number = meetingNumber;
     g_password = password;
     g_topic = L"模拟会议 " + std::to_wstring(meetingNumber);
+    g_videoOn = !videoOff;
+    g_audioOn = !audioOff;
     setUser(kSelfUserId, userName, true);
-    post([] { fireStatus(MEETING_STATUS_CONNECTING, 0); });
-    post([generation] { enterMeeting(generation); });
+    postCaused([] { fireStatus(MEETING_STATUS_CONNECTING, 0); });
+    postCaused([generation] { enterMeeting(generation); });
 }
 
+// The end of a meeting: its windows go (or are hidden and kept, "KeepMeetingWindow"),
+// then the status is reported.
 void endMeeting(int reason)
 {
     if (!g_inMeeting)
@@ -200,7 +289,14 @@ void endMeeting(int reason)
     ++g_generation;
     g_sharing = false;
     g_inMeeting = false;
-    destroyMeetingWindows();
+    if (config("KeepMeetingWindow") != 0) {
+        if (g_controlBar)
+            ShowWindow(g_controlBar, SW_HIDE);
+        if (g_meetingWnd)
+            ShowWindow(g_meetingWnd, SW_HIDE);
+    } else {
+        destroyMeetingWindows();
+    }
     fireStatus(MEETING_STATUS_ENDED, reason);
 }
 
@@ -212,12 +308,40 @@ void destroyMeetingWindows()
         DestroyWindow(g_meetingWnd);  // takes its children with it
     g_controlBar = nullptr;
     g_meetingWnd = nullptr;
+    g_panelWnd = nullptr;
     g_secondView = nullptr;
 }
 
 bool inMeeting()
 {
     return g_inMeeting;
+}
+
+bool meetingBusy()
+{
+    return g_inMeeting || g_joining;
+}
+
+bool selfVideoOn()
+{
+    return g_videoOn;
+}
+
+void setSelfVideo(bool on)
+{
+    if (g_videoOn == on)
+        return;
+    g_videoOn = on;
+    const unsigned int self = selfUserId();
+    postCaused([self, on] {
+        if (sinks().video)
+            sinks().video->OnUserVideoStatus(self, on ? VIDEO_ON : VIDEO_OFF);
+    });
+}
+
+bool selfAudioOn()
+{
+    return g_audioOn;
 }
 
 HWND meetingWindow()
@@ -292,6 +416,16 @@ void stopShare()
     });
 }
 
+// Back to no meeting at all: every window goes, pending callbacks and timers too.
+void dropMeeting()
+{
+    ++g_generation;
+    g_joining = false;
+    g_inMeeting = false;
+    g_sharing = false;
+    destroyMeetingWindows();
+}
+
 }  // namespace standin
 
 using namespace standin;
@@ -303,6 +437,8 @@ extern "C" {
 SDKError InitSDK(InitParam& param)
 {
     applyScenarioFromEnvironment();
+    if (cleaningUp())
+        fault("InitSDK during CleanUPSDK");
     logCall("InitSDK", {arg(param.webDomain), arg(param.supportUrl), arg(param.brandingName),
                         param.resourceModule == GetModuleHandleW(nullptr) ? "exe" : "other",
                         arg(param.smallIconId), arg(param.bigIconId), arg(param.language), arg(param.generateDump),
@@ -321,13 +457,19 @@ SDKError InitSDK(InitParam& param)
 SDKError CleanUPSDK()
 {
     logCall("CleanUPSDK", {});
-    ++g_generation;
-    g_inMeeting = false;
-    g_sharing = false;
-    destroyMeetingWindows();  // a companion window over the meeting window goes with it
+    if (cleaningUp()) {
+        fault("CleanUPSDK called again while it runs");
+        return SDKERR_FAILED;
+    }
+    // Every object dies first; the windows go then, and whatever the program does while
+    // they go (a companion window's end) finds the SDK already cleaned up.
+    setCleaningUp(true);
+    setInitialised(false);
+    killAll();
+    dropMeeting();
     destroyHost();
     sinks() = Sinks();
-    setInitialised(false);
+    setCleaningUp(false);
     return SDKERR_SUCCESS;
 }
 
@@ -339,18 +481,69 @@ extern "C" {
 
 void StandIn_Reset()
 {
-    ++g_generation;
-    g_inMeeting = false;
-    g_sharing = false;
-    destroyMeetingWindows();
+    resetObjects();  // first: a program window that goes with the meeting's finds them dead
+    dropMeeting();
     destroyHost();
     setInitialised(false);
     resetConfig();
     resetObjects();
     clearLog();
-    g_number = 0;
-    g_password.clear();
-    g_topic.clear();
+}
+
+int StandIn_Faults(char* buffer, int capacity)
+{
+    const std::string text = faultText();
+    if (buffer && capacity > 0) {
+        const size_t n = text.size() < static_cast<size_t>(capacity - 1) ? text.size() : capacity - 1;
+        memcpy(buffer, text.data(), n);
+        buffer[n] = 0;
+    }
+    return static_cast<int>(text.size());
+}
+
+void StandIn_ClearFaults()
+{
+    clearFaults();
+}
+
+bool StandIn_SelfVideoOn()
+{
+    return selfVideoOn();
+}
+
+bool StandIn_SelfAudioOn()
+{
+    return selfAudioOn();
+}
+
+int StandIn_MeetingWindowTimerTicks(UINT_PTR timerId)
+{
+    for (int i = 0; i < 3; ++i)
+        if (kOwnTimers[i] == timerId)
+            return g_meetingData.ticks[i];
+    return -1;
+}
+
+void StandIn_MeetingWindowMessages(int* posted, int* received)
+{
+    if (posted)
+        *posted = g_meetingData.posted;
+    if (received)
+        *received = g_meetingData.received;
+}
+
+LONG_PTR StandIn_WindowData(HWND window)
+{
+    if (window && window == g_meetingWnd)
+        return reinterpret_cast<LONG_PTR>(&g_meetingData);
+    if (window && window == g_panelWnd)
+        return reinterpret_cast<LONG_PTR>(&g_panelData);
+    return 0;
+}
+
+HWND StandIn_ContentPanel()
+{
+    return g_panelWnd;
 }
 
 void StandIn_Set(const char* key, int value)
@@ -470,7 +663,7 @@ void StandIn_FireUserVideoStatus(unsigned int userId, int status)
 void StandIn_FireVirtualBgEvent(int which)
 {
     post([which] {
-        IVirtualBGSettingContextEvent* sink = sinks().virtualBg;
+        IVirtualBGSettingContextEvent* sink = sinks().virtualBg.sink;
         if (!sink)
             return;
         if (which == 0)

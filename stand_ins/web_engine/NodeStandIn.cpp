@@ -2,7 +2,10 @@
 // address over HTTP(S), give the notifications in the order an engine gives them, draw
 // a recognisable picture of the page, keep script values and native records, and
 // record what the host asks of them. Pages are not run; a page may carry a block of
-// bridge calls that the stand-in makes on its behalf (NodeTestControl.h).
+// bridge calls that the stand-in makes on its behalf (NodeTestControl.h). A redirect
+// (https to http too) is given to the host as a navigation of the main frame before
+// it is followed, and the host's "no" stops the load there (cancelled); the document's
+// address is the one the redirects reached.
 #include <windows.h>
 
 #include <httplib.h>
@@ -409,9 +412,11 @@ void PostRepaint(View* view)
 struct FetchResult {
     int viewId = 0;
     int serial = 0;
+    int hops = 0;    // redirects followed so far
     int status = 0;  // 0: no reply
     std::string body;
     std::string finalUrl;
+    std::string redirectTo;  // a redirect to follow (after asking the host)
     std::string error;
 };
 
@@ -455,17 +460,16 @@ std::string Resolve(const std::string& current, const std::string& location)
     return parts.origin + path.substr(0, path.rfind('/') + 1) + location;
 }
 
-// Runs on a thread of its own; the result goes back to the UI thread's pump.
+// One request, on a thread of its own; the reply (or the redirect it asks for) goes
+// back to the UI thread's pump.
 void Fetch(FetchResult result, std::string url)
 {
     char caFile[MAX_PATH] = {};
     const bool ownTrust = GetEnvironmentVariableA("NODE_STANDIN_CA_FILE", caFile, MAX_PATH) > 0;
-    for (int hops = 0;; ++hops) {
-        UrlParts parts;
-        if (!SplitUrl(url, &parts)) {
-            result.error = "unsupported address";
-            break;
-        }
+    UrlParts parts;
+    if (!SplitUrl(url, &parts)) {
+        result.error = "unsupported address";
+    } else {
         httplib::Client client(parts.origin);
         client.set_connection_timeout(5, 0);
         client.set_read_timeout(15, 0);
@@ -474,21 +478,19 @@ void Fetch(FetchResult result, std::string url)
         auto reply = client.Get(parts.target.c_str());
         if (!reply) {
             result.error = httplib::to_string(reply.error());
-            break;
-        }
-        const std::string location = reply->get_header_value("Location");
-        if (reply->status >= 300 && reply->status < 400 && !location.empty()) {
-            if (hops == 10) {
-                result.error = "too many redirects";
-                break;
+        } else {
+            const std::string location = reply->get_header_value("Location");
+            if (reply->status >= 300 && reply->status < 400 && !location.empty()) {
+                if (result.hops == 10)
+                    result.error = "too many redirects";
+                else
+                    result.redirectTo = Resolve(url, location);
+            } else {
+                result.status = reply->status;
+                result.body = reply->body;
+                result.finalUrl = url;
             }
-            url = Resolve(url, location);
-            continue;
         }
-        result.status = reply->status;
-        result.body = reply->body;
-        result.finalUrl = url;
-        break;
     }
     auto* done = new FetchResult(std::move(result));
     if (!PostMessageW(g_pump, kFetchDone, 0, reinterpret_cast<LPARAM>(done)))
@@ -525,12 +527,12 @@ std::vector<std::vector<std::string>> PageCalls(const std::string& body)
     return calls;
 }
 
-void StartFetch(View* view)
+void StartFetch(View* view, const std::string& url, int hops)
 {
     FetchResult job;
     job.viewId = view->id;
     job.serial = view->loadSerial;
-    const std::string url = Utf8(view->requestedUrl);
+    job.hops = hops;
     if (url == "about:blank") {
         job.status = 200;
         job.finalUrl = url;
@@ -568,7 +570,7 @@ void BeginLoad(View* view, int serial)
             return;
         }
     }
-    StartFetch(view);
+    StartFetch(view, Utf8(url), 0);
 }
 
 // The reply came: the document (or the failure) replaces the old one.
@@ -582,8 +584,23 @@ void FinishLoad(const FetchResult& result)
         return;
     const int id = view->id;
     const int serial = view->loadSerial;
-    view->loading = false;
     const std::wstring requested = view->requestedUrl;
+    if (!result.redirectTo.empty()) {
+        // A redirect is a navigation of the main frame: the host is asked before the
+        // new address is requested, and may stop the load there.
+        const std::wstring next = Wide(result.redirectTo);
+        bool goOn = true;
+        if (!GiveNavigation(view, next, &goOn) || serial != view->loadSerial)
+            return;
+        if (!goOn) {
+            view->loading = false;
+            GiveLoadingFinish(view, next, WKE_LOADING_CANCELED, L"redirect cancelled", true);
+            return;
+        }
+        StartFetch(view, result.redirectTo, result.hops + 1);
+        return;
+    }
+    view->loading = false;
     DropValuesOf(view, true);
     view->pageCalls.clear();
     if (result.status != 200) {

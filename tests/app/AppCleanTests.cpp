@@ -189,6 +189,39 @@ TEST_F(AppClean, NothingIsDeletedAtOrBelowTheLimits)
 
 TEST_F(AppClean, MissingFoldersAreNoError)
 {
-    App::instance()->Clean();
-    EXPECT_TRUE(Names(data_ + L"\\VirtualBg").empty());
+    struct Folder {
+        std::wstring path;
+        bool folders;
+        int count;
+        int keep;
+    };
+    const std::wstring sdk = appData_ + L"\\zoomsdk";
+    const Folder all[] = {
+        {data_ + L"\\CrashReporter", false, 3, 1},
+        {sdk + L"\\logs", true, 3, 1},
+        {data_ + L"\\VirtualBg", false, 25, 20},
+        {data_ + L"\\log", true, 9, 7},
+    };
+    // Each folder missing in turn (the meeting SDK's with the folder above it): the
+    // others are still trimmed.
+    for (const Folder& missing : all) {
+        SCOPED_TRACE(WideToUtf8(missing.path));
+        Utility::removeDir(WideToAnsi(data_));
+        Utility::removeDir(WideToAnsi(sdk));
+        CreateDirectoryW(data_.c_str(), nullptr);
+        if (&missing != &all[1])
+            CreateDirectoryW(sdk.c_str(), nullptr);
+        for (const Folder& f : all) {
+            if (&f != &missing)
+                Populate(f.path, f.count, f.folders);
+        }
+
+        App::instance()->Clean();
+
+        for (const Folder& f : all) {
+            if (&f != &missing)
+                EXPECT_EQ(Names(f.path).size(), static_cast<size_t>(f.keep)) << WideToUtf8(f.path);
+        }
+        EXPECT_TRUE(Names(missing.path).empty());
+    }
 }

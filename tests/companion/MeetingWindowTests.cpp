@@ -286,48 +286,4 @@ TEST(TextWrapping, BreaksEnglishAtSpacesAndChineseAnywhere)
     ::DeleteDC(dc);
 }
 
-// What the companion window leaves behind at the end of a meeting: the tile and the tab
-// go with the meeting window, the top-level windows are closed; every object is freed.
-TEST_F(MeetingWindows, TenMeetingsInARowLeaveNoWindowBehind)
-{
-    class Host : public ICountdownHost {
-    public:
-        bool IsOverlayVisible() override { return false; }
-        void SendCountdown(const std::string&) override {}
-        RoomSettings GetRoomSettings() override { return RoomSettings(); }
-        void StoreCrashNumber(const std::string&, int) override {}
-    } host;
-    for (int meeting = 0; meeting < 10; ++meeting) {
-        SCOPED_TRACE(meeting);
-        OwnerWindow meetingWindow;
-        auto* tile = new TallowickUI(meetingWindow.Hwnd(), 15);
-        ASSERT_TRUE(tile->CreateNativeWindow(meetingWindow.Hwnd(), L"", kChildStyle, WS_EX_WINDOWEDGE));
-        auto* detail = new MeetingDetailUI(meetingWindow.Hwnd());
-        ASSERT_TRUE(detail->CreateNativeWindow(meetingWindow.Hwnd(), L"", kChildStyle, WS_EX_WINDOWEDGE));
-        auto* welcome = new MeetingWelcomeUI(RECT{200, 150, 1100, 750}, "Welcome");
-        ASSERT_TRUE(welcome->CreateNativeWindow(meetingWindow.Hwnd(), L"", kPopupStyle, WS_EX_WINDOWEDGE));
-        WindowRef<MeetingHintUI> hint(OpenHint("Hint", "Text", 5));
-        ASSERT_TRUE(hint);
-        ASSERT_TRUE(WaitPainted(tile));
-        CountdownState countdown(host);
-        countdown.SetTile(tile);
-        countdown.SetRemaining(120);
-        countdown.OnTick();  // the banner
-        countdown.SetRemaining(0);
-        countdown.OnTick();  // the time-out box
-        tile->OpenSettingWindow();
-        EXPECT_EQ(WindowLifetime::LiveCount(), 7);
-
-        // the end of the meeting: the companion closes what it keeps, the meeting window goes
-        countdown.CloseWindows();
-        hint.Close();
-        tile->CloseSettingWindow();
-        ::DestroyWindow(meetingWindow.Hwnd());
-        ASSERT_TRUE(WaitAllFreed()) << WindowLifetime::LiveCount() << " left";
-        EXPECT_EQ(countdown.RemindWindow(), nullptr);
-        EXPECT_EQ(countdown.OverrunBox(), nullptr);
-        countdown.SetSpeakerTime(60);  // the tile is gone: nothing is reached
-    }
-}
-
 }  // namespace

@@ -40,7 +40,11 @@ LRESULT CALLBACK HelperProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 // ---- The window in-process ----------------------------------------------------------
 
 LocalOverlay::LocalOverlay(float scale, bool minus, int remindSeconds)
-    : m_ui(new CountdownUI(nullptr, scale, minus, remindSeconds))
+    : LocalOverlay(std::unique_ptr<CountdownUI>(new CountdownUI(nullptr, scale, minus, remindSeconds)))
+{
+}
+
+LocalOverlay::LocalOverlay(std::unique_ptr<CountdownUI> ui) : m_ui(std::move(ui))
 {
     m_ui->SetPipeName(L"");
     m_hwnd = m_ui->Create();
@@ -197,6 +201,21 @@ void HelperWindow::Destroy()
         ::DestroyWindow(m_hwnd);
     m_hwnd = nullptr;
     PumpPending();
+}
+
+RECT WindowRect(HWND hwnd)
+{
+    RECT rc = {};
+    ::GetWindowRect(hwnd, &rc);
+    return rc;
+}
+
+bool ScaledAndHidden(HWND hwnd, int width, int height)
+{
+    return WaitFor([&] {
+        const RECT rc = WindowRect(hwnd);
+        return !::IsWindowVisible(hwnd) && rc.right - rc.left == width && rc.bottom - rc.top == height;
+    });
 }
 
 OverlayProcess::OverlayProcess(const std::string& argument)

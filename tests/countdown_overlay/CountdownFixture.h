@@ -19,6 +19,8 @@
 class LocalOverlay {
 public:
     LocalOverlay(float scale, bool minus, int remindSeconds);
+    // A window of a class derived from the overlay's (another skin, for instance).
+    explicit LocalOverlay(std::unique_ptr<CountdownUI> ui);
     ~LocalOverlay();
     CountdownUI& Ui() { return *m_ui; }
     HWND Hwnd() const { return m_hwnd; }
@@ -69,6 +71,19 @@ public:
 private:
     HWND m_hwnd = nullptr;
 };
+
+// The main program's login window (away from where the overlay goes) and a 40-pixel
+// control bar at the top of the screen, found by the overlay by their titles.
+struct MeetingWindows {
+    HelperWindow login{L"翠岭星桥登录", RECT{0, 700, 200, 760}};
+    HelperWindow bar{L"会议控制栏", RECT{760, 0, 1160, 40}};
+};
+
+RECT WindowRect(HWND hwnd);
+
+// Waits until the first layout has sized the window and hidden it (the window is
+// found while it is still being created, with no size yet).
+bool ScaledAndHidden(HWND hwnd, int width, int height);
 
 // The real Tallowick.exe with one argument; ended (if still running) when destroyed.
 class OverlayProcess {

@@ -12,27 +12,14 @@
 #include <random>
 
 #include "CountdownFixture.h"
+#include "countdown_overlay/PipeListener.h"
+#include "kernel/AppMessages.h"
 #include "tests/ui_harness/WindowCapture.h"
+#include "utils/CountdownPipe.h"
 
 using namespace UiTest;
 
 namespace {
-
-const wchar_t kLoginTitle[] = L"翠岭星桥登录";
-const wchar_t kBarTitle[] = L"会议控制栏";
-
-// The login window, away from where the overlay goes, and a 40-pixel control bar.
-struct MeetingWindows {
-    HelperWindow login{kLoginTitle, RECT{0, 700, 200, 760}};
-    HelperWindow bar{kBarTitle, RECT{760, 0, 1160, 40}};
-};
-
-RECT WindowRect(HWND hwnd)
-{
-    RECT rc = {};
-    ::GetWindowRect(hwnd, &rc);
-    return rc;
-}
 
 // Waits until the overlay shows `seconds` (or up to `slack` seconds less: it counts).
 bool ShowsAbout(const OverlayProcess& overlay, const DigitReader& reader, int seconds, int slack = 3)
@@ -48,16 +35,6 @@ uint32_t FrameColor(const OverlayProcess& overlay)
 {
     const Pixels px = overlay.Capture();
     return px.At(1, px.Height() / 2) & 0xFFFFFF;
-}
-
-// Waits until the first layout has sized the window and hidden it (the window is
-// found while it is still being created, with no size yet).
-bool ScaledAndHidden(HWND hwnd, int width, int height)
-{
-    return WaitFor([&] {
-        const RECT rc = WindowRect(hwnd);
-        return !::IsWindowVisible(hwnd) && rc.right - rc.left == width && rc.bottom - rc.top == height;
-    });
 }
 
 }  // namespace
@@ -408,4 +385,51 @@ TEST(TallowickProcess, RandomMessagesLeaveItRunningAndObeyingTheNextValidOne)
     ASSERT_TRUE(SendToOverlay("close"));
     EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(hwnd); }));
     EXPECT_TRUE(overlay.Running());
+}
+
+// Window messages that other processes post with made-up parameters: the framework's
+// flush, its neighbour and the overlay's own wake carry nothing the overlay reads.
+TEST(TallowickProcess, PostedMessagesWithAnyParametersLeaveItRunning)
+{
+    MeetingWindows meeting;
+    OverlayProcess overlay("scale=1.0");
+    ASSERT_TRUE(overlay.WaitForWindow());
+    const HWND hwnd = overlay.Window();
+    ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));
+    for (UINT message : {WM_SKIN_ASYNC_FLUSH, static_cast<UINT>(WM_APP + 2), WM_COUNTDOWN_PIPE_WAKE}) {
+        for (LPARAM lParam : {LPARAM(0), LPARAM(0x10), LPARAM(0x7FFF0000), LPARAM(-1)})
+            ::PostMessageW(hwnd, message, 0x1234, lParam);
+    }
+    // The pipe message after them is served: they were handled before it.
+    ASSERT_TRUE(SendToOverlay("start:60:" + Narrow(FirstDisplayName())));
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(hwnd) || !overlay.Running(); }));
+    EXPECT_TRUE(overlay.Running());
+    EXPECT_TRUE(::IsWindowVisible(hwnd));
+}
+
+TEST(TallowickProcess, AClientThatNeverWritesHoldsThePipeOnlyUntilItsDeadline)
+{
+    MeetingWindows meeting;
+    OverlayProcess overlay("scale=1.0");
+    ASSERT_TRUE(overlay.WaitForWindow());
+    const HWND hwnd = overlay.Window();
+    ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));
+    // A client connects and stays silent for about 3 s ...
+    HANDLE silent = INVALID_HANDLE_VALUE;
+    ASSERT_TRUE(WaitFor([&] {
+        silent = ::CreateFileW(kCountdownPipeName, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        return silent != INVALID_HANDLE_VALUE;
+    }));
+    // ... and a second one starts 100 ms later and keeps retrying (the silent one lets
+    // go only after it has given up).
+    ::Sleep(100);
+    const auto start = std::chrono::steady_clock::now();
+    const bool through = SendToOverlay("start:600:" + Narrow(FirstDisplayName()), 2800);
+    const long long ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(through);
+    // The deadline plus the main program's bound for a busy pipe.
+    EXPECT_LE(ms, static_cast<long long>(kPipeConnectionDeadlineMs) + 500) << "through after " << ms << " ms";
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(hwnd) != FALSE; }));
+    ::CloseHandle(silent);
 }

@@ -6,6 +6,7 @@
 #include "countdown_overlay/CountdownMessages.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "ui_framework/controls/CLabelUI.h"
+#include "ui_framework/controls/CRichEditUI.h"
 #include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CSkinManager.h"
 
@@ -71,6 +72,72 @@ TEST(CountdownWindow, ScaleOneAndAHalfGrowsTheWindowAndEveryFont)
     EXPECT_EQ(manager.GetFontEntry(480)->size, 48);
     EXPECT_EQ(box->GetBorderSides().left, 4);  // 3 * 1.5, truncated
     EXPECT_EQ(box->GetInset().left, 15);
+}
+
+// The overlay's scaler on a skin with a rich edit: its own text padding and font are
+// scaled as a label's, and its padding in the layout flow as every control's.
+TEST(CountdownWindow, ScaleOneAndAHalfGrowsARichEditsFontAndPaddings)
+{
+    class RichEditSkin : public CountdownUI {
+    public:
+        RichEditSkin() : CountdownUI(nullptr, 1.5f, false, 0) { SetPipeName(L""); }
+        CUiString GetSkinDirectory() override { return CUiString(L"testskin\\"); }
+        SkinUI::SkinSourceKind GetSkinSourceKind() override { return SkinUI::SkinSourceKind::Folder; }
+        CUiString GetLayoutFileName() override
+        {
+            return CUiString(
+                L"<Window size=\"170,60\"><Font id=\"160\" name=\"思源\" size=\"16\" default=\"true\"/>"
+                L"<Font id=\"201\" name=\"思源\" size=\"20\" bold=\"true\"/>"
+                L"<HorizontalLayout name=\"box\"><RichEdit name=\"note\" font=\"201\" padding=\"4,2,6,8\" "
+                L"textpadding=\"2,3,4,5\" width=\"100\" height=\"30\"/></HorizontalLayout></Window>");
+        }
+    };
+    LocalOverlay overlay(std::unique_ptr<CountdownUI>(new RichEditSkin));
+    ASSERT_TRUE(overlay.Hwnd());
+    auto* note = dynamic_cast<SkinUI::CRichEditUI*>(overlay.Find(L"note"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->GetFont(), 301);  // size 20 * 1.5, bold kept
+    const SkinUI::TUiFont* font = overlay.Ui().GetManager().GetFontEntry(301);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->size, 30);
+    EXPECT_TRUE(font->bold);
+    const RECT text = note->GetTextPadding();
+    EXPECT_EQ(text.left, 3);
+    EXPECT_EQ(text.top, 4);
+    EXPECT_EQ(text.right, 6);
+    EXPECT_EQ(text.bottom, 7);
+    const RECT padding = note->GetPadding();
+    EXPECT_EQ(padding.left, 6);
+    EXPECT_EQ(padding.top, 3);
+    EXPECT_EQ(padding.right, 9);
+    EXPECT_EQ(padding.bottom, 12);
+    EXPECT_EQ(note->GetFixedWidth(), 150);
+    EXPECT_EQ(note->GetFixedHeight(), 45);
+}
+
+// The framework's own flush (a posted message of its own number) still reaches the
+// framework in the overlay's window: a queued notification is delivered.
+TEST(CountdownWindow, TheFrameworksQueuedNotificationsAreDelivered)
+{
+    LocalOverlay overlay(1.0f, false, 0);
+    ASSERT_TRUE(overlay.Hwnd());
+    struct Receiver : SkinUI::INotifyUI {
+        int seen = 0;
+        void Notify(SkinUI::tagTNotifyUI& msg) override
+        {
+            if (msg.sType == L"countdown-test")
+                ++seen;
+        }
+    } receiver;
+    SkinUI::CSkinManager& manager = overlay.Ui().GetManager();
+    manager.AddNotifyReceiver(&receiver);
+    SkinUI::tagTNotifyUI msg;
+    msg.sType = L"countdown-test";
+    msg.pSender = overlay.Find(L"box");
+    manager.DeliverNotification(msg, true);
+    EXPECT_EQ(receiver.seen, 0);  // queued until the flush
+    EXPECT_TRUE(PumpUntil([&] { return receiver.seen == 1; }, 3000));
+    manager.RemoveNotifyReceiver(&receiver);
 }
 
 TEST(CountdownWindow, EscapeDoesNotCloseTheOverlay)

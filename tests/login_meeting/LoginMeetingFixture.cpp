@@ -28,6 +28,21 @@ void RoadLogin::Type(const wchar_t* name, const std::wstring& text)
     LoginTest::TypeInto(m_manager, name, text);
 }
 
+void RoadLogin::PostClick(const wchar_t* name)
+{
+    UiTest::PostClickOn(m_hWnd, Find(name));
+}
+
+void RoadLogin::PostReturn()
+{
+    // The key goes where the keyboard's focus is: an edit's own window while one is open.
+    HWND target = ::GetFocus();
+    if (!target || (target != m_hWnd && !::IsChild(m_hWnd, target)))
+        target = m_hWnd;
+    ::PostMessageW(target, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    ::PostMessageW(target, WM_KEYUP, VK_RETURN, 0xC01C0001);
+}
+
 MeetingCompanion* RecordingWarp::Make(HWND meetingWindow, LoginUI* login, bool loginOk, const std::string& url)
 {
     if (!::IsWindow(meetingWindow))

@@ -25,7 +25,8 @@ namespace LoginMeetingTest {
 class RecordingRoom : public IRoomService {
 public:
     void reset() override {}
-    LoginResult& getLoginResult() override { return result; }
+    const LoginResult getLoginResult() override { return result; }
+    void updateLoginResult(const std::function<void(LoginResult&)>& change) override { change(result); }
     RoomSettings& getRoomSettings() override { return settings; }
     AgendaInfo& getAgendaInfo() override { return agenda; }
     void login(const LoginInfo& info) override
@@ -57,6 +58,10 @@ public:
     }
     SkinUI::CControlUI* Find(const wchar_t* name) { return m_manager.FindControlByName(name); }
     void Click(const wchar_t* name) { m_manager.SendNotification(Find(name), L"click"); }
+    // Input as the mouse and the keyboard give it: posted to the window (or to the
+    // focused edit's own window), handled when the test pumps.
+    void PostClick(const wchar_t* name);
+    void PostReturn();
     // Puts a text into an edit as typing does: the text, then "textchanged".
     void Type(const wchar_t* name, const std::wstring& text);
     bool FormEnabled() { return Find(L"btn_join") && Find(L"btn_join")->IsEnabled(); }

@@ -168,15 +168,32 @@ TEST_F(MeetingStatus, ADownloadedUpdateIsInstalledInsteadOfTheEndOrFailureHandli
     EXPECT_EQ(room->result.meetingInfoURL, "http://127.0.0.1/web/meeting-panel/index.html");
 }
 
+// The companion ends before the SDK is torn down: its last calls (the participant's own
+// background put back, the video setting stored) reach live objects, and nothing is
+// called once the SDK's objects are destroyed.
 TEST_F(MeetingStatus, ClosingTheProgramInAMeetingLetsTheSdkCleanUpWithoutCallingTheLoginWindow)
 {
+    room->result.bgMode = 2;  // the room's blur, taken back at the end
     EnterMeeting();
     ASSERT_NE(StandIn_MeetingWindow(), nullptr);
+    StandIn_ClearCallLog();
     Close();  // the login window goes; its end tears the SDK down
     EXPECT_EQ(StandIn_MeetingWindow(), nullptr);
     EXPECT_EQ(RecordingWarp::ended, 1);
     EXPECT_EQ(RecordingWarp::endedKnowingLogin, 0);
     EXPECT_EQ(CallsOf("CleanUPSDK").size(), 1u);
+    EXPECT_EQ(StandIn_FaultText(), "") << "a call reached a destroyed SDK object";
+    // Its end came first: its last calls precede the services' destruction.
+    const auto calls = CallsOf("");
+    const auto at = [&](const std::string& prefix) {
+        for (size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].compare(0, prefix.size(), prefix) == 0)
+                return static_cast<int>(i);
+        return -1;
+    };
+    ASSERT_GE(at("context4.31("), 0);
+    EXPECT_LT(at("context4.31("), at("DestroySettingService("));
+    EXPECT_EQ(CallsOf("CreateSettingService(").size(), 0u);  // nothing made during the clean-up
 }
 
 TEST_F(MeetingStatus, TheUserClosingTheMeetingWindowBringsTheLoginWindowBack)

@@ -2,8 +2,11 @@
 // when it fails), authentication with its retries, and the join's checks.
 #include <windows.h>
 
+#include "kernel/CKernel.h"
 #include "stand_ins/meeting_sdk/StandInControl.h"
 #include "tests/login_meeting/LoginMeetingFixture.h"
+#include "tests/ui_harness/UiHarness.h"
+#include "ui_framework/controls/COptionUI.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 
@@ -100,6 +103,26 @@ TEST_F(StartUpRoad, AnEmptyNumberOrNameShowsItsBoxAndNothingElse)
     EXPECT_EQ(room->logins, 0);
 }
 
+// What the form shows is what it joins: a number replaced by a letter leaves no
+// digits, in the edit or in the join (the phone number alike).
+TEST_F(StartUpRoad, ANumberReplacedByALetterLeavesNothingToJoin)
+{
+    ASSERT_NE(OpenReady(), nullptr);
+    for (const wchar_t* name : {L"edit_meetingnumber", L"edit_phonenumber"}) {
+        SCOPED_TRACE(name);
+        login->Type(name, name == std::wstring(L"edit_meetingnumber") ? L"861234567" : L"13800138000");
+        login->Type(name, L"x");
+        EXPECT_EQ(std::wstring(login->Find(name)->GetText().GetData()), L"");
+        EXPECT_EQ(login->EnteredText(login->Find(name)), L"");
+    }
+    login->Type(L"edit_disname", L"Ada");
+    login->PostClick(L"btn_join");
+    ASSERT_TRUE(Pump([&] { return !boxes->texts.empty() && login->FormEnabled(); }));
+    EXPECT_EQ(boxes->texts, std::vector<std::wstring>{L"The meeting number or name is empty"});
+    EXPECT_EQ(room->logins, 0);
+    EXPECT_TRUE(CallsOf("auth.2(").empty());
+}
+
 TEST_F(StartUpRoad, AuthenticationFailuresRetryThreeTimesThenGiveUp)
 {
     // Results 1 and 2 ask the back end for the key again; the SDK is up already and
@@ -142,4 +165,83 @@ TEST_F(StartUpRoad, ARefusedAuthenticationRequestFreesTheForm)
     EXPECT_EQ(boxes->texts, std::vector<std::wstring>{L"The network connection timed out, please retry!"});
     EXPECT_FALSE(login->IsJoinPending());
     EXPECT_EQ(room->logins, 0);
+}
+
+// A join runs one at a time, whatever the user clicks or presses while it waits; and
+// Return does nothing while the form waits, as a click on its disabled button would.
+TEST_F(StartUpRoad, OneJoinRunsAtATimeAndReturnWaitsWithTheForm)
+{
+    ASSERT_NE(OpenReady(), nullptr);
+    login->Type(L"edit_meetingnumber", L"861234567");
+    login->Type(L"edit_disname", L"Ada");
+    login->PostClick(L"btn_join");
+    // The back end's sign-in reply is held back.
+    ASSERT_TRUE(Pump([&] { return room->logins >= 1; }));
+    for (int press = 0; press < 3; ++press)
+        login->PostReturn();
+    UiTest::PumpPending();
+    ASSERT_TRUE(Pump([] { return StandIn_PendingCallbacks() == 0; }));
+    RunPendingUiTasks();
+    // Now every sign-in asked for gets its reply.
+    const int signIns = room->logins;
+    for (int reply = 0; reply < signIns; ++reply)
+        FireLoginResult(0);
+    ASSERT_TRUE(Pump([] { return StandIn_PendingCallbacks() == 0 && StandIn_InMeeting(); }));
+    EXPECT_EQ(signIns, 1);
+    EXPECT_EQ(CallsOf("meeting.2(").size(), 1u);
+    EXPECT_EQ(CallsOf("auth.2(").size(), 1u);
+    StandIn_EndMeeting(2);
+    ASSERT_TRUE(Pump([&] { return login->FormEnabled() && LoginVisible(); }));
+    Close();
+    StandIn_Reset();
+
+    // Before the key reply the form waits: Return starts nothing, and the SDK later
+    // starts with the back end's support host.
+    ASSERT_NE(Open(), nullptr);
+    const int before = room->logins;
+    login->Type(L"edit_meetingnumber", L"861234567");
+    login->Type(L"edit_disname", L"Ada");
+    login->PostReturn();
+    UiTest::PumpPending();
+    RunPendingUiTasks();
+    EXPECT_TRUE(CallsOf("InitSDK(").empty());
+    EXPECT_FALSE(login->IsJoinPending());
+    EXPECT_EQ(room->logins, before);
+    FireKey({{"code", "0"}, {"SupportUrl", "https://support.example"}});
+    ASSERT_TRUE(Pump([&] { return login->FormEnabled(); }));
+    const std::vector<std::string> inits = CallsOf("InitSDK(");
+    ASSERT_EQ(inits.size(), 1u);
+    EXPECT_EQ(inits[0].find("InitSDK(\"https://support.example\""), 0u) << inits[0];
+    EXPECT_TRUE(CallsOf("auth.2(").empty());
+    EXPECT_EQ(room->logins, before);
+}
+
+// A join link may come from any web page: its join starts with the microphone and the
+// camera off whatever the boxes hold, and the boxes and their settings stay as they
+// were for the user's own joins.
+TEST_F(StartUpRoad, AJoinLinkStartsWithTheMicrophoneAndTheCameraOff)
+{
+    for (bool closed : {false, true}) {
+        SCOPED_TRACE(closed);
+        Utility::setValue<bool>("closeaudio", closed);
+        Utility::setValue<bool>("closecamara", closed);
+        ASSERT_NE(Open(L"brisvane.exe velmora://join?num=861234567&name=Ada&psw=pw-7Q/"), nullptr);
+        FireKey({{"code", "0"}, {"SupportUrl", "https://support.example"}});
+        ASSERT_TRUE(Pump([&] { return room->logins == 1; }));
+        FireLoginResult(0);
+        ASSERT_TRUE(Pump([] { return StandIn_InMeeting(); }));
+        const std::vector<std::string> joins = CallsOf("meeting.2(");
+        ASSERT_EQ(joins.size(), 1u);
+        EXPECT_NE(joins[0].find(", 861234567, null, \"Ada\", \"pw-7Q\", 0, 1, 1)"), std::string::npos) << joins[0];
+        EXPECT_EQ(Utility::getValue<bool>("closeaudio", !closed), closed);
+        EXPECT_EQ(Utility::getValue<bool>("closecamara", !closed), closed);
+        EXPECT_EQ(dynamic_cast<SkinUI::COptionUI*>(login->Find(L"check_close_audio"))->IsSelected(), closed);
+        EXPECT_EQ(dynamic_cast<SkinUI::COptionUI*>(login->Find(L"check_close_camara"))->IsSelected(), closed);
+        StandIn_EndMeeting(2);
+        ASSERT_TRUE(Pump([&] { return login->FormEnabled() && LoginVisible(); }));
+        Close();
+        StandIn_Reset();
+        room->logins = 0;
+        boxes->texts.clear();
+    }
 }

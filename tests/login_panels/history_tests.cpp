@@ -121,3 +121,41 @@ TEST_F(HistoryDropDown, ARowSelectedWithTheKeyboardLosesItsHighlightAtOnce)
     EXPECT_TRUE(::IsWindowVisible(Combo()->GetWindowHandle()));
     EXPECT_EQ(login->EnteredText(login->Find(L"edit_meetingnumber")), number);
 }
+
+// Wherever the page stands (the window's scale, the page options above it), the open
+// drop-down hangs from the number edit's bottom-left corner and leaves the arrow
+// beside the edit free to close it.
+TEST_F(HistoryDropDown, HangsFromTheNumberEditAtEveryScaleWithOrWithoutThePageOptions)
+{
+    Utility::setValue<Utility::StringPairList>("history", {{"81234567890", "Morning round"}, {"9123456", "Ward"}});
+    for (float factor : {0.75f, 1.0f, 1.5f}) {
+        for (bool options : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "scale " << factor << (options ? " with" : " without") << " options");
+            BaseWindow::SetScreenScaleForTesting(factor);
+            Utility::setValue<bool>("IsOpenLogin", options);
+            ASSERT_TRUE(OpenWithPanels());
+            login->setLoadStatus(false);  // as after the key reply
+            ASSERT_TRUE(Pump([&] { return Painted(login); }));
+            EXPECT_EQ(login->Find(L"optbar_logintype")->IsVisible(), options);
+            SkinUI::CControlUI* arrow = login->Find(L"edit_arrow");
+            ClickControl(login, arrow);
+            ASSERT_TRUE(Pump([&] { return ::IsWindowVisible(Combo()->GetWindowHandle()) && Painted(Combo()); }));
+            EXPECT_EQ(RowsOf(Combo()).size(), 2u);
+            RECT shown = {};
+            ::GetWindowRect(Combo()->GetWindowHandle(), &shown);
+            ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&shown), 2);
+            const RECT edit = login->Find(L"edit_meetingnumber")->GetBounds();
+            EXPECT_NEAR(shown.left, edit.left, 1);
+            EXPECT_NEAR(shown.top, edit.bottom, 1);
+            RECT overlap = {};
+            const RECT arrowRect = arrow->GetBounds();
+            EXPECT_FALSE(::IntersectRect(&overlap, &shown, &arrowRect));
+            if (factor == 1.0f && options)
+                SavePicture(UiTest::CaptureWindow(hwnd), L"history_drop_down_with_options.png");
+            // The arrow closes it again.
+            ClickControl(login, arrow);
+            EXPECT_FALSE(::IsWindowVisible(Combo()->GetWindowHandle()));
+            Close();
+        }
+    }
+}

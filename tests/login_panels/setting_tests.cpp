@@ -68,7 +68,15 @@ TEST_F(SettingsPanel, TheModeOptionsSwitchBroadcastModeBackAndForth)
     Pump([] { return false; }, 100);
     SavePicture(UiTest::CaptureWindow(hwnd), L"settings_panel.png");
     EditComboxUI* combo = Combo();
-    const RECT page = login->Find(L"ver_meeting")->GetBounds();
+    // An open drop-down follows the number edit as the spacing changes.
+    ASSERT_TRUE(ShowCombo());
+    auto hangsFromTheEdit = [&] {
+        RECT shown = {};
+        ::GetWindowRect(Combo()->GetWindowHandle(), &shown);
+        ::MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&shown), 2);
+        const RECT edit = login->Find(L"edit_meetingnumber")->GetBounds();
+        return shown.left == edit.left && shown.top == edit.bottom;
+    };
 
     ClickControl(Panel(), InPanel(L"opt_broad"));
     EXPECT_TRUE(Option(L"opt_broad")->IsSelected());
@@ -81,15 +89,14 @@ TEST_F(SettingsPanel, TheModeOptionsSwitchBroadcastModeBackAndForth)
     }
     // The arrow stays centred on the number edit; the drop-down hangs from its corner.
     EXPECT_EQ(login->Find(L"edit_arrow")->GetRelativeBounds().top, 40);
-    EXPECT_EQ(Combo()->GetPosition().x, page.left);
-    EXPECT_EQ(Combo()->GetPosition().y, page.top + 12 + 66);
+    EXPECT_TRUE(hangsFromTheEdit());
 
     ClickControl(Panel(), InPanel(L"opt_meeting"));
     EXPECT_EQ(PageHeight(), 527);
     EXPECT_FALSE(AdminEditShown());
     EXPECT_FALSE(Utility::getValue<bool>("IsBroadcast", true));
     EXPECT_EQ(login->Find(L"edit_arrow")->GetRelativeBounds().top, 60);
-    EXPECT_EQ(Combo()->GetPosition().y, page.top + 32 + 66);
+    EXPECT_TRUE(hangsFromTheEdit());
     EXPECT_EQ(Combo(), combo);  // made once
 }
 

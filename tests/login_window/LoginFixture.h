@@ -22,7 +22,8 @@ namespace LoginTest {
 class FakeRoomService : public IRoomService {
 public:
     void reset() override {}
-    LoginResult& getLoginResult() override { return m_result; }
+    const LoginResult getLoginResult() override { return m_result; }
+    void updateLoginResult(const std::function<void(LoginResult&)>& change) override { change(m_result); }
     RoomSettings& getRoomSettings() override { return m_settings; }
     AgendaInfo& getAgendaInfo() override { return m_agenda; }
     void login(const LoginInfo&) override { ++logins; }
@@ -53,7 +54,7 @@ public:
     void reset() override {}
     void sendPhoneCode(std::string, std::string) override {}
     void phoneLogin(LoginInfo) override {}
-    PhoneLoginResult& getPhoneLoginResult() override { return m_result; }
+    PhoneLoginResult getPhoneLoginResult() override { return m_result; }
     void phoneLoginByToken() override {}
 
 private:

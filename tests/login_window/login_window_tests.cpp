@@ -103,6 +103,15 @@ TEST_F(LoginWindow, CutsTheJoinLinkOrRefusesItWhole)
         L"velmora://num=1&name=" + std::wstring(300, L'n') + L"&psw=" + std::wstring(300, L'p') + L"/", 255, 10);
     EXPECT_EQ(capped.name.size(), 255u);
     EXPECT_EQ(capped.password.size(), 10u);
+    // A limit that falls between the two halves of a surrogate pair leaves the pair out.
+    const std::wstring letters(254, L'a');
+    const LoginUI::JoinLink emoji = LoginUI::ParseJoinLink(L"velmora://num=1&name=" + letters + L"%F0%9F%98%80&psw=" + letters +
+                                                      L"%F0%9F%98%80/", 255, 255);
+    ASSERT_TRUE(emoji.complete);
+    EXPECT_EQ(emoji.name, letters);
+    EXPECT_EQ(emoji.password, letters);
+    for (const std::wstring* field : {&emoji.name, &emoji.password})
+        EXPECT_EQ(WideToUtf8(*field).find("\xEF\xBF\xBD"), std::string::npos);
 }
 
 TEST_F(LoginWindow, PutsAJoinLinkIntoTheForm)

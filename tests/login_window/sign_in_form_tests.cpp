@@ -14,6 +14,7 @@
 #include "ui_framework/controls/COptionUI.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
+#include "windows/MeetingHistory.h"
 
 using namespace SkinUI;
 using namespace LoginTest;
@@ -175,6 +176,23 @@ TEST_F(SignInForm, ARememberedMeetingPasswordWinsInItsProtectedAndItsOldForm)
     }
 }
 
+// A meeting that reports no password when it is entered leaves the remembered one;
+// a new password replaces it, protected; the meeting moves to the top of the history.
+TEST_F(SignInForm, AJoinWithoutAPasswordKeepsTheRememberedOne)
+{
+    Utility::setValue<Utility::StringPairList>("history", {{"111222333", "Ward"}});
+    MeetingHistory::Remember("86123456789", "Clinic", "778899");
+    MeetingHistory::Remember("86123456789", "Clinic", "");
+    EXPECT_EQ(MeetingHistory::SavedPassword("86123456789"), "778899");
+    MeetingHistory::Remember("86123456789", "Clinic", "112233");
+    EXPECT_EQ(MeetingHistory::SavedPassword("86123456789"), "112233");
+    const std::string stored = Utility::getValue<Utility::StringMap>("history2", {})["86123456789"];
+    EXPECT_EQ(stored.compare(0, 6, "dpapi:"), 0) << stored;
+    EXPECT_EQ(stored.find("112233"), std::string::npos);
+    const Utility::StringPairList history = Utility::getValue<Utility::StringPairList>("history", {});
+    EXPECT_EQ(history, (Utility::StringPairList{{"86123456789", "Clinic"}, {"111222333", "Ward"}}));
+}
+
 TEST_F(SignInForm, TheAdminPasswordIsMaskedWheneverItHoldsAnEntry)
 {
     Utility::setValue<std::string>("adminpsw", "kept");
@@ -203,6 +221,10 @@ TEST_F(SignInForm, ReturnJoinsOnTheMeetingPageAndSignsInOnThePhonePage)
 {
     ASSERT_NE(Open(), nullptr);
     login->Type(L"edit_meetingnumber", L"12345");
+    // While the form waits for the key reply, Return does nothing.
+    login->HandleDefaultKey(VK_RETURN);
+    EXPECT_EQ(login->joins, 0);
+    login->setLoadStatus(false);
     login->HandleDefaultKey(VK_RETURN);
     EXPECT_EQ(login->joins, 1);
     EXPECT_EQ(login->phoneLogins, 0);
@@ -258,4 +280,34 @@ TEST_F(SignInForm, RestoresTheRememberedEntriesAndSwitchesAtStartUp)
     EXPECT_TRUE(login->GetLoginInfo()->closeAudio);
     EXPECT_FALSE(login->GetLoginInfo()->closeCamera);
     EXPECT_FALSE(login->GetLoginInfo()->useMeetingVbg);
+}
+
+// What the user types is never taken for a language key: an edit typed into keeps its
+// text through every non-client paint, and so does the record a join reads. The
+// skin's own texts are still translated.
+TEST_F(SignInForm, WhatTheUserTypesIsNeverTranslated)
+{
+    ASSERT_NE(Open(), nullptr);
+    login->setLoadStatus(false);
+    auto* name = login->FindAs<CEditUI>(L"edit_disname");
+    UiTest::PostClickOn(hwnd, name);
+    ASSERT_TRUE(Pump([&] { return name->GetNativeHwnd() != nullptr; }));
+    for (wchar_t c : std::wstring(L"%[ok]"))
+        ::SendMessageW(name->GetNativeHwnd(), WM_CHAR, c, 1);
+    ASSERT_EQ(std::wstring(name->GetText().GetData()), L"%[ok]");
+    ::SendMessageW(hwnd, WM_NCPAINT, 1, 0);
+    EXPECT_EQ(std::wstring(name->GetText().GetData()), L"%[ok]");
+    EXPECT_EQ(login->EnteredText(name), L"%[ok]");
+    // Focus leaves the edit; the window is painted again.
+    UiTest::PostClickOn(hwnd, login->Find(L"edit_meetingnumber"));
+    ASSERT_TRUE(Pump([&] { return name->GetNativeHwnd() == nullptr; }));
+    ::SendMessageW(hwnd, WM_NCPAINT, 1, 0);
+    EXPECT_EQ(std::wstring(name->GetText().GetData()), L"%[ok]");
+    login->SetLoginInfo();
+    EXPECT_EQ(login->GetLoginInfo()->displayName, "%[ok]");
+    // A skin text put back into a control is translated as before.
+    CControlUI* join = login->Find(L"btn_join");
+    join->SetText(L"%[ok]");
+    ::SendMessageW(hwnd, WM_NCPAINT, 1, 0);
+    EXPECT_EQ(std::wstring(join->GetText().GetData()), L"%{2}");
 }

@@ -32,8 +32,8 @@ protected:
     // Backgrounds requested by pages land in the background folder under safe names.
     bool BackgroundStored(const std::string& url)
     {
-        const std::string path = Utility::getVirtualBgDir() + MeetingWarp::RoomBackgroundFile(url);
-        return Pump([&] { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; });
+        const std::wstring path = Utf8ToWide(Utility::getVirtualBgDirUtf8() + MeetingWarp::RoomBackgroundFile(url));
+        return Pump([&] { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; });
     }
 };
 
@@ -44,6 +44,14 @@ TEST_F(CompanionCommandTest, EachCommandDoesWhatItSaysWithDefaultsAndSaneNumbers
     backend->SetScenario("images/*", fake_backend::Scenario::Raw("JPEGDATA", 200, "image/jpeg"));
     const std::string image = backend->BackendBase() + "images/page-bg.jpg";
     const std::string applied = backend->BackendBase() + "images/applied-bg.jpg";
+    // The image "setBGVirtual" asks for, in the (non-ASCII) background folder.
+    const std::string testImage = Utility::getVirtualBgDirUtf8() + "test.jpg";
+    {
+        HANDLE f = ::CreateFileW(Utf8ToWide(testImage).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        ::CloseHandle(f);
+    }
+    Utility::setValue<std::string>("my_vbg", "");
 
     auto speaker = [](int seconds) {
         return [seconds](CompanionFixture&, MeetingWarp& w) { EXPECT_EQ(w.GetSpeakerTime(), seconds); };
@@ -55,8 +63,9 @@ TEST_F(CompanionCommandTest, EachCommandDoesWhatItSaysWithDefaultsAndSaneNumbers
         };
     };
     auto nothingSent = [](CompanionFixture& f, MeetingWarp&) { EXPECT_TRUE(f.sent.empty()); };
-    auto sdkAny = [](const char* prefix) {
-        return [prefix](CompanionFixture&, MeetingWarp&) { EXPECT_FALSE(CallsOf(prefix).empty()) << prefix; };
+    // The entry of the SDK's background list that is selected now (0 none, 1 blur).
+    auto selects = [](int index) {
+        return [index](CompanionFixture&, MeetingWarp&) { EXPECT_EQ(StandIn_SelectedBackground(), index); };
     };
     auto sdkCall = [](const char* prefix, size_t count) {
         return [prefix, count](CompanionFixture&, MeetingWarp&) { EXPECT_EQ(CallsOf(prefix).size(), count) << prefix; };
@@ -74,6 +83,7 @@ TEST_F(CompanionCommandTest, EachCommandDoesWhatItSaysWithDefaultsAndSaneNumbers
         {"resetCountDown", "{\"minutes\":0}", reset("1")},
         {"resetCountDown", "{\"minutes\":2}", reset("121")},
         {"resetCountDown", "{\"minutes\":[1]}", reset("901")},
+        {"resetCountDown", "{\"minutes\":-1}", reset("900")},        // negative: the speaker time
         {"resetcountdown", "{\"minutes\":2}", nothingSent},             // letter case counts
         {"ResetCountDown", "{\"minutes\":2}", nothingSent},
         {"unknownCommand", "{\"minutes\":2}", nothingSent},
@@ -88,9 +98,13 @@ TEST_F(CompanionCommandTest, EachCommandDoesWhatItSaysWithDefaultsAndSaneNumbers
          }},
         {"openHardwareEncode", "{}", sdkCall("context11.7(1)", 1)},
         {"closeHardwareEncode", "{}", sdkCall("context11.7(0)", 1)},
-        {"setBGVirtual", "{\"method\":7}", sdkAny("vb.")},
-        {"openVirtualBg", "{}", sdkAny("vb.")},                     // "Blur" without a stored image
-        {"closeVirtualBg", "{}", sdkAny("vb.")},
+        {"setBGVirtual", "{\"method\":7}",
+         [testImage](CompanionFixture&, MeetingWarp&) {
+             EXPECT_EQ(CallsOf("vb.7("), std::vector<std::string>{"vb.7(\"" + testImage + "\")"});
+             EXPECT_EQ(StandIn_SelectedBackground(), StandIn_BackgroundCount() - 1);  // the image added last
+         }},
+        {"openVirtualBg", "{}", selects(1)},     // "Blur" without a stored image
+        {"closeVirtualBg", "{}", selects(0)},    // back to the stored "my_vbg": none
         {"openHint", "{\"title\":\"提示\",\"content\":\"请准备发言\",\"position\":\"RB\"}",
          [](CompanionFixture&, MeetingWarp& w) {
              ASSERT_NE(w.GetHintWindow(), nullptr);
@@ -135,7 +149,7 @@ TEST_F(CompanionCommandTest, EachCommandDoesWhatItSaysWithDefaultsAndSaneNumbers
         EXPECT_EQ(PageCommand(c.name, c.arguments), 0);
         PumpFor(30);
         c.check(*this, *warp);
-        ASSERT_TRUE(MeetingWarp::IsLive(warp));
+        ASSERT_TRUE(CompanionAlive());
     }
 
     // Downloads named by pages: stored in the background folder under a safe name.
@@ -143,8 +157,8 @@ TEST_F(CompanionCommandTest, EachCommandDoesWhatItSaysWithDefaultsAndSaneNumbers
     EXPECT_TRUE(BackgroundStored(image));
     EXPECT_EQ(PageCommand("setBGImg", "{\"url\":\"" + applied + "\",\"method\":\"must\"}"), 0);
     ASSERT_TRUE(Pump([&] { return warp->GetVbgPath().find("applied-bg") != std::string::npos; }));
-    EXPECT_EQ(warp->GetVbgPath(), Utility::getVirtualBgDir() + MeetingWarp::RoomBackgroundFile(applied));
+    EXPECT_EQ(warp->GetVbgPath(), Utility::getVirtualBgDirUtf8() + MeetingWarp::RoomBackgroundFile(applied));
     EXPECT_EQ(PageCommand("addBgImg", "{\"url\":42}"), 0);
     PumpFor(100);
-    EXPECT_TRUE(MeetingWarp::IsLive(warp));
+    EXPECT_TRUE(CompanionAlive());
 }

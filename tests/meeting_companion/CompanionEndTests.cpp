@@ -1,12 +1,15 @@
-// The end of a meeting while the companion's windows are in every state: the web
-// window goes with the meeting window before the companion's end, the web dialog was
-// closed by the user, and the agenda window's modal loop runs inside the companion's
-// own handler when the meeting window is destroyed. Freed companion objects are kept
-// filled with a pattern (so any later write shows), and every window the companion
-// touches at its end is compared with the windows already gone.
+// The end of a meeting, under the deleted-memory check (every object made in these
+// cases gets pages of its own, taken away when it is deleted: a touch of a deleted
+// companion, work panel or window ends the test at that touch). The ends: with the
+// companion's windows in every state (the web window goes with the meeting window, the
+// web dialog was closed by the user, the agenda window's modal loop runs inside the
+// companion's own handler); with a meeting window the SDK keeps after the end and uses
+// for the next meeting; on a meeting window without a content panel; with an SDK that
+// refuses to remove the room's image; and ten meetings in a row.
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <set>
 #include <thread>
@@ -14,19 +17,24 @@
 #include "meeting/MeetingDialogUI.h"
 #include "meeting/MeetingWarp.h"
 #include "meeting/WebWindow.h"
+#include "sdk/MeetingApp.h"
 #include "stand_ins/meeting_sdk/StandInControl.h"
 #include "tests/meeting_companion/CompanionFixture.h"
+#include "tests/ui_harness/FreedMemoryCheck.h"
 #include "tests/ui_harness/ModalScript.h"
+#include "tests/ui_harness/ResourceCounts.h"
 #include "ui_framework/core/CDelegate.h"
+#include "utils/Utility.h"
+#include "windows/WindowRef.h"
 
 using namespace CompanionTest;
+using UiTest::FreedMemoryCheck;
 
 namespace {
 
-// Windows that have told their end (ClosedEvent), and windows the companion touched at its end.
+// Windows that have told their end (ClosedEvent).
 struct EndRecorder {
     std::set<const void*> gone;
-    std::vector<const void*> touched;
     bool OnClosed(void* window)
     {
         gone.insert(window);
@@ -38,17 +46,52 @@ struct EndRecorder {
 
 class CompanionEndTest : public CompanionFixture {
 protected:
-    void SetUp() override
+    // Each thread of the fake back end's pool takes a socket handle of Wine's the first
+    // time it serves (the page of a meeting): every thread serves before counting. Slow
+    // requests, many at once, until a round of them adds no handle.
+    void WarmUpTheBackend()
     {
-        CompanionFixture::SetUp();
-        MeetingWarp::SetPoisonFreedForTesting(true);
-        MeetingWarp::SetClosingObserverForTesting([this](const void* window) { recorder.touched.push_back(window); });
+        fake_backend::Scenario slow = fake_backend::Scenario::Raw("ok", 200, "text/plain");
+        slow.delayMs = 300;  // all at once: every thread of the pool takes one
+        backend->SetScenario("warm-up", slow);
+        for (int round = 0; round < 5; ++round) {
+            const int before = UiTest::KernelHandleCount();
+            std::vector<std::thread> clients;
+            for (int i = 0; i < 24; ++i) {
+                clients.emplace_back([] {
+                    httplib::Client client("127.0.0.1", backend->Port());
+                    client.set_read_timeout(10, 0);
+                    client.Get("/velmora/warm-up");
+                });
+            }
+            for (std::thread& client : clients)
+                client.join();
+            if (round > 0 && UiTest::KernelHandleCount() == before)
+                break;
+        }
     }
-    void TearDown() override
+
+    // Wine keeps every device context of its window DC cache it ever made (with a region
+    // and an object of its own), making one whenever more are in use at once than ever
+    // before, which a meeting's paints reach at a moment of their own: sixty-four in use
+    // at once first, so that the cache no longer grows while counting.
+    static void WarmUpTheDcCache()
     {
-        CompanionFixture::TearDown();
-        MeetingWarp::SetPoisonFreedForTesting(false);
+        std::vector<HWND> windows;
+        std::vector<HDC> dcs;
+        for (int i = 0; i < 64; ++i) {
+            HWND hwnd = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                          ::GetModuleHandleW(nullptr), nullptr);
+            windows.push_back(hwnd);
+            dcs.push_back(::GetDC(hwnd));
+        }
+        for (size_t i = 0; i < windows.size(); ++i) {
+            ::ReleaseDC(windows[i], dcs[i]);
+            ::DestroyWindow(windows[i]);
+        }
     }
+
+    FreedMemoryCheck check;  // on before the fixture's set-up, so that the meeting's objects are checked
     EndRecorder recorder;
 };
 
@@ -57,6 +100,8 @@ TEST_F(CompanionEndTest, MeetingEndsWithTheWebWindowAClosedDialogAndAnOpenAgenda
     ASSERT_NE(Enter(PageUrl()), nullptr);
     WebWindow* web = warp->GetWebWindow();
     ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(FreedMemoryCheck::IsLive(warp));
+    ASSERT_TRUE(FreedMemoryCheck::IsLive(web));
     web->ClosedEvent += MakeDelegate(&recorder, &EndRecorder::OnClosed);
 
     // The page opens a dialog; the user closes it; the page then closes and opens again.
@@ -87,14 +132,138 @@ TEST_F(CompanionEndTest, MeetingEndsWithTheWebWindowAClosedDialogAndAnOpenAgenda
         },
         [&] { StandIn_EndMeeting(2); }, 10000);
     std::thread([] { room->agendaResultEvent.Fire(nullptr); }).join();
-    ASSERT_TRUE(Pump([&] { return endMeeting.Ran() && !MeetingWarp::IsLive(ending); }));
+    ASSERT_TRUE(Pump([&] { return endMeeting.Ran() && !CompanionAlive(); }));
     PumpFor(100);
     warp = nullptr;
 
     EXPECT_EQ(recorder.gone.count(web), 1u);  // the web window went with the meeting window
-    for (const void* window : recorder.touched)
-        EXPECT_EQ(recorder.gone.count(window), 0u) << "the companion touched a window that was gone";
-    EXPECT_TRUE(MeetingWarp::FreedObjectsUntouched()) << "the companion was written to after its end";
-    EXPECT_EQ(MeetingWarp::LiveCount(), 0);
+    for (const void* object : {static_cast<const void*>(ending), static_cast<const void*>(web),
+                               static_cast<const void*>(dialog), static_cast<const void*>(second)})
+        EXPECT_TRUE(FreedMemoryCheck::WasDeleted(object));
     EXPECT_EQ(::FindWindowW(nullptr, L"Agenda"), nullptr);
+    EXPECT_EQ(check.UncheckedBlocks(), 0u);
+}
+
+// A vendor SDK may keep its meeting window after the meeting, and show it again for the
+// next one. The companion ends when the end is reported, lets go of the window (which
+// keeps its own data, timers and messages) and a second companion takes it over.
+TEST_F(CompanionEndTest, AMeetingWindowThatOutlivesTheEndServesTheNextMeetingToo)
+{
+    StandIn_Set("KeepMeetingWindow", 1);
+    HWND kept = nullptr;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NE(Enter(PageUrl()), nullptr);
+        if (round == 0)
+            kept = meeting;
+        EXPECT_EQ(meeting, kept);
+        MeetingWarp* companion = warp;
+        WorkPanel* panel = warp->GetWorkPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->IsAttached());
+        wchar_t title[32] = {};
+        ::GetWindowTextW(meeting, title, 32);
+        EXPECT_STREQ(title, MeetingWarp::kAppTitle);
+
+        EndMeeting();
+        ASSERT_FALSE(CompanionAlive()) << "the companion did not end with the meeting";
+        EXPECT_TRUE(FreedMemoryCheck::WasDeleted(companion));
+        EXPECT_TRUE(FreedMemoryCheck::WasDeleted(panel));
+        ASSERT_TRUE(::IsWindow(kept));
+        EXPECT_EQ(::GetWindowLongPtrW(kept, GWLP_USERDATA), StandIn_WindowData(kept));
+        HWND content = StandIn_ContentPanel();
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(::GetWindowLongPtrW(content, GWLP_USERDATA), StandIn_WindowData(content));
+        // The window's own life goes on without a companion.
+        const int ticks = StandIn_MeetingWindowTimerTicks(42);
+        EXPECT_TRUE(Pump([&] { return StandIn_MeetingWindowTimerTicks(42) >= ticks + 3; }));
+    }
+}
+
+// Without "ContentLeftPanel" the work panel has nothing to attach to; it is freed at the
+// end all the same.
+TEST_F(CompanionEndTest, AWorkPanelWithoutAContentPanelIsFreedAtTheEnd)
+{
+    StandIn_Set("NoContentPanel", 1);
+    ASSERT_NE(Enter(""), nullptr);
+    EXPECT_EQ(warp->GetContentLeftPanel(), nullptr);
+    WorkPanel* panel = warp->GetWorkPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->IsAttached());
+    EndMeeting();
+    EXPECT_TRUE(FreedMemoryCheck::WasDeleted(panel));
+}
+
+// The SDK refuses to remove the room's image: the end goes on past it.
+TEST_F(CompanionEndTest, TheEndCompletesWhenTheSdkRefusesToRemoveTheRoomImage)
+{
+    const std::string url = backend->BackendBase() + "images/room-refused.jpg";
+    const std::string path = Utility::getVirtualBgDirUtf8() + MeetingWarp::RoomBackgroundFile(url);
+    {
+        HANDLE f = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        ::CloseHandle(f);
+    }
+    room->updateLoginResult([&url](LoginResult& r) {
+        r.bgMode = 1;
+        r.bgURL = url;
+        r.useVirtualBackground = true;
+    });
+    ASSERT_NE(Enter(""), nullptr);
+    StandIn_FireUserVideoStatus(static_cast<unsigned int>(std::stoul(MeetingApp::GetInstance()->GetSelfUserId())), 0);
+    ASSERT_TRUE(Pump([&] { return warp->IsVbgApplied(); }));
+    const int entries = StandIn_BackgroundCount();
+    StandIn_Set("RefuseRemovals", 1);
+    ClearCalls();
+    MeetingWarp* ending = warp;
+    EndMeeting();
+    EXPECT_FALSE(CompanionAlive());
+    EXPECT_TRUE(FreedMemoryCheck::WasDeleted(ending));
+    EXPECT_EQ(CallsOf("vb.8(").size(), 1u);  // asked once, refused, and left
+    EXPECT_EQ(StandIn_BackgroundCount(), entries);
+}
+
+// Ten real meetings in a row through the companion, each with its page, a share with the
+// countdown, a hint and a web dialog. Nothing of a meeting outlives it: no companion and
+// no work panel is alive after any of them, and the windows, GDI objects and kernel
+// handles after the tenth are those after the fifth.
+TEST_F(CompanionEndTest, TenMeetingsLeaveTheSameCountsAfterTheTenthAsAfterTheFifth)
+{
+    WarmUpTheBackend();
+    WarmUpTheDcCache();
+    std::vector<const void*> companions;
+    std::vector<const void*> panels;
+    auto liveOf = [](const std::vector<const void*>& objects) {
+        int live = 0;
+        for (const void* object : objects)
+            live += FreedMemoryCheck::IsLive(object) ? 1 : 0;
+        return live;
+    };
+    UiTest::ResourceCounts afterFifth;
+    for (int round = 1; round <= 10; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NE(Enter(PageUrl()), nullptr);
+        companions.push_back(warp);
+        panels.push_back(warp->GetWorkPanel());
+        StandIn_StartShare(true);
+        ASSERT_TRUE(Pump([&] { return warp->GetRemaining() >= 0; }));
+        ASSERT_EQ(PageCommand("openHint", "{\"title\":\"t\",\"content\":\"c\",\"seconds\":60}"), 0);
+        // A page that loads: a dialog whose page fails counts towards its reconnect box.
+        ASSERT_EQ(PageCommand("openDialog", "{\"appUrl\":\"" + PageUrl() + "\"}"), 0);
+        EndMeeting();
+        ASSERT_FALSE(CompanionAlive());
+        // Everything the companion closed is gone (its small windows free themselves).
+        ASSERT_TRUE(Pump([&] { return WindowLifetime::LiveCount() == 0; })) << WindowLifetime::LiveCount();
+        EXPECT_EQ(liveOf(companions), 0);
+        EXPECT_EQ(liveOf(panels), 0);
+        if (round == 5)
+            afterFifth = UiTest::CountResources();
+    }
+    UiTest::ResourceCounts afterTenth;
+    EXPECT_TRUE(Pump([&] {
+        afterTenth = UiTest::CountResources();
+        return afterTenth.windows == afterFifth.windows && afterTenth.gdiObjects == afterFifth.gdiObjects &&
+               afterTenth.kernelHandles == afterFifth.kernelHandles;
+    }, 5000)) << "after the fifth: " << afterFifth.ToString() << "; after the tenth: " << afterTenth.ToString();
+    EXPECT_EQ(check.UncheckedBlocks(), 0u);
 }

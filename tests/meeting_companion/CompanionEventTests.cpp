@@ -82,34 +82,61 @@ TEST_F(CompanionEventTest, OwnNameChangeGoesToTheRecordTheSettingsAndThePage)
     EXPECT_NE(ScriptsCalling("updateOwnDisplayName")[0].find("\"newName\":\"李明明\""), std::string::npos);
 }
 
+// The sign-in's "close camera" option: the companion leaves the own video as asked.
+TEST_F(CompanionEventTest, TheOwnCameraFollowsTheCloseCameraOption)
+{
+    for (bool closeCamera : {true, false}) {
+        SCOPED_TRACE(closeCamera);
+        joinWithCameraOff = closeCamera;
+        room->updateLoginResult([closeCamera](LoginResult& r) { r.closeCamera = closeCamera; });
+        ASSERT_NE(Enter(""), nullptr);
+        PumpFor(50);
+        EXPECT_EQ(StandIn_SelfVideoOn(), !closeCamera);
+        EndMeeting();
+    }
+}
+
 TEST_F(CompanionEventTest, BackgroundsAreAppliedOnceAtTheFirstVideoOn)
 {
-    room->getLoginResult().bgMode = 2;
-    room->getLoginResult().useVirtualBackground = true;
+    room->updateLoginResult([](LoginResult& r) {
+        r.bgMode = 2;
+        r.useVirtualBackground = true;
+    });
     ASSERT_NE(Enter(""), nullptr);
     ClearCalls();
     StandIn_FireUserVideoStatus(SelfId(), 0);
     ASSERT_TRUE(Pump([&] { return warp->IsVideoOn(); }));
     EXPECT_TRUE(warp->IsVbgApplied());
-    const size_t applied = CallsOf("vb.10(").size() + CallsOf("vb.9(").size();
-    EXPECT_GT(applied, 0u);
+    EXPECT_EQ(CallsOf("vb.10("), std::vector<std::string>{"vb.10(\"Blur\")"});
+    EXPECT_EQ(StandIn_SelectedBackground(), 1);
     StandIn_FireUserVideoStatus(SelfId(), 1);
     StandIn_FireUserVideoStatus(SelfId(), 0);
     PumpFor(200);
-    EXPECT_EQ(CallsOf("vb.10(").size() + CallsOf("vb.9(").size(), applied);
+    EXPECT_EQ(CallsOf("vb.10(").size(), 1u);
 }
 
+// The room's image arrives after the first video-on has passed: applied at once (the
+// video is on), not kept for a video-on that already came.
 TEST_F(CompanionEventTest, ADownloadFinishedWhileVideoIsOnAppliesTheRoomBackground)
 {
-    room->getLoginResult().useVirtualBackground = true;
+    room->updateLoginResult([](LoginResult& r) { r.useVirtualBackground = true; });
     ASSERT_NE(Enter(""), nullptr);
     StandIn_FireUserVideoStatus(SelfId(), 0);
     ASSERT_TRUE(Pump([&] { return warp->IsVideoOn(); }));
     EXPECT_TRUE(warp->IsVbgApplied());  // nothing to apply yet, but the moment has passed
-    std::string path = Utility::getVirtualBgDir() + "room.jpg";
+    std::string path = Utility::getVirtualBgDirUtf8() + "room.jpg";
+    {
+        HANDLE f = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        ::CloseHandle(f);
+    }
+    ClearCalls();
     room->backgroundDownloadedEvent.Fire(&path);
     PumpFor(50);
     EXPECT_EQ(warp->GetVbgPath(), path);
+    EXPECT_EQ(CallsOf("vb.7("), std::vector<std::string>{"vb.7(\"" + path + "\")"});
+    EXPECT_EQ(CallsOf("vb.10("), std::vector<std::string>{"vb.10(\"room\")"});
+    EXPECT_EQ(StandIn_SelectedBackground(), StandIn_BackgroundCount() - 1);
     // Null payloads do nothing.
     EXPECT_FALSE(warp->OnDownloadBgFinish(nullptr));
     EXPECT_FALSE(warp->OnSelfVideoChanged(nullptr));
@@ -119,6 +146,36 @@ TEST_F(CompanionEventTest, ADownloadFinishedWhileVideoIsOnAppliesTheRoomBackgrou
     unsigned int user = 8;
     EXPECT_TRUE(warp->OnUserJoined(&user));
     EXPECT_EQ(CallsOf("chat.3(").size(), 1u);
+}
+
+// The room's image in a data folder whose name the ANSI code page writes differently
+// from UTF-8 ("José" on code page 1252): the SDK is given the file that is there, and
+// the image is selected at the first video-on.
+TEST_F(CompanionEventTest, ARoomImageInANonAsciiDataFolderReachesTheSdkAndIsApplied)
+{
+    ASSERT_EQ(::GetACP(), 1252u) << "the case needs the code page of a Western European user";
+    const std::string folder = Utility::getVirtualBgDirUtf8();
+    ASSERT_NE(folder.find("Jos\xC3\xA9"), std::string::npos) << folder;
+    const std::string url = backend->BackendBase() + "images/room-jose.jpg";
+    const std::string path = folder + MeetingWarp::RoomBackgroundFile(url);
+    {
+        HANDLE f = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        ::CloseHandle(f);
+    }
+    room->updateLoginResult([&url](LoginResult& r) {
+        r.bgMode = 1;
+        r.bgURL = url;
+        r.useVirtualBackground = true;
+    });
+    ASSERT_NE(Enter(""), nullptr);
+    EXPECT_EQ(warp->GetVbgPath(), path);
+    ClearCalls();
+    StandIn_FireUserVideoStatus(SelfId(), 0);
+    ASSERT_TRUE(Pump([&] { return warp->IsVbgApplied(); }));
+    EXPECT_EQ(CallsOf("vb.7("), std::vector<std::string>{"vb.7(\"" + path + "\")"});
+    EXPECT_EQ(StandIn_SelectedBackground(), StandIn_BackgroundCount() - 1);
+    EXPECT_EQ(CallsOf("vb.10("), std::vector<std::string>{"vb.10(\"room-jose\")"});
 }
 
 // Where the share button leads: the meeting's chooser, or straight to the one monitor.
@@ -143,7 +200,7 @@ TEST_F(CompanionEventTest, ChooserOrDirectShareByMonitorsAndTheCrashMark)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        room->getLoginResult().isShowSharingAppSelectWnd = c.selectWindow;
+        room->updateLoginResult([&c](LoginResult& r) { r.isShowSharingAppSelectWnd = c.selectWindow; });
         monitors = c.monitors;
         Utility::setValue<bool>("HasShareCrashed", c.hasShareCrashed);
         StandIn_Set("StartMonitorShare", c.startResult);
@@ -201,6 +258,28 @@ TEST_F(CompanionEventTest, AFailedAgendaReplyOpensTheChooserAtOnce)
     AgendaFailure failure{7, "failed"};
     room->agendaResultEvent.Fire(&failure);
     ASSERT_TRUE(Pump([&] { return CallsOf("share.5(").size() == 1; }));
+    EXPECT_EQ(::FindWindowW(nullptr, L"Agenda"), nullptr);
+}
+
+// The program always registers a client service; a room service without one (here:
+// its kernel taken away) fails the agenda request at once and says so, so the click
+// is over, the chooser opens and the next click works as well.
+TEST_F(CompanionEventTest, WithoutAClientServiceTheAgendaRequestFailsAndTheShareButtonKeepsWorking)
+{
+    ASSERT_NE(Enter(""), nullptr);
+    room->getAgendaInfo().selectorEnabled = true;
+    monitors = {};
+    struct NoClient {
+        IKernel* kept = CompanionFixture::room->m_kernel;
+        NoClient() { CompanionFixture::room->m_kernel = nullptr; }
+        ~NoClient() { CompanionFixture::room->m_kernel = kept; }
+    } noClient;
+    ClearCalls();
+    for (size_t click = 1; click <= 2; ++click) {
+        StandIn_FireStartShareClicked();
+        ASSERT_TRUE(Pump([&] { return CallsOf("share.5(").size() == click; }, 5000)) << "click " << click;
+        EXPECT_FALSE(warp->IsShareClicked());
+    }
     EXPECT_EQ(::FindWindowW(nullptr, L"Agenda"), nullptr);
 }
 

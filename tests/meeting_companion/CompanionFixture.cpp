@@ -25,13 +25,15 @@ std::string CompanionFixture::dataRoot;
 
 namespace {
 
-std::string MakeDataRoot()
+// A data folder whose name the ANSI code page writes with a byte above 0x7F (as a
+// user named José has), so that every companion test runs with such a folder.
+std::wstring MakeDataRoot()
 {
     wchar_t base[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, base);
-    const std::wstring dir = std::wstring(base) + L"brisvane-companion-" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring dir = std::wstring(base) + L"brisvane-companion-Jos\u00e9-" + std::to_wstring(::GetCurrentProcessId());
     ::CreateDirectoryW(dir.c_str(), nullptr);
-    return WideToAnsi(dir);
+    return dir;
 }
 
 const char kPanelPage[] =
@@ -43,8 +45,9 @@ void CompanionFixture::SetUpTestSuite()
 {
     if (backend)
         return;  // once per process: the kernel, the services and the SDK live on
-    dataRoot = MakeDataRoot();
-    ::SetEnvironmentVariableA("APPDATA", dataRoot.c_str());
+    const std::wstring root = MakeDataRoot();
+    dataRoot = WideToUtf8(root);
+    ::SetEnvironmentVariableW(L"APPDATA", root.c_str());
     backend = new fake_backend::FakeBackend;
     ASSERT_TRUE(backend->Start());
     Utility::setValue<std::string>("BackendTestHost", backend->HostSetting());
@@ -74,7 +77,7 @@ void CompanionFixture::SetUp()
     for (const char* key : {"my_vbg", "disname"})
         Utility::setValue<std::string>(key, "");
     Utility::setValue<bool>("HasShareCrashed", false);
-    room->getLoginResult() = LoginResult();
+    room->updateLoginResult([](LoginResult& r) { r = LoginResult(); });
     room->getRoomSettings() = RoomSettings();
     room->getAgendaInfo().reset();
     g_nPageLoadCount = 0;
@@ -103,15 +106,19 @@ void CompanionFixture::SetUp()
 
 void CompanionFixture::TearDown()
 {
-    if (warp && MeetingWarp::IsLive(warp))
+    if (warp && CompanionAlive())
         EndMeeting();
     MeetingApp::GetInstance()->Uninitialize();
     StandIn_Reset();
     PumpFor(50);
     MeetingWarp::SetEnvironmentForTesting(nullptr);
-    MeetingWarp::SetClosingObserverForTesting(nullptr);
     BaseWindow::SetScreenScaleForTesting(0.0f);
-    EXPECT_EQ(MeetingWarp::LiveCount(), 0);
+    EXPECT_FALSE(CompanionAlive());
+}
+
+bool CompanionFixture::CompanionAlive()
+{
+    return MeetingWarp::MeetingWindow() != nullptr;
 }
 
 void CompanionFixture::UseRealOverlay()
@@ -136,6 +143,7 @@ MeetingWarp* CompanionFixture::Enter(const std::string& webUrl)
     info.channelNum = "86123456789";
     info.meetingPassword = "520131";
     info.displayName = "李明";
+    info.closeCamera = joinWithCameraOff;
     if (!app->StartJoin(info))
         return nullptr;
     if (!Pump([] { return StandIn_InMeeting() && StandIn_MeetingWindow() != nullptr; }))
@@ -163,9 +171,8 @@ MeetingWarp* CompanionFixture::Enter(const std::string& webUrl)
 
 void CompanionFixture::EndMeeting()
 {
-    MeetingWarp* ending = warp;
     StandIn_EndMeeting(2);
-    Pump([&] { return !MeetingWarp::IsLive(ending); });
+    Pump([&] { return !CompanionAlive(); });
     warp = nullptr;
     meeting = nullptr;
 }

@@ -41,6 +41,8 @@ public:  // the helpers and records, also for checks written as lambdas
     std::string PageUrl() const;
     // Ends the meeting (the stand-in destroys its windows) and waits for the companion's end.
     void EndMeeting();
+    // A companion accompanies a meeting window (it ends by clearing that).
+    static bool CompanionAlive();
     // Pumps (kernel UI tasks too) until `done` holds.
     static bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 10000);
     static void PumpFor(DWORD ms);
@@ -61,8 +63,9 @@ public:  // the helpers and records, also for checks written as lambdas
     static fake_backend::FakeBackend* backend;
     static RoomService* room;
     static WebPanelTest::NodeControl node;
-    static std::string dataRoot;
+    static std::string dataRoot;  // UTF-8
 
+    bool joinWithCameraOff = false;  // the join's close-camera flag
     MeetingWarp* warp = nullptr;
     int scriptBase = 0;
     HWND meeting = nullptr;

@@ -153,11 +153,10 @@ TEST_F(CompanionOverlayTest, WithoutAnOverlayTheDriverFailsWithinItsBound)
     env.launchOverlay = [this](const OverlayLaunch& launch) { launches.push_back(launch); };
     MeetingWarp::SetEnvironmentForTesting(&env);
     ASSERT_NE(Enter(""), nullptr);
-    if (!OverlayWindow()) {
-        const ULONGLONG begin = ::GetTickCount64();
-        EXPECT_FALSE(warp->sendCountdown("close"));
-        EXPECT_LT(::GetTickCount64() - begin, 3000u);
-    }
+    ASSERT_EQ(OverlayWindow(), nullptr) << "an overlay of another run listens: the case cannot be seen";
+    const ULONGLONG begin = ::GetTickCount64();
+    EXPECT_FALSE(warp->sendCountdown("close"));
+    EXPECT_LT(::GetTickCount64() - begin, 3000u);
 }
 
 // The real overlay beside the test program: started by the companion when the meeting
@@ -176,21 +175,23 @@ TEST_F(CompanionOverlayTest, RealOverlayStartsShowsBesideTheControlBarAndHides)
     EXPECT_FALSE(::IsWindowVisible(overlay));
 
     StandIn_StartShare(true);
-    ASSERT_TRUE(Pump([&] { return ::IsWindowVisible(overlay); })) << "the start message did not arrive";
-    EXPECT_TRUE(IsOverlayVisible());
     HWND bar = StandIn_ControlBar();
     ASSERT_NE(bar, nullptr);
     RECT barRect = {}, overlayRect = {};
     ::GetWindowRect(bar, &barRect);
     // On the shared display: at the top right of its widest centred 4:3 box, 20 pixels
-    // in from the box's right edge, one control-bar height down.
+    // in from the box's right edge, one control-bar height down. (The overlay shows
+    // itself for a moment while it starts, before its first layout hides it: only the
+    // place the start message gives tells that message's arrival.)
     const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN), screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
     const int boxWidth = (screenHeight / 3) * 4;
     const int boxRight = screenWidth > boxWidth ? (screenWidth - boxWidth) / 2 + boxWidth : screenWidth;
     ASSERT_TRUE(Pump([&] {
         ::GetWindowRect(overlay, &overlayRect);
-        return overlayRect.right == boxRight - 20 && overlayRect.top == barRect.bottom - barRect.top;
-    })) << RectText(overlayRect) << " bar " << RectText(barRect);
+        return ::IsWindowVisible(overlay) && overlayRect.right == boxRight - 20 &&
+               overlayRect.top == barRect.bottom - barRect.top;
+    })) << "the start message did not arrive: " << RectText(overlayRect) << " bar " << RectText(barRect);
+    EXPECT_TRUE(IsOverlayVisible());
     PumpFor(700);  // the overlay's first paint
     RECT shot = barRect;
     shot.right = overlayRect.right + 20;

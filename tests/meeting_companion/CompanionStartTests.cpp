@@ -42,7 +42,10 @@ TEST_F(CompanionStartTest, SubclassesTheMeetingWindowAndKeepsTheProductTitle)
 {
     ASSERT_NE(Enter(PageUrl()), nullptr);
     EXPECT_EQ(warp->GetWindowHandle(), meeting);
-    EXPECT_EQ(reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(meeting, GWLP_WNDPROC)), &SkinUI::CWindowWnd::SubclassProc);
+    // The SDK's window keeps its own object.
+    EXPECT_EQ(::GetWindowLongPtrW(meeting, GWLP_USERDATA), StandIn_WindowData(meeting));
+    EXPECT_EQ(::GetWindowLongPtrW(warp->GetContentLeftPanel(), GWLP_USERDATA),
+              StandIn_WindowData(warp->GetContentLeftPanel()));
     EXPECT_EQ(MeetingWarp::MeetingWindow(), meeting);
     EXPECT_EQ(TitleOf(meeting), MeetingWarp::kAppTitle);
     for (const wchar_t* text : {L"Zoom 会议", L"", L"Meeting 86123456789"}) {
@@ -118,17 +121,17 @@ TEST_F(CompanionStartTest, WithoutAPageAddressTheCountdownTileStandsInTheWorkPan
 
 TEST_F(CompanionStartTest, RoomBackgroundByMode)
 {
-    const std::string folder = Utility::getVirtualBgDir();
+    const std::string folder = Utility::getVirtualBgDirUtf8();
     const std::string present = backend->Root() + "images/room-present.jpg";
     const std::string presentPath = folder + MeetingWarp::RoomBackgroundFile(present);
     {
-        HANDLE f = ::CreateFileA(presentPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        HANDLE f = ::CreateFileW(Utf8ToWide(presentPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         ASSERT_NE(f, INVALID_HANDLE_VALUE);
         ::CloseHandle(f);
     }
     const std::string absent = backend->Root() + "images/room-absent.jpg";
     const std::string absentPath = folder + MeetingWarp::RoomBackgroundFile(absent);
-    ::DeleteFileA(absentPath.c_str());
+    ::DeleteFileW(Utf8ToWide(absentPath).c_str());
     // Names a page could try to escape the folder with end up as one safe name.
     const std::string escaping = backend->Root() + "images/..%2F..%2Fescape.jpg";
 
@@ -147,13 +150,17 @@ TEST_F(CompanionStartTest, RoomBackgroundByMode)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         SCOPED_TRACE(c.url);
-        room->getLoginResult().bgMode = c.mode;
-        room->getLoginResult().bgURL = c.url;
+        room->updateLoginResult([&c](LoginResult& r) {
+            r.bgMode = c.mode;
+            r.bgURL = c.url;
+        });
         ASSERT_NE(Enter(""), nullptr);
         EXPECT_EQ(warp->GetVbgPath(), c.vbgPath);
         if (!c.downloadedTo.empty()) {
             EXPECT_EQ(c.downloadedTo.substr(folder.size()).find_first_of("/\\"), std::string::npos);
-            EXPECT_TRUE(Pump([&] { return ::GetFileAttributesA(c.downloadedTo.c_str()) != INVALID_FILE_ATTRIBUTES; }));
+            EXPECT_TRUE(Pump([&] {
+                return ::GetFileAttributesW(Utf8ToWide(c.downloadedTo).c_str()) != INVALID_FILE_ATTRIBUTES;
+            }));
         }
         EndMeeting();
     }
@@ -193,7 +200,7 @@ TEST_F(CompanionStartTest, AdapterCountAndFrameRateRules)
         SCOPED_TRACE(s.gpu + " " + std::to_string(s.screenHeight));
         gpu = s.gpu;
         screens = {{1920, s.screenHeight}};
-        room->getLoginResult().isOpenHardwareEncode = s.encode;
+        room->updateLoginResult([&s](LoginResult& r) { r.isOpenHardwareEncode = s.encode; });
         ClearCalls();
         ASSERT_NE(Enter(""), nullptr);
         const auto encode = CallsOf("context11.7(");
@@ -223,7 +230,7 @@ TEST_F(CompanionStartTest, AWindowWithoutClientHeightGivesScaleOne)
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_DOUBLE_EQ(launches[0].scale, 1.0);
     ::DestroyWindow(flat);
-    EXPECT_FALSE(MeetingWarp::IsLive(companion));
+    EXPECT_FALSE(CompanionAlive());
 }
 
 // Once started, the companion's windows settle: the meeting window's queue runs dry, so
@@ -233,4 +240,35 @@ TEST_F(CompanionStartTest, TheWindowsSettleAndTheKeepTimeTickComes)
     ASSERT_NE(Enter(PageUrl()), nullptr);
     ASSERT_TRUE(Pump([&] { return warp->Countdown().LoginTicks() >= 1; }, 10000));
     EXPECT_EQ(Utility::getCrash<int>("loginKeepTime", 0), 5);
+}
+
+// The meeting window stays the SDK's: its own timers 1, 2 and 42 keep ticking and its
+// own WM_APP messages come back to it while the companion is attached; the companion's
+// countdown ticks on a window of its own.
+TEST_F(CompanionStartTest, TheMeetingWindowsTimersAndMessagesStayItsOwnAndTheCountdownTicksApart)
+{
+    ASSERT_NE(Enter(""), nullptr);
+    const UINT_PTR timers[] = {1, 2, 42};
+    int before[3] = {};
+    for (int i = 0; i < 3; ++i)
+        before[i] = StandIn_MeetingWindowTimerTicks(timers[i]);
+    int postedBefore = 0, receivedBefore = 0;
+    StandIn_MeetingWindowMessages(&postedBefore, &receivedBefore);
+    EXPECT_NE(warp->GetCompanionWindow(), meeting);
+
+    StandIn_StartShare(true);  // the share starts the countdown (timer 1 of the companion)
+    ASSERT_TRUE(Pump([&] { return warp->GetRemaining() >= 0; }));
+    const int remaining = warp->GetRemaining();
+    ASSERT_TRUE(Pump([&] {
+        for (int i = 0; i < 3; ++i)
+            if (StandIn_MeetingWindowTimerTicks(timers[i]) < before[i] + 8)
+                return false;
+        return warp->GetRemaining() <= remaining - 2;
+    })) << StandIn_MeetingWindowTimerTicks(1) - before[0] << " " << StandIn_MeetingWindowTimerTicks(2) - before[1]
+        << " " << StandIn_MeetingWindowTimerTicks(42) - before[2] << " ticks; remaining " << warp->GetRemaining();
+    int posted = 0, received = 0;
+    StandIn_MeetingWindowMessages(&posted, &received);
+    EXPECT_GE(posted - postedBefore, 8);
+    EXPECT_GE(received, posted - 1);  // the last one may still be on its way
+    EXPECT_EQ(warp->GetSpeakerTime(), 900);  // none of them reached the companion
 }

@@ -1,6 +1,7 @@
 // Raw recording: a recording-started report attaches one renderer to the participant
 // who joined last and subscribes the raw audio; a stopped report takes both down.
 #include "tests/meeting_sdk/MeetingSdkTestEnv.h"
+#include "ui_framework/core/UiThread.h"
 
 namespace meeting_sdk_tests {
 
@@ -71,6 +72,23 @@ TEST_F(MeetingSdkTest, RecordingWithoutRendererOrAudioHelperSkipsWhatIsMissing)
     StandIn_FireRecordingStatus(0);
     ASSERT_TRUE(Drain());
     EXPECT_THAT(Calls(), ElementsAre("createRenderer(sink)", "GetAudioRawdataHelper()", "audio.1(sink)"));
+}
+
+// An SDK may deliver raw frames from a thread of its own. The callbacks only write a
+// line: the program goes on (the UI thread's assertion is on in every build).
+TEST_F(MeetingSdkTest, RawFramesFromAWorkerThreadLeaveTheProgramRunning)
+{
+    SkinUI::BindUiThread();  // this thread is the UI thread, as in the program
+    ASSERT_TRUE(SkinUI::IsUiThread());
+    EnterMeeting();
+    StandIn_FireRecordingStatus(0);
+    ASSERT_TRUE(Drain());
+    ASSERT_EQ(StandIn_LiveRenderers(), 1);
+    StandIn_Set("RawFramesOnWorker", 1);
+    for (unsigned int i = 0; i < 20; ++i)
+        StandIn_FireRawFrame(640, 360, i);
+    StandIn_FireRawDataStatus(1);
+    EXPECT_EQ(StandIn_PendingCallbacks(), 0);  // delivered on the worker, not queued here
 }
 
 TEST_F(MeetingSdkTest, ShutDownReleasesALiveRenderer)

@@ -197,3 +197,120 @@ TEST(MeetingSdkCleanUp, WithoutInitSdkIsHarmless)
 }
 
 }  // namespace meeting_sdk_tests
+
+namespace meeting_sdk_tests {
+
+// A vendor SDK frees what it destroys: the stand-in keeps it, but every later call is
+// a fault, answered with an error, and nothing is called back through it any more.
+TEST_F(MeetingSdkTest, DestroyedAndCleanedUpObjectsAnswerErrorsAndEachCallIsAFault)
+{
+    EnterMeeting();
+    ZOOMSDK::ISettingService* settings = nullptr;
+    ASSERT_EQ(ZOOMSDK::CreateSettingService(&settings), ZOOMSDK::SDKERR_SUCCESS);
+    ZOOMSDK::IVirtualBGSettingContext* backgrounds = settings->GetVirtualBGSettings();
+    ASSERT_NE(backgrounds, nullptr);
+    ZOOMSDK::IMeetingService* meeting = nullptr;
+    ASSERT_EQ(ZOOMSDK::CreateMeetingService(&meeting), ZOOMSDK::SDKERR_SUCCESS);
+    ZOOMSDK::IMeetingVideoController* video = meeting->GetMeetingVideoController();
+    ASSERT_NE(video, nullptr);
+
+    ASSERT_EQ(ZOOMSDK::DestroySettingService(settings), ZOOMSDK::SDKERR_SUCCESS);
+    EXPECT_EQ(StandIn_FaultText(), "");
+    EXPECT_EQ(backgrounds->GetBGImageList(), nullptr);
+    EXPECT_EQ(settings->GetVirtualBGSettings(), nullptr);
+    EXPECT_NE(ZOOMSDK::DestroySettingService(settings), ZOOMSDK::SDKERR_SUCCESS);
+    EXPECT_EQ(video->MuteVideo(), ZOOMSDK::SDKERR_SUCCESS);  // the meeting service still lives
+    app->Uninitialize();  // CleanUPSDK: everything dies
+    EXPECT_NE(video->UnmuteVideo(), ZOOMSDK::SDKERR_SUCCESS);
+    EXPECT_EQ(meeting->GetMeetingInfo(), nullptr);
+    EXPECT_EQ(StandIn_FaultText(),
+              "vb.9 on a destroyed virtual background context\n"
+              "settings.9 on a destroyed setting service\n"
+              "DestroySettingService of a destroyed setting service\n"
+              "video.2 on a destroyed video controller\n"
+              "meeting.9 on a destroyed meeting service\n");
+    StandIn_ClearFaults();
+}
+
+TEST_F(MeetingSdkTest, AJoinWhileAMeetingRunsOrIsBeingJoinedIsRefused)
+{
+    InitSdk();
+    ASSERT_TRUE(app->StartJoin(SampleLogin()));
+    EXPECT_FALSE(app->StartJoin(SampleLogin()));  // being joined
+    ASSERT_TRUE(PumpUntil([this] { return recorder->Has("InMeeting:1"); }));
+    EXPECT_FALSE(app->StartJoin(SampleLogin()));  // running
+    EXPECT_EQ(CallsOf({"meeting.2"}).size(), 3u);
+    EXPECT_FALSE(app->LeaveMeeting());
+    ASSERT_TRUE(PumpUntil([this] { return recorder->Has("JoinFailed:null"); }));
+    EXPECT_TRUE(app->StartJoin(SampleLogin()));  // after the end
+}
+
+// The own video and audio: from the join's flags, then video operation 1 stops the
+// video and operation 2 starts it, each change reported to the video sink.
+TEST_F(MeetingSdkTest, TheOwnVideoAndAudioFollowTheJoinAndTheVideoOperations)
+{
+    InitSdk();
+    LoginInfo login = SampleLogin();
+    login.closeCamera = false;
+    login.closeAudio = true;
+    ASSERT_TRUE(app->StartJoin(login));
+    ASSERT_TRUE(PumpUntil([this] { return recorder->Has("InMeeting:1"); }));
+    EXPECT_TRUE(StandIn_SelfVideoOn());
+    EXPECT_FALSE(StandIn_SelfAudioOn());
+    recorder->Clear();
+    EXPECT_TRUE(app->SwitchSelfVideo(true));
+    EXPECT_FALSE(StandIn_SelfVideoOn());
+    EXPECT_TRUE(app->SwitchSelfVideo(true));
+    EXPECT_TRUE(app->SwitchSelfVideo(false));
+    EXPECT_TRUE(StandIn_SelfVideoOn());
+    ASSERT_TRUE(Drain());
+    EXPECT_THAT(recorder->events, ElementsAre("SelfVideoChanged:0", "SelfVideoChanged:1"));
+}
+
+// Callbacks an API call causes may come inside that call: the join enters the meeting
+// (and opens its window) before StartJoin returns.
+TEST_F(MeetingSdkTest, WithSynchronousCallbacksTheJoinEntersTheMeetingInsideTheCall)
+{
+    StandIn_Set("SyncCallbacks", 1);
+    InitSdk();
+    ASSERT_TRUE(app->StartJoin(SampleLogin()));
+    EXPECT_THAT(recorder->events, ElementsAre("InMeeting:1", "MeetingInfo"));
+    EXPECT_EQ(StandIn_PendingCallbacks(), 0);
+    EXPECT_TRUE(IsWindow(recorder->infoFirst));
+}
+
+namespace {
+// Stands for the companion's end while the clean-up destroys the meeting window: it
+// asks the wrapper what the companion asks at its end.
+MeetingApp* g_ending = nullptr;
+WNDPROC g_meetingProc = nullptr;
+LRESULT CALLBACK EndingCompanion(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_NCDESTROY && g_ending) {
+        g_ending->SaveCurrentBg("C:/bg/room1.jpg");
+        g_ending->RemoveBgImg("C:/bg/room1.jpg");
+        g_ending->SaveShowNoVideoUser();
+        g_ending->GetSelfUserId();
+    }
+    return CallWindowProcW(g_meetingProc, hwnd, msg, wParam, lParam);
+}
+}  // namespace
+
+TEST_F(MeetingSdkTest, CallsWhileTheCleanUpDestroysTheMeetingWindowReachNothing)
+{
+    EnterMeeting();
+    ASSERT_TRUE(app->SetBGImg("Blur", true));  // the background context is fetched
+    HWND meeting = StandIn_MeetingWindow();
+    g_ending = app.get();
+    g_meetingProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(meeting, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EndingCompanion)));
+    StandIn_ClearCallLog();
+    app->Uninitialize();
+    g_ending = nullptr;
+    EXPECT_FALSE(IsWindow(meeting));
+    EXPECT_EQ(StandIn_FaultText(), "");
+    EXPECT_THAT(Calls(), ElementsAre("DestroyAuthService(object)", "DestroySettingService(object)",
+                                     "DestroyMeetingService(object)", "CleanUPSDK()"));
+}
+
+}  // namespace meeting_sdk_tests

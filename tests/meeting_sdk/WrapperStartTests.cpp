@@ -150,6 +150,7 @@ TEST_F(MeetingSdkTest, StartJoinPreparesTheMeetingAndJoinsWithTheSignInRecord)
 TEST_F(MeetingSdkTest, StartJoinReadsTheLeadingDigitsOfTheNumber)
 {
     InitSdk();
+    StandIn_Set("JoinOutcome", 3);  // each join ends at once, so that the next one is taken
     struct Case {
         std::string number;
         std::string sent;

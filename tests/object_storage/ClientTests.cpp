@@ -280,7 +280,7 @@ TEST_F(StoreClientTest, ErrorBodiesBecomeCodesAndMessages)
     struct Case {
         Fault fault;
         std::string code;
-        std::string messageStart;
+        std::string message;
     };
     Fault xml;
     xml.kind = FaultKind::XmlError;
@@ -304,9 +304,11 @@ TEST_F(StoreClientTest, ErrorBodiesBecomeCodesAndMessages)
     errorX.status = 409;
     errorX.body = "<ErrorX><Code>Conflict</Code><Message>m</Message></ErrorX>";
     const Case cases[] = {
-        {xml, "EntityTooLarge", "Your proposed upload exceeds"},
-        {html, "ParseXMLError:", ""},
-        {notError, "ParseXMLError", "Xml format invalid, root node name is not Error. the content is:\n<Result>"},
+        {xml, "EntityTooLarge", "Your proposed upload exceeds the maximum allowed size."},
+        // The parser's error number and its name for it.
+        {html, "ParseXMLError:8", "XML_ERROR_PARSING_TEXT"},
+        {notError, "ParseXMLError",
+         "Xml format invalid, root node name is not Error. the content is:\n<Result><Code>x</Code></Result>"},
         {emptyBody, "ServerError:404", ""},
         {errorX, "Conflict", "m"},
     };
@@ -317,11 +319,8 @@ TEST_F(StoreClientTest, ErrorBodiesBecomeCodesAndMessages)
         store.pushFault(f);
         PutObjectOutcome outcome = put("pelmeet/logs/a.log", "abc", config(0));
         ASSERT_FALSE(outcome.isSuccess());
-        EXPECT_EQ(outcome.error().code().rfind(c.code, 0), 0u) << outcome.error().code();
-        EXPECT_EQ(outcome.error().message().rfind(c.messageStart, 0), 0u) << outcome.error().message();
-        if (c.code == "ServerError:404") {
-            EXPECT_EQ(outcome.error().message(), "");
-        }
+        EXPECT_EQ(outcome.error().code(), c.code);
+        EXPECT_EQ(outcome.error().message(), c.message);
         EXPECT_FALSE(outcome.error().requestId().empty());
     }
 }
@@ -407,14 +406,31 @@ TEST_F(StoreClientTest, NothingListeningIsATransportError)
 
 TEST_F(StoreClientTest, TheOutcomeOutlivesTheClient)
 {
+    // A reply with a body: the outcome holds headers, the request id and that body.
+    Fault withBody;
+    withBody.kind = FaultKind::SlowBody;
+    withBody.body = "reply body";
+    withBody.chunkBytes = 64;
+    store.pushFault(withBody);
     PutObjectOutcome outcome;
     {
         StoreClient client(store.endpoint(), kKeyId, kSecret, config());
         PutObjectRequest request(kBucket, "k.log", memoryStream("x"));
         outcome = client.PutObject(request);
     }
-    ASSERT_TRUE(outcome.isSuccess());
-    EXPECT_FALSE(outcome.result().eTag().empty());
+    // The client, its transport and its handles are gone; what the outcome says is
+    // read only now.
+    ASSERT_TRUE(outcome.isSuccess()) << outcome.error().code();
+    FakeStore::StoredObject stored;
+    ASSERT_TRUE(store.object(kBucket, "k.log", stored));
+    EXPECT_EQ(outcome.result().eTag(), stored.eTag);
+    EXPECT_EQ(outcome.result().crc64(), stored.crc64);
+    ASSERT_EQ(store.requests().size(), 1u);
+    EXPECT_FALSE(outcome.result().requestId().empty());
+    ASSERT_NE(outcome.result().content(), nullptr);
+    std::stringstream body;
+    body << outcome.result().content()->rdbuf();
+    EXPECT_EQ(body.str(), "reply body");
 }
 
 TEST(StoreClientTls, CertificatesAreVerifiedAgainstTheConfiguredAuthority)

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "kernel/CKernel.h"
+#include "meeting/MeetingDialogHandle.h"
 #include "services/Client.h"
 #include "services/PhoneService.h"
 #include "services/RoomService.h"
@@ -12,6 +13,7 @@
 #include "tests/windows_base/WindowsBaseFixture.h"
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CDelegate.h"
+#include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 #include "windows/MessageBoxUI.h"
 #include "windows/SupportProbe.h"
@@ -22,6 +24,7 @@ namespace PhoneTest {
 
 std::atomic<int> PhoneLogin::destroyed{0};
 fake_backend::FakeBackend* PhoneFixture::fake = nullptr;
+PhoneFixture* PhoneFixture::current = nullptr;
 
 std::wstring TextOf(SkinUI::CControlUI* control)
 {
@@ -143,13 +146,22 @@ void PhoneFixture::SetUp()
     // No support host answers here: the SDK starts with the default domain at once.
     SetSupportPinger([](const std::string&) { return 0; });
     MessageBoxUI::SetUrlOpener([](const std::wstring&) {});
-    LoginPhoneUI::SetPageOpener([this](const std::wstring& url) { openedPages.push_back(url); });
+    current = this;
+    DetailDialog::SetMaker(&PhoneFixture::OpenDialog);
+}
+
+std::unique_ptr<DetailDialog> PhoneFixture::OpenDialog(const std::string& url, float scale)
+{
+    if (current)
+        current->openedPages.push_back(Utf8ToWide(url));
+    return MeetingDialogHandle::Open(url, scale);
 }
 
 void PhoneFixture::TearDown()
 {
     Close();
-    LoginPhoneUI::SetPageOpener(nullptr);
+    DetailDialog::SetMaker(nullptr);
+    current = nullptr;
     MessageBoxUI::SetUrlOpener(nullptr);
     BaseWindow::SetScreenScaleForTesting(0.0f);
     SetSupportPinger(nullptr);

@@ -15,6 +15,7 @@
 
 #include "fake_servers/backend/FakeBackend.h"
 #include "ui_framework/core/CDelegateChain.h"
+#include "windows/DetailDialog.h"
 #include "windows/LoginPhoneUI.h"
 #include "windows/LoginUI.h"
 
@@ -104,7 +105,13 @@ protected:
     static fake_backend::FakeBackend* fake;
     PhoneLogin* login = nullptr;
     HWND hwnd = nullptr;
+    // The addresses of the programme pages opened in web dialogs (the program's own
+    // dialog, made as the program makes it), in order.
     std::vector<std::wstring> openedPages;
+
+private:
+    static std::unique_ptr<DetailDialog> OpenDialog(const std::string& url, float scale);
+    static PhoneFixture* current;
 };
 
 }  // namespace PhoneTest

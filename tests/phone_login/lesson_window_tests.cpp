@@ -10,10 +10,13 @@
 #include "tests/ui_harness/WindowCapture.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
 #include "ui_framework/controls/CLabelUI.h"
+#include "ui_framework/controls/CListUI.h"
+#include "ui_framework/controls/COptionUI.h"
 #include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CControlUI.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
+#include "windows/EditComboxUI.h"
 #include "windows/LoginPhonePeriodUI.h"
 
 using nlohmann::json;
@@ -303,11 +306,58 @@ TEST_F(LessonWindow, TheNumberEditGroupsWhatIsTypedAndStartsFromTheHistory)
         {L"86123456789", L"861 2345 6789"},
         {L"861234567891", L"861 2345 6789"},
         {L"8612345", L"861 234 5"},
-        {L"请输入", L"请输入"},
+        {L"请输入", L""},  // no digits left: nothing to show or join
     };
     for (const auto& c : cases) {
         Type(PhoneManager(), L"edit_meeting_number", c.typed);
         EXPECT_EQ(TextOf(edit), c.shown) << c.typed;
+    }
+}
+
+// The arrow beside the number edit opens the history under the edit, at the window's
+// scale; a row fills the number and closes it.
+TEST_F(LessonWindow, TheArrowOpensTheHistoryUnderTheNumberEdit)
+{
+    Utility::setValue<Utility::StringPairList>("history", {{"86987654321", "Ward"}, {"9123456", "Clinic"}});
+    for (float factor : {0.75f, 1.0f}) {
+        SCOPED_TRACE(factor);
+        BaseWindow::SetScreenScaleForTesting(factor);
+        ASSERT_NE(Open(), nullptr);
+        LoginPhoneUI* phone = SignIn(SignInReply("刘晓燕", "", {}));
+        ASSERT_NE(phone, nullptr);
+        const HWND phoneHwnd = phone->GetWindowHandle();
+        ASSERT_TRUE(Pump([&] { return !::GetUpdateRect(phoneHwnd, nullptr, FALSE); }));
+        EditComboxUI* combo = phone->GetHistoryCombo();
+        ASSERT_NE(combo, nullptr);
+        EXPECT_FALSE(::IsWindowVisible(combo->GetWindowHandle()));
+
+        UiTest::PostClickOn(phoneHwnd, FindPhone(L"edit_arrow"));
+        ASSERT_TRUE(Pump([&] {
+            return ::IsWindowVisible(combo->GetWindowHandle()) && combo->GetManager().GetOffscreenBitmap() != nullptr &&
+                   !::GetUpdateRect(combo->GetWindowHandle(), nullptr, FALSE);
+        }));
+        SkinUI::CListUI* list = combo->GetList();
+        ASSERT_EQ(list->GetChildCount(), 2);
+        auto numberOf = [](SkinUI::CControlUI* row) {
+            return TextOf(static_cast<SkinUI::CContainerUI*>(row)->FindChildByName(L"lab_number"));
+        };
+        EXPECT_EQ(numberOf(list->GetChildAt(0)), L"86987654321");
+        EXPECT_EQ(numberOf(list->GetChildAt(1)), L"9123456");
+        RECT shown = {};
+        ::GetWindowRect(combo->GetWindowHandle(), &shown);
+        ::MapWindowPoints(nullptr, phoneHwnd, reinterpret_cast<POINT*>(&shown), 2);
+        const RECT edit = FindPhone(L"edit_meeting_number")->GetBounds();
+        EXPECT_NEAR(shown.left, edit.left, 1);
+        EXPECT_NEAR(shown.top, edit.bottom, 1);
+        if (factor == 1.0f)
+            UiTest::CaptureWindow(phoneHwnd).SavePng(WindowsBaseTest::PictureFolder() + L"phone_history_drop_down.png");
+
+        UiTest::PostClickOn(combo->GetWindowHandle(), list->GetChildAt(1));
+        ASSERT_TRUE(Pump([&] { return !::IsWindowVisible(combo->GetWindowHandle()); }));
+        EXPECT_EQ(phone->EnteredText(FindPhone(L"edit_meeting_number")), L"912 345 6");
+        EXPECT_EQ(TextOf(FindPhone(L"edit_meeting_number")), L"912 345 6");
+        EXPECT_FALSE(dynamic_cast<SkinUI::COptionUI*>(FindPhone(L"edit_arrow"))->IsSelected());
+        Close();
     }
 }
 
@@ -349,6 +399,18 @@ TEST_F(LessonWindow, AManualJoinCarriesTheRememberedPasswordOnly)
         EXPECT_FALSE(FindPhone(L"edit_meeting_number")->IsEnabled());
         login->setLoadStatus(false);
         EXPECT_TRUE(FindPhone(L"btn_join")->IsEnabled());
+    }
+
+    // A number replaced by a letter: the edit and the join both hold no number.
+    Type(PhoneManager(), L"edit_meeting_number", L"861234567");
+    Type(PhoneManager(), L"edit_meeting_number", L"x");
+    EXPECT_EQ(TextOf(FindPhone(L"edit_meeting_number")), L"");
+    EXPECT_EQ(phone->EnteredText(FindPhone(L"edit_meeting_number")), L"");
+    {
+        const int before = login->joins;
+        const BoxSeen seen = WatchBox([&] { UiTest::PostClickOn(phone->GetWindowHandle(), FindPhone(L"btn_join")); });
+        EXPECT_EQ(seen.text, Utility::translate(L"%[meeting number or name is null]"));
+        EXPECT_EQ(login->joins, before);
     }
 
     // No number: the box, and the loading state ends.
@@ -405,6 +467,8 @@ TEST_F(LessonWindow, ADetailOpensOnlyAProgrammePageThatMayBeOpened)
         {base + "web/program/index.html?period=08", base + "web/program/index.html?period=08"},
         {"web/program/index.html", base + "web/program/index.html"},
         {"http://localhost:8080/p", "http://localhost:8080/p"},
+        {"http://127.0.0.1:8080/x", "http://127.0.0.1:8080/x"},
+        {"http://127.attacker.example/", ""},
         {"http://program.example.com/p", ""},
         {"file:///C:/windows/win.ini", ""},
         {"javascript:alert(1)", ""},
@@ -418,18 +482,61 @@ TEST_F(LessonWindow, ADetailOpensOnlyAProgrammePageThatMayBeOpened)
     const auto cards = Cards();
     ASSERT_EQ(cards.size(), sizeof(cases) / sizeof(cases[0]));
     for (size_t i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE(cases[i].address);
         openedPages.clear();
-        const BoxSeen seen =
-            WatchBox([&] { ClickPhone(InCard(cards[i], L"btn_detail_period")); }, [] { return true; });
         if (cases[i].opened.empty()) {
-            EXPECT_TRUE(openedPages.empty()) << cases[i].address;
-            EXPECT_EQ(seen.text, Utility::translate(L"%[address not allowed]")) << cases[i].address;
+            const BoxSeen seen = WatchBox([&] { ClickPhone(InCard(cards[i], L"btn_detail_period")); });
+            EXPECT_TRUE(openedPages.empty());
+            EXPECT_EQ(seen.text, Utility::translate(L"%[address not allowed]"));
         } else {
-            ASSERT_EQ(openedPages.size(), 1u) << cases[i].address;
+            ClickPhone(InCard(cards[i], L"btn_detail_period"));
+            ASSERT_EQ(openedPages.size(), 1u);
             EXPECT_EQ(WideToUtf8(openedPages[0]), cases[i].opened);
-            EXPECT_FALSE(seen.shown) << cases[i].address;
+            // Closed again: the dialog's window class is the message box's too.
+            login->GetPhoneWindow()->GetDetailDialog()->Close();
+            ASSERT_TRUE(Pump([] { return !::FindWindowW(L"Velmora", L"Dialog"); }));
         }
     }
+}
+
+// The page opens in the program's own web dialog (never the system's browser), one at
+// a time; the dialog goes when the lesson window ends.
+TEST_F(LessonWindow, AProgrammePageOpensInTheWebDialogThatGoesWithTheWindow)
+{
+    ASSERT_NE(Open(), nullptr);
+    const std::string base = fake->BackendBase();
+    const json reply = SignInReply(
+        "刘晓燕", "", {Item("年会", {Room("一厅", "86123456789", "",
+                                          {Period("上午场", At(0, "08:00:00"), At(0, "09:00:00"), {}, "web/program/index.html"),
+                                           Period("下午场", At(0, "14:00:00"), At(0, "15:00:00"), {},
+                                                  "web/program/index.html?period=2")})})});
+    LoginPhoneUI* phone = SignIn(reply);
+    ASSERT_NE(phone, nullptr);
+    const HWND phoneHwnd = phone->GetWindowHandle();
+    ASSERT_TRUE(Pump([&] { return !::GetUpdateRect(phoneHwnd, nullptr, FALSE); }));
+    auto dialogWindow = [] {
+        HWND dialog = ::FindWindowW(L"Velmora", L"Dialog");
+        return dialog && ::IsWindowVisible(dialog) ? dialog : nullptr;
+    };
+    const auto cards = Cards();
+    ASSERT_EQ(cards.size(), 2u);
+    UiTest::PostClickOn(phoneHwnd, InCard(cards[0], L"btn_detail_period"));
+    ASSERT_TRUE(Pump([&] { return dialogWindow() != nullptr; }));
+    const HWND first = dialogWindow();
+    Pump([] { return false; }, 300);  // let the page load, for the picture
+    UiTest::CaptureWindow(first).SavePng(WindowsBaseTest::PictureFolder() + L"phone_programme_dialog.png");
+    EXPECT_EQ(openedPages, std::vector<std::wstring>{Utf8ToWide(base + "web/program/index.html")});
+    ASSERT_NE(phone->GetDetailDialog(), nullptr);
+    EXPECT_TRUE(phone->GetDetailDialog()->IsOpen());
+    // A second page takes the first one's place.
+    UiTest::PostClickOn(phoneHwnd, InCard(cards[1], L"btn_detail_period"));
+    ASSERT_TRUE(Pump([&] { return !::IsWindow(first) && dialogWindow() != nullptr; }));
+    const HWND second = dialogWindow();
+    EXPECT_EQ(openedPages.size(), 2u);
+
+    ClickPhone(L"btn_logout");
+    ASSERT_TRUE(Pump([&] { return !::IsWindow(phoneHwnd) && !::IsWindow(second); }));
+    EXPECT_TRUE(::IsWindowVisible(hwnd));
 }
 
 TEST_F(LessonWindow, ACaptionWithoutALanguageTextKeepsItsLayoutWidth)

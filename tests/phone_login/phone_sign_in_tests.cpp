@@ -240,18 +240,79 @@ TEST_F(PhoneSignIn, ASignInIsCheckedCodeFirstThenNumber)
     EXPECT_EQ(LoginRequests(), 0);
 }
 
+// The page waits for the sign-in's reply; after the box that tells of a wrong code the
+// user may try again.
 TEST_F(PhoneSignIn, AWrongCodeSaysSoAndStaysOnTheLoginWindow)
 {
     ASSERT_NE(Open(), nullptr);
     EventCounter replies(Phone()->phoneLoginResultEvent);
     Type(login->GetManager(), L"edit_phonenumber", L"13800138000");
     Type(login->GetManager(), L"edit_phonecode", L"000000");
-    const BoxSeen seen = WatchBox([&] { ClickLogin(L"btn_login"); }, [&] { return replies.Count() == 1; });
+    bool waited = false;
+    const BoxSeen seen = WatchBox([&] {
+        ClickLogin(L"btn_login");
+        waited = !login->Find(L"btn_login")->IsEnabled() && !LoginEnabled();
+    }, [&] { return replies.Count() == 1; });
+    EXPECT_TRUE(waited);
     EXPECT_EQ(seen.text, Utility::translate(L"%[phone code is wrong]"));
     EXPECT_TRUE(seen.onTestThread);
     UiTest::PumpPending();
     EXPECT_EQ(login->GetPhoneWindow(), nullptr);
     EXPECT_TRUE(::IsWindowVisible(hwnd));
+    EXPECT_TRUE(login->Find(L"btn_login")->IsEnabled());
+    EXPECT_TRUE(LoginEnabled());
+}
+
+// One sign-in at a time: two clicks, or a double click, on "log in" while the first
+// waits for its (slow) reply send one request, and the lesson window counts each
+// lesson once.
+TEST_F(PhoneSignIn, TwoClicksOrADoubleClickSignInOnce)
+{
+    std::vector<json> lessons;
+    for (int i = 1; i <= 10; ++i)
+        lessons.push_back(Lesson("第" + std::to_string(i) + "讲", DayText(0) + " 08:00:00", DayText(0) + " 09:00:00"));
+    const json reply = SignInReply(
+        "刘晓燕", "", {Item("年会", {Room("一厅", "86123456789", "", {Period("全天", DayText(0) + " 08:00:00",
+                                                                            DayText(0) + " 18:00:00", lessons)})})});
+    const struct {
+        const char* what;
+        UINT second;  // the second press
+    } cases[] = {{"a double click", WM_LBUTTONDBLCLK}, {"two clicks", WM_LBUTTONDOWN}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(Open(), nullptr);
+        fake->ClearRequests();
+        Scenario slow = Scenario::Json(reply);
+        slow.delayMs = 400;
+        fake->SetScenario("api/meeting/mobileLogin", slow);
+        Type(login->GetManager(), L"edit_phonenumber", L"13800138000");
+        Type(login->GetManager(), L"edit_phonecode", L"246810");
+        // The phone page, as its option shows it, laid out.
+        dynamic_cast<SkinUI::COptionUI*>(login->Find(L"opt_phone"))->Select(true, true);
+        SkinUI::CControlUI* button = login->Find(L"btn_login");
+        ASSERT_TRUE(Pump([&] {
+            const RECT bounds = button->GetBounds();
+            return button->IsVisible() && !::IsRectEmpty(&bounds) && !::GetUpdateRect(hwnd, nullptr, FALSE);
+        }));
+        const RECT rc = button->GetBounds();
+        const LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+        for (UINT message : {UINT(WM_MOUSEMOVE), UINT(WM_LBUTTONDOWN), UINT(WM_LBUTTONUP), c.second, UINT(WM_LBUTTONUP)})
+            ::PostMessageW(hwnd, message, message == WM_LBUTTONUP || message == WM_MOUSEMOVE ? 0 : MK_LBUTTON, at);
+        ASSERT_TRUE(Pump([&] {
+            LoginPhoneUI* phone = login->GetPhoneWindow();
+            return phone && phone->GetManager().GetOffscreenBitmap() != nullptr &&
+                   ::IsWindowVisible(phone->GetWindowHandle());
+        }));
+        EXPECT_EQ(LoginRequests(), 1);
+        LoginPhoneUI* phone = login->GetPhoneWindow();
+        EXPECT_EQ(phone->GetTotalLessonCount(), 10);
+        EXPECT_EQ(phone->GetTodayLessonCount(), 10);
+        EXPECT_EQ(TextOf(phone->GetManager().FindControlByName(L"opt_today")),
+                  Utility::translate(L"%[today agenda(n)]") + L"(10)");
+        EXPECT_EQ(TextOf(phone->GetManager().FindControlByName(L"opt_total")),
+                  Utility::translate(L"%[all agenda(m)]") + L"(10)");
+        Close();
+    }
 }
 
 // A reply with "code", whatever its value, opens the lesson window in place of the
@@ -295,9 +356,11 @@ TEST_F(PhoneSignIn, SigningInStoresTheTokenAndLoggingOutBringsBackTheLoginWindow
     EXPECT_TRUE(::IsWindowVisible(hwnd));
     EXPECT_TRUE(::IsWindow(hwnd));
     EXPECT_FALSE(TakeQuit());
-    // The code went; the number stays.
-    EXPECT_EQ(login->Find(L"edit_phonecode")->GetText().GetData(), std::wstring());
-    EXPECT_EQ(login->EnteredText(login->Find(L"edit_phonecode")), L"");
+    // The code went (the edit shows its prompt in grey); the number stays.
+    auto* code = dynamic_cast<SkinUI::CEditUI*>(login->Find(L"edit_phonecode"));
+    EXPECT_EQ(TextOf(code), Utility::translate(L"%[please input code]"));
+    EXPECT_EQ(code->GetTextColor(), LoginUI::kPromptColor);
+    EXPECT_EQ(login->EnteredText(code), L"");
     EXPECT_EQ(login->EnteredText(login->Find(L"edit_phonenumber")), L"138 0013 8000");
     // The loading state ended, and no longer reaches the gone window.
     EXPECT_TRUE(LoginEnabled());

@@ -282,6 +282,28 @@ bool Program::Crash(DWORD* threadId)
     return true;
 }
 
+bool Program::OverflowStack(DWORD* threadId)
+{
+    if (!WaitForLoginWindow())
+        return false;
+    // "call self": each turn pushes a return address until the stack runs out.
+    static const unsigned char kCallsItself[] = {0xE8, 0xFB, 0xFF, 0xFF, 0xFF};
+    void* code = VirtualAllocEx(m_pi.hProcess, nullptr, sizeof(kCallsItself), MEM_COMMIT | MEM_RESERVE,
+                                PAGE_EXECUTE_READWRITE);
+    if (!code)
+        return false;
+    SIZE_T written = 0;
+    if (!WriteProcessMemory(m_pi.hProcess, code, kCallsItself, sizeof(kCallsItself), &written) ||
+        written != sizeof(kCallsItself) || !FlushInstructionCache(m_pi.hProcess, code, sizeof(kCallsItself)))
+        return false;
+    HANDLE thread = CreateRemoteThread(m_pi.hProcess, nullptr, 64 * 1024, reinterpret_cast<LPTHREAD_START_ROUTINE>(code),
+                                       nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, threadId);
+    if (!thread)
+        return false;
+    CloseHandle(thread);
+    return true;
+}
+
 void QuietCrashes()
 {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");

@@ -60,6 +60,9 @@ public:
     // nothing is mapped. Its unhandled-exception filter then runs. False when the
     // thread could not be started; `threadId`, when given, receives the thread's id.
     bool Crash(DWORD* threadId = nullptr);
+    // The same with a stack overflow: a thread with a small stack started in the program
+    // on a function that calls itself, written into the process for it.
+    bool OverflowStack(DWORD* threadId = nullptr);
 
 private:
     PROCESS_INFORMATION m_pi = {};

@@ -3,6 +3,9 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
+#include <regex>
+
 #include <nlohmann/json.hpp>
 
 #include "ProgramHarness.h"
@@ -148,6 +151,159 @@ TEST(SingleInstance, AStartRightAfterACloseWithRequestsInFlightWaitsForItInstead
     EXPECT_EQ(first.WaitForExit(0), 0u);
     ASSERT_TRUE(second.Running());
     EXPECT_EQ(second.CloseAndWait(), 0u);
+}
+
+namespace {
+
+// Closes `program` (its data folder has requests in flight) and waits until it is
+// closing: its window is gone and the mark that tells new starts to wait for it
+// exists. False when it ended before (no wait of a new start to test then).
+bool CloseUntilClosing(Program& program)
+{
+    if (!program.Close())
+        return false;
+    WaitFor([&] {
+        if (program.FindWindowOf(nullptr, L"翠岭星桥登录") != nullptr)
+            return !program.Running();
+        HANDLE mark = OpenMutexW(SYNCHRONIZE, FALSE, L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-closing");
+        if (mark)
+            CloseHandle(mark);
+        return mark != nullptr || !program.Running();
+    });
+    return program.Running();
+}
+
+std::string LocalStamp()
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    char stamp[32];
+    snprintf(stamp, sizeof(stamp), "%04d%02d%02d%02d%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+             t.wSecond);
+    return stamp;
+}
+
+// Every log file of the runs in `appData` so far.
+std::vector<std::wstring> LogFiles(const TempFolder& appData)
+{
+    std::vector<std::wstring> found;
+    const std::wstring logDir = DataDir(appData) + L"\\log";
+    for (const std::wstring& folder : ListNames(logDir)) {
+        for (const std::wstring& file : ListNames(logDir + L"\\" + folder)) {
+            if (std::regex_match(Narrow(file), std::regex("velmora_info_\\d{14}\\.log")))
+                found.push_back(logDir + L"\\" + folder + L"\\" + file);
+        }
+    }
+    return found;
+}
+
+// A path as the stores hold it, in one form for comparing.
+std::wstring Normalized(std::wstring path)
+{
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    CharLowerBuffW(&path[0], static_cast<DWORD>(path.size()));
+    return path;
+}
+
+std::string StoredText(const std::wstring& file, const char* key)
+{
+    try {
+        const nlohmann::json document = nlohmann::json::parse(ReadAll(file));
+        return document.value(key, std::string());
+    } catch (const std::exception&) {
+        return std::string();
+    }
+}
+
+// What a start ended up as: its login window, the single-instance box, or its end.
+enum class Outcome { Pending, LoginWindow, Box, Ended };
+
+Outcome OutcomeOf(Program& program)
+{
+    if (!program.Running())
+        return Outcome::Ended;
+    const HWND login = program.FindWindowOf(nullptr, L"翠岭星桥登录");
+    if (login && IsWindowVisible(login))
+        return Outcome::LoginWindow;
+    const HWND box = program.FindWindowOf(L"#32770");
+    if (box && IsWindowVisible(box) && GetDlgItem(box, IDCANCEL))
+        return Outcome::Box;
+    return Outcome::Pending;
+}
+
+}  // namespace
+
+TEST(SingleInstance, AStartThatWaitedForAClosingInstanceRecordsItsOwnLogForTheCrashReport)
+{
+    UnansweringHost nowhere;
+    TempFolder appData(L"waitedlog");
+    PrepareRequestsToNowhere(appData, nowhere);
+
+    Program first(appData.Path());
+    ASSERT_TRUE(CloseUntilClosing(first)) << "the first instance ended before a new start could wait for it";
+    // The first run's log is named by its start to the second, like the second's may be:
+    // the new file is the one that was not there before.
+    // Logs are named by the second a run starts in: the second start waits for the next one.
+    const std::vector<std::wstring> before = LogFiles(appData);
+    const std::string firstStamp = LocalStamp();
+    ASSERT_TRUE(WaitFor([&] { return LocalStamp() > firstStamp; }, 3000));
+    Program second(appData.Path());
+    ASSERT_NE(second.WaitForLoginWindow(60000), nullptr);
+    ASSERT_TRUE(second.Running());
+    EXPECT_EQ(first.WaitForExit(0), 0u);
+
+    std::vector<std::wstring> logs;
+    for (const std::wstring& file : LogFiles(appData)) {
+        if (std::find(before.begin(), before.end(), file) == before.end())
+            logs.push_back(file);
+    }
+    ASSERT_EQ(logs.size(), 1u) << "the second start's log file";
+    const std::wstring expected = Normalized(logs[0]);
+    const std::wstring settings = DataDir(appData) + L"\\cfg.json";
+    const std::wstring crashInfo = DataDir(appData) + L"\\log\\CrashInfo.json";
+    // Polled: the crash record may be written a moment after the window shows.
+    EXPECT_TRUE(WaitFor([&] {
+        return Normalized(Widen(StoredText(settings, "LogPath"))) == expected &&
+               Normalized(Widen(StoredText(crashInfo, "crashPath"))) == expected;
+    }, 10000)) << "LogPath \"" << StoredText(settings, "LogPath") << "\", crashPath \""
+               << StoredText(crashInfo, "crashPath") << "\", expected " << Narrow(logs[0]);
+    EXPECT_EQ(second.CloseAndWait(), 0u);
+}
+
+TEST(SingleInstance, TwoStartsDuringOneCloseEndWithExactlyOneRunningInstance)
+{
+    UnansweringHost nowhere;
+    TempFolder appData(L"twostarts");
+    PrepareRequestsToNowhere(appData, nowhere);
+
+    Program first(appData.Path());
+    ASSERT_TRUE(CloseUntilClosing(first)) << "the first instance ended before the new starts could wait for it";
+    Program second(appData.Path());
+    Program third(appData.Path());
+    Program* starts[] = {&second, &third};
+
+    // Each start ends up with its login window, the box, or its end.
+    Outcome outcomes[2] = {};
+    EXPECT_TRUE(WaitFor([&] {
+        for (int i = 0; i < 2; ++i)
+            outcomes[i] = OutcomeOf(*starts[i]);
+        return outcomes[0] != Outcome::Pending && outcomes[1] != Outcome::Pending;
+    }, 90000));
+    int loginWindows = 0;
+    for (int i = 0; i < 2; ++i) {
+        if (outcomes[i] == Outcome::LoginWindow)
+            ++loginWindows;
+        if (outcomes[i] == Outcome::Box) {
+            Press(WaitForBox(*starts[i]), IDCANCEL);
+            EXPECT_EQ(starts[i]->WaitForExit(), static_cast<DWORD>(-1));
+        }
+    }
+    EXPECT_EQ(loginWindows, 1);
+    EXPECT_EQ(first.WaitForExit(0), 0u);
+    for (Program* start : starts) {
+        if (start->Running())
+            EXPECT_EQ(start->CloseAndWait(), 0u);
+    }
 }
 
 TEST(Shutdown, ClosingWithRequestsToAnUnansweringHostEndsTheProcessWithinSeconds)

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <regex>
 
 #include "tests/program/ProgramHarness.h"
 
@@ -83,33 +85,69 @@ DumpContents ReadDump(const std::string& bytes)
     return contents;
 }
 
+std::string LocalStamp()
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    char stamp[32];
+    snprintf(stamp, sizeof(stamp), "%04d%02d%02d-%02d%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+             t.wSecond);
+    return stamp;
+}
+
 }  // namespace
 
-TEST(CrashDumpWriter, TheFaultLeavesAWholeDumpAndEndsTheProcess)
+TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsTheProcess)
 {
-    TempFolder appData(L"dumpwriter");
+    struct {
+        const char* name;
+        bool (Program::*fault)(DWORD*);
+        DWORD code;
+        ULONG64 address;  // where the fault happened; 0: anywhere
+    } cases[] = {
+        {"a jump to nowhere", &Program::Crash, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), 0x10},
+        // The faulting thread has next to no stack left for the filter.
+        {"a stack overflow", &Program::OverflowStack, static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW), 0},
+    };
     QuietCrashes();
-    DWORD faultingThread = 0;
-    {
-        Program program(appData.Path());
-        ASSERT_TRUE(program.Started());
-        ASSERT_TRUE(program.Crash(&faultingThread));
-        // The fault ends the process; nothing keeps it alive once the dump is out.
-        EXPECT_EQ(program.WaitForExit(60000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder appData(L"dumpwriter");
+        DWORD faultingThread = 0;
+        std::string before, after;
+        {
+            Program program(appData.Path());
+            ASSERT_NE(program.WaitForLoginWindow(), nullptr);
+            before = LocalStamp();
+            ASSERT_TRUE((program.*c.fault)(&faultingThread));
+            // The fault ends the process; nothing keeps it alive once the dump is out.
+            EXPECT_EQ(program.WaitForExit(60000), c.code);
+            after = LocalStamp();
+        }
+        const std::wstring folder = appData.Path() + L"\\Velmora\\CrashReporter";
+        const std::vector<std::wstring> dumps = ListNames(folder);
+        ASSERT_EQ(dumps.size(), 1u);
+        const std::string name = Narrow(dumps[0]);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(name, m, std::regex("1\\.22\\.11071-(\\d{8}-\\d{6})\\.dmp"))) << name;
+        EXPECT_GE(m[1].str(), before);
+        EXPECT_LE(m[1].str(), after);
+
+        const std::string bytes = ReadAll(folder + L"\\" + dumps[0]);
+        const DumpContents dump = ReadDump(bytes);
+        EXPECT_TRUE(dump.whole) << bytes.size() << " bytes";
+        EXPECT_TRUE(dump.hasThreads);
+        EXPECT_TRUE(dump.hasModules);
+        EXPECT_EQ(dump.exceptionCode, c.code);
+        // The exception is recorded for the faulting thread (not for the thread that wrote
+        // the dump), with its state at the fault.
+        EXPECT_EQ(dump.exceptionThread, faultingThread);
+        EXPECT_TRUE(dump.exceptionThreadListed);
+        if (c.address) {
+            EXPECT_EQ(dump.exceptionAddress, c.address);
+            EXPECT_EQ(dump.contextAddress, c.address);
+        } else {
+            EXPECT_EQ(dump.contextAddress, dump.exceptionAddress);
+        }
     }
-    const std::wstring folder = appData.Path() + L"\\Velmora\\CrashReporter";
-    const std::vector<std::wstring> dumps = ListNames(folder);
-    ASSERT_EQ(dumps.size(), 1u);
-    const std::string bytes = ReadAll(folder + L"\\" + dumps[0]);
-    const DumpContents dump = ReadDump(bytes);
-    EXPECT_TRUE(dump.whole) << bytes.size() << " bytes";
-    EXPECT_TRUE(dump.hasThreads);
-    EXPECT_TRUE(dump.hasModules);
-    EXPECT_EQ(dump.exceptionCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
-    EXPECT_EQ(dump.exceptionAddress, 0x10u);
-    // The exception is recorded for the faulting thread (not for the thread that wrote
-    // the dump), with its state at the fault.
-    EXPECT_EQ(dump.exceptionThread, faultingThread);
-    EXPECT_TRUE(dump.exceptionThreadListed);
-    EXPECT_EQ(dump.contextAddress, 0x10u);
 }

@@ -1,5 +1,6 @@
 // The back-end HTTP client against the fake back end: reply envelope, headers, request
-// targets, origins, certificates, downloads and the server switch.
+// targets, origins, certificates, downloads, the server switch, and what stopping does to
+// requests and uploads still running.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -8,13 +9,16 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "fake_servers/common/TestCertificateAuthority.h"
 #include "fake_servers/common/UnansweringHost.h"
+#include "fake_servers/object_store/FakeObjectStore.h"
 #include "services/BackendHosts.h"
+#include "services/LogUpload.h"
 #include "tests/services/ServiceTestEnv.h"
 #include "utils/Utility.h"
 
@@ -138,7 +142,7 @@ TEST_F(ClientTest, SendsTheDefaultHeadersAndTargetsEndingInAQuestionMark)
     auto keys = fake.RequestsTo("api/program/getZoomKey");
     ASSERT_EQ(1u, keys.size());
     EXPECT_EQ("/velmora/api/program/getZoomKey?", keys[0].target);
-    EXPECT_EQ("1.22.11071", keys[0].Header("version"));
+    EXPECT_EQ(kBrisvaneVersion, keys[0].Header("version"));
     EXPECT_EQ("0", keys[0].Header("platform"));
     EXPECT_TRUE(keys[0].HasHeader("cpuid"));
     EXPECT_FALSE(keys[0].HasHeader("token"));  // no token stored
@@ -167,7 +171,7 @@ TEST_F(ClientTest, AfterResetOnlyTheVersionHeaderIsSent)
     ASSERT_TRUE(PumpUntil([&] { return o.Calls() > 0; }));
     auto r = fake.RequestsTo("api/program/getZoomKey");
     ASSERT_EQ(1u, r.size());
-    EXPECT_EQ("1.22.11071", r[0].Header("version"));
+    EXPECT_EQ(kBrisvaneVersion, r[0].Header("version"));
     EXPECT_FALSE(r[0].HasHeader("platform"));
     EXPECT_FALSE(r[0].HasHeader("cpuid"));
     EXPECT_FALSE(r[0].HasHeader("token"));
@@ -223,7 +227,7 @@ TEST_F(ClientTest, TokenAndProcessorIdGoOnlyToTheBackEndsOwnOrigin)
     for (const auto& r : theirs) {
         EXPECT_FALSE(r.HasHeader("token")) << r.target;
         EXPECT_FALSE(r.HasHeader("cpuid")) << r.target;
-        EXPECT_EQ("1.22.11071", r.Header("version"));
+        EXPECT_EQ(kBrisvaneVersion, r.Header("version"));
     }
 }
 
@@ -410,6 +414,47 @@ TEST_F(ClientTest, StoppingWithRequestsToAnUnansweringHostEndsWithinTheConnectTi
     ASSERT_TRUE(ended) << "stopping waited for requests to a host that never answers";
     EXPECT_GT(calls.load(), 0) << "the requests in flight report their failure";
     EXPECT_LE(calls.load(), workers) << "requests still waiting for a worker were sent anyway";
+}
+
+TEST_F(ClientTest, StoppingWithALogUploadToAStoreThatKeepsTricklingEndsWithinTheUploadsBound)
+{
+    // The store takes the file, then answers a byte at a time, just fast enough never
+    // to trip the transfer's own time-out: the reply would take about 40 s.
+    FakeStore::FakeObjectStore store;
+    ASSERT_TRUE(store.start());
+    FakeStore::Fault trickle;
+    trickle.kind = FakeStore::FaultKind::SlowBody;
+    trickle.body = std::string(60, 'x');
+    trickle.delayMs = 700;
+    store.pushFault(trickle);
+    Utility::setValue<std::string>(log_upload::kEndpointKey, store.endpoint());
+    const std::string file = dataRoot + "\\velmora_info_1.log";
+    std::ofstream(file, std::ios::binary) << "log";
+    std::mutex mutex;
+    std::string code = "(no result)";
+    client->UploadLog(file, "trickle.log", nullptr, [&](std::string c, std::string) {
+        std::lock_guard<std::mutex> lock(mutex);
+        code = c;
+    });
+    ASSERT_TRUE(store.waitForRequests(1, 20000));
+
+    // Closing the program while the reply trickles in.
+    std::atomic<bool> stopped{false};
+    std::thread closing([&] {
+        kernel->Stop();
+        stopped = true;
+    });
+    // The bound (2 s), a second for the transfer to notice, and slack for a loaded machine.
+    const bool ended = PumpUntil([&] { return stopped.load(); }, 10000);
+    if (!ended) {
+        closing.detach();  // the kernel is left to the process's end
+        kernel = nullptr;
+    } else {
+        closing.join();
+    }
+    ASSERT_TRUE(ended) << "stopping waited for an upload to a store that keeps trickling";
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(0u, code.rfind("ClientError:", 0)) << "the cut upload reports a failure: " << code;
 }
 
 namespace {

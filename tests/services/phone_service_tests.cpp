@@ -236,6 +236,22 @@ TEST_F(PhoneServiceTest, CodeRequestGoesToTheGivenAddressWithTheEncipheredNumber
     EXPECT_EQ("/velmora/api/sms/sendCode", posts[0].target);
 }
 
+// Two sign-ins in flight at once (their replies handled on two workers): each reply's
+// record is handed over whole, so the agenda is there once, not once per reply.
+TEST_F(PhoneServiceTest, TwoSignInsInFlightLeaveTheAgendaOnce)
+{
+    Scenario slow;
+    slow.delayMs = 300;
+    fake.SetScenario("api/meeting/mobileLogin", slow);
+    phone->phoneLogin(Phone(fake_backend::kPhoneNumber, fake_backend::kPhoneCode));
+    phone->phoneLogin(Phone(fake_backend::kPhoneNumber, fake_backend::kPhoneCode));
+    Wait(2);
+    EXPECT_EQ(2u, fake.RequestsTo("api/meeting/mobileLogin").size());
+    const PhoneLoginResult result = phone->getPhoneLoginResult();
+    EXPECT_EQ(4u, result.periods.size());
+    EXPECT_EQ("刘晓燕", result.realname);
+}
+
 namespace {
 class PhoneTokenTest : public PhoneServiceTest {
 protected:

@@ -291,8 +291,10 @@ TEST_F(RoomServiceTest, KeyReplyBuildsTheKeyInfoOnTheWorkerAndStoresTheSwitches)
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        room->getLoginResult().reset();
-        room->getLoginResult().isShowSharingAppSelectWnd = 0;
+        room->updateLoginResult([](LoginResult& r) {
+            r.reset();
+            r.isShowSharingAppSelectWnd = 0;
+        });
         fake.SetScenario("api/program/getZoomKey", Scenario::Patch(c.patch));
         listener.keys.clear();
         listener.keyOnUi.clear();
@@ -324,7 +326,7 @@ TEST_F(RoomServiceTest, AgendaRequestPercentEncodesWhatItPutsIntoThePathAndQuery
     EXPECT_EQ("api/sysKorlavMeeting/getAgendaSelectorInfoForShare/123?displayName=Li&zoomId=",
               RoomService::AgendaSelectorPath("123", "Li", ""));
     room->getAgendaInfo().channelNum = "86 123/456?";
-    room->getLoginResult().displayName = "李 明&zoomId=1#x";
+    room->updateLoginResult([](LoginResult& r) { r.displayName = "李 明&zoomId=1#x"; });
     room->getAgendaSelectorInfo();
     ASSERT_TRUE(PumpUntil([&] { return listener.AgendaEvents() == 1; }));
     auto requests = fake.RequestsTo("api/sysKorlavMeeting/getAgendaSelectorInfoForShare/*");

@@ -142,14 +142,14 @@ TEST_F(VersionServiceTest, CheckAsksTheUpdateServerAndReportsOnTheUiThread)
     EXPECT_EQ(v.version, version->getVersionInfo().version);
     auto r = fake.RequestsTo("appupdate");
     ASSERT_EQ(1u, r.size());
-    EXPECT_EQ("/appupdate?WINDOWS=1&version=1.22.11071&json=1", r[0].target);
+    EXPECT_EQ(std::string("/appupdate?WINDOWS=1&version=") + kBrisvaneVersion + "&json=1", r[0].target);
 
     Utility::setValue<int>("test", 0);
     Utility::setValue<std::string>(backend_hosts::kWebHostKey, "update.example.cn");
-    EXPECT_EQ("https://update.example.cn/appupdate?WINDOWS=1&version=1.22.11071&json=1",
+    EXPECT_EQ(std::string("https://update.example.cn/appupdate?WINDOWS=1&version=") + kBrisvaneVersion + "&json=1",
               VersionService::UpdateCheckAddress());
     Utility::setValue<std::string>(backend_hosts::kWebHostKey, "evil.example.cn/x?");
-    EXPECT_EQ("https://www.velmora.cn/appupdate?WINDOWS=1&version=1.22.11071&json=1",
+    EXPECT_EQ(std::string("https://www.velmora.cn/appupdate?WINDOWS=1&version=") + kBrisvaneVersion + "&json=1",
               VersionService::UpdateCheckAddress());
 }
 

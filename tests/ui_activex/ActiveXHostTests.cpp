@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "tests/ui_activex/TestControlDll.h"
+#include "tests/ui_harness/FreedMemoryCheck.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "ui_framework/controls/CActiveXCtrl.h"
 #include "ui_framework/controls/CActiveXUI.h"
@@ -326,7 +328,7 @@ TEST_F(ActiveXHost, SiteAnswersAsAWindowlessContainerAndRefusesOnceItsOwnerIsGon
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(doc, nullptr);
     EXPECT_EQ(info.hwndFrame, host->Hwnd());
-    ::DestroyAcceleratorTable(info.haccel);
+    EXPECT_EQ(info.cAccelEntries, 1u);
     EXPECT_EQ(frame->RequestBorderSpace(nullptr), INPLACE_E_NOTOOLSPACE);
     HWND frameWindow = nullptr;
     EXPECT_EQ(frame->GetWindow(&frameWindow), S_OK);
@@ -497,6 +499,63 @@ TEST_F(ActiveXHost, WindowedControlLivesInAChildWindowThatPrintsItAndSwallowsThe
     ::MapWindowPoints(HWND_DESKTOP, host->Hwnd(), reinterpret_cast<POINT*>(&rc), 2);
     EXPECT_EQ(rc.left, 10);
     EXPECT_EQ(rc.top, 20);
+}
+
+// A control may ask for its window context over and over: the site hands out
+// one accelerator table (the container's, with the one all-zero entry) and
+// destroys it when the site goes.
+TEST_F(ActiveXHost, TheFrameInfoKeepsOneAcceleratorTableWhichGoesWithTheSite)
+{
+    CActiveXUI* ax = BuildLaidOut(ActiveXTest::kClsidWindowless);
+    ASSERT_NE(ax, nullptr);
+    auto* site = Site<IOleInPlaceSiteWindowless>(ax, IID_IOleInPlaceSiteWindowless);
+    ASSERT_NE(site, nullptr);
+    std::set<HACCEL> tables;
+    for (int i = 0; i < 1000; ++i) {
+        IOleInPlaceFrame* frame = nullptr;
+        IOleInPlaceUIWindow* doc = nullptr;
+        RECT position = {}, clip = {};
+        OLEINPLACEFRAMEINFO info = {};
+        info.cb = sizeof(info);
+        ASSERT_EQ(site->GetWindowContext(&frame, &doc, &position, &clip, &info), S_OK);
+        tables.insert(info.haccel);
+        frame->Release();
+    }
+    EXPECT_EQ(tables.size(), 1u);
+    ASSERT_NE(*tables.begin(), nullptr);
+    ACCEL entry = {1, 1, 1};
+    ASSERT_EQ(::CopyAcceleratorTableW(*tables.begin(), &entry, 1), 1);
+    EXPECT_EQ(entry.fVirt, 0);
+    EXPECT_EQ(entry.key, 0);
+    EXPECT_EQ(entry.cmd, 0);
+    host.reset();
+    EXPECT_EQ(site->Release(), 0u);
+    int alive = 0;
+    for (HACCEL table : tables)
+        alive += ::CopyAcceleratorTableW(table, nullptr, 0) != 0;
+    EXPECT_EQ(alive, 0);
+}
+
+TEST_F(ActiveXHost, AFrameKeptAfterItsHostIsDestroyedAnswersWithoutTouchingIt)
+{
+    UiTest::FreedMemoryCheck check;
+    CActiveXUI* ax = BuildLaidOut(ActiveXTest::kClsidWindowless);
+    ASSERT_NE(ax, nullptr);
+    auto* site = Site<IOleInPlaceSiteWindowless>(ax, IID_IOleInPlaceSiteWindowless);
+    ASSERT_NE(site, nullptr);
+    IOleInPlaceFrame* frame = nullptr;
+    IOleInPlaceUIWindow* doc = nullptr;
+    RECT position = {}, clip = {};
+    ASSERT_EQ(site->GetWindowContext(&frame, &doc, &position, &clip, nullptr), S_OK);
+    site->Release();
+    frame->AddRef();  // as a control that keeps its frame
+    host.reset();
+    ASSERT_TRUE(UiTest::FreedMemoryCheck::WasDeleted(ax));
+    HWND window = reinterpret_cast<HWND>(1);
+    EXPECT_EQ(frame->GetWindow(&window), E_UNEXPECTED);
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(frame->Release(), 1u);
+    EXPECT_EQ(frame->Release(), 0u);
 }
 
 TEST_F(ActiveXHost, InPlaceDeactivationAndTheSiteFreeTheControlWindowOnce)

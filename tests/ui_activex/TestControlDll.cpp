@@ -148,8 +148,7 @@ public:
         if (SUCCEEDED(inPlace->GetWindowContext(&frame, &doc, &position, &clip, &info))) {
             g_stats.frameWindow = info.hwndFrame;
             g_stats.frameAccelerators = info.cAccelEntries;
-            if (info.haccel)
-                ::DestroyAcceleratorTable(info.haccel);
+            // The table stays the container's: a control only uses it.
         }
         if (frame)
             frame->Release();

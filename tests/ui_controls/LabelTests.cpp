@@ -487,14 +487,32 @@ TEST(LabelPainting, EffectsKeepToTheClipAndLookAlikeInEveryBitmap)
     SaveOnFailure(direct, L"label_effect_clip_direct.bmp");
 }
 
-TEST(LabelPainting, AnEffectLabelTooBigToKeepAnImageOfDrawsItsTextPlainly)
+// A label too large for an image of its effects to be worth the memory draws
+// them straight into the paint buffer at each paint, keeping nothing.
+TEST(LabelPainting, AHugeEffectLabelDrawsItsStrokeAtEachPaintAndKeepsNoImage)
 {
     UiHost host(300, 100);
-    ASSERT_TRUE(BuildStage(host, L"",
-                           L"<Label name=\"huge\" text=\"Huge\" width=\"6000\" height=\"6000\" align=\"left\" "
-                           L"valign=\"top\" enabledeffect=\"true\" enabledshadow=\"true\" textcolor=\"#FFFF0000\"/>",
+    ASSERT_TRUE(BuildStage(host, L"<Font id=\"1\" name=\"Arial\" size=\"40\" bold=\"true\"/>",
+                           L"<Label name=\"huge\" text=\"Huge\" font=\"1\" float=\"true\" pos=\"0,0,4000,4000\" "
+                           L"align=\"left\" valign=\"top\" textpadding=\"10,10,0,0\" enabledeffect=\"true\" "
+                           L"enabledstroke=\"true\" strokecolor=\"#FF00C000\" textcolor=\"#FFFFFFFF\"/>",
                            300, 100));
-    const Pixels px = host.Capture();
-    EXPECT_GT(CountDominant(px, RECT{0, 0, 100, 40}, 16), 10);
-    SaveOnFailure(px, L"label_huge.bmp");
+    auto* huge = host.FindAs<CLabelUI>(L"huge");
+    ASSERT_NE(nullptr, huge);
+    ASSERT_EQ(4000, huge->GetWidth());
+    ASSERT_EQ(4000, huge->GetHeight());
+    for (int paint = 0; paint < 2; ++paint) {
+        SCOPED_TRACE(paint);
+        const Pixels px = host.Capture();
+        EXPECT_GT(CountDominant(px, RECT{0, 0, 200, 80}, 8, 60), 100) << "the green outline";
+        EXPECT_EQ(0u, huge->CachedEffectBytes());
+        SaveOnFailure(px, L"label_huge.bmp");
+    }
+    // A smaller label that fits the cache keeps its image, as before.
+    huge->SetFixedWidth(300);
+    huge->SetFixedHeight(100);
+    host.Settle();
+    ASSERT_EQ(300, huge->GetWidth()) << "laid out again";
+    host.Capture();
+    EXPECT_GT(huge->CachedEffectBytes(), 0u);
 }

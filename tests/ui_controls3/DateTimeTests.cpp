@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "tests/ui_harness/FreedMemoryCheck.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CDateTimeUI.h"
@@ -279,4 +280,45 @@ TEST(DateTimePicker, ADisabledControlOpensNoPicker)
     w.host.Click(50, 20);
     w.date->TakeFocus();
     EXPECT_EQ(nullptr, w.Picker());
+}
+
+namespace {
+
+// A window that closes when it loses the focus: it destroys itself on WM_KILLFOCUS.
+struct DestroyOnKillFocus : IMessageFilterUI {
+    HWND hwnd = nullptr;
+    LRESULT FilterMessage(UINT message, WPARAM, LPARAM, BOOL&) override
+    {
+        if (message == WM_KILLFOCUS && hwnd) {
+            HWND gone = hwnd;
+            hwnd = nullptr;
+            ::DestroyWindow(gone);
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+TEST(DateTimePicker, AWindowThatDestroysItselfWhenThePickerLosesTheFocusEndsThePickerCleanly)
+{
+    FreedMemoryCheck check;
+    DestroyOnKillFocus filter;
+    HWND picker = nullptr;
+    {
+        DateWindow w;
+        ASSERT_TRUE(w.date);
+        w.date->TakeFocus();
+        picker = w.Picker();
+        ASSERT_TRUE(picker);
+        ASSERT_EQ(picker, ::GetFocus());
+        filter.hwnd = w.host.Hwnd();
+        w.host.Manager().AddWindowFilter(&filter);
+        ::SetFocus(nullptr);  // the picker loses the focus; the window goes
+        EXPECT_FALSE(::IsWindow(w.host.Hwnd()));
+        EXPECT_FALSE(::IsWindow(picker));
+        w.host.Manager().RemoveWindowFilter(&filter);
+        w.host.Pump();
+    }
+    EXPECT_EQ(check.LiveBlocks(sizeof(CDateTimeUI)), 0u) << "the date control went with its window";
 }

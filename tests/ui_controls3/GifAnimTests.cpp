@@ -238,6 +238,40 @@ TEST(GifAnimation, HidingStopsAtTheFirstFrameAndShowingPlaysEvenWithoutAutoplay)
     EXPECT_FALSE(w.gif->HasImage());
 }
 
+TEST(GifAnimation, UnderAHiddenContainerTheTimerStopsAndTicksAgainOnceItIsShown)
+{
+    TestArchive archive;
+    archive.Add("anim.gif", MakeGif(20, 20, kThreeFrames));
+    UiHost host(100, 60);
+    host.UseArchive(archive);
+    ASSERT_NE(nullptr, host.Build(WindowMarkup(L"<Container bkcolor=\"#FFFFFFFF\"><Container name=\"box\">"
+                                               L"<GifAnim name=\"g\" float=\"true\" pos=\"10,10,30,30\" "
+                                               L"bkimage=\"anim.gif\"/></Container></Container>",
+                                               100, 60)
+                                       .c_str()));
+    auto* gif = host.FindAs<CGifAnimUI>(L"g");
+    CControlUI* box = host.Find(L"box");
+    ASSERT_TRUE(gif && box);
+    host.Paint();
+    ASSERT_TRUE(gif->IsPlaying());
+    ASSERT_TRUE(host.StepTimer(gif, CGifAnimUI::FrameTimerId));
+    EXPECT_EQ(1u, gif->GetCurrentFrame());
+
+    box->SetVisible(false);
+    EXPECT_FALSE(gif->IsPlaying());
+    UINT_PTR id = 0;
+    EXPECT_FALSE(host.Manager().FindControlTimer(gif, CGifAnimUI::FrameTimerId, id)) << "no timer runs";
+    EXPECT_FALSE(host.StepTimer(gif, CGifAnimUI::FrameTimerId));
+    gif->SetVisible(true);  // its own flag changes nothing while the container hides it
+    EXPECT_FALSE(gif->IsPlaying());
+
+    box->SetVisible(true);
+    EXPECT_TRUE(gif->IsPlaying());
+    EXPECT_EQ(0u, gif->GetCurrentFrame());
+    ASSERT_TRUE(host.StepTimer(gif, CGifAnimUI::FrameTimerId));
+    EXPECT_EQ(1u, gif->GetCurrentFrame());
+}
+
 TEST(GifAnimation, AutosizeTakesThePixelSizeOfTheImage)
 {
     GifWindow sized(MakeGif(24, 16, kThreeFrames), L"autosize=\"true\"");

@@ -67,6 +67,8 @@ TEST(ProgressRange, SettersKeepTheRangeNonEmptyAndTheValueInside)
         {"value above max", 0, 100, 250, 0, 100, 100},
         {"value below min", -20, 20, -90, -20, 20, -20},
         {"extreme ints", INT_MIN, INT_MAX, 0, INT_MIN, INT_MAX, 0},
+        {"min at INT_MAX: the max cannot pass it and stays", INT_MAX, 0, 0, INT_MAX, INT_MAX, INT_MAX},
+        {"min one below INT_MAX", INT_MAX - 1, INT_MAX - 1, 5, INT_MAX - 1, INT_MAX, INT_MAX - 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -223,6 +225,34 @@ TEST(SliderInput, TheWheelStepsAndReportsEvenWhenTheValueStaysAtAnEnd)
     ui.host.Wheel(50, 10, -WHEEL_DELTA);  // down past the minimum clamps
     EXPECT_EQ(0, slider->GetValue());
     EXPECT_EQ(3, ui.host.Recorder().Count(L"valuechanged", slider));
+}
+
+TEST(SliderInput, TheWheelAtEitherEndOfTheIntRangeStaysThere)
+{
+    OneControl ui(L"<Slider name=\"s\" float=\"true\" pos=\"0,0,110,20\" step=\"10\"/>"
+                  L"<Progress name=\"p\" float=\"true\" pos=\"0,30,100,42\" foreimage=\"file='red.bmp'\"/>");
+    auto* slider = ui.Get<CSliderUI>(L"s");
+    ASSERT_TRUE(slider);
+    slider->SetMinValue(INT_MIN);
+    slider->SetMaxValue(INT_MAX);
+    struct Case {
+        int value;
+        int delta;
+    };
+    for (const Case c : {Case{INT_MAX, WHEEL_DELTA}, Case{INT_MAX - 3, WHEEL_DELTA}, Case{INT_MIN, -WHEEL_DELTA},
+                         Case{INT_MIN + 3, -WHEEL_DELTA}}) {
+        SCOPED_TRACE(c.value);
+        slider->SetValue(c.value);
+        ui.host.Wheel(50, 10, c.delta);
+        EXPECT_EQ(c.delta > 0 ? INT_MAX : INT_MIN, slider->GetValue());
+        EXPECT_EQ(c.delta > 0 ? 110 : 10, slider->GetThumbRect().right);
+    }
+    // A bar whose minimum is INT_MAX paints without dividing by its empty range.
+    auto* bar = ui.Get<CProgressUI>(L"p");
+    ASSERT_TRUE(bar);
+    bar->SetMinValue(INT_MAX);
+    EXPECT_GE(bar->GetMaxValue(), bar->GetMinValue());
+    EXPECT_EQ(0, ui.host.Capture().CountNear(RECT{0, 30, 100, 42}, kRed));
 }
 
 TEST(SliderInput, ADisabledSliderIgnoresPressesAndDropsItsHotAndPressedState)

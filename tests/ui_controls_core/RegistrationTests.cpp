@@ -13,11 +13,12 @@
 using namespace SkinUI;
 using namespace UiTest;
 
-TEST(ControlRegistration, TheControlsLibraryRegistersItsFactoryBeforeMain)
+// That a program gets the factory without naming anything of the library is the
+// business of LinkedRegistrationTests.cpp: this file names the library's objects.
+TEST(ControlRegistration, RegisteringTheFactoryAgainAddsNothing)
 {
     CUiPtrArray* factories = CSkinManager::GetControlFactories();
     EXPECT_GE(factories->Find(reinterpret_cast<void*>(&CreateStandardControl)), 0);
-    // Registering again adds nothing.
     int count = factories->GetSize();
     RegisterStandardControls();
     EXPECT_EQ(count, factories->GetSize());

@@ -1,4 +1,5 @@
-// Delegates and event sources: equality, ordering and early stop.
+// Delegates and event sources: equality, ordering and early stop, delegates that
+// change or destroy the chain while it fires, and Remove across threads.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/ui_harness/FreedMemoryCheck.h"
 #include "ui_framework/core/CDelegate.h"
 #include "ui_framework/core/CDelegateChain.h"
 
@@ -195,35 +197,124 @@ TEST(DelegateChain, AddRemoveAndFireFromDifferentThreadsAreSafeAndRemoveIsFinal)
 }
 
 namespace {
-// A worker-side subscriber that sends a message to a window of the thread that removes it.
+// A worker-side subscriber that sends a message to a window of the thread that removes it
+// (its first call only; later calls return at once).
 struct Sender {
     HWND window = nullptr;
-    HANDLE inside = nullptr;
+    std::atomic<bool> called{false};
     std::atomic<bool> delivered{false};
     bool OnEvent(void*)
     {
-        SetEvent(inside);
+        if (called.exchange(true))
+            return true;
         DWORD_PTR result = 0;
-        delivered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+        delivered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result) != 0;
+        return true;
+    }
+};
+struct Counter {
+    std::atomic<int> calls{0};
+    bool OnEvent(void*)
+    {
+        ++calls;
+        return true;
+    }
+};
+
+// Polls `done` for up to `limitMs`.
+template <class Done>
+bool WaitFor(Done done, DWORD limitMs = 10000)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > limitMs)
+            return false;
+        Sleep(1);
+    }
+    return true;
+}
+}  // namespace
+
+TEST(DelegateChain, RemovingADelegateThatIsSendingToTheRemovingThreadEndsBothWaits)
+{
+    struct Case {
+        const char* what;
+        int firers;  // threads that fire the chain all the time meanwhile
+    };
+    const Case cases[] = {
+        {"nothing else fires", 0},
+        {"other threads keep firing the chain", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sender sender;
+        Counter counter;
+        sender.window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        ASSERT_NE(sender.window, nullptr);
+        CDelegateChain chain;
+        chain.Add(MakeDelegate(&sender, &Sender::OnEvent));
+        chain.Add(MakeDelegate(&counter, &Counter::OnEvent));
+        std::thread worker([&] { chain.Fire(nullptr); });
+        // The worker is inside the delegate, waiting for this thread to take its message.
+        ASSERT_TRUE(WaitFor([] { return (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0; }));
+        // Each firing that ends wakes the remover: it must still take the message.
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> firers;
+        for (int i = 0; i < c.firers; ++i) {
+            firers.emplace_back([&] {
+                while (!stop.load())
+                    chain.Fire(nullptr);
+            });
+        }
+        if (c.firers) {
+            ASSERT_TRUE(WaitFor([&] { return counter.calls.load() > 100; }));
+        }
+        chain.Remove(MakeDelegate(&sender, &Sender::OnEvent));
+        stop = true;
+        for (std::thread& t : firers)
+            t.join();
+        worker.join();
+        EXPECT_TRUE(sender.delivered.load()) << "the remover did not take the message the delegate sent it";
+        DestroyWindow(sender.window);
+    }
+}
+
+namespace {
+// An object with an event whose first subscriber destroys it (a window that closes
+// itself on the event it is told).
+struct Owner {
+    CDelegateChain closed;
+};
+struct Closer {
+    Owner* owner = nullptr;
+    bool OnEvent(void*)
+    {
+        delete owner;
+        owner = nullptr;
         return true;
     }
 };
 }  // namespace
 
-TEST(DelegateChain, RemovingADelegateThatIsSendingToTheRemovingThreadEndsBothWaits)
+TEST(DelegateChain, ADelegateMayDestroyTheChainsOwnerWhileTheChainFires)
 {
-    Sender sender;
-    sender.window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    ASSERT_NE(sender.window, nullptr);
-    sender.inside = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    CDelegateChain chain;
-    chain.Add(MakeDelegate(&sender, &Sender::OnEvent));
-    std::thread worker([&] { chain.Fire(nullptr); });
-    ASSERT_EQ(WaitForSingleObject(sender.inside, 10000), WAIT_OBJECT_0);
-    // The worker is inside the delegate and about to wait for this thread.
-    chain.Remove(MakeDelegate(&sender, &Sender::OnEvent));
-    worker.join();
-    EXPECT_TRUE(sender.delivered.load()) << "the remover did not take the message the delegate sent it";
-    CloseHandle(sender.inside);
-    DestroyWindow(sender.window);
+    // This thread's first firing keeps a little bookkeeping for good: not counted below.
+    {
+        CDelegateChain warm;
+        Counter counter;
+        warm.Add(MakeDelegate(&counter, &Counter::OnEvent));
+        warm.Fire(nullptr);
+    }
+    UiTest::FreedMemoryCheck check;
+    Closer closer;
+    Counter later;
+    closer.owner = new Owner;
+    closer.owner->closed.Add(MakeDelegate(&closer, &Closer::OnEvent));
+    closer.owner->closed.Add(MakeDelegate(&later, &Counter::OnEvent));
+
+    // A touch of the deleted chain ends the test here.
+    EXPECT_TRUE(closer.owner->closed.Fire(nullptr));
+    EXPECT_EQ(nullptr, closer.owner);
+    EXPECT_EQ(0, later.calls.load()) << "a delegate of the destroyed chain was called";
+    EXPECT_EQ(0u, check.LiveBlocks()) << "the chain left something behind";
 }

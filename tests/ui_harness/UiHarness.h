@@ -7,6 +7,8 @@
 //                     that do not fit their boxes or stayed untranslated; windows off the work area
 //   ModalScript.h     scripted steps played inside modal loops
 //   ResourceCounts.h  GDI objects, kernel handles and windows (work under Wine)
+//   FreedMemoryCheck.h  the deleted-memory check: a page heap under which a touch
+//                     of a deleted object faults at once, and counts of live blocks
 //   RenderCanvas.h    a memory canvas with pixel assertions for paint code
 //   FakeTaskbar.h     a task bar window where the system would have one
 //   TestArchive.h, ZipFixture.h, PngFixture.h, LayoutFixture.h, TempFolder.h

@@ -5,14 +5,17 @@
 // closing, destroying the combo, destroying its host window.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/ui_harness/FreedMemoryCheck.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "ui_framework/controls/CComboBodyUI.h"
 #include "ui_framework/controls/CComboUI.h"
 #include "ui_framework/controls/CComboWnd.h"
+#include "ui_framework/controls/CListLabelElementUI.h"
 #include "ui_framework/controls/IListUI.h"
 #include "ui_framework/core/CDelegate.h"
 
@@ -64,6 +67,45 @@ struct DestroyWatch {
     {
         managers.push_back(static_cast<CControlUI*>(control)->GetManager());
         return true;
+    }
+};
+
+// Every row of the pop-up's body lies inside the body and has room (the
+// pop-up's layout ran after the last change).
+::testing::AssertionResult RowsShown(CComboWnd& popup)
+{
+    const RECT body = popup.GetBody()->GetBounds();
+    for (int i = 0; i < popup.GetBody()->GetChildCount(); ++i) {
+        CControlUI* row = popup.GetBody()->GetChildAt(i);
+        const RECT rc = row->GetBounds();
+        RECT inside;
+        if (!row->IsVisible() || ::IsRectEmpty(&rc) || !::IntersectRect(&inside, &rc, &body) || !::EqualRect(&inside, &rc))
+            return ::testing::AssertionFailure() << "row " << i << " at " << rc.left << "," << rc.top << "-" << rc.right
+                                                 << "," << rc.bottom;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+CListLabelElementUI* NewItem(const std::wstring& text)
+{
+    auto* item = new CListLabelElementUI();
+    item->SetText(text.c_str());
+    item->SetFixedHeight(20);
+    return item;
+}
+
+// Runs `change` once, on the first notification `type` the combo sends.
+struct ChangeOn : INotifyUI {
+    CComboUI* combo = nullptr;
+    const wchar_t* type = L"";
+    std::function<void(WPARAM)> change;
+    void Notify(tagTNotifyUI& msg) override
+    {
+        if (change && msg.pSender == combo && msg.sType == type) {
+            auto run = std::move(change);
+            change = nullptr;
+            run(msg.wParam);
+        }
     }
 };
 
@@ -260,4 +302,168 @@ TEST(Combo, AttributesOfTheBoxAndOfTheItemLook)
     EXPECT_EQ(combo->GetItemLook()->textColor, 0xFF112233u);
     EXPECT_EQ(combo->GetItemLook()->selectedBkColor, 0xFFC1E3FFu);
     EXPECT_EQ(combo->GetItemLook()->textStyle, static_cast<UINT>(DT_VCENTER | DT_SINGLELINE));
+}
+
+TEST(Combo, StepsPastTheLastEnabledItemKeepTheSelection)
+{
+    struct Case {
+        const char* name;
+        int selectedBefore;
+        enum { Key, WheelDown } input;
+        WORD vk;
+        int selectedAfter;
+        int itemSelects;
+    };
+    const Case cases[] = {
+        {"Down", 1, Case::Key, VK_DOWN, 1, 0},
+        {"Page Down", 1, Case::Key, VK_NEXT, 1, 0},
+        {"wheel down", 1, Case::WheelDown, 0, 1, 0},
+        {"End from the first selects the last enabled", 0, Case::Key, VK_END, 1, 1},
+        {"End on the last enabled sends nothing", 1, Case::Key, VK_END, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiHost host(300, 200);
+        CComboUI* combo = ComboStage(host, 4);
+        ASSERT_NE(combo, nullptr);
+        combo->GetChildAt(2)->SetEnabled(false);
+        combo->GetChildAt(3)->SetEnabled(false);
+        ASSERT_TRUE(combo->SelectItemAt(c.selectedBefore, false, false));
+        host.Manager().SetFocusControl(combo);
+        host.Recorder().Clear();
+        if (c.input == Case::Key)
+            host.KeyDown(c.vk);
+        else
+            host.Wheel(100, 30, -120);
+        EXPECT_EQ(combo->GetSelectedIndex(), c.selectedAfter);
+        EXPECT_EQ(host.Recorder().Count(L"itemselect"), c.itemSelects);
+    }
+}
+
+// ---- Items changed while the pop-up is open (under the deleted-memory check) ----------
+
+TEST(ComboPopup, TheItemSelectedByTheKeysAndRemovedByItsHandlerLeavesThePopupAtOnce)
+{
+    FreedMemoryCheck check;
+    UiHost host(300, 200, true);
+    CComboUI* combo = ComboStage(host, 4);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(combo->SelectItemAt(0, false, false));
+    ASSERT_TRUE(OpenByPress(host, combo));
+    CComboWnd* window = combo->GetPopup();
+    HWND popup = window->GetWindowHandle();
+    CControlUI* removed = combo->GetChildAt(1);
+    ChangeOn handler;
+    handler.combo = combo;
+    handler.type = L"itemselect";
+    handler.change = [&](WPARAM index) { combo->RemoveChildAt(static_cast<int>(index)); };
+    host.Manager().AddNotifyReceiver(&handler);
+    ::SendMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+    host.Pump();  // the removed item is deleted here
+    host.Manager().RemoveNotifyReceiver(&handler);
+    ASSERT_TRUE(FreedMemoryCheck::WasDeleted(removed));
+    ASSERT_EQ(combo->GetPopup(), window) << "navigating keeps the pop-up open";
+    EXPECT_EQ(window->GetBody()->GetChildCount(), 3);
+
+    // An item added while open joins the pop-up too.
+    ASSERT_TRUE(combo->AddChild(NewItem(L"added")));
+    ::UpdateWindow(popup);
+    ASSERT_TRUE(PumpUntil([&] { return RowsShown(*window); }));
+    ASSERT_EQ(window->GetBody()->GetChildCount(), 4);
+    EXPECT_EQ(window->GetBody()->GetChildAt(3)->GetText(), L"added");
+    // The mouse passes over every row of the pop-up.
+    for (int i = 0; i < window->GetBody()->GetChildCount(); ++i) {
+        const RECT rc = window->GetBody()->GetChildAt(i)->GetBounds();
+        ::SendMessageW(popup, WM_MOUSEMOVE, 0, MAKELPARAM(rc.left + 10, (rc.top + rc.bottom) / 2));
+        host.Pump();
+    }
+    for (int i = 0; i < combo->GetChildCount(); ++i)
+        EXPECT_EQ(static_cast<IListItemUI*>(combo->GetChildAt(i)->QueryInterfaceByName(L"IListItem"))->GetItemIndex(), i);
+    ::SendMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_TRUE(PumpUntil([&] { return combo->GetPopup() == nullptr; }));
+    EXPECT_TRUE(ItemsAreHome(host, combo));
+}
+
+TEST(ComboPopup, ItemsRefilledByTheDropDownHandlerAreShownAtTheirHeight)
+{
+    FreedMemoryCheck check;
+    UiHost host(300, 200, true);
+    CComboUI* combo = ComboStage(host, 2);
+    ASSERT_NE(combo, nullptr);
+    std::vector<CControlUI*> old = {combo->GetChildAt(0), combo->GetChildAt(1)};
+    ChangeOn handler;
+    handler.combo = combo;
+    handler.type = L"dropdown";
+    handler.change = [&](WPARAM) {
+        combo->RemoveAllChildren();
+        for (int i = 0; i < 6; ++i)
+            combo->AddChild(NewItem(L"new " + std::to_wstring(i)));
+    };
+    host.Manager().AddNotifyReceiver(&handler);
+    ASSERT_TRUE(OpenByPress(host, combo));
+    host.Manager().RemoveNotifyReceiver(&handler);
+    CComboWnd* window = combo->GetPopup();
+    HWND popup = window->GetWindowHandle();
+    host.Pump();  // the old items are deleted here
+    for (CControlUI* item : old)
+        EXPECT_TRUE(FreedMemoryCheck::WasDeleted(item));
+    ::UpdateWindow(popup);
+    ASSERT_TRUE(PumpUntil([&] { return RowsShown(*window); }));
+    ASSERT_EQ(window->GetBody()->GetChildCount(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(std::wstring(window->GetBody()->GetChildAt(i)->GetText().GetData()), L"new " + std::to_wstring(i));
+    RECT rc;
+    ::GetWindowRect(popup, &rc);
+    EXPECT_EQ(rc.bottom - rc.top, 6 * 20 + 4) << "measured after the fill";
+    ::SendMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_TRUE(PumpUntil([&] { return combo->GetPopup() == nullptr; }));
+}
+
+TEST(ComboPopup, AHostLayoutPassWhileThePopupIsOpenKeepsItsRows)
+{
+    UiHost host(300, 200, true);
+    CComboUI* combo = ComboStage(host, 3);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(OpenByPress(host, combo));
+    CComboWnd* window = combo->GetPopup();
+    ::UpdateWindow(window->GetWindowHandle());
+    ASSERT_TRUE(PumpUntil([&] { return RowsShown(*window); }));
+    std::vector<RECT> before;
+    for (int i = 0; i < 3; ++i)
+        before.push_back(combo->GetChildAt(i)->GetBounds());
+    combo->GetParent()->MarkLayoutDirty();
+    host.Settle();
+    for (int i = 0; i < 3; ++i) {
+        const RECT now = combo->GetChildAt(i)->GetBounds();
+        EXPECT_TRUE(::EqualRect(&now, &before[i])) << "row " << i;
+    }
+    EXPECT_TRUE(RowsShown(*window));
+}
+
+TEST(ComboPopup, ThePopupIsPlacedAgainstTheWorkAreaItIsGiven)
+{
+    struct Case {
+        const char* name;
+        RECT workArea;
+        RECT combo;
+        bool above;
+    };
+    // A second monitor right of a 1920 x 1080 primary, taller than it.
+    const RECT second = {1920, 0, 3840, 1400};
+    const Case cases[] = {
+        {"room below on the primary", {0, 0, 1920, 1040}, {100, 500, 300, 524}, false},
+        {"near the primary's bottom", {0, 0, 1920, 1040}, {100, 1000, 300, 1024}, true},
+        {"near the second monitor's bottom", second, {2100, 1350, 2300, 1374}, true},
+        {"low on the second monitor, below the primary's bottom, with room", second, {2100, 1100, 2300, 1124}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RECT rc = CComboWnd::PlacePopup(c.combo, SIZE{0, 150}, 64, c.workArea);
+        EXPECT_EQ(rc.left, c.combo.left);
+        EXPECT_EQ(rc.right, c.combo.right);
+        EXPECT_EQ(rc.bottom - rc.top, 64);
+        EXPECT_EQ(rc.top, c.above ? c.combo.top - 64 : c.combo.bottom);
+    }
+    const RECT wide = CComboWnd::PlacePopup(RECT{2100, 1350, 2300, 1374}, SIZE{250, 150}, 64, second);
+    EXPECT_EQ(wide.right - wide.left, 250) << "the drop box's width";
 }

@@ -49,6 +49,7 @@ TEST(ListInput, KeysAndWheelMoveTheSelectionWithinTheList)
         WORD vk;
         int selectedAfter;
         int itemSelects;
+        int disabledFrom = -1;  // rows from here to the end are disabled
     };
     const Case cases[] = {
         {"empty list, Up", 0, L"", -1, Case::Key, VK_UP, -1, 0},
@@ -66,14 +67,22 @@ TEST(ListInput, KeysAndWheelMoveTheSelectionWithinTheList)
         {"wheel up with scroll-select on the first", 4, L"scrollselect=\"true\"", 0, Case::WheelUp, 0, 0, 0},
         {"wheel down with scroll-select on the last", 4, L"scrollselect=\"true\"", 3, Case::WheelDown, 0, 3, 0},
         {"wheel without scroll-select keeps the selection", 4, L"", 1, Case::WheelDown, 0, 1, 0},
+        {"Down with the rows after the selection disabled stays", 4, L"", 1, Case::Key, VK_DOWN, 1, 0, 2},
+        {"wheel down with scroll-select and the rest disabled stays", 4, L"scrollselect=\"true\"", 1,
+         Case::WheelDown, 0, 1, 0, 2},
+        {"End selects the last enabled row", 4, L"", 0, Case::Key, VK_END, 1, 1, 2},
+        {"End on the last enabled row sends nothing", 4, L"", 1, Case::Key, VK_END, 1, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UiHost host(300, 200);
         CListUI* list = BuildList(host, ListMarkup(c.attributes, LabelRows(c.rows)));
         ASSERT_NE(list, nullptr);
-        if (c.selectedBefore >= 0)
+        for (int i = c.disabledFrom; i >= 0 && i < c.rows; ++i)
+            list->GetChildAt(i)->SetEnabled(false);
+        if (c.selectedBefore >= 0) {
             ASSERT_TRUE(list->SelectItemAt(c.selectedBefore, false, false));
+        }
         host.Manager().SetFocusControl(list);
         host.Recorder().Clear();
         if (c.input == Case::Key)
@@ -159,6 +168,26 @@ TEST(ListSelection, IndicesAndSelectionFollowInsertRemoveAndMove)
     EXPECT_TRUE(IndicesConsistent(*list));
 }
 
+// Rows removed one by one: the indices the rows give (and select with) are
+// their positions whenever they are read.
+TEST(ListSelection, AfterRemovalsEveryRowsIndexIsItsPositionAndAClickSelectsThatRow)
+{
+    UiHost host(300, 300);
+    CListUI* list = BuildList(host, ListMarkup(L"", LabelRows(10)), 300, 300);
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->GetChildCount(); ++i)
+        ASSERT_TRUE(list->RemoveChildAt(i));  // rows 0, 2, 4, 6 and 8 go
+    ASSERT_EQ(list->GetChildCount(), 5);
+    host.Settle();
+    const RECT row = list->GetChildAt(3)->GetBounds();
+    host.Click(row.left + 5, row.top + 5);
+    EXPECT_EQ(list->GetSelectedIndex(), 3);
+    ASSERT_EQ(host.Recorder().Count(L"itemselect"), 1);
+    EXPECT_EQ(static_cast<int>(host.Recorder().Last(L"itemselect")->wParam), 3);
+    EXPECT_EQ(list->GetChildAt(3)->GetText(), CUiString(L"row 7"));
+    EXPECT_TRUE(IndicesConsistent(*list));
+}
+
 TEST(ListSelection, RemovingTheSelectedRowSelectsTheRowThatTakesItsPlace)
 {
     struct Case {
@@ -223,6 +252,39 @@ TEST(ListSelection, APressSendsItemClickBeforeItemSelectAndOnlyOnceSelected)
     host.Click(row.left + 5, row.top + 5);
     EXPECT_EQ(host.Recorder().Count(L"itemclick"), 1);
     EXPECT_EQ(host.Recorder().Count(L"itemselect"), 0);
+}
+
+namespace {
+
+// An "itemclick" handler that takes the clicked row out of its list.
+struct RemoveClickedRow : INotifyUI {
+    CListUI* list = nullptr;
+    void Notify(tagTNotifyUI& msg) override
+    {
+        if (msg.sType == L"itemclick" && list->IndexOfChild(msg.pSender) >= 0)
+            list->RemoveChild(msg.pSender);
+    }
+};
+
+}  // namespace
+
+TEST(ListSelection, ARowRemovedByItsItemClickHandlerSelectsNothing)
+{
+    UiHost host(300, 200);
+    CListUI* list = BuildList(host, ListMarkup(L"", LabelRows(4)));
+    ASSERT_NE(list, nullptr);
+    RemoveClickedRow handler;
+    handler.list = list;
+    host.Manager().AddNotifyReceiver(&handler);
+    const RECT row = list->GetChildAt(1)->GetBounds();
+    host.Click(row.left + 5, row.top + 5);
+    host.Settle();
+    host.Manager().RemoveNotifyReceiver(&handler);
+    EXPECT_EQ(host.Recorder().Count(L"itemclick"), 1);
+    EXPECT_EQ(list->GetChildCount(), 3);
+    EXPECT_EQ(list->GetSelectedIndex(), -1);
+    EXPECT_EQ(host.Recorder().Count(L"itemselect"), 0);
+    EXPECT_TRUE(IndicesConsistent(*list));
 }
 
 TEST(ListSelection, ADisabledRowIgnoresPressesDoubleClicksAndReturn)

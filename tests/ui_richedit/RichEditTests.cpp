@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui_harness/FreedMemoryCheck.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CRichEditUI.h"
@@ -461,6 +462,44 @@ TEST(RichEditLifetime, ARemovedEditLeavesNoFilterOrTimerBehind)
     host.Send(WM_IME_COMPOSITION, 0, 0);
     host.Settle();
     EXPECT_EQ(0, host.Recorder().Count(L"return"));
+}
+
+// An initialised edit moved to a second window and deleted there: the first
+// window's messages no longer reach it, and the second window's do while it lives.
+TEST(RichEditLifetime, AnEditMovedToAnotherWindowTakesItsFilterAlong)
+{
+    FreedMemoryCheck check;
+    UiHost first(300, 200);
+    CRichEditUI* edit = RichStage(first, L"text=\"abc\"");
+    REQUIRE_TEXT_SERVICES(edit);
+    UiHost second(300, 200);
+    ASSERT_NE(nullptr, second.Build(WindowMarkup(L"<VerticalLayout name=\"box\" bkcolor=\"#FFFFFFFF\" "
+                                                 L"inset=\"10,10,10,10\"/>", 300, 200).c_str()));
+    auto* from = dynamic_cast<CContainerUI*>(edit->GetParent());
+    auto* to = second.FindAs<CContainerUI>(L"box");
+    ASSERT_TRUE(from && to);
+    ASSERT_TRUE(from->RemoveChild(edit, true));
+    ASSERT_TRUE(to->AddChild(edit));
+    second.Settle();
+    first.Settle();
+    Focus(second, edit);
+    second.Char(L'x');
+    EXPECT_EQ(L"xabc", Text(edit)) << "the second window's keys reach the edit";
+    Focus(first, nullptr);
+    first.Char(L'y');
+    EXPECT_EQ(L"xabc", Text(edit)) << "the first window's do not";
+
+    ASSERT_TRUE(to->RemoveChild(edit));
+    second.Pump();
+    ASSERT_TRUE(FreedMemoryCheck::WasDeleted(edit));
+    // Every kind of message the edit used to take from the first window.
+    first.MouseMove(30, 20);
+    first.Click(30, 20);
+    first.Char(L'z');
+    first.Wheel(100, 50, -WHEEL_DELTA);
+    first.Send(WM_SETCURSOR, reinterpret_cast<WPARAM>(first.Hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    first.Settle();
+    EXPECT_EQ(0, first.Recorder().Count(L"return"));
 }
 
 namespace {

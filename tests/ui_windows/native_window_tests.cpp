@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -212,20 +214,52 @@ TEST(NativeWindow, ResizeClientAreaKeepsTheWidthWhenGivenMinusOne)
     ::DestroyWindow(w.GetWindowHandle());
 }
 
-TEST(NativeWindow, AttachToHwndSubclassesAndDetachRestoresTheProcedure)
+// A window taken over belongs to someone else (an SDK): its GWLP_USERDATA stays its
+// owner's, a second object may take it over too, and a subclass added after ours stays.
+TEST(NativeWindow, AttachToHwndLeavesTheWindowsOwnDataAndChainsWithOtherSubclasses)
 {
     HWND raw = CreateRawWindow();
     ASSERT_NE(raw, nullptr);
+    const LONG_PTR ownersData = 0x5EED;
+    ::SetWindowLongPtrW(raw, GWLP_USERDATA, ownersData);
     PlainWindow w;
     ASSERT_EQ(w.AttachToHwnd(raw), raw);
-    EXPECT_EQ(::GetWindowLongPtrW(raw, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&CWindowWnd::SubclassProc));
+    ASSERT_EQ(::GetWindowLongPtrW(raw, GWLP_USERDATA), ownersData);
+    EXPECT_EQ(w.AttachToHwnd(raw), nullptr);  // one window per object
     // Unhandled messages reach the original procedure.
     EXPECT_EQ(::SendMessageW(raw, kProbe, 0, 0), 4242);
     EXPECT_TRUE(SawMessage(w, kProbe));
+
+    // A second object on the same window (a meeting window that outlived its first
+    // companion): both see the message once, the later one first.
+    PlainWindow second;
+    std::vector<const char*> order;
+    w.probe = [&] { order.push_back("first"); };
+    second.probe = [&] { order.push_back("second"); };
+    ASSERT_EQ(second.AttachToHwnd(raw), raw);
+    EXPECT_EQ(::SendMessageW(raw, kProbe, 0, 0), 4242);
+    EXPECT_EQ(order, (std::vector<const char*>{"second", "first"}));
+    second.DetachFromHwnd();
+
+    // Someone subclasses the window after us: our detach leaves their subclass in place.
+    int laterSaw = 0;
+    const SUBCLASSPROC later = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR seen) -> LRESULT {
+        if (message == kProbe)
+            ++*reinterpret_cast<int*>(seen);
+        return ::DefSubclassProc(hwnd, message, wParam, lParam);
+    };
+    ASSERT_TRUE(::SetWindowSubclass(raw, later, 1, reinterpret_cast<DWORD_PTR>(&laterSaw)));
     w.DetachFromHwnd();
+    w.messages.clear();
+    EXPECT_EQ(::SendMessageW(raw, kProbe, 0, 0), 4242);
+    EXPECT_EQ(laterSaw, 1);
+    EXPECT_FALSE(SawMessage(w, kProbe));
+    EXPECT_EQ(::GetWindowLongPtrW(raw, GWLP_USERDATA), ownersData);
+    ::RemoveWindowSubclass(raw, later, 1);
     EXPECT_EQ(::GetWindowLongPtrW(raw, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&RawProc));
 
-    // Taken over again, its destruction tells the object and gives the procedure back.
+    // Taken over again, its destruction tells the object and clears its handle.
     PlainWindow again;
     ASSERT_EQ(again.AttachToHwnd(raw), raw);
     ::DestroyWindow(raw);

@@ -137,3 +137,22 @@ TEST(Url, OriginFromThePartsIsAValidOriginAgain)
         EXPECT_EQ(again.GetPort(), url.GetPort());
     }
 }
+
+// Only this machine's own addresses count as this machine: a name that begins with
+// "127." is a name like any other.
+TEST(Url, LoopbackHostsAreReadAsAddresses)
+{
+    const struct {
+        const char* host;
+        bool loopback;
+    } cases[] = {
+        {"127.0.0.1", true},         {"127.255.255.254", true},   {"127.1.2.3", true},
+        {"localhost", true},         {"LocalHost", true},         {"[::1]", true},
+        {"127.attacker.example", false}, {"127.0.0.1.attacker.example", false}, {"127.0.0.256", false},
+        {"127.1", false},            {"0127.0.0.1", false},       {"127.0.0.01", false},
+        {"128.0.0.1", false},        {"127..0.1", false},         {"127.0.0.1.", false},
+        {"1270.0.0.1", false},       {"localhost.example", false}, {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Url::IsLoopbackHost(c.host), c.loopback) << c.host;
+}

@@ -125,6 +125,7 @@ struct Recorder {
     std::vector<std::string> events;
     bool installBridge = true;
     bool allowNavigation = true;
+    int navigationsAllowed = 1 << 30;  // answered true this many times, then false
     std::vector<int> objects;  // serials of the bridge records installed
     bool lastFinishWasMainFrame = false;
 
@@ -151,7 +152,7 @@ bool WKE_CALL OnNavigation(wkeWebView, void* param, wkeNavigationType, wkeString
 {
     auto* recorder = static_cast<Recorder*>(param);
     recorder->events.push_back("navigation " + Narrow(wkeGetStringW(url)));
-    return recorder->allowNavigation;
+    return recorder->allowNavigation && recorder->navigationsAllowed-- > 0;
 }
 
 void WKE_CALL OnDocumentReady(wkeWebView view, void* param)
@@ -256,31 +257,48 @@ TEST_F(NodeStandIn, ALoadGivesNavigationAddressTitleDocumentReadyAndFinishInOrde
     EXPECT_EQ(backend.RequestsTo("web/meeting-panel/index.html").size(), 1u);
 }
 
-TEST_F(NodeStandIn, ARedirectedLoadReportsTheAddressItReached)
+// Each redirect is a navigation of the main frame that the host may refuse, given
+// before the stand-in follows it; the document's address is the one reached.
+TEST_F(NodeStandIn, ARedirectedLoadAsksBeforeEachHopAndReportsTheAddressItReached)
 {
     fake_backend::FakeBackend other;
     ASSERT_TRUE(other.Start());
     const std::string reached = other.Root() + "web/meeting-panel/index.html?x=1";
+    const std::string twice = other.Root() + "web/program/a.html";
     struct Case {
         const char* what;
         std::string url;
+        std::vector<std::string> hops;  // the addresses redirected to, in order
     };
     const Case cases[] = {
-        {"to a path on the same server", backend.Root() + "web/redirect?to=/web/meeting-panel/index.html",},
-        {"to another server", backend.Root() + "web/redirect?to=" + other.Root() + "web/meeting-panel/index.html%3Fx%3D1"},
-        {"twice", backend.Root() + "web/redirect?to=" + other.Root() + "web/redirect%3Fto%3D/web/program/a.html"},
+        {"to a path on the same server", backend.Root() + "web/redirect?to=/web/meeting-panel/index.html", {Page()}},
+        {"to another server", backend.Root() + "web/redirect?to=" + other.Root() + "web/meeting-panel/index.html%3Fx%3D1",
+         {reached}},
+        {"twice", backend.Root() + "web/redirect?to=" + other.Root() + "web/redirect%3Fto%3D/web/program/a.html",
+         {other.Root() + "web/redirect?to=/web/program/a.html", twice}},
     };
-    const std::string expected[] = {Page(), reached, other.Root() + "web/program/a.html"};
-    for (size_t i = 0; i < 3; ++i) {
-        SCOPED_TRACE(cases[i].what);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         recorder.events.clear();
-        ASSERT_TRUE(Load(cases[i].url));
-        const std::vector<std::string> events = Events();
-        ASSERT_GE(events.size(), 2u);
-        EXPECT_EQ(events[0], "navigation " + cases[i].url);
-        EXPECT_EQ(events[1], "url " + expected[i]);
+        ASSERT_TRUE(Load(c.url));
+        std::vector<std::string> expected = {"navigation " + c.url};
+        for (const std::string& hop : c.hops)
+            expected.push_back("navigation " + hop);
+        expected.push_back("url " + c.hops.back());
+        std::vector<std::string> events = Events();
+        ASSERT_GT(events.size(), expected.size());
         EXPECT_EQ(events.back(), "finish 0");
+        events.resize(expected.size());
+        EXPECT_EQ(events, expected);
     }
+    // The host refuses the redirect: the load is cancelled where it stands.
+    recorder.events.clear();
+    recorder.navigationsAllowed = 1;
+    ASSERT_TRUE(Load(cases[1].url));
+    const std::vector<std::string> refused = {"navigation " + cases[1].url, "navigation " + reached, "finish 2"};
+    EXPECT_EQ(Events(), refused);
+    // The refused address was never asked for: the one request is the second case's.
+    EXPECT_EQ(other.RequestsTo("web/meeting-panel/index.html").size(), 1u);
 }
 
 TEST_F(NodeStandIn, FailedAndCancelledLoadsFinishWithOneAndTwo)

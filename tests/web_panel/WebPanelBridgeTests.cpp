@@ -4,11 +4,9 @@
 // check (the opened address after its redirects, allowed origins, other pages refused).
 #include <gtest/gtest.h>
 
-#include <httplib.h>
 
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "fake_servers/backend/FakeBackend.h"
 #include "meeting/BridgeOriginPolicy.h"
@@ -23,6 +21,9 @@ using namespace WebPanelTest;
 namespace {
 
 const char* const kPageRoute = "web/panel/index.html";
+// A page that calls "hello" through the bridge while it loads.
+const char* const kHelloPage =
+    "<html><script type=\"application/x-client-calls\">[[\"hello\"]]</script></html>";
 
 class WebPanelBridge : public ::testing::Test {
 protected:
@@ -74,34 +75,6 @@ protected:
     CWkeWebkitUI* panel = nullptr;
     wkeWebView view = nullptr;
     CallRecorder recorder;
-};
-
-// A second origin that answers "/start" with a redirect to `target`.
-class Redirector {
-public:
-    explicit Redirector(std::string target) : m_target(std::move(target))
-    {
-        m_server.Get("/start", [this](const httplib::Request&, httplib::Response& res) {
-            res.status = 302;
-            res.set_header("Location", m_target);
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (m_port > 0 && !m_server.is_running())
-            ::Sleep(1);
-    }
-    ~Redirector()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string Origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-
-private:
-    std::string m_target;
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
 };
 
 }  // namespace
@@ -182,6 +155,7 @@ TEST_F(WebPanelBridge, ValueIsKeptPerDocumentAndOtherPropertiesAreUndefined)
     EXPECT_EQ(Property(node, view, "value"), "0");
 }
 
+// Values reach the page as JSON literals: a string is a string, never run as script.
 TEST_F(WebPanelBridge, CallJsRunsTheExactJsCallText)
 {
     ASSERT_TRUE(Load(PageUrl()));
@@ -193,20 +167,23 @@ TEST_F(WebPanelBridge, CallJsRunsTheExactJsCallText)
         std::string script;
     };
     const Case cases[] = {
-        {"x", 90, "", "", "jsCall(\"x\", eval(90), \"\", \"\")"},
-        {"setLocalStorage", "hi", "", "", "jsCall(\"setLocalStorage\", eval(\"hi\"), \"\", \"\")"},
+        {"x", 90, "", "", "jsCall(\"x\", 90, \"\", \"\")"},
+        {"setLocalStorage", "hi", "", "", "jsCall(\"setLocalStorage\", \"hi\", \"\", \"\")"},
+        {"x", "alert(1)", "", "", "jsCall(\"x\", \"alert(1)\", \"\", \"\")"},
         {"share", {{"a", 1}, {"b", "\xC3\xA9"}}, "p", "q",
-         "jsCall(\"share\", eval({\"a\":1,\"b\":\"\xC3\xA9\"}), \"p\", \"q\")"},
-        {"x", nlohmann::json::array({true, nullptr}), "", "", "jsCall(\"x\", eval([true,null]), \"\", \"\")"},
+         "jsCall(\"share\", {\"a\":1,\"b\":\"\xC3\xA9\"}, \"p\", \"q\")"},
+        {"x", nlohmann::json::array({true, nullptr}), "", "", "jsCall(\"x\", [true,null], \"\", \"\")"},
         // Texts that would break the script are escaped.
         {"a\"b\\c", "line\xE2\x80\xA8" "end\xE2\x80\xA9", "x\ny", "</script>",
-         "jsCall(\"a\\\"b\\\\c\", eval(\"line\\u2028end\\u2029\"), \"x\\ny\", \"</script>\")"},
+         "jsCall(\"a\\\"b\\\\c\", \"line\\u2028end\\u2029\", \"x\\ny\", \"</script>\")"},
     };
     int index = node.scriptCount(view);
     for (const Case& c : cases) {
         EXPECT_EQ(CWkeWebkitUI::BuildJsCallScript(c.name, c.value, c.arg3, c.arg4), c.script);
         panel->CallJs(c.name, c.value, c.arg3, c.arg4);
-        EXPECT_EQ(ScriptAt(node, view, index++), c.script);
+        const std::string script = ScriptAt(node, view, index++);
+        EXPECT_EQ(script, c.script);
+        EXPECT_EQ(script.find("eval"), std::string::npos) << script;
     }
     // A value holding invalid UTF-8 drops the call.
     panel->CallJs("x", std::string("bad\xFF"), "", "");
@@ -229,7 +206,7 @@ TEST_F(WebPanelBridge, HandlersMayCallThePageBackInsideTheCall)
     panel->JsCallEvent.Add(MakeDelegate(&echo, &Echo::On));
     const int before = node.scriptCount(view);
     EXPECT_EQ(PageCall(node, view, {"ping", "{\"n\":1}"}), 0);
-    EXPECT_EQ(ScriptAt(node, view, before), "jsCall(\"ping\", eval({\"n\":1}), \"\", \"\")");
+    EXPECT_EQ(ScriptAt(node, view, before), "jsCall(\"ping\", {\"n\":1}, \"\", \"\")");
 }
 
 TEST_F(WebPanelBridge, BadInputFromThePageNeverReachesHandlersNorEndsTheProgram)
@@ -259,6 +236,43 @@ TEST_F(WebPanelBridge, BadInputFromThePageNeverReachesHandlersNorEndsTheProgram)
     panel->JsCallEvent.Remove(MakeDelegate(&thrower, &Thrower::On));
     EXPECT_EQ(PageCall(node, view, {"ok", "{}"}), 0);
     EXPECT_EQ(recorder.calls.back().name, "ok");
+}
+
+// Parameters nested deeper than the bridge's bound are refused before any handler
+// runs: handlers copy and serialise them recursively, and 100,000 levels would
+// overflow the stack. Brackets inside strings do not count.
+TEST_F(WebPanelBridge, ParametersNestedTooDeeplyReachNoHandler)
+{
+    ASSERT_TRUE(Load(PageUrl()));
+    auto arrays = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    auto objects = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "{\"a\":";
+        return text + "1" + std::string(depth, '}');
+    };
+    const struct {
+        std::string json;
+        bool delivered;
+    } cases[] = {
+        {arrays(100000), false},
+        {objects(100000), false},
+        {arrays(kMaxBridgeNesting + 1), false},
+        {"{\"a\":[" + arrays(kMaxBridgeNesting - 1) + "]}", false},
+        {arrays(kMaxBridgeNesting), true},
+        {objects(kMaxBridgeNesting), true},
+        {"[\"" + std::string(1000, '[') + "\\\"{\"]", true},
+    };
+    for (const auto& c : cases) {
+        recorder.calls.clear();
+        EXPECT_EQ(PageCall(node, view, {"deep", c.json}), 0);
+        EXPECT_EQ(recorder.calls.size(), c.delivered ? 1u : 0u) << c.json.substr(0, 80);
+    }
+    // The program goes on: the next call arrives.
+    recorder.calls.clear();
+    EXPECT_EQ(PageCall(node, view, {"after", "{}"}), 0);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].name, "after");
 }
 
 TEST_F(WebPanelBridge, AKeptFunctionOutlivesItsObjectRecordSafely)
@@ -296,23 +310,50 @@ TEST_F(WebPanelBridge, AKeptFunctionReachesNothingOnceThePanelIsGone)
     EXPECT_TRUE(recorder.calls.empty());
 }
 
-TEST_F(WebPanelBridge, TheOpenedAddressAfterItsRedirectsIsTheTrustedOrigin)
+TEST_F(WebPanelBridge, TrustFollowsTheOpenedAddressThroughHttpsRedirects)
 {
-    backend.SetScenario(kPageRoute, fake_backend::Scenario::Raw(
-                                        "<html><script type=\"application/x-client-calls\">[[\"hello\"]]</script></html>"));
-    Redirector redirector(PageUrl());
-    ASSERT_TRUE(Load(redirector.Origin() + "/start"));
-    EXPECT_EQ(panel->Origins().TrustedOrigin(), BridgeOriginPolicy::OriginOf(Utf8ToWide(backend.Root())));
+    SecureServers secure(2);
+    ASSERT_TRUE(secure.Started());
+    secure[1].SetScenario(kPageRoute, fake_backend::Scenario::Raw(kHelloPage));
+    ASSERT_TRUE(Load(secure[0].Root() + "web/redirect?to=" + secure[1].Root() + kPageRoute));
+    EXPECT_EQ(panel->Origins().TrustedOrigin(), BridgeOriginPolicy::OriginOf(Utf8ToWide(secure[1].Root())));
     ASSERT_EQ(recorder.calls.size(), 1u);  // the page's own call during its load
     EXPECT_EQ(recorder.calls[0].name, "hello");
     EXPECT_EQ(PageCall(node, view, {"again"}), 0);
     EXPECT_EQ(recorder.calls.size(), 2u);
 
     // The page then moves to the address first opened: not the origin it reached.
-    PageMovesTo(Utf8ToWide(redirector.Origin() + "/other"));
+    PageMovesTo(Utf8ToWide(secure[0].Root() + "other"));
     EXPECT_EQ(PageCall(node, view, {"refused"}), 0);
     EXPECT_EQ(recorder.calls.size(), 2u);
     EXPECT_EQ(panel->RefusedBridgeCount(), 1);
+}
+
+// Trust is checked again at every redirect: an https page that ends on an http origin
+// (a network on the way could have written it) gets no bridge, unless the settings
+// list that origin.
+TEST_F(WebPanelBridge, AnHttpsPageRedirectedToHttpGetsNoBridgeUnlessItsOriginIsAllowed)
+{
+    SecureServers secure(2);
+    ASSERT_TRUE(secure.Started());
+    backend.SetScenario(kPageRoute, fake_backend::Scenario::Raw(kHelloPage));
+    // https, then https again, then http.
+    const std::string opened =
+        secure[0].Root() + "web/redirect?to=" + secure[1].Root() + "web/redirect%3Fto%3D" + PageUrl();
+    ASSERT_TRUE(Load(opened));
+    EXPECT_EQ(ViewState(node, view).url, Utf8ToWide(PageUrl()));
+    EXPECT_FALSE(panel->IsBridgeTrusted());
+    EXPECT_TRUE(recorder.calls.empty());              // the page's own call went nowhere
+    EXPECT_EQ(PageCall(node, view, {"x"}), -1);        // it has no bridge
+    EXPECT_GE(panel->RefusedBridgeCount(), 1);
+
+    BridgeOriginPolicy::SetAllowedOrigins({backend.Root()});
+    ASSERT_TRUE(Load(opened));
+    EXPECT_TRUE(panel->IsBridgeTrusted());
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].name, "hello");
+    EXPECT_EQ(PageCall(node, view, {"x"}), 0);
+    EXPECT_EQ(recorder.calls.size(), 2u);
 }
 
 TEST_F(WebPanelBridge, PagesOfOtherOriginsGetNoBridgeUnlessTheSettingAllowsThem)
@@ -357,18 +398,70 @@ TEST(BridgeOriginPolicy, OriginsComeFromSchemeHostAndPort)
     EXPECT_EQ(BridgeOriginPolicy::OriginOf(L"file:///c:/x.html"), "");
     EXPECT_EQ(BridgeOriginPolicy::OriginOf(L"about:blank"), "");
     EXPECT_EQ(BridgeOriginPolicy::OriginOf(L"javascript:alert(1)"), "");
+}
 
-    BridgeOriginPolicy policy;
-    EXPECT_FALSE(policy.IsCurrentPageTrusted());  // nothing opened yet
-    policy.OnOpen(L"http://a.example/start");
-    policy.OnNavigation(L"http://b.example/next");  // a redirect of the opened address
-    policy.OnUrlChanged(L"http://b.example/page");
-    policy.OnMainFrameLoaded();
-    EXPECT_TRUE(policy.IsCurrentPageTrusted());
-    policy.OnNavigation(L"http://c.example/");  // the page's own navigation
-    EXPECT_EQ(policy.TrustedOrigin(), "http://b.example:80");
-    policy.OnUrlChanged(L"http://c.example/");
-    EXPECT_FALSE(policy.IsCurrentPageTrusted());
+// What the engine reports of the main frame, in order, and whether the page reached
+// may then use the bridge: the opened address must be https or a loopback test host,
+// and trust follows its redirects only while they stay https (or on its own origin).
+TEST(BridgeOriginPolicy, TrustNeedsHttpsOrALoopbackHostAndEndsAtARedirectToHttp)
+{
+    struct Step {
+        char kind;  // 'o' opened, 'n' navigation, 'u' address changed, 'l' loaded
+        const wchar_t* url;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::string> allowed;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"https", {{'o', L"https://a.example/"}, {'n', L"https://a.example/"}, {'u', L"https://a.example/"}}, {}, true},
+        {"https redirected to https",
+         {{'o', L"https://a.example/s"}, {'n', L"https://b.example/n"}, {'u', L"https://b.example/p"}, {'l', L""}},
+         {}, true},
+        {"http", {{'o', L"http://a.example/"}, {'u', L"http://a.example/"}}, {}, false},
+        {"http, allowed", {{'o', L"http://a.example/"}, {'u', L"http://a.example/"}}, {"http://a.example"}, true},
+        {"loopback http", {{'o', L"http://127.0.0.1:8080/x"}, {'u', L"http://127.0.0.1:8080/x"}}, {}, true},
+        {"localhost", {{'o', L"http://LocalHost:81/"}, {'u', L"http://localhost:81/"}}, {}, true},
+        {"IPv6 loopback", {{'o', L"http://[::1]:81/"}, {'u', L"http://[::1]:81/"}}, {}, true},
+        {"not loopback", {{'o', L"http://127.0.0.1.example/"}, {'u', L"http://127.0.0.1.example/"}}, {}, false},
+        {"https redirected to http",
+         {{'o', L"https://a.example/"}, {'n', L"http://b.example/"}, {'u', L"http://b.example/"}}, {}, false},
+        {"https to http and back to https",
+         {{'o', L"https://a.example/"}, {'n', L"http://b.example/"}, {'n', L"https://c.example/"},
+          {'u', L"https://c.example/"}}, {}, false},
+        {"https to http, allowed",
+         {{'o', L"https://a.example/"}, {'n', L"http://b.example/"}, {'u', L"http://b.example/"}},
+         {"http://b.example"}, true},
+        {"the address turns to http without a redirect reported",
+         {{'o', L"https://a.example/"}, {'u', L"http://a.example/"}}, {}, false},
+        {"loopback redirected to another loopback port",
+         {{'o', L"http://127.0.0.1:80/"}, {'n', L"http://127.0.0.1:81/"}, {'u', L"http://127.0.0.1:81/"}}, {},
+         false},
+        {"loopback redirected on its own origin",
+         {{'o', L"http://127.0.0.1:80/a"}, {'n', L"http://127.0.0.1/b"}, {'u', L"http://127.0.0.1/b"}}, {}, true},
+        {"the page moves on by itself after its load",
+         {{'o', L"https://a.example/"}, {'u', L"https://a.example/"}, {'l', L""}, {'n', L"https://c.example/"},
+          {'u', L"https://c.example/"}},
+         {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BridgeOriginPolicy::SetAllowedOrigins(c.allowed);
+        BridgeOriginPolicy policy;
+        EXPECT_FALSE(policy.IsCurrentPageTrusted());  // nothing opened yet
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+            case 'o': policy.OnOpen(step.url); break;
+            case 'n': policy.OnNavigation(step.url); break;
+            case 'u': policy.OnUrlChanged(step.url); break;
+            default: policy.OnMainFrameLoaded(); break;
+            }
+        }
+        EXPECT_EQ(policy.IsCurrentPageTrusted(), c.trusted);
+    }
+    BridgeOriginPolicy::SetAllowedOrigins({});
 }
 
 TEST(LogRedaction, MeetingPasswordsNeverReachALogLine)

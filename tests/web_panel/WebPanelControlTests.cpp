@@ -13,6 +13,7 @@
 
 #include "fake_servers/backend/FakeBackend.h"
 #include "sdk/WebEngine.h"
+#include "tests/ui_harness/FreedMemoryCheck.h"
 #include "tests/ui_harness/ResourceCounts.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
@@ -365,18 +366,44 @@ TEST_F(WebPanel, AnswersTheEnginesQuestionsAsAPanelMust)
     EXPECT_EQ(node.fireNavigation(view, L"http://127.0.0.1:1/next"), 1);
 }
 
+// A load handler that closes the panel's window deletes the window there, and with it
+// the panel, its view and its event sources, inside the engine's callback: under the
+// deleted-memory check the callback ends without touching any of it, and all of it
+// is gone afterwards.
 TEST_F(WebPanel, LoadHandlerThatClosesTheWindowEndsTheCallbackSafely)
 {
+    fake_backend::FakeBackend backend;
+    ASSERT_TRUE(backend.Start());
+    backend.SetScenario("web/panel/index.html", fake_backend::Scenario::Raw("<html><title>Panel</title></html>"));
+    auto liveViews = reinterpret_cast<nodeTestLiveViews_fn>(
+        reinterpret_cast<void*>(GetProcAddress(WebEngineModule(), "nodeTestLiveViews")));
+    ASSERT_NE(liveViews, nullptr);
+    UiTest::FreedMemoryCheck check;
     Open();
+    CallRecorder recorder;
+    panel->LoadDoneEvent.Add(MakeDelegate(&recorder, &CallRecorder::OnLoadDone));
+    panel->Navigate(Utf8ToWide(backend.Root() + "web/panel/index.html"));
+    ASSERT_TRUE(UiTest::PumpUntil([&] { return !recorder.loads.empty(); }, 15000));  // its bridge is in
+
     struct Closer {
-        HWND hwnd;
-        bool On(void*) { ::DestroyWindow(hwnd); return true; }
-    } closer{Hwnd()};
+        std::unique_ptr<PanelWindow>* window;
+        bool On(void*)
+        {
+            ::DestroyWindow((*window)->GetWindowHandle());
+            window->reset();  // the window deletes itself, as the program's windows do
+            return true;
+        }
+    } closer{&window};
     panel->LoadDoneEvent.Add(MakeDelegate(&closer, &Closer::On));
-    const int before = node.finalizedRecords();
+    const int views = liveViews();
+    const int finalised = node.finalizedRecords();
     node.fireLoadingFinish(view, 1, 1);
-    EXPECT_FALSE(::IsWindow(closer.hwnd));
-    EXPECT_GE(node.finalizedRecords(), before);
+    EXPECT_EQ(window, nullptr);
+    EXPECT_EQ(liveViews(), views - 1);                  // the panel's view went inside the callback ...
+    EXPECT_EQ(node.finalizedRecords(), finalised + 1);  // ... and the page's bridge record with it
+    NodeTestViewState state = {};
+    EXPECT_EQ(node.viewState(view, &state), 0);
+    EXPECT_EQ(recorder.loads.size(), 2u);  // the earlier handler saw the failure first
 }
 
 TEST(WebPanelWithoutEngine, StaysBlankAndCallsNothing)

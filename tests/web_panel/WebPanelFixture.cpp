@@ -1,6 +1,9 @@
 // The web panel tests' shared window, engine controls and call recorder.
 #include "tests/web_panel/WebPanelFixture.h"
 
+#include <cstdio>
+
+#include "fake_servers/common/TestCertificateAuthority.h"
 #include "sdk/WebEngine.h"
 
 namespace WebPanelTest {
@@ -62,6 +65,33 @@ bool StartEngine(NodeControl* control)
     Bind(control->viewState, "nodeTestViewState");
     Bind(control->finalizedRecords, "nodeTestFinalizedRecords");
     return true;
+}
+
+SecureServers::SecureServers(int count)
+{
+    fake_backend::Options options;
+    options.https = true;
+    m_started = true;
+    for (int i = 0; i < count; ++i) {
+        m_servers.push_back(std::make_unique<fake_backend::FakeBackend>());
+        m_started = m_started && m_servers.back()->Start(options);
+        options.authority = m_servers.front()->Authority();
+    }
+    char temp[MAX_PATH] = {};
+    ::GetTempPathA(MAX_PATH, temp);
+    m_caFile = std::string(temp) + "web_panel_ca_" + std::to_string(::GetCurrentProcessId()) + ".pem";
+    FILE* file = std::fopen(m_caFile.c_str(), "wb");
+    const std::string pem = m_started ? m_servers.front()->Authority()->CaPem() : std::string();
+    m_started = m_started && file && std::fwrite(pem.data(), 1, pem.size(), file) == pem.size();
+    if (file)
+        std::fclose(file);
+    ::SetEnvironmentVariableA("NODE_STANDIN_CA_FILE", m_caFile.c_str());
+}
+
+SecureServers::~SecureServers()
+{
+    ::SetEnvironmentVariableA("NODE_STANDIN_CA_FILE", nullptr);
+    ::DeleteFileA(m_caFile.c_str());
 }
 
 bool CallRecorder::OnJsCall(void* param)

@@ -4,6 +4,7 @@
 // stand-in engine's test controls, and a handler that records the page calls.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "meeting/CWkeWebkitUI.h"
 #include "meeting/sCmdParam.h"
+#include "fake_servers/backend/FakeBackend.h"
 #include "stand_ins/web_engine/NodeTestControl.h"
 #include "tests/ui_harness/SkinWindow.h"
 #include "ui_framework/core/CDelegate.h"
@@ -75,6 +77,21 @@ public:
     std::vector<std::string> order;  // "first:name", "second:name"
     std::vector<int> loads;
     bool firstAnswer = true;
+};
+
+// HTTPS servers of one test authority, which the stand-in engine trusts while this
+// lives (its certificate authority file, named by NODE_STANDIN_CA_FILE).
+class SecureServers {
+public:
+    explicit SecureServers(int count);
+    ~SecureServers();
+    bool Started() const { return m_started; }
+    fake_backend::FakeBackend& operator[](size_t i) { return *m_servers[i]; }
+
+private:
+    std::vector<std::unique_ptr<fake_backend::FakeBackend>> m_servers;
+    std::string m_caFile;
+    bool m_started = false;
 };
 
 // Helpers on views.

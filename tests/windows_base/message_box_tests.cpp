@@ -279,6 +279,48 @@ TEST_F(MessageBoxTest, AVeryLongTextWidensTheBoxNoFurtherThanTheScreenAndWrapsTh
     EXPECT_EQ(box.GetBox()->GetFixedHeight(), 277 + grownBy);
 }
 
+// The back end's message is shown whole, however long: a box that would be taller than
+// the work area stops at it, its text scrolls, and its button stays on the work area.
+TEST_F(MessageBoxTest, AVeryLongMessageScrollsAndKeepsItsButtonOnTheWorkArea)
+{
+    ScopedScreenScale pinned(1.0f);
+    std::wstring text;
+    while (text.size() < 5000)
+        text += kLongText;
+    text.resize(5000);
+    MessageBoxUI box(true);
+    ASSERT_TRUE(Open(box, text, 0));
+    RECT shown = {};
+    RECT ok = {};
+    SIZE extent = {};
+    UiTest::Pixels picture;
+    UINT result = 0;
+    ASSERT_TRUE(RunAndClick(box, L"btn_ok_0", [&] {
+        UiTest::PumpPending();
+        shown = Rect(box.GetWindowHandle());
+        ok = box.GetOkButton()->GetBounds();
+        ::MapWindowPoints(box.GetWindowHandle(), nullptr, reinterpret_cast<POINT*>(&ok), 2);
+        if (box.GetTextBox())
+            extent = box.GetTextBox()->GetScrollExtent();
+        picture = UiTest::CaptureWindow(box.GetWindowHandle());
+    }, &result));
+    EXPECT_EQ(result, 1u);
+    picture.SaveBmp(PictureFolder() + L"box0_scrolling_zh_100.bmp");
+    RECT work = {};
+    ASSERT_TRUE(::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_GE(shown.top, work.top);
+    EXPECT_LE(shown.bottom, work.bottom);
+    EXPECT_GE(ok.top, work.top);
+    EXPECT_LE(ok.bottom, work.bottom);
+    EXPECT_GT(ok.bottom, ok.top);
+    // Nothing is cut: the label holds every line and its box scrolls over them.
+    CLabelUI* label = box.GetContentLabel();
+    EXPECT_EQ(std::wstring(label->GetText().GetData()), text);
+    ASSERT_NE(box.GetTextBox(), nullptr);
+    EXPECT_GT(label->GetFixedHeight(), box.GetTextBox()->GetFixedHeight());
+    EXPECT_GT(extent.cy, 0);
+}
+
 // An English text is measured as it is drawn: the box holds the whole text and is no
 // wider than the text needs (nor narrower than its layout).
 TEST_F(MessageBoxTest, AnEnglishBoxFitsItsTextAndIsNoWiderThanItNeeds)
@@ -320,9 +362,31 @@ TEST_F(MessageBoxTest, AnEnglishBoxFitsItsTextAndIsNoWiderThanItNeeds)
     LoadLanguage(0);
 }
 
+namespace {
+// Box windows made on this thread while the hook is set, and whether each was made visible.
+std::vector<bool> g_madeVisible;
+
+LRESULT CALLBACK WatchCreation(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        const CBT_CREATEWNDW* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam);
+        wchar_t name[32] = {};
+        ::GetClassNameW(reinterpret_cast<HWND>(wParam), name, 32);
+        if (std::wstring(name) == L"Velmora")
+            g_madeVisible.push_back((create->lpcs->style & WS_VISIBLE) != 0);
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+}  // namespace
+
 TEST_F(MessageBoxTest, RunOpensTheBoxModalToItsOwner)
 {
     ScopedScreenScale pinned(1.0f);
+    // The box is never on the screen before it is filled and centred: it is made
+    // hidden, and its modal loop shows it.
+    g_madeVisible.clear();
+    HHOOK hook = ::SetWindowsHookExW(WH_CBT, &WatchCreation, nullptr, ::GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
     HWND seenOwner = nullptr;
     bool ownerEnabled = true;
     std::unique_ptr<UiTest::ScriptedStep> click;
@@ -339,6 +403,8 @@ TEST_F(MessageBoxTest, RunOpensTheBoxModalToItsOwner)
             click = UiTest::ClickWhenShown(L"btn_ok_0");
         });
     EXPECT_EQ(MessageBoxUI::Run(Owner(), L"提示", L"内容", L"确定", 0), 1u);
+    ::UnhookWindowsHookEx(hook);
+    EXPECT_EQ(g_madeVisible, std::vector<bool>{false});
     ASSERT_TRUE(look.Ran());
     EXPECT_EQ(seenOwner, Owner());
     EXPECT_FALSE(ownerEnabled);

@@ -5,6 +5,7 @@
 #include "ui_framework/controls/CActiveXCtrl.h"
 
 #include "ui_framework/controls/CActiveXEnum.h"
+#include "ui_framework/controls/CActiveXFrameWnd.h"
 #include "ui_framework/controls/CActiveXUI.h"
 #include "ui_framework/controls/CActiveXWnd.h"
 #include "ui_framework/core/CSkinManager.h"
@@ -16,6 +17,10 @@ CActiveXCtrl::CActiveXCtrl(CActiveXUI* owner) : m_owner(owner) {}
 CActiveXCtrl::~CActiveXCtrl()
 {
     DestroyControlWindow();
+    if (m_frameLink)
+        m_frameLink->owner = nullptr;
+    if (m_frameAccelerators)
+        ::DestroyAcceleratorTable(m_frameAccelerators);
     if (m_objectSite)
         m_objectSite->Release();
     if (m_viewObject)
@@ -40,6 +45,9 @@ void CActiveXCtrl::DetachFromOwner()
         m_inPlaceWindowless = false;
         object->Release();
     }
+    // Frames the control still holds must not reach the host once it is gone.
+    if (m_frameLink)
+        m_frameLink->owner = nullptr;
     m_owner = nullptr;
 }
 

@@ -7,6 +7,7 @@ namespace SkinUI {
 
 class CActiveXUI;
 class CActiveXWnd;
+struct ActiveXFrameLink;
 
 // The OLE site of one hosted control: client site, windowless in-place site,
 // control site, object-with-site and container, sharing one reference count.
@@ -120,6 +121,12 @@ private:
     LONG m_refs = 1;
     CActiveXUI* m_owner;                  // not counted; cleared by the owner
     std::unique_ptr<CActiveXWnd> m_window; // null while windowless
+    // Shared with every frame handed out by GetWindowContext; its owner is
+    // cleared with this site's.
+    std::shared_ptr<ActiveXFrameLink> m_frameLink;
+    // The frame info's table: one per site, made on the first GetWindowContext
+    // (the container owns it, the control only uses it), destroyed with the site.
+    HACCEL m_frameAccelerators = nullptr;
     IUnknown* m_objectSite = nullptr;     // IObjectWithSite::SetSite's, one reference
     IViewObject* m_viewObject = nullptr;  // one reference
     IOleInPlaceObject* m_inPlaceObject = nullptr;  // windowless or not; one reference

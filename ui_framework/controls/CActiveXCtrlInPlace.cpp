@@ -85,15 +85,23 @@ STDMETHODIMP CActiveXCtrl::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlac
         ::GetClientRect(m_window->GetWindowHandle(), position);
         ::GetClientRect(m_window->GetWindowHandle(), clip);
     }
-    *frame = new CActiveXFrameWnd(m_owner);  // the caller's reference
+    if (!m_frameLink) {
+        m_frameLink = std::make_shared<ActiveXFrameLink>();
+        m_frameLink->owner = m_owner;
+    }
+    *frame = new CActiveXFrameWnd(m_frameLink);  // the caller's reference
     if (frameInfo) {
-        // The caller owns the accelerator table it is handed.
-        ACCEL empty = {};
+        // The container owns the table it hands out; controls ask for the
+        // context again and again, so one table serves every call.
+        if (!m_frameAccelerators) {
+            ACCEL empty = {};
+            m_frameAccelerators = ::CreateAcceleratorTableW(&empty, 1);
+        }
         frameInfo->cb = sizeof(OLEINPLACEFRAMEINFO);
         frameInfo->fMDIApp = FALSE;
         frameInfo->hwndFrame =
             (m_owner && m_owner->GetManager()) ? m_owner->GetManager()->GetHostWindow() : nullptr;
-        frameInfo->haccel = ::CreateAcceleratorTableW(&empty, 1);
+        frameInfo->haccel = m_frameAccelerators;
         frameInfo->cAccelEntries = 1;
     }
     return S_OK;

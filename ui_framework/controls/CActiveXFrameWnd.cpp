@@ -1,6 +1,7 @@
 // CActiveXFrameWnd: the in-place frame a hosted control gets from its site's
 // GetWindowContext. It lives as long as the control keeps a reference and
-// deletes itself at zero. UI thread only.
+// deletes itself at zero; it reaches its host only through the site's link,
+// which the site clears when the host goes. UI thread only.
 #include "ui_framework/controls/CActiveXFrameWnd.h"
 
 #include "ui_framework/controls/CActiveXUI.h"
@@ -8,7 +9,10 @@
 
 namespace SkinUI {
 
-CActiveXFrameWnd::CActiveXFrameWnd(CActiveXUI* owner) : m_owner(owner) {}
+CActiveXFrameWnd::CActiveXFrameWnd(std::shared_ptr<ActiveXFrameLink> link)
+    : m_link(link ? std::move(link) : std::make_shared<ActiveXFrameLink>())
+{
+}
 
 CActiveXFrameWnd::~CActiveXFrameWnd()
 {
@@ -45,9 +49,10 @@ STDMETHODIMP CActiveXFrameWnd::GetWindow(HWND* out)
     if (!out)
         return E_POINTER;
     *out = nullptr;
-    if (!m_owner || !m_owner->GetManager())
+    CActiveXUI* owner = m_link->owner;  // null once the host is gone
+    if (!owner || !owner->GetManager())
         return E_UNEXPECTED;
-    *out = m_owner->GetManager()->GetHostWindow();
+    *out = owner->GetManager()->GetHostWindow();
     return S_OK;
 }
 

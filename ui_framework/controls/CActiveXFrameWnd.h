@@ -1,16 +1,25 @@
 #pragma once
+#include <memory>
+
 #include "ui_framework/controls/ActiveXCom.h"
 
 namespace SkinUI {
 
 class CActiveXUI;
 
+// What a site shares with every frame it handed out: its owner, cleared by the
+// site when the owner goes. A frame may outlive both (the control keeps a
+// reference); through the link it learns that its host is gone.
+struct ActiveXFrameLink {
+    CActiveXUI* owner = nullptr;  // not owned
+};
+
 // The in-place frame handed to a hosted control by GetWindowContext. Made with
 // one reference that the control takes over; deletes itself at zero. UI
 // thread only.
 class CActiveXFrameWnd final : public IOleInPlaceFrame {
 public:
-    explicit CActiveXFrameWnd(CActiveXUI* owner);
+    explicit CActiveXFrameWnd(std::shared_ptr<ActiveXFrameLink> link);
     CActiveXFrameWnd(const CActiveXFrameWnd&) = delete;
     CActiveXFrameWnd& operator=(const CActiveXFrameWnd&) = delete;
 
@@ -38,7 +47,7 @@ private:
     ~CActiveXFrameWnd();
 
     LONG m_refs = 1;
-    CActiveXUI* m_owner;                              // not counted
+    std::shared_ptr<ActiveXFrameLink> m_link;         // never null
     IOleInPlaceActiveObject* m_activeObject = nullptr; // one reference
 };
 

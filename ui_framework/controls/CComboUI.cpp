@@ -51,13 +51,18 @@ bool CComboUI::Trigger()
         return true;
     if (!m_manager)
         return false;
+    // Sent before the pop-up takes and measures the items: a handler that
+    // fills the combo now is shown at the height of what it added.
+    m_manager->SendNotification(this, L"dropdown");
+    if (m_window)
+        return true;  // the handler opened it
+    if (!m_manager || !CControlUI::Trigger())
+        return false;
     m_window = new CComboWnd();
     if (!m_window->OpenFor(this)) {
         m_window = nullptr;
         return false;
     }
-    if (m_manager)
-        m_manager->SendNotification(this, L"dropdown");
     Redraw();
     return true;
 }
@@ -77,8 +82,13 @@ CUiString CComboUI::GetText() const
 
 void CComboUI::SetBounds(RECT rc, bool redraw)
 {
-    for (int i = 0; i < m_children.GetSize(); ++i)
-        static_cast<CControlUI*>(m_children[i])->SetBounds(RECT{}, false);
+    // The closed box shows no items: their rectangles are emptied. While the
+    // pop-up holds them they keep the places its layout gave them (a layout
+    // pass of the host window must not empty the rows the user looks at).
+    if (!m_window || !m_window->HoldsItems()) {
+        for (int i = 0; i < m_children.GetSize(); ++i)
+            static_cast<CControlUI*>(m_children[i])->SetBounds(RECT{}, false);
+    }
     CControlUI::SetBounds(rc, redraw);
 }
 
@@ -151,7 +161,11 @@ bool CComboUI::AddChild(CControlUI* child)
         item->SetListOwner(this);
         item->SetItemIndex(m_children.GetSize());
     }
-    return CContainerUI::AddChild(child);
+    if (!CContainerUI::AddChild(child))
+        return false;
+    if (m_window)
+        m_window->ItemArrived(child, m_children.GetSize() - 1);
+    return true;
 }
 
 bool CComboUI::InsertChild(CControlUI* child, int index)
@@ -165,6 +179,8 @@ bool CComboUI::InsertChild(CControlUI* child, int index)
     Renumber(index + 1, m_children.GetSize() - 1);
     if (m_selected >= index)
         ++m_selected;
+    if (m_window)
+        m_window->ItemArrived(child, index);
     return true;
 }
 
@@ -181,11 +197,15 @@ bool CComboUI::RemoveChildAt(int index, bool keepAlive)
     CControlUI* child = GetChildAt(index);
     if (!child)
         return false;
-    IListItemUI* item = ListItemLook::ItemOf(child);
+    // The item no longer reports to the combo, kept or deleted later (see the list).
+    if (IListItemUI* item = ListItemLook::ItemOf(child))
+        item->ClearListOwner();
+    // An open pop-up lets the item go first: it must not keep showing (and
+    // hit testing, laying out) an item that may be deleted.
+    if (m_window)
+        m_window->ItemLeaving(child);
     if (!CContainerUI::RemoveChild(child, keepAlive))
         return false;
-    if (keepAlive && item)
-        item->ClearListOwner();
     Renumber(index, m_children.GetSize() - 1);
     if (index == m_selected) {
         m_selected = -1;
@@ -199,6 +219,12 @@ bool CComboUI::RemoveChildAt(int index, bool keepAlive)
 void CComboUI::RemoveAllChildren()
 {
     m_selected = -1;
+    for (int i = 0; i < m_children.GetSize(); ++i) {
+        if (IListItemUI* item = ListItemLook::ItemOf(GetChildAt(i)))
+            item->ClearListOwner();
+    }
+    if (m_window)
+        m_window->AllItemsLeaving();
     CContainerUI::RemoveAllChildren();
 }
 
@@ -208,6 +234,8 @@ bool CComboUI::MoveChildTo(CControlUI* child, int newIndex)
     CControlUI* selected = GetChildAt(m_selected);
     if (!CContainerUI::MoveChildTo(child, newIndex))
         return false;
+    if (m_window)
+        m_window->ItemsMoved(child, 1, newIndex);
     Renumber((std::min)(from, newIndex), (std::max)(from, newIndex));
     if (IListItemUI* item = ListItemLook::ItemOf(selected))
         m_selected = item->GetItemIndex();
@@ -220,6 +248,8 @@ bool CComboUI::MoveChildrenTo(CControlUI* firstChild, int count, int newIndex)
     CControlUI* selected = GetChildAt(m_selected);
     if (!CContainerUI::MoveChildrenTo(firstChild, count, newIndex))
         return false;
+    if (m_window)
+        m_window->ItemsMoved(firstChild, count, newIndex);
     Renumber((std::min)(from, newIndex), (std::max)(from, newIndex) + count);
     if (IListItemUI* item = ListItemLook::ItemOf(selected))
         m_selected = item->GetItemIndex();
@@ -228,8 +258,12 @@ bool CComboUI::MoveChildrenTo(CControlUI* firstChild, int count, int newIndex)
 
 // ---- Input -------------------------------------------------------------------------
 
+// A step that finds no item to go to (those past the selection are disabled,
+// say) keeps the selection and sends nothing.
 void CComboUI::SelectKeepingPopup(int index)
 {
+    if (index < 0)
+        return;
     m_closeOnSelect = false;
     SelectItemAt(index, false, true);
     m_closeOnSelect = true;
@@ -281,7 +315,7 @@ void CComboUI::HandleEvent(TUiEvent& event)
                 SelectKeepingPopup(FindSelectableChild(0, false));
                 break;
             case VK_END:
-                SelectKeepingPopup(FindSelectableChild(GetChildCount() - 1, true));
+                SelectKeepingPopup(FindSelectableChild(GetChildCount() - 1, false));
                 break;
             default:
                 break;

@@ -29,6 +29,20 @@ CComboWnd::~CComboWnd() = default;
 
 LPCWSTR CComboWnd::GetWndClassName() const { return L"ComboWnd"; }
 
+RECT CComboWnd::PlacePopup(const RECT& combo, SIZE dropBox, int height, const RECT& workArea)
+{
+    RECT rc = combo;
+    if (dropBox.cx > 0)
+        rc.right = rc.left + dropBox.cx;
+    rc.top = combo.bottom;
+    rc.bottom = rc.top + height;
+    if (rc.bottom > workArea.bottom) {
+        rc.bottom = combo.top;
+        rc.top = rc.bottom - height;
+    }
+    return rc;
+}
+
 bool CComboWnd::OpenFor(CComboUI* owner)
 {
     m_owner = owner;
@@ -36,15 +50,9 @@ bool CComboWnd::OpenFor(CComboUI* owner)
     m_scrollBarPressed = false;
     m_openedSelection = owner->GetSelectedIndex();
 
-    const RECT ownerRect = owner->GetBounds();
+    RECT combo = owner->GetBounds();
     const SIZE drop = owner->GetPopupSize();
-    RECT rc = ownerRect;
-    rc.top = ownerRect.bottom;
-    rc.bottom = rc.top + drop.cy;
-    if (drop.cx > 0)
-        rc.right = rc.left + drop.cx;
-
-    const SIZE avail = {rc.right - rc.left, drop.cy};
+    const SIZE avail = {drop.cx > 0 ? drop.cx : combo.right - combo.left, drop.cy};
     int height = 0;
     for (int i = 0; i < owner->GetChildCount(); ++i) {
         CControlUI* child = owner->GetChildAt(i);
@@ -54,20 +62,15 @@ bool CComboWnd::OpenFor(CComboUI* owner)
     height += 4;
     if (height > drop.cy)
         height = drop.cy;
-    rc.bottom = rc.top + height;
 
+    // The work area of the monitor the host window is on: a combo on a second
+    // monitor is measured against that monitor's bottom, not the primary's.
     HWND host = owner->GetManager()->GetHostWindow();
-    ::MapWindowPoints(host, HWND_DESKTOP, reinterpret_cast<POINT*>(&rc), 2);
+    ::MapWindowPoints(host, HWND_DESKTOP, reinterpret_cast<POINT*>(&combo), 2);
     MONITORINFO monitor = {};
     monitor.cbSize = sizeof(monitor);
-    ::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTOPRIMARY), &monitor);
-    if (rc.bottom > monitor.rcWork.bottom) {
-        rc.left = ownerRect.left;
-        rc.right = drop.cx > 0 ? rc.left + drop.cx : ownerRect.right;
-        rc.bottom = ownerRect.top;
-        rc.top = rc.bottom - height;
-        ::MapWindowPoints(host, HWND_DESKTOP, reinterpret_cast<POINT*>(&rc), 2);
-    }
+    ::GetMonitorInfoW(::MonitorFromWindow(host, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT rc = PlacePopup(combo, drop, height, monitor.rcWork);
     if (!CreateNativeWindowInRect(host, nullptr, WS_POPUP, WS_EX_TOOLWINDOW, rc)) {
         // A window that never came to be left its items with the combo.
         ReturnItems();
@@ -88,6 +91,42 @@ void CComboWnd::ReturnItems()
     if (m_body)
         m_body->RemoveAllChildren();  // the body never owns them
     m_owner->AttachManager(m_owner->GetManager(), m_owner->GetParent(), false);
+}
+
+void CComboWnd::ItemLeaving(CControlUI* item)
+{
+    if (!m_owner || !m_itemsInside || !m_body || !item)
+        return;
+    item->FindControlBy(ForgetProc, m_manager.get(), 0);
+    m_body->RemoveChild(item, true);  // the body never owns them
+    item->AttachManager(m_owner->GetManager(), m_owner, false);
+}
+
+void CComboWnd::AllItemsLeaving()
+{
+    if (!m_owner || !m_itemsInside || !m_body)
+        return;
+    for (int i = 0; i < m_owner->GetChildCount(); ++i)
+        m_owner->GetChildAt(i)->FindControlBy(ForgetProc, m_manager.get(), 0);
+    m_body->RemoveAllChildren();
+    m_owner->AttachManager(m_owner->GetManager(), m_owner->GetParent(), false);
+}
+
+void CComboWnd::ItemArrived(CControlUI* item, int index)
+{
+    if (!m_owner || !m_itemsInside || !m_body || !item)
+        return;
+    m_body->InsertChild(item, index);
+}
+
+void CComboWnd::ItemsMoved(CControlUI* firstItem, int count, int newIndex)
+{
+    if (!m_owner || !m_itemsInside || !m_body)
+        return;
+    if (count == 1)
+        m_body->MoveChildTo(firstItem, newIndex);
+    else
+        m_body->MoveChildrenTo(firstItem, count, newIndex);
 }
 
 void CComboWnd::DetachAndDestroy()

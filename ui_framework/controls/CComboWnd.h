@@ -6,6 +6,7 @@
 namespace SkinUI {
 
 class CComboUI;
+class CControlUI;
 class CComboBodyUI;
 class CSkinManager;
 
@@ -20,6 +21,21 @@ public:
     // Places and opens the pop-up for `owner`. False when the window could not
     // be made (this object is then deleted).
     bool OpenFor(CComboUI* owner);
+    // Where a pop-up of `height` goes for a combo at `combo` (screen
+    // coordinates): below it, or above it when below would pass the bottom of
+    // `workArea` (that of the monitor the combo's window is on). A drop box
+    // width above 0 replaces the combo's width.
+    static RECT PlacePopup(const RECT& combo, SIZE dropBox, int height, const RECT& workArea);
+    // True while the combo's items are in the pop-up's body.
+    bool HoldsItems() const { return m_itemsInside; }
+    // The combo changes its items while the pop-up shows them: the body follows,
+    // so that it never holds an item the combo let go. ItemLeaving comes before
+    // the combo lets `item` go (which may delete it) and sends it home to the
+    // combo's manager; the others come after the combo's own change.
+    void ItemLeaving(CControlUI* item);
+    void AllItemsLeaving();
+    void ItemArrived(CControlUI* item, int index);
+    void ItemsMoved(CControlUI* firstItem, int count, int newIndex);
     // The combo is going away: its items go back to it, then the window is
     // destroyed without calling back.
     void DetachAndDestroy();

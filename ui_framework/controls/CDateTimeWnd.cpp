@@ -77,10 +77,15 @@ LRESULT CDateTimeWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
             m_owner->m_updateState = CDateTimeUI::WriteDate;
             m_owner->UpdateText();
         }
+        HWND self = m_hWnd;
         HWND host = m_manager ? m_manager->GetHostWindow() : nullptr;
         HWND focus = reinterpret_cast<HWND>(wParam);
+        // The host's handlers may destroy the host (a window that closes when
+        // it loses the focus), and with it this window and this object.
         if (host && focus != host)
             ::SendMessageW(host, WM_KILLFOCUS, wParam, lParam);
+        if (!::IsWindow(self))
+            return result;
         // Closing deletes this object: nothing of it is touched afterwards.
         if (!m_closing)
             ::SendMessageW(m_hWnd, WM_CLOSE, 0, 0);

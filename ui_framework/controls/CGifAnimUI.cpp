@@ -79,10 +79,23 @@ void CGifAnimUI::SetBkImage(LPCWSTR name)
     Redraw();
 }
 
+// Shown, the animation plays (whatever "autoplay" says); hidden, by itself or
+// by a container above it, its timer stops: nobody sees the frames.
 void CGifAnimUI::SetVisible(bool visible)
 {
     CControlUI::SetVisible(visible);
-    if (visible)
+    FollowVisibility();
+}
+
+void CGifAnimUI::SetParentVisible(bool visible)
+{
+    CControlUI::SetParentVisible(visible);
+    FollowVisibility();
+}
+
+void CGifAnimUI::FollowVisibility()
+{
+    if (IsVisible())
         PlayGif();
     else
         StopGif();
@@ -241,7 +254,7 @@ bool CGifAnimUI::InitGifImage()
         SetFixedWidth(static_cast<int>(width));
         SetFixedHeight(static_cast<int>(height));
     }
-    if (m_autoPlay && m_delays)
+    if (m_autoPlay && m_delays && IsVisible())
         PlayGif();
     return true;
 }

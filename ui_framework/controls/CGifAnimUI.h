@@ -23,6 +23,7 @@ public:
     LPCWSTR GetClassTag() const override;
     LPVOID QueryInterfaceByName(LPCWSTR name) override;
     void SetVisible(bool visible = true) override;
+    void SetParentVisible(bool visible = true) override;
     void DoInit() override;
     void HandleEvent(TUiEvent& event) override;
     void ApplyAttribute(LPCWSTR name, LPCWSTR value) override;
@@ -60,6 +61,7 @@ private:
     bool InitGifImage();
     void FreeImage();
     bool StartFrameTimer();
+    void FollowVisibility();
 
     Gdiplus::GpImage* m_image = nullptr;
     IStream* m_stream = nullptr;         // the image's bytes; lives as long as the image

@@ -7,6 +7,7 @@
 namespace SkinUI {
 
 struct TLabelEffectCache;
+struct TLabelEffectKey;
 
 // Offset of a label's text shadow and glow, in pixels.
 struct TShadowOffset {
@@ -51,6 +52,9 @@ public:
 
     // Text effects (drawn through GDI+ while "enabledeffect" is on).
     bool IsEffectEnabled() const { return m_effectsOn; }
+    // The memory kept for the rendered effects (0 for a label too large to
+    // keep an image of them, which draws them at each paint).
+    size_t CachedEffectBytes() const;
     void SetEffectEnabled(bool on);
     bool IsLuminousEnabled() const { return m_luminousOn; }
     void SetLuminousEnabled(bool on);
@@ -107,6 +111,7 @@ private:
     // kept until something that changes them changes, then blended.
     void PaintTextEffects(HDC hdc);
     bool RenderEffects(HDC hdc, TLabelEffectCache& cache);
+    bool PaintEffectsStraight(HDC hdc, const TLabelEffectKey& key);
 
     float m_luminousFuzzy = 3.0f;
     int m_gradientLength = 0;  // 0: the text rectangle's height

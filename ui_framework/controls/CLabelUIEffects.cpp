@@ -4,7 +4,9 @@
 // of the control's size (kept in the label's effect cache) and blended onto
 // the window on every paint until the text, the font, the size or one of the
 // effect settings changes. The gradients start at the text rectangle's
-// top-left corner, so the image does not depend on where the label sits.
+// top-left corner, so the image does not depend on where the label sits. A
+// label too large for such an image to be worth its memory draws its effects
+// straight into the paint buffer on each paint instead.
 // GDI+ is started once for the process (GdiplusSession). UI thread only.
 #include "ui_framework/controls/CLabelUI.h"
 
@@ -53,9 +55,12 @@ std::unique_ptr<Brush> MakeGradientBrush(PointF origin, int startX, REAL length,
     return brush;
 }
 
-// Labels larger than this (in pixels; 64 MB of image) draw their text
-// plainly rather than keep an image of their effects.
-const size_t kMaxEffectPixels = size_t(1) << 24;
+bool DrawEffects(Graphics& graphics, HDC hdc, const TLabelEffectKey& key, const CUiString& effectText, POINT origin);
+
+// Labels larger than this (in pixels; 8 MB of image) keep no image of their
+// effects: they draw them straight into the paint buffer at each paint. A
+// whole-window label is the most this is meant for.
+const size_t kMaxCachedEffectPixels = size_t(2) << 20;
 
 // The one bitmap that cached effect images are copied into when they must be
 // blended through GDI: grown as needed, kept for the process.
@@ -244,6 +249,14 @@ void CLabelUI::PaintTextEffects(HDC hdc)
     key.shadowOn = m_shadowOn;
     key.shadowOffset = m_shadowOffset;
 
+    if (static_cast<size_t>(width) * height > kMaxCachedEffectPixels) {
+        m_effectCache.reset();  // an image kept from a smaller size goes too
+        if (!PaintEffectsStraight(hdc, key)) {
+            RECT rc = TextRect();
+            DrawLabelText(hdc, rc, m_textColor, m_textStyle);
+        }
+        return;
+    }
     if (!m_effectCache)
         m_effectCache.reset(new TLabelEffectCache);
     TLabelEffectCache& cache = *m_effectCache;
@@ -252,18 +265,16 @@ void CLabelUI::PaintTextEffects(HDC hdc)
         cache.key = key;
         cache.text = m_text;
         bool rendered = false;
-        if (static_cast<size_t>(width) * height <= kMaxEffectPixels) {
-            try {
-                cache.pixels.assign(static_cast<size_t>(width) * height, 0);
-                rendered = RenderEffects(hdc, cache);
-            } catch (const std::bad_alloc&) {
-                cache.pixels.clear();
-                cache.pixels.shrink_to_fit();
-            }
+        try {
+            cache.pixels.assign(static_cast<size_t>(width) * height, 0);
+            rendered = RenderEffects(hdc, cache);
+        } catch (const std::bad_alloc&) {
+            cache.pixels.clear();
+            cache.pixels.shrink_to_fit();
         }
         if (!rendered) {
-            // Without GDI+ (or for a label too big to keep an image of) the
-            // text is still shown, plainly.
+            // Without GDI+ (or without the memory for the image) the text is
+            // still shown, plainly.
             RECT rc = TextRect();
             DrawLabelText(hdc, rc, m_textColor, m_textStyle);
             return;
@@ -293,8 +304,12 @@ void CLabelUI::PaintTextEffects(HDC hdc)
     CSkinPainter::BlitImage(hdc, scratch.bitmap.Get(), m_itemRect, limit, source, RECT{}, true);
 }
 
-// Renders the effects into `cache.pixels` in the order glow, outline, shadow,
-// text. False when GDI+ is not available.
+size_t CLabelUI::CachedEffectBytes() const
+{
+    return m_effectCache ? m_effectCache->pixels.capacity() * sizeof(uint32_t) : 0;
+}
+
+// Renders the effects into `cache.pixels`. False when GDI+ is not available.
 bool CLabelUI::RenderEffects(HDC hdc, TLabelEffectCache& cache)
 {
     if (!m_gdiplus.Ensure())
@@ -307,6 +322,32 @@ bool CLabelUI::RenderEffects(HDC hdc, TLabelEffectCache& cache)
     Graphics graphics(&target);
     if (graphics.GetLastStatus() != Ok)
         return false;
+    return DrawEffects(graphics, hdc, key, cache.text, POINT{0, 0});
+}
+
+// Draws the effects on `hdc` itself, within the part of the label being
+// painted, keeping nothing. False when GDI+ is not available.
+bool CLabelUI::PaintEffectsStraight(HDC hdc, const TLabelEffectKey& key)
+{
+    if (!m_gdiplus.Ensure())
+        return false;
+    RECT visible;
+    if (!::IntersectRect(&visible, &m_itemRect, &m_paintRect))
+        return true;  // nothing of it is painted now
+    Graphics graphics(hdc);
+    if (graphics.GetLastStatus() != Ok)
+        return false;
+    graphics.SetClip(Rect(visible.left, visible.top, visible.right - visible.left, visible.bottom - visible.top),
+                     CombineModeIntersect);
+    return DrawEffects(graphics, hdc, key, m_text, POINT{m_itemRect.left, m_itemRect.top});
+}
+
+namespace {
+
+// Draws `text` with the effects of `key` in the order glow, outline, shadow,
+// text, its text rectangle placed at `origin`. False when no font can be made.
+bool DrawEffects(Graphics& graphics, HDC hdc, const TLabelEffectKey& key, const CUiString& effectText, POINT origin)
+{
     graphics.SetTextRenderingHint(TextRenderingHintAntiAlias);
 
     // The font by its wide LOGFONT, so that face names outside the ANSI code
@@ -334,12 +375,12 @@ bool CLabelUI::RenderEffects(HDC hdc, TLabelEffectCache& cache)
     else
         format.SetAlignment(StringAlignmentNear);
 
-    CUiString text(cache.text);
+    CUiString text(effectText);
     CSkinManager::ExpandLanguageTokens(text);
     const WCHAR* chars = text.GetData();
     const INT length = text.GetLength();
 
-    const RectF layout(static_cast<REAL>(key.textRect.left), static_cast<REAL>(key.textRect.top),
+    const RectF layout(static_cast<REAL>(key.textRect.left + origin.x), static_cast<REAL>(key.textRect.top + origin.y),
                        static_cast<REAL>(key.textRect.right - key.textRect.left),
                        static_cast<REAL>(key.textRect.bottom - key.textRect.top));
     RectF shadowRect = layout;
@@ -405,5 +446,7 @@ bool CLabelUI::RenderEffects(HDC hdc, TLabelEffectCache& cache)
     graphics.Flush(FlushIntentionSync);
     return true;
 }
+
+}  // namespace
 
 }  // namespace SkinUI

@@ -97,7 +97,7 @@ void CListBodyUI::SetScrollOffset(SIZE offset)
     CVerticalLayoutUI::SetScrollOffset(offset);
     const SIZE after = GetScrollOffset();
     if (after.cx != before.cx && m_owner)
-        m_owner->ShiftColumns(after.cx - before.cx, after.cy - before.cy);
+        m_owner->ShiftColumns(after.cx - before.cx);
 }
 
 void CListBodyUI::HandleEvent(TUiEvent& event)

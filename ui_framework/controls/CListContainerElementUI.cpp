@@ -58,7 +58,7 @@ bool CListContainerElementUI::ExpandItem(bool expand)
     // The owner may call back into this item (collapsing the previous one, or
     // expanding this one): the flag already holds the requested state, so the
     // call back answers true at once and nothing is sent twice.
-    if (!m_item.owner->ExpandItemAt(m_item.index, expand)) {
+    if (!m_item.owner->ExpandItemAt(m_item.Index(), expand)) {
         m_expanded = !expand;
         return false;
     }

@@ -25,13 +25,13 @@ public:
     bool PaintSelf(HDC hdc, const RECT& area, CControlUI* stopControl) override;
 
     // IListItemUI
-    int GetItemIndex() const override { return m_item.index; }
-    void SetItemIndex(int index) override { m_item.index = index; }
+    int GetItemIndex() const override { return m_item.Index(); }
+    void SetItemIndex(int index) override { m_item.SetIndex(index); }
     int GetRowIndex() const override { return m_item.row; }
     void SetRowIndex(int row) override { m_item.row = row; }
     IListOwnerUI* GetListOwner() const override { return m_item.owner; }
     void SetListOwner(CControlUI* owner) override { m_item.SetOwner(owner); }
-    void ClearListOwner() override { m_item.owner = nullptr; }
+    void ClearListOwner() override { m_item.ClearOwner(); }
     bool IsItemSelected() const override { return m_item.selected; }
     bool SelectItem(bool select, bool takeFocus = false) override { return m_item.Select(select, takeFocus); }
     bool IsItemExpanded() const override { return m_expanded; }

@@ -2,14 +2,37 @@
 #include "ui_framework/controls/CListItemCore.h"
 
 #include "ui_framework/controls/ListItemLook.h"
+#include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CSkinManager.h"
 
 namespace SkinUI {
 
 void CListItemCore::SetOwner(CControlUI* control)
 {
-    if (control)
+    if (control) {
         owner = ListItemLook::OwnerOf(control);
+        m_ownerControl = owner ? control : nullptr;
+    }
+}
+
+void CListItemCore::ClearOwner()
+{
+    owner = nullptr;
+    m_ownerControl = nullptr;
+}
+
+int CListItemCore::Index() const
+{
+    if (owner)
+        owner->RefreshItemIndices();
+    return m_index;
+}
+
+bool CListItemCore::OwnerHoldsSelf() const
+{
+    auto* rows = m_ownerControl ? static_cast<IContainerUI*>(m_ownerControl->QueryInterfaceByName(L"IContainer"))
+                                : nullptr;
+    return rows && rows->GetChildAt(Index()) == &m_self;
 }
 
 bool CListItemCore::Select(bool select, bool takeFocus)
@@ -18,9 +41,13 @@ bool CListItemCore::Select(bool select, bool takeFocus)
         return false;
     if (select == selected)
         return true;
+    // A row its owner no longer holds where it says (an "itemclick" handler
+    // removed it, say) must not select whatever row now has its index.
+    if (select && owner && !OwnerHoldsSelf())
+        return false;
     selected = select;
     if (select && owner)
-        owner->SelectItemAt(index, takeFocus, true);
+        owner->SelectItemAt(Index(), takeFocus, true);
     ListItemLook::RedrawListItem(&m_self);
     return true;
 }

@@ -17,6 +17,8 @@ public:
     CListItemCore& operator=(const CListItemCore&) = delete;
 
     void SetOwner(CControlUI* owner);
+    // The owner let the row go: removed (deleted later or kept), or going away.
+    void ClearOwner();
     bool Select(bool select, bool takeFocus);
     // After the row's visibility changed: a hidden selected row lets the
     // owner's selection go (no notification results).
@@ -34,14 +36,24 @@ public:
     void DrawBackground(HDC hdc);
     bool IsHot() const { return (state & Hot) != 0; }
 
-    int index = -1;
+    // The row's position in its owner. Read through Index(): an owner may
+    // renumber its rows only when an index is asked for.
+    int Index() const;
+    void SetIndex(int position) { m_index = position; }
+
     int row = 0;
     bool selected = false;
     UINT state = 0;
     IListOwnerUI* owner = nullptr;
 
 private:
+    // The owner still holds this row at its index (a handler may have removed
+    // or moved it while an event of the row was under way).
+    bool OwnerHoldsSelf() const;
+
     CControlUI& m_self;
+    int m_index = -1;
+    CControlUI* m_ownerControl = nullptr;  // the owner as a control; null with owner
 };
 
 }  // namespace SkinUI

@@ -41,6 +41,13 @@ void CListTextElementUI::SetListOwner(CControlUI* owner)
         m_list = static_cast<IListUI*>(owner->QueryInterfaceByName(L"IList"));
 }
 
+// A row let go by its list may outlive it: it keeps no way to reach it.
+void CListTextElementUI::ClearListOwner()
+{
+    CListLabelElementUI::ClearListOwner();
+    m_list = nullptr;
+}
+
 void CListTextElementUI::SetColumnText(int column, LPCWSTR text)
 {
     if (column < 0)
@@ -67,7 +74,7 @@ CUiString CListTextElementUI::CellText(int column) const
 {
     if (m_list) {
         if (IListTextProvider* provider = m_list->GetTextProvider()) {
-            LPCWSTR text = provider->GetItemText(const_cast<CListTextElementUI*>(this), m_item.index, column);
+            LPCWSTR text = provider->GetItemText(const_cast<CListTextElementUI*>(this), m_item.Index(), column);
             return CUiString(text ? text : L"");
         }
     }

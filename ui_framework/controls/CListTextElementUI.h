@@ -23,6 +23,7 @@ public:
     SIZE MeasureSize(SIZE available) override;
 
     void SetListOwner(CControlUI* owner) override;
+    void ClearListOwner() override;
     void DrawItemText(HDC hdc, const RECT& rc) override;
 
     // The texts of the columns (without a text provider).

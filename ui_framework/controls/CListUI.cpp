@@ -72,6 +72,20 @@ bool CListUI::AdoptHeader(CControlUI* header)
     return CContainerUI::InsertChild(header, 0);
 }
 
+void CListUI::MarkIndicesStale(int position)
+{
+    m_staleFrom = (std::min)(m_staleFrom, (std::max)(position, 0));
+}
+
+void CListUI::RefreshItemIndices()
+{
+    if (m_staleFrom == INT_MAX)
+        return;
+    const int from = m_staleFrom;
+    m_staleFrom = INT_MAX;
+    Renumber(from, m_body->GetChildCount() - 1);
+}
+
 void CListUI::Renumber(int from, int to)
 {
     const int last = (std::min)(to, m_body->GetChildCount() - 1);
@@ -131,7 +145,7 @@ bool CListUI::InsertChild(CControlUI* child, int index)
         item->SetListOwner(this);
         item->SetItemIndex(index);
     }
-    Renumber(index + 1, m_body->GetChildCount() - 1);
+    MarkIndicesStale(index + 1);
     if (m_selected >= index)
         ++m_selected;
     if (m_expanded >= index)
@@ -144,13 +158,14 @@ bool CListUI::RemoveRowAt(int index, bool keepAlive)
     CControlUI* child = m_body->GetChildAt(index);
     if (!child)
         return false;
-    IListItemUI* item = ListItemLook::ItemOf(child);
+    // Whether kept or deleted later, the row no longer reports to the list: a
+    // handler of its own "itemclick" may remove it while its press goes on.
+    // Let go before the removal, which may delete it at once.
+    if (IListItemUI* item = ListItemLook::ItemOf(child))
+        item->ClearListOwner();
     if (!m_body->RemoveChildAt(index, keepAlive))
         return false;
-    // A row that lives on outside the list no longer reports to it.
-    if (keepAlive && item)
-        item->ClearListOwner();
-    Renumber(index, m_body->GetChildCount() - 1);
+    MarkIndicesStale(index);
     if (m_expanded == index)
         m_expanded = -1;
     else if (m_expanded > index)
@@ -193,6 +208,11 @@ void CListUI::RemoveAllChildren()
 {
     m_selected = -1;
     m_expanded = -1;
+    m_staleFrom = INT_MAX;
+    for (int i = 0; i < m_body->GetChildCount(); ++i) {
+        if (IListItemUI* item = ListItemLook::ItemOf(m_body->GetChildAt(i)))
+            item->ClearListOwner();
+    }
     m_body->RemoveAllChildren();
 }
 
@@ -221,7 +241,7 @@ bool CListUI::MoveChildTo(CControlUI* child, int newIndex)
     CControlUI* expanded = m_expanded >= 0 ? m_body->GetChildAt(m_expanded) : nullptr;
     if (!m_body->MoveChildTo(child, newIndex))
         return false;
-    Renumber((std::min)(from, newIndex), (std::max)(from, newIndex));
+    MarkIndicesStale((std::min)(from, newIndex));
     FollowMovedRows(selected, expanded);
     return true;
 }
@@ -246,7 +266,7 @@ bool CListUI::MoveChildrenTo(CControlUI* firstChild, int count, int newIndex)
     CControlUI* expanded = m_expanded >= 0 ? m_body->GetChildAt(m_expanded) : nullptr;
     if (!m_body->MoveChildrenTo(firstChild, count, newIndex))
         return false;
-    Renumber((std::min)(from, newIndex), (std::max)(from, newIndex) + count);
+    MarkIndicesStale((std::min)(from, newIndex));
     FollowMovedRows(selected, expanded);
     return true;
 }
@@ -362,6 +382,14 @@ void CListUI::ScrollBy(int dx, int dy)
 
 // ---- Input ---------------------------------------------------------------------
 
+// A key or wheel step that finds no row to go to (the rows past the selection
+// are disabled, say) keeps the selection and sends nothing.
+void CListUI::MoveSelectionTo(int index)
+{
+    if (index >= 0)
+        SelectItemAt(index, true, true);
+}
+
 void CListUI::HandleEvent(TUiEvent& event)
 {
     if (!IsMouseEnabled() && IsMouseEvent(event.Type)) {
@@ -382,10 +410,10 @@ void CListUI::HandleEvent(TUiEvent& event)
         if (IsKeyboardEnabled() && IsEnabled()) {
             switch (event.chKey) {
             case VK_UP:
-                SelectItemAt(FindSelectableChild(m_selected - 1, false), true, true);
+                MoveSelectionTo(FindSelectableChild(m_selected - 1, false));
                 break;
             case VK_DOWN:
-                SelectItemAt(FindSelectableChild(m_selected + 1, true), true, true);
+                MoveSelectionTo(FindSelectableChild(m_selected + 1, true));
                 break;
             case VK_PRIOR:
                 ScrollPageUp();
@@ -394,10 +422,11 @@ void CListUI::HandleEvent(TUiEvent& event)
                 ScrollPageDown();
                 break;
             case VK_HOME:
-                SelectItemAt(FindSelectableChild(0, false), true, true);
+                MoveSelectionTo(FindSelectableChild(0, false));
                 break;
             case VK_END:
-                SelectItemAt(FindSelectableChild(GetChildCount() - 1, true), true, true);
+                // The last row that can be selected, searching back from the end.
+                MoveSelectionTo(FindSelectableChild(GetChildCount() - 1, false));
                 break;
             case VK_RETURN:
                 if (m_selected >= 0)
@@ -415,14 +444,14 @@ void CListUI::HandleEvent(TUiEvent& event)
             const WORD direction = LOWORD(event.wParam);
             if (direction == 0) {
                 if (m_scrollSelect)
-                    SelectItemAt(FindSelectableChild(m_selected - 1, false), true, true);
+                    MoveSelectionTo(FindSelectableChild(m_selected - 1, false));
                 else
                     ScrollLineUp();
                 return;
             }
             if (direction == 1) {
                 if (m_scrollSelect)
-                    SelectItemAt(FindSelectableChild(m_selected + 1, true), true, true);
+                    MoveSelectionTo(FindSelectableChild(m_selected + 1, true));
                 else
                     ScrollLineDown();
                 return;
@@ -514,7 +543,7 @@ void CListUI::MoveBy(int dx, int dy, bool redraw)
         m_header->MoveBy(dx, dy, false);
 }
 
-void CListUI::ShiftColumns(int dx, int dy)
+void CListUI::ShiftColumns(int dx)
 {
     if (!m_header)
         return;
@@ -523,7 +552,7 @@ void CListUI::ShiftColumns(int dx, int dy)
         CControlUI* item = m_header->GetChildAt(i);
         if (!item->IsVisible() || item->IsFloat())
             continue;
-        item->MoveBy(-dx, -dy, false);
+        item->MoveBy(-dx, 0, false);
         m_look.columnBounds[i] = item->GetBounds();
     }
     m_header->Redraw();

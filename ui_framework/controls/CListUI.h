@@ -1,4 +1,6 @@
 #pragma once
+#include <climits>
+
 #include "ui_framework/controls/CVerticalLayoutUI.h"
 #include "ui_framework/controls/IListUI.h"
 
@@ -65,6 +67,7 @@ public:
     bool SelectItemAt(int index, bool takeFocus = false, bool notify = true) override;
     bool ExpandItemAt(int index, bool expand) override;
     int GetExpandedIndex() const override { return m_expanded; }
+    void RefreshItemIndices() override;
     CListHeaderUI* GetListHeader() const override { return m_header; }
     CListBodyUI* GetListBody() const override { return m_body; }
     IListTextProvider* GetTextProvider() const override { return m_provider; }
@@ -75,8 +78,10 @@ public:
     bool IsScrollSelect() const { return m_scrollSelect; }
     void SetScrollSelect(bool on) { m_scrollSelect = on; }
 
-    // Called by the body after it scrolled sideways: the columns follow.
-    void ShiftColumns(int dx, int dy);
+    // Called by the body after it scrolled sideways: the columns follow by
+    // `dx`. Only sideways: the header stays above the rows whatever the rows'
+    // vertical offset.
+    void ShiftColumns(int dx);
 
 private:
     bool IsHeaderItem(CControlUI* control) const;
@@ -84,13 +89,20 @@ private:
     void RefreshColumnCount();
     void PlaceColumns(int left, int right, bool placeHeader);
     void Renumber(int from, int to);
+    // The rows from `position` on may carry old indices until the next read.
+    void MarkIndicesStale(int position);
     bool RemoveRowAt(int index, bool keepAlive);
+    void MoveSelectionTo(int index);
     void FollowMovedRows(CControlUI* selected, CControlUI* expanded);
 
     bool m_scrollSelect = false;
     int m_selected = -1;
     int m_expanded = -1;
     bool m_expanding = false;  // an expansion is under way (items call back)
+    // The first row whose index may be out of date (INT_MAX: none). Removing
+    // rows one by one from a long list would otherwise renumber the rest of
+    // the list each time.
+    int m_staleFrom = INT_MAX;
     IListTextProvider* m_provider = nullptr;
     CListBodyUI* m_body = nullptr;      // a child of the list
     CListHeaderUI* m_header = nullptr;  // a child of the list; null once removed

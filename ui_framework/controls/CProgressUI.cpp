@@ -1,7 +1,10 @@
 // CProgressUI: the progress bar of the skins. The range is kept non-empty by
-// the setters, so no path divides by an empty range. UI thread only.
+// the setters (but for a minimum of INT_MAX, which the paths that divide take
+// as one step), so no path divides by an empty range. UI thread only.
 #include "ui_framework/controls/CProgressUI.h"
 
+#include <algorithm>
+#include <climits>
 #include <cwchar>
 
 #include "ui_framework/core/CAttributeValue.h"
@@ -25,10 +28,20 @@ LPVOID CProgressUI::QueryInterfaceByName(LPCWSTR name)
     return CLabelUI::QueryInterfaceByName(name);
 }
 
+// A 64-bit result brought back into the int range.
+int CProgressUI::ClampToInt(long long value)
+{
+    return static_cast<int>((std::min)((std::max)(value, static_cast<long long>(INT_MIN)),
+                                       static_cast<long long>(INT_MAX)));
+}
+
+// A maximum not above the minimum becomes minimum + 1, computed in 64 bits:
+// at a minimum of INT_MAX it stays INT_MAX (the range is then empty, and the
+// painting takes it as one step) instead of wrapping to INT_MIN.
 void CProgressUI::NormaliseRange()
 {
     if (m_max <= m_min)
-        m_max = m_min + 1;
+        m_max = ClampToInt(static_cast<long long>(m_min) + 1);
     if (m_value > m_max)
         m_value = m_max;
     if (m_value < m_min)
@@ -97,7 +110,7 @@ bool CProgressUI::DrawImageAt(HDC hdc, TUiImageDraw& draw, const RECT& dest)
 void CProgressUI::PaintStateImage(HDC hdc)
 {
     NormaliseRange();
-    const long long range = static_cast<long long>(m_max) - m_min;
+    const long long range = (std::max)(static_cast<long long>(m_max) - m_min, 1LL);
     const long long w = m_itemRect.right - m_itemRect.left;
     const long long h = m_itemRect.bottom - m_itemRect.top;
     RECT dest = {};

@@ -34,6 +34,7 @@ public:
 protected:
     // Raises a maximum that is not above the minimum and clamps the value.
     void NormaliseRange();
+    static int ClampToInt(long long value);
     // Draws `draw` into `dest` (relative to the control), replacing any
     // "dest" of its description; false when the image is not drawn.
     bool DrawImageAt(HDC hdc, TUiImageDraw& draw, const RECT& dest);

@@ -49,8 +49,22 @@ CRichEditUI::~CRichEditUI()
         host->DetachOwner();
         host->Release();  // the last reference: the host deletes itself
     }
-    if (m_manager && m_filterAdded)
-        m_manager->RemoveWindowFilter(this);
+    if (m_filterManager)
+        m_filterManager->RemoveWindowFilter(this);
+}
+
+// An initialised edit moved to another window takes its message filter along:
+// the old window must neither keep a filter that outlives the edit nor feed it
+// its own messages.
+void CRichEditUI::AttachManager(CSkinManager* manager, CControlUI* parent, bool init)
+{
+    if (m_filterManager && m_filterManager != manager) {
+        m_filterManager->RemoveWindowFilter(this);
+        m_filterManager = nullptr;
+    }
+    CContainerUI::AttachManager(manager, parent, init);
+    if (m_host && manager && !m_filterManager && manager->AddWindowFilter(this))
+        m_filterManager = manager;
 }
 
 LPCWSTR CRichEditUI::GetClassTag() const { return L"RichEdit"; }
@@ -176,7 +190,8 @@ void CRichEditUI::DoInit()
         SendToTextServices(EM_SETEVENTMASK, 0, ENM_CHANGE, &result);
         m_host->ActivateInPlace();
         if (m_manager) {
-            m_filterAdded = m_manager->AddWindowFilter(this);
+            if (!m_filterManager && m_manager->AddWindowFilter(this))
+                m_filterManager = m_manager;
             if (m_manager->IsLayered())
                 m_manager->SetControlTimer(this, CaretTimerId, ::GetCaretBlinkTime());
         }

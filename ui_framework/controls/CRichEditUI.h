@@ -34,6 +34,7 @@ public:
     void SetBounds(RECT rc, bool redraw = true) override;
     void MoveBy(int dx, int dy, bool redraw = true) override;
     void DoInit() override;
+    void AttachManager(CSkinManager* manager, CControlUI* parent, bool init = true) override;
     void HandleEvent(TUiEvent& event) override;
     void ApplyAttribute(LPCWSTR name, LPCWSTR value) override;
     SIZE MeasureSize(SIZE available) override;
@@ -122,7 +123,9 @@ private:
     bool m_initialised = false;
     RECT m_textPadding = {};
     CUiString m_promptText;
-    bool m_filterAdded = false;
+    // The manager this edit's message filter was added to (not owned): the
+    // filter leaves that one, also after the edit moved to another window.
+    CSkinManager* m_filterManager = nullptr;
 };
 
 }  // namespace SkinUI

@@ -3,6 +3,7 @@
 // wheel turn report "valuechanged". UI thread only.
 #include "ui_framework/controls/CSliderUI.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "ui_framework/core/CAttributeValue.h"
@@ -39,7 +40,7 @@ RECT CSliderUI::GetThumbRect()
 {
     NormaliseRange();
     const RECT& rc = m_itemRect;
-    const long long range = static_cast<long long>(m_max) - m_min;
+    const long long range = (std::max)(static_cast<long long>(m_max) - m_min, 1LL);
     const long long offset = static_cast<long long>(m_value) - m_min;
     const int w = m_thumbSize.cx;
     const int h = m_thumbSize.cy;
@@ -113,10 +114,11 @@ void CSliderUI::HandleEvent(TUiEvent& event)
         return;
     case TUiEventType::ScrollWheel: {
         const WORD direction = LOWORD(event.wParam);
+        // In 64 bits: a step from either end of the int range must not wrap.
         if (direction == SB_LINEUP)
-            SetValue(m_value + m_step);
+            SetValue(ClampToInt(static_cast<long long>(m_value) + m_step));
         else if (direction == SB_LINEDOWN)
-            SetValue(m_value - m_step);
+            SetValue(ClampToInt(static_cast<long long>(m_value) - m_step));
         else
             break;
         if (m_manager)

@@ -54,6 +54,9 @@ public:
     virtual void HandleEvent(TUiEvent& event) = 0;
     virtual bool ExpandItemAt(int index, bool expand) = 0;
     virtual int GetExpandedIndex() const = 0;
+    // Brings every item's index up to date; items call it before they read
+    // their index, so an owner may put renumbering off until then.
+    virtual void RefreshItemIndices() {}
 
 protected:
     ~IListOwnerUI() = default;

@@ -399,17 +399,19 @@ void CContainerUI::ApplyAttribute(LPCWSTR name, LPCWSTR value)
     } else if (wcscmp(name, L"mousechild") == 0) {
         SetMouseChildEnabled(CAttributeValue::IsTrue(value));
     } else if (wcscmp(name, L"vscrollbar") == 0) {
-        ConfigureScrollBars(CAttributeValue::IsTrue(value), m_horizontalScrollBar != nullptr);
+        // Through the virtual getters: a container that forwards its bars (a
+        // list hands them to its body) must keep the other bar it already has.
+        ConfigureScrollBars(CAttributeValue::IsTrue(value), GetHorizontalScrollBar() != nullptr);
     } else if (wcscmp(name, L"vscrollbarstyle") == 0) {
-        ConfigureScrollBars(true, m_horizontalScrollBar != nullptr);
-        if (m_verticalScrollBar)
-            m_verticalScrollBar->ApplyAttributeList(value);
+        ConfigureScrollBars(true, GetHorizontalScrollBar() != nullptr);
+        if (CScrollBarUI* bar = GetVerticalScrollBar())
+            bar->ApplyAttributeList(value);
     } else if (wcscmp(name, L"hscrollbar") == 0) {
-        ConfigureScrollBars(m_verticalScrollBar != nullptr, CAttributeValue::IsTrue(value));
+        ConfigureScrollBars(GetVerticalScrollBar() != nullptr, CAttributeValue::IsTrue(value));
     } else if (wcscmp(name, L"hscrollbarstyle") == 0) {
-        ConfigureScrollBars(m_verticalScrollBar != nullptr, true);
-        if (m_horizontalScrollBar)
-            m_horizontalScrollBar->ApplyAttributeList(value);
+        ConfigureScrollBars(GetVerticalScrollBar() != nullptr, true);
+        if (CScrollBarUI* bar = GetHorizontalScrollBar())
+            bar->ApplyAttributeList(value);
     } else if (wcscmp(name, L"childpadding") == 0) {
         SetChildPadding(_wtoi(value));
     } else if (wcscmp(name, L"childalign") == 0) {

@@ -8,10 +8,16 @@
 // A slot counts the calls running in it, so that Remove can wait until no other
 // thread is still inside the delegate it removes. A slot is freed with its delegate
 // when neither the list nor any snapshot holds it.
+//
+// The list, the lock and the condition live in a State that the chain and every
+// running firing hold a reference to: a delegate that destroys the chain's owner
+// while the chain fires leaves the firing a State whose slots are all removed, and
+// the last of them to let go frees it.
 #include "ui_framework/core/CDelegateChain.h"
 
 #include <windows.h>
 
+#include <cstdio>
 #include <vector>
 
 struct CDelegateChain::Slot {
@@ -21,154 +27,86 @@ struct CDelegateChain::Slot {
     bool removed = false;
 };
 
+struct CDelegateChain::State {
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE done = CONDITION_VARIABLE_INIT;  // a call of some delegate has ended
+    std::vector<Slot*> slots;  // in firing order; removed slots leave the list
+    int references = 1;        // the chain's, plus one per firing running now
+};
+
 namespace {
+
+using Slot = CDelegateChain::Slot;
+using State = CDelegateChain::State;
+
+// A wait in Remove longer than this is reported (once per wait); the wait goes on.
+constexpr DWORD kLongRemoveWaitMs = 5000;
+// Remove looks for sent messages at least this often while it waits.
+constexpr DWORD kRemoveTurnMs = 10;
 
 // The slots this thread is inside of, innermost last: a delegate that removes itself
 // must not wait for its own call to end.
-thread_local std::vector<const CDelegateChain::Slot*> t_callingSlots;
+thread_local std::vector<const Slot*> t_callingSlots;
 
-int OwnCalls(const CDelegateChain::Slot* slot)
+int OwnCalls(const Slot* slot)
 {
     int n = 0;
-    for (const CDelegateChain::Slot* s : t_callingSlots) {
+    for (const Slot* s : t_callingSlots) {
         if (s == slot)
             ++n;
     }
     return n;
 }
 
-SRWLOCK* AsLock(void*& p)
+void Lock(State* state)
 {
-    return reinterpret_cast<SRWLOCK*>(&p);
+    AcquireSRWLockExclusive(&state->lock);
 }
 
-CONDITION_VARIABLE* AsCondition(void*& p)
+void Unlock(State* state)
 {
-    return reinterpret_cast<CONDITION_VARIABLE*>(&p);
+    ReleaseSRWLockExclusive(&state->lock);
 }
 
-}  // namespace
-
-static_assert(sizeof(SRWLOCK) == sizeof(void*), "an SRW lock is one pointer");
-static_assert(sizeof(CONDITION_VARIABLE) == sizeof(void*), "a condition variable is one pointer");
-
-CDelegateChain::CDelegateChain() : m_lock(nullptr), m_done(nullptr)
-{
-    InitializeSRWLock(AsLock(m_lock));
-    InitializeConditionVariable(AsCondition(m_done));
-}
-
-// The owner destroys a chain only when nothing fires it any more.
-CDelegateChain::~CDelegateChain()
-{
-    for (int i = 0; i < m_slots.GetSize(); ++i) {
-        Slot* slot = static_cast<Slot*>(m_slots[i]);
-        delete slot->delegate;
-        delete slot;
-    }
-    m_slots.Empty();
-}
-
-void CDelegateChain::Lock() const
-{
-    AcquireSRWLockExclusive(AsLock(m_lock));
-}
-
-void CDelegateChain::Unlock() const
-{
-    ReleaseSRWLockExclusive(AsLock(m_lock));
-}
-
-bool CDelegateChain::Release(Slot* slot)
+// Drops one reference to the slot (lock held); true when the caller must free it.
+bool Release(Slot* slot)
 {
     return --slot->references == 0;
 }
 
-int CDelegateChain::GetCount() const
+void Free(Slot* slot)
 {
-    Lock();
-    const int n = m_slots.GetSize();
-    Unlock();
-    return n;
+    delete slot->delegate;
+    delete slot;
 }
 
-void CDelegateChain::Add(const CDelegateBase& delegate)
+// Drops one reference to the state; frees it when it was the last.
+void ReleaseState(State* state)
 {
-    CDelegateBase* clone = delegate.Clone();  // outside the lock: it allocates
-    Slot* slot = new Slot;
-    slot->delegate = clone;
-    Lock();
-    for (int i = 0; i < m_slots.GetSize(); ++i) {
-        if (static_cast<Slot*>(m_slots[i])->delegate->Equals(delegate)) {
-            Unlock();
-            delete clone;
-            delete slot;
-            return;
-        }
-    }
-    const bool added = m_slots.Add(slot);
-    Unlock();
-    if (!added) {
-        delete clone;
-        delete slot;
-    }
-}
-
-void CDelegateChain::Remove(const CDelegateBase& delegate)
-{
-    Lock();
-    Slot* slot = nullptr;
-    for (int i = 0; i < m_slots.GetSize(); ++i) {
-        Slot* candidate = static_cast<Slot*>(m_slots[i]);
-        if (candidate->delegate->Equals(delegate)) {
-            slot = candidate;
-            m_slots.Remove(i);
-            break;
-        }
-    }
-    if (!slot) {
-        Unlock();
-        return;
-    }
-    slot->removed = true;
-    // Calls on other threads end before the target may go; this thread's own call (a
-    // delegate removing itself) goes on.
-    const int own = OwnCalls(slot);
-    while (slot->calls > own) {
-        // The delegate running elsewhere may be sending this thread a message (a window
-        // it owns, say): take sent messages while waiting, or both would wait for ever.
-        if (!SleepConditionVariableSRW(AsCondition(m_done), AsLock(m_lock), 10, 0)) {
-            Unlock();
-            MSG msg;
-            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-            Lock();
-        }
-    }
-    const bool free = Release(slot);
-    Unlock();
-    if (free) {
-        delete slot->delegate;
-        delete slot;
-    }
+    Lock(state);
+    const bool last = --state->references == 0;
+    Unlock(state);
+    if (last)
+        delete state;
 }
 
 // Ends one call of the slot's delegate and lets a waiting Remove go on.
-void CDelegateChain::EndCall(Slot* slot)
+void EndCall(State* state, Slot* slot)
 {
     t_callingSlots.pop_back();
-    Lock();
+    Lock(state);
     --slot->calls;
-    Unlock();
-    WakeAllConditionVariable(AsCondition(m_done));
+    Unlock(state);
+    WakeAllConditionVariable(&state->done);
 }
 
 // Drops the references of snapshot[from..count) and frees the slots nothing holds.
-void CDelegateChain::ReleaseSnapshot(Slot** snapshot, int from, int count)
+void ReleaseSnapshot(State* state, Slot** snapshot, int from, int count)
 {
     Slot* toFree[8];
     std::vector<Slot*> moreToFree;
     int n = 0;
-    Lock();
+    Lock(state);
     for (int i = from; i < count; ++i) {
         if (!Release(snapshot[i]))
             continue;
@@ -177,62 +115,203 @@ void CDelegateChain::ReleaseSnapshot(Slot** snapshot, int from, int count)
         else
             moreToFree.push_back(snapshot[i]);
     }
-    Unlock();
-    for (int i = 0; i < n; ++i) {
-        delete toFree[i]->delegate;
-        delete toFree[i];
+    Unlock(state);
+    for (int i = 0; i < n; ++i)
+        Free(toFree[i]);
+    for (Slot* slot : moreToFree)
+        Free(slot);
+}
+
+void ReportLongWait(DWORD waitedMs)
+{
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "CDelegateChain: Remove has waited %lu ms for a delegate running on another thread\n",
+                  static_cast<unsigned long>(waitedMs));
+    OutputDebugStringA(line);
+    std::fputs(line, stderr);
+}
+
+}  // namespace
+
+CDelegateChain::CDelegateChain() : m_state(nullptr) {}
+
+// Every slot counts as removed from here on: a firing that runs (the delegate that
+// destroys the owner is inside one) calls nothing more and frees what it holds.
+CDelegateChain::~CDelegateChain()
+{
+    State* state = m_state;
+    if (!state)
+        return;
+    std::vector<Slot*> toFree;
+    Lock(state);
+    for (Slot* slot : state->slots) {
+        slot->removed = true;
+        if (Release(slot))
+            toFree.push_back(slot);
     }
-    for (Slot* slot : moreToFree) {
-        delete slot->delegate;
-        delete slot;
+    state->slots.clear();
+    Unlock(state);
+    for (Slot* slot : toFree)
+        Free(slot);
+    ReleaseState(state);
+}
+
+CDelegateChain::State* CDelegateChain::TakeState()
+{
+    State* state = m_state;
+    if (state)
+        return state;
+    // Two threads adding to a fresh chain at once: one state wins, the other goes.
+    State* made = new State;
+    State* before = static_cast<State*>(
+        InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&m_state), made, nullptr));
+    if (before) {
+        delete made;
+        return before;
     }
+    return made;
+}
+
+int CDelegateChain::GetCount() const
+{
+    State* state = m_state;
+    if (!state)
+        return 0;
+    Lock(state);
+    const int n = static_cast<int>(state->slots.size());
+    Unlock(state);
+    return n;
+}
+
+void CDelegateChain::Add(const CDelegateBase& delegate)
+{
+    State* state = TakeState();
+    Slot* slot = new Slot;
+    slot->delegate = delegate.Clone();  // outside the lock: it allocates
+    Lock(state);
+    for (Slot* existing : state->slots) {
+        if (existing->delegate->Equals(delegate)) {
+            Unlock(state);
+            Free(slot);
+            return;
+        }
+    }
+    bool added = true;
+    try {
+        state->slots.push_back(slot);
+    } catch (...) {
+        added = false;
+    }
+    Unlock(state);
+    if (!added)
+        Free(slot);
+}
+
+void CDelegateChain::Remove(const CDelegateBase& delegate)
+{
+    State* state = m_state;
+    if (!state)
+        return;
+    Lock(state);
+    Slot* slot = nullptr;
+    for (size_t i = 0; i < state->slots.size(); ++i) {
+        if (state->slots[i]->delegate->Equals(delegate)) {
+            slot = state->slots[i];
+            state->slots.erase(state->slots.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+    if (!slot) {
+        Unlock(state);
+        return;
+    }
+    slot->removed = true;
+    // Calls on other threads end before the target may go; this thread's own call (a
+    // delegate removing itself) goes on.
+    const int own = OwnCalls(slot);
+    const DWORD start = GetTickCount();
+    bool reported = false;
+    while (slot->calls > own) {
+        // The delegate running elsewhere may be sending this thread a message (a window
+        // it owns, say): sent messages are taken on every turn, also when the turns
+        // come quickly because other delegates of the chain keep ending.
+        Unlock(state);
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        const DWORD waited = GetTickCount() - start;
+        if (!reported && waited >= kLongRemoveWaitMs) {
+            reported = true;
+            ReportLongWait(waited);
+        }
+        Lock(state);
+        if (slot->calls <= own)
+            break;
+        SleepConditionVariableSRW(&state->done, &state->lock, kRemoveTurnMs, 0);
+    }
+    const bool free = Release(slot);
+    Unlock(state);
+    if (free)
+        Free(slot);
 }
 
 bool CDelegateChain::Fire(void* argument)
 {
+    State* state = m_state;
+    if (!state)
+        return true;
     // Most chains of controls are empty or short: no allocation for those.
     Slot* local[8];
     std::vector<Slot*> heap;
     Slot** snapshot = local;
-    Lock();
-    const int count = m_slots.GetSize();
+    Lock(state);
+    const int count = static_cast<int>(state->slots.size());
     if (count > 8) {
-        heap.resize(static_cast<size_t>(count));
+        try {
+            heap.resize(static_cast<size_t>(count));
+        } catch (...) {
+            Unlock(state);
+            throw;
+        }
         snapshot = heap.data();
     }
     for (int i = 0; i < count; ++i) {
-        snapshot[i] = static_cast<Slot*>(m_slots[i]);
+        snapshot[i] = state->slots[static_cast<size_t>(i)];
         ++snapshot[i]->references;
     }
-    Unlock();
+    ++state->references;
+    Unlock(state);
 
+    // From here on `this` may die under a delegate: only `state` is used.
     bool result = true;
     int next = 0;  // the snapshot's references from here on are still held
     try {
         while (next < count && result) {
             Slot* slot = snapshot[next];
-            Lock();
+            Lock(state);
             const bool live = !slot->removed;
             if (live)
                 ++slot->calls;
-            Unlock();
+            Unlock(state);
             if (live) {
                 t_callingSlots.push_back(slot);
                 try {
                     result = slot->delegate->Call(argument);
                 } catch (...) {
-                    EndCall(slot);
+                    EndCall(state, slot);
                     throw;
                 }
-                EndCall(slot);
+                EndCall(state, slot);
             }
-            ReleaseSnapshot(snapshot, next, next + 1);
+            ReleaseSnapshot(state, snapshot, next, next + 1);
             ++next;
         }
     } catch (...) {
-        ReleaseSnapshot(snapshot, next, count);
+        ReleaseSnapshot(state, snapshot, next, count);
+        ReleaseState(state);
         throw;
     }
-    ReleaseSnapshot(snapshot, next, count);
+    ReleaseSnapshot(state, snapshot, next, count);
+    ReleaseState(state);
     return result;
 }

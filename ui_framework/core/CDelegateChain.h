@@ -1,6 +1,5 @@
 #pragma once
 #include "ui_framework/core/CDelegateBase.h"
-#include "ui_framework/core/CUiPtrArray.h"
 
 // An event source: an ordered list of delegates it owns (clones of what was added).
 //
@@ -9,9 +8,21 @@
 // that is firing it (itself included): a delegate added during a firing is first
 // called by the next firing, one removed during a firing is not called any more.
 // When Remove returns, the removed delegate is not running on any other thread and
-// will not be called again, so its target may be destroyed at once. (The one wait
-// this implies: Remove on thread A waits while thread B is inside that delegate; A
-// takes the messages sent to it meanwhile, so B may send to A's windows.)
+// will not be called again, so its target may be destroyed at once.
+//
+// That promise has a price: Remove on thread A waits, for as long as it takes, while
+// thread B is inside the delegate it removes. A takes the messages sent to it
+// meanwhile, so B may still send to A's windows; but a delegate that runs on a worker
+// must never wait for the UI thread in any other way (an event the UI thread sets, a
+// reply it posts back, a lock it holds): the UI thread may be waiting in Remove for
+// that very delegate, and neither would ever go on. A wait in Remove that passes a
+// few seconds is reported once on the debugger output and on the standard error.
+//
+// A delegate may also destroy the chain's owner, and with it the chain, while the
+// chain fires: the firing then calls no further delegate and touches nothing of the
+// destroyed chain. The destructor does not wait for delegates running on other
+// threads; an owner destroys its chain from another thread only when nothing fires
+// it any more.
 //
 // A window that subscribes to an event fired on a pool worker should not take the
 // call there: kernel/UiDelegate.h hands the event over to the UI thread.
@@ -34,16 +45,13 @@ public:
     bool operator()(void* argument) { return Fire(argument); }
 
     struct Slot;
+    struct State;
 
 private:
-    void Lock() const;
-    void Unlock() const;
-    // Drops one reference to the slot (lock held); true when the caller must free it.
-    static bool Release(Slot* slot);
-    void EndCall(Slot* slot);
-    void ReleaseSnapshot(Slot** snapshot, int from, int count);
+    // The list, its lock and the condition Remove waits on. Made by the first Add (most
+    // chains of controls stay empty) and shared with the firings that run, so that a
+    // chain destroyed under a firing leaves that firing what it still holds.
+    State* TakeState();
 
-    CUiPtrArray m_slots;    // Slot*, in firing order; removed slots leave the array
-    mutable void* m_lock;   // an SRW lock (pointer-sized, needs no clean-up)
-    mutable void* m_done;   // a condition variable: a call of some delegate has ended
+    State* volatile m_state;
 };

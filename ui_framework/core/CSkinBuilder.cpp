@@ -130,8 +130,12 @@ CControlUI* CSkinBuilder::BuildLoaded(IDialogBuilderCallback* callback, CSkinMan
         return nullptr;
     if (manager) {
         ApplyRootResources(root, manager);
+        // Only the window's own layout speaks for the window: a layout built
+        // into a window that already has its tree (a card, a row, a child
+        // layout) or included by another keeps its <Window> attributes to itself.
         LPCWSTR rootTag = root.GetTagName();
-        if (rootTag && TagIs(rootTag, L"Window") && manager->GetHostWindow()) {
+        const bool ownLayout = manager->GetHostWindow() && !manager->GetRootControl() && g_includeDepth == 0;
+        if (rootTag && TagIs(rootTag, L"Window") && ownLayout) {
             int count = root.GetAttributeCount();
             for (int i = 0; i < count; ++i)
                 manager->ApplyWindowAttribute(root.GetAttributeNameAt(i), root.GetAttributeValueAt(i));

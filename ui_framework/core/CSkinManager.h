@@ -328,6 +328,7 @@ private:
     BYTE* m_offscreenBits = nullptr;
     HBITMAP m_hbmpBackground = nullptr;
     BYTE* m_backgroundBits = nullptr;
+    SIZE m_offscreenSize = {};  // of the off-screen (and background) bitmaps, made at the client size
     // 3-4. tooltip
     int m_tooltipMaxWidth = -1;
     HWND m_hwndTooltip = nullptr;

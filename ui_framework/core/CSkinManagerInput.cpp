@@ -132,18 +132,28 @@ bool CSkinManager::PreDispatchMessage(MSG* msg)
         return false;
     }
 
+    // A child window: every manager of the window itself or of one of its
+    // ancestors gets the message once, the last registered first. A filter may
+    // close its window: that ends the pre-translation (the message is consumed),
+    // and nothing of that manager is touched again.
     HWND parent = ::GetParent(msg->hwnd);
     for (int i = managers.GetSize() - 1; i >= 0; --i) {
-        auto* manager = static_cast<CSkinManager*>(managers[i]);
+        auto* manager = static_cast<CSkinManager*>(managers.GetAt(i));
+        if (!manager)
+            continue;  // a handler of a later manager destroyed others
         HWND own = manager->GetHostWindow();
-        for (HWND ancestor = parent; ancestor; ancestor = ::GetParent(ancestor)) {
-            if (own == msg->hwnd || own == ancestor) {
-                if (manager->RunAccelerators(msg))
-                    return true;
-                LRESULT result = 0;
-                manager->FilterLoopMessage(msg->message, msg->wParam, msg->lParam, result);
-            }
-        }
+        bool related = own == msg->hwnd;
+        for (HWND ancestor = parent; ancestor && !related; ancestor = ::GetParent(ancestor))
+            related = own == ancestor;
+        if (!related)
+            continue;
+        HandlerScope scope(*manager);
+        if (manager->RunAccelerators(msg))
+            return true;
+        LRESULT result = 0;
+        manager->FilterLoopMessage(msg->message, msg->wParam, msg->lParam, result);
+        if (scope.ManagerDestroyed())
+            return true;
     }
     return false;
 }

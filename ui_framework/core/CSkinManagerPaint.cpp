@@ -72,27 +72,33 @@ void CSkinManager::FreeOffscreenBuffers()
     m_hdcBackground = nullptr;
     m_hbmpBackground = nullptr;
     m_backgroundBits = nullptr;
+    m_offscreenSize = SIZE{0, 0};
 }
 
+// Every step that can run a handler (the pending focus move, the layout's size
+// delegates, "windowinit", the controls' paint and post-paint delegates) may
+// close the window and destroy this manager: the pass runs in a handler scope
+// and ends at once, touching no member, when that happened.
 void CSkinManager::RunPaintPass()
 {
+    const HWND hwnd = m_hwnd;
     if (!m_root) {
         PAINTSTRUCT ps = {};
-        HDC hdc = ::BeginPaint(m_hwnd, &ps);
+        HDC hdc = ::BeginPaint(hwnd, &ps);
         CSkinPainter::FillColor(hdc, ps.rcPaint, 0xFF000000);
-        ::EndPaint(m_hwnd, &ps);
+        ::EndPaint(hwnd, &ps);
         return;
     }
 
     RECT client = {};
-    ::GetClientRect(m_hwnd, &client);
+    ::GetClientRect(hwnd, &client);
     RECT paint = {};
     if (m_layered) {
         paint = m_layeredDirty;
         if (::IsRectEmpty(&paint)) {
             PAINTSTRUCT ps = {};
-            ::BeginPaint(m_hwnd, &ps);
-            ::EndPaint(m_hwnd, &ps);
+            ::BeginPaint(hwnd, &ps);
+            ::EndPaint(hwnd, &ps);
             return;
         }
         if (paint.right > client.right)
@@ -100,21 +106,33 @@ void CSkinManager::RunPaintPass()
         if (paint.bottom > client.bottom)
             paint.bottom = client.bottom;
         ::SetRectEmpty(&m_layeredDirty);
-    } else if (!::GetUpdateRect(m_hwnd, &paint, FALSE)) {
+    } else if (!::GetUpdateRect(hwnd, &paint, FALSE)) {
         return;
     }
 
-    if (m_focusPending)
+    HandlerScope scope(*this);
+    if (m_focusPending) {
         MoveFocusToNextTabStop(true);
+        if (scope.ManagerDestroyed())
+            return;
+    }
     m_inPaint = true;
 
-    if (m_layoutDue) {
+    // The buffers keep the size they were made at. A client area that changed
+    // without the root asking for a new layout (a size handler that resized the
+    // window while the root was being laid out) gets one all the same.
+    const bool resized = m_hbmpOffscreen && !::IsRectEmpty(&client) &&
+                         (m_offscreenSize.cx != client.right - client.left ||
+                          m_offscreenSize.cy != client.bottom - client.top);
+    if (m_layoutDue || resized) {
         m_layoutDue = false;
         if (!::IsRectEmpty(&client)) {
-            if (m_root->IsLayoutDirty()) {
+            if (m_root->IsLayoutDirty() || resized) {
                 // The buffers are rebuilt at the new size below.
                 FreeOffscreenBuffers();
                 m_root->SetBounds(client, true);
+                if (scope.ManagerDestroyed())
+                    return;
             } else {
                 m_foundControls.Empty();
                 m_root->FindControlBy(CollectUpdateNeededProc, nullptr, FindVisible | FindUpdateTest | FindSelfFirst);
@@ -122,11 +140,15 @@ void CSkinManager::RunPaintPass()
                     auto* control = static_cast<CControlUI*>(m_foundControls[i]);
                     control->SetBounds(control->IsFloat() ? control->GetRelativeBounds() : control->GetBounds(),
                                        true);
+                    if (scope.ManagerDestroyed())
+                        return;
                 }
             }
             if (m_firstLayoutPending) {
                 m_firstLayoutPending = false;
                 SendNotification(m_root, L"windowinit", 0, 0, false);
+                if (scope.ManagerDestroyed())
+                    return;
                 if (m_layered && m_opacityChanged) {
                     MarkAllDirty();
                     m_inPaint = false;
@@ -136,12 +158,14 @@ void CSkinManager::RunPaintPass()
         }
     } else if (m_layered && m_opacityChanged) {
         if (m_offscreenBits)
-            ClearPixels(m_offscreenBits, client.right, client.bottom, client);
+            ClearPixels(m_offscreenBits, m_offscreenSize.cx, m_offscreenSize.cy, client);
         m_root->SetBounds(client, true);
+        if (scope.ManagerDestroyed())
+            return;
     }
 
     // The window, a notification handler or a control may have gone away meanwhile.
-    if (!m_root || !::IsWindow(m_hwnd)) {
+    if (!m_root || !::IsWindow(hwnd)) {
         m_inPaint = false;
         return;
     }
@@ -160,13 +184,15 @@ void CSkinManager::RunPaintPass()
             BYTE* unused = nullptr;
             m_hbmpOffscreen = CreateBottomUpDib(m_hdcWindow, width, height, &unused);
         }
+        if (m_hbmpOffscreen)
+            m_offscreenSize = SIZE{width, height};
     }
 
     PAINTSTRUCT ps = {};
-    HDC hdcPaint = ::BeginPaint(m_hwnd, &ps);
+    HDC hdcPaint = ::BeginPaint(hwnd, &ps);
     if (!m_hdcOffscreen || !m_hbmpOffscreen) {
         // Nothing to paint into (an empty client area, or no memory for the buffer).
-        ::EndPaint(m_hwnd, &ps);
+        ::EndPaint(hwnd, &ps);
         m_inPaint = false;
         return;
     }
@@ -184,6 +210,10 @@ void CSkinManager::RunPaintPass()
         CPaintClip::ClipToRect(m_hdcOffscreen, paint, clip);
         m_root->Paint(m_hdcOffscreen, paint, nullptr);
     }
+    if (scope.ManagerDestroyed()) {
+        ::EndPaint(hwnd, &ps);
+        return;
+    }
 
     if (m_layered)
         PrintLayeredChildWindows(paint);
@@ -191,6 +221,10 @@ void CSkinManager::RunPaintPass()
     for (int i = 0; i < m_afterPaintControls.GetSize(); ++i) {
         auto* control = static_cast<CControlUI*>(m_afterPaintControls[i]);
         control->FinishPaint(m_hdcOffscreen, paint);
+        if (scope.ManagerDestroyed()) {
+            ::EndPaint(hwnd, &ps);
+            return;
+        }
     }
     ::RestoreDC(m_hdcOffscreen, saved);
 
@@ -208,7 +242,7 @@ void CSkinManager::RunPaintPass()
         ::Rectangle(hdcPaint, paint.left, paint.top, paint.right, paint.bottom);
     }
 
-    ::EndPaint(m_hwnd, &ps);
+    ::EndPaint(hwnd, &ps);
     m_inPaint = false;
     m_opacityChanged = false;
     if (m_layoutDue)

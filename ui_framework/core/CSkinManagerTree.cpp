@@ -355,9 +355,28 @@ bool CSkinManager::NotifyReceivers(tagTNotifyUI& msg)
         if (scope.ManagerDestroyed())
             return false;
     }
-    // A receiver may unregister itself while it runs.
-    for (int i = 0; i < m_notifyReceivers.GetSize(); ++i) {
-        static_cast<INotifyUI*>(m_notifyReceivers[i])->Notify(msg);
+    // Receivers come and go while they run (a window unregisters itself when
+    // it closes, a card registers when it is built): every registration not yet
+    // served is served once, in registration order, so that one that
+    // unregisters never makes the next one miss the record.
+    auto count = [](const CUiPtrArray& list, int end, void* item) {
+        int n = 0;
+        for (int i = 0; i < end; ++i)
+            n += list[i] == item ? 1 : 0;
+        return n;
+    };
+    CUiPtrArray served;
+    for (;;) {
+        INotifyUI* next = nullptr;
+        for (int i = 0; i < m_notifyReceivers.GetSize() && !next; ++i) {
+            void* receiver = m_notifyReceivers[i];
+            if (count(m_notifyReceivers, i + 1, receiver) > count(served, served.GetSize(), receiver))
+                next = static_cast<INotifyUI*>(receiver);
+        }
+        if (!next)
+            break;
+        served.Add(next);
+        next->Notify(msg);
         if (scope.ManagerDestroyed())
             return false;
     }
@@ -440,8 +459,13 @@ bool CSkinManager::MoveFocusToNextTabStop(bool forward)
             found = search.last;
         }
     }
-    if (found)
+    if (found) {
+        // A "setfocus" handler may close the window.
+        HandlerScope scope(*this);
         SetFocusControl(found, true);
+        if (scope.ManagerDestroyed())
+            return true;
+    }
     m_focusPending = false;
     return true;
 }

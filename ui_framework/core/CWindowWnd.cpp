@@ -4,6 +4,8 @@
 // (the UI thread, or the worker that runs a modal window of its own).
 #include "ui_framework/core/CWindowWnd.h"
 
+#include <commctrl.h>
+
 #include <cstdio>
 #include <exception>
 
@@ -59,6 +61,9 @@ UINT CWindowWnd::GetWndClassStyle() const
 
 LRESULT CWindowWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // A taken-over window's own procedure (and any subclass under ours) comes next.
+    if (m_subclassed)
+        return ::DefSubclassProc(m_hWnd, message, wParam, lParam);
     return ::CallWindowProcW(m_oldWndProc, m_hWnd, message, wParam, lParam);
 }
 
@@ -106,9 +111,14 @@ HWND CWindowWnd::CreateNativeWindow(HWND parent, LPCWSTR windowName, DWORD style
     } else if (!RegisterWindowClass()) {
         return nullptr;
     }
-    m_hWnd = ::CreateWindowExW(exStyle, GetWndClassName(), windowName, style, x, y, cx, cy, parent,
-                               menu, CSkinManager::GetModuleInstance(), this);
-    return m_hWnd;
+    const HWND hwnd = ::CreateWindowExW(exStyle, GetWndClassName(), windowName, style, x, y, cx, cy,
+                                        parent, menu, CSkinManager::GetModuleInstance(), this);
+    // A creation that fails after WM_NCCREATE has destroyed the window, and an object that
+    // owns itself is gone then (OnFinalMessage): only a window that exists is recorded
+    // (WM_NCCREATE has recorded it already).
+    if (hwnd)
+        m_hWnd = hwnd;
+    return hwnd;
 }
 
 HWND CWindowWnd::CreateNativeWindowInRect(HWND parent, LPCWSTR windowName, DWORD style,
@@ -118,26 +128,29 @@ HWND CWindowWnd::CreateNativeWindowInRect(HWND parent, LPCWSTR windowName, DWORD
                               rc.right - rc.left, rc.bottom - rc.top, menu);
 }
 
+// The object is the subclass's reference data and its id: the window's GWLP_USERDATA
+// and procedure stay its owner's, and each object that takes the window over has a
+// subclass of its own in the chain.
 HWND CWindowWnd::AttachToHwnd(HWND hwnd)
 {
-    LONG_PTR old = ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC,
-                                       reinterpret_cast<LONG_PTR>(&CWindowWnd::SubclassProc));
-    if (old == 0)
+    if (m_hWnd || !::IsWindow(hwnd))
         return nullptr;
-    m_oldWndProc = reinterpret_cast<WNDPROC>(old);
+    if (!::SetWindowSubclass(hwnd, &CWindowWnd::TakenOverProc, reinterpret_cast<UINT_PTR>(this),
+                             reinterpret_cast<DWORD_PTR>(this)))
+        return nullptr;
     m_subclassed = true;
     m_hWnd = hwnd;
-    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     return m_hWnd;
 }
 
+// Takes only this object's subclass out of the chain; the window keeps its handle here.
 void CWindowWnd::DetachFromHwnd()
 {
-    if (!::IsWindow(m_hWnd) || !m_subclassed)
+    if (!m_subclassed)
         return;
-    ::SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_oldWndProc));
-    m_oldWndProc = ::DefWindowProcW;
     m_subclassed = false;
+    if (::IsWindow(m_hWnd))
+        ::RemoveWindowSubclass(m_hWnd, &CWindowWnd::TakenOverProc, reinterpret_cast<UINT_PTR>(this));
 }
 
 // One catch at the boundary: nothing thrown by a handler may unwind through
@@ -210,6 +223,23 @@ LRESULT CALLBACK CWindowWnd::SubclassProc(HWND hwnd, UINT message, WPARAM wParam
     if (wnd)
         return Route(wnd, hwnd, message, wParam, lParam);
     return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK CWindowWnd::TakenOverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                           DWORD_PTR object)
+{
+    CWindowWnd* wnd = reinterpret_cast<CWindowWnd*>(object);
+    if (message == WM_NCDESTROY) {
+        // Out of the chain first (a subclass must be removed by WM_NCDESTROY), then the
+        // window's own procedure, then the object learns that its window is gone.
+        wnd->DetachFromHwnd();
+        LRESULT result = ::DefSubclassProc(hwnd, message, wParam, lParam);
+        wnd->m_hWnd = nullptr;
+        wnd->ReleaseIcons();
+        wnd->OnFinalMessage(hwnd);
+        return result;
+    }
+    return Route(wnd, hwnd, message, wParam, lParam);
 }
 
 bool CWindowWnd::ShowNative(bool show, bool takeFocus)

@@ -32,8 +32,11 @@ public:
     HWND CreateNativeWindowInRect(HWND parent, LPCWSTR windowName, DWORD style, DWORD exStyle,
                                   const RECT& rc, HMENU menu = nullptr);
 
-    // Takes over an existing window (subclassing); null when its procedure
-    // cannot be replaced.
+    // Takes over an existing window of another part of the program (an SDK's) by
+    // subclassing it without touching its own data: GWLP_USERDATA stays the owner's,
+    // several objects may take over one window (the later one sees messages first),
+    // and a subclass someone adds after ours stays when ours goes. Null when the
+    // window cannot be taken over, or this object has a window already.
     HWND AttachToHwnd(HWND hwnd);
     void DetachFromHwnd();
 
@@ -51,6 +54,9 @@ public:
 
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // The subclass procedure of windows taken over by AttachToHwnd (SetWindowSubclass).
+    static LRESULT CALLBACK TakenOverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                          UINT_PTR id, DWORD_PTR object);
 
     CWindowWnd(const CWindowWnd&) = delete;
     CWindowWnd& operator=(const CWindowWnd&) = delete;
