@@ -1,5 +1,5 @@
 # brisvane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [SERIAL] [ONE_PROCESS]
-#                   [LEAVES_THREADS] [RESOURCE_LOCK ...] [PROPERTIES <name> <value> ...])
+#                   [RESOURCE_LOCK ...] [PROPERTIES <name> <value> ...])
 # One GoogleTest executable per area, run under Wine through the toolchain's emulator.
 # Tests are discovered when CTest runs (Wine is only there at test time), and each runs
 # in a process of its own.
@@ -9,16 +9,13 @@
 # test leaves behind in the process must not break the next); RESOURCE_LOCK: named
 # shared resources; PROPERTIES: further test properties of every test (ENVIRONMENT,
 # FIXTURES_REQUIRED...).
-# A test program fails when a thread of it still runs at its end (tests/support), except
-# with LEAVES_THREADS: a program whose fixtures do not yet end every thread they started
-# (the kernel's workers, services, fake servers); drop the flag once they do.
+# A test program fails when a thread of it still runs at its end (tests/support): what a
+# fixture started once for all its tests it ends with AtEndOfTests.
 function(brisvane_add_test name)
-  cmake_parse_arguments(T "SERIAL;ONE_PROCESS;LEAVES_THREADS" "" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;ONE_PROCESS" "" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main test_end)
-  if(NOT T_LEAVES_THREADS)
-    target_link_libraries(${name} PRIVATE no_thread_left_check)
-  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main test_end
+    no_thread_left_check)
   set(props TIMEOUT 240)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
