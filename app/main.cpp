@@ -3,8 +3,6 @@
 // whether this one ended cleanly. Runs on the UI thread (the thread of WinMain).
 #include <windows.h>
 
-#include <log4cplus/initializer.h>
-
 #include <cstdio>
 #include <string>
 
@@ -41,7 +39,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     EnsureDelayLoadedLibraries();  // a missing one ends the program here, as a missing import would
     InstallCrashDumpFilter();
-    log4cplus::Initializer logInitializer;  // shuts the logging library down when WinMain returns
 
     const std::string logPath = Utility::initLog();
     LOG_INFO(L"##START_APP##" << L"VERSION:" << Utility::kVersion);

@@ -60,7 +60,7 @@ if [ ! -f "$CACHE/include/httplib.h" ]; then
   mkdir -p "$CACHE/include"; cp "$tmp/httplib.h" "$CACHE/include/httplib.h"; rm -rf "$tmp"
 fi
 
-FLAGS_VERSION=3   # bump when the build flags below change
+FLAGS_VERSION=4   # bump when the build flags below change
 key_of() { # key_of <target>: source versions + flags
   { for s in "${SOURCES[@]}"; do basename "$(tarball "$s")"; done; echo "$1 $FLAGS_VERSION"; } | sha256sum | cut -c1-16
 }
@@ -109,11 +109,13 @@ TC
     -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DOPENSSL_ROOT_DIR="$prefix" >/dev/null
   cmake --build "$work/curl/b" -j"$JOBS" >/dev/null && cmake --install "$work/curl/b" >/dev/null
 
-  # log4cplus, wide-character
+  # log4cplus, wide-character. Without its thread pool (only asynchronous appenders use
+  # it, and none is used): the pool's four threads start with every process, and its
+  # shutdown only detaches them, so they could still be running when the process ends.
   extract log4cplus "$work/log4cplus"
   cmake -S "$work/log4cplus" -B "$work/log4cplus/b" "${common[@]}" -DUNICODE=ON -DLOG4CPLUS_BUILD_TESTING=OFF \
     -DLOG4CPLUS_BUILD_LOGGINGSERVER=OFF -DLOG4CPLUS_ENABLE_DECORATED_LIBRARY_NAME=ON -DWITH_UNIT_TESTS=OFF \
-    -DLOG4CPLUS_QT4=OFF -DLOG4CPLUS_QT5=OFF -DBUILD_TESTING=OFF \
+    -DLOG4CPLUS_QT4=OFF -DLOG4CPLUS_QT5=OFF -DBUILD_TESTING=OFF -DLOG4CPLUS_ENABLE_THREAD_POOL=OFF \
     "-DCMAKE_CXX_FLAGS=-D_WIN32_WINNT=0x0601 -DLOG4CPLUS_FSTREAM_ACCEPTS_WCHAR_T" >/dev/null
   cmake --build "$work/log4cplus/b" -j"$JOBS" >/dev/null && cmake --install "$work/log4cplus/b" >/dev/null
 

@@ -66,6 +66,12 @@ lines = [
  '"Managed"="N"', "",
  "[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]",
  '"ShowCrashDialog"=dword:00000000', "",
+ # No debugger for an unhandled exception: one that cannot start leaves the process to
+ # end with the exception's code. Wine's default (winedbg --auto) prints a backtrace,
+ # but the process it ends often exits with code 0 then, so a crash counted as a pass.
+ "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]",
+ '"Auto"="1"',
+ '"Debugger"="no-debugger-for-tests"', "",
  "[HKEY_CURRENT_USER\\Software\\Wine]",
  '"Version"="win10"', "",
 ]

@@ -99,11 +99,13 @@ public:
     static std::string findUpdatePackage();
 
     // ---------------------------------------------------------------------------------
-    // Log set-up (UtilityLog.cpp). The caller creates log4cplus::Initializer first.
+    // Log set-up (UtilityLog.cpp). The first call starts the logging library for the
+    // whole process; callers never make a log4cplus::Initializer of their own.
     // ---------------------------------------------------------------------------------
     // Opens this run's log file log/YYYYMMDD/velmora_info_YYYYMMDDhhmmss.log on the
     // "infolog" logger and returns its path (empty on failure). Does not touch the
-    // settings store: the caller records the path under "LogPath".
+    // settings store: the caller records the path under "LogPath". May be called again
+    // (tests): the logger then writes to the new file only.
     static std::string initLog();
     // Same, for a given start time (tests).
     static std::string initLogAt(time_t startTime);

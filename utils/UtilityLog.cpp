@@ -1,9 +1,12 @@
 // This run's log: the "infolog" logger with one file appender in today's log folder, and
 // the entry point of the LOG_INFO/LOG_ERROR macros. Set up once on the UI thread at
 // start-up; entries are written from any thread (log4cplus serialises its appenders).
+// The logging library itself is started here, once per process, and never ended before
+// the process ends (see startLibraryOnce).
 #include "utils/Utility.h"
 
 #include <log4cplus/fileappender.h>
+#include <log4cplus/initializer.h>
 #include <log4cplus/layout.h>
 #include <log4cplus/logger.h>
 
@@ -34,6 +37,17 @@ std::string& currentPath()
 log4cplus::Logger infoLogger()
 {
     return log4cplus::Logger::getInstance(kLoggerName);
+}
+
+// log4cplus counts its Initializers and shuts itself down when the last one goes; it
+// cannot be started again after that (a second start faults inside the library). So the
+// process holds exactly one, made by the first set-up and never released: the library's
+// own clean-up at the very end of the process closes the file, after every static
+// destructor that may still log. Nothing else in the program makes an Initializer.
+void startLibraryOnce()
+{
+    static log4cplus::Initializer* const library = new log4cplus::Initializer;
+    (void)library;
 }
 
 // Wide text goes to the file as UTF-8; without this the stream's default conversion
@@ -75,6 +89,7 @@ std::string Utility::initLog()
 std::string Utility::initLogAt(time_t startTime)
 {
     try {
+        startLibraryOnce();
         struct tm local = {};
         localtime_s(&local, &startTime);
         char stamp[32] = {};

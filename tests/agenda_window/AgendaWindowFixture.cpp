@@ -8,6 +8,7 @@
 #include "kernel/CKernel.h"
 #include "services/AgendaReply.h"
 #include "services/RoomService.h"
+#include "tests/support/EndOfTests.h"
 #include "tests/ui_harness/PngFixture.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
@@ -80,6 +81,13 @@ void AgendaWindowTest::SetUpTestSuite()
     if (!g_room) {
         g_room = new RoomService;  // lives as long as the process, like the program's
         ASSERT_TRUE(kernel->RegisterService(static_cast<IRoomService*>(g_room)));
+        // The kernel and the room end after the last test: no worker of the kernel may
+        // still run when the program ends.
+        AtEndOfTests([] {
+            CKernel::instance()->Stop();
+            CKernel::destroy();
+            g_room = nullptr;
+        });
     }
     WNDCLASSW wc = {};
     wc.lpfnWndProc = OwnerProc;

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <log4cplus/initializer.h>
-
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -25,8 +23,6 @@
 #include "utils/Utility.h"
 
 namespace {
-
-log4cplus::Initializer g_logging;
 
 bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 15000)
 {

@@ -2,6 +2,7 @@
 
 #include "kernel/CKernel.h"
 #include "services/Client.h"
+#include "tests/support/EndOfTests.h"
 #include "tests/ui_harness/TempFolder.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
@@ -39,6 +40,12 @@ void TestLogin::Type(const wchar_t* name, const std::wstring& text)
 void RegisterLoginServices(IRoomService* room)
 {
     IKernel* kernel = CKernel::instance();  // this thread is the UI thread
+    // The kernel and its services live on for every test of the program and end after
+    // the last one: no worker of theirs may still run when the program ends.
+    AtEndOfTests([] {
+        CKernel::instance()->Stop();
+        CKernel::destroy();
+    });
     kernel->RegisterService(room);
     // No wmic child process: it would outlive a short test.
     Client::SetCpuIdSource([](std::string& out) {

@@ -12,7 +12,6 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
-#include <log4cplus/initializer.h>
 #include <nlohmann/json.hpp>
 
 #include "kernel/CKernel.h"
@@ -278,7 +277,6 @@ TEST_F(LoginWindow, RepliesAfterTheWindowWentTouchNothing)
 // password, a code, a token or a key, wherever they came from.
 TEST_F(LoginWindow, LogLinesHoldNoPasswordCodeTokenOrKey)
 {
-    log4cplus::Initializer logging;
     const std::string logPath = Utility::initLog();
     ASSERT_FALSE(logPath.empty());
     Utility::setValue<std::string>("adminpsw", "Adm1nSecret");

@@ -9,6 +9,7 @@
 #include "services/Client.h"
 #include "services/LoginInfo.h"
 #include "stand_ins/meeting_sdk/StandInControl.h"
+#include "tests/support/EndOfTests.h"
 #include "tests/ui_harness/PngFixture.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
@@ -49,6 +50,14 @@ void CompanionFixture::SetUpTestSuite()
     dataRoot = WideToUtf8(root);
     ::SetEnvironmentVariableW(L"APPDATA", root.c_str());
     backend = new fake_backend::FakeBackend;
+    // The kernel, its services and the fake back end end after the last test: no thread
+    // of theirs may still run when the program ends.
+    AtEndOfTests([] {
+        CKernel::instance()->Stop();
+        CKernel::destroy();
+        delete backend;  // stops it
+        backend = nullptr;
+    });
     ASSERT_TRUE(backend->Start());
     Utility::setValue<std::string>("BackendTestHost", backend->HostSetting());
     Utility::setValue<int>("debug", 1);

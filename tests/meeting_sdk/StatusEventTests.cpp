@@ -1,7 +1,5 @@
 // Meeting status and the wrapper's events: which SDK callback fires which event, with
 // which payload, through the stand-in's callbacks on the InitSDK thread.
-#include <log4cplus/initializer.h>
-
 #include <stdexcept>
 
 #include "tests/meeting_sdk/MeetingSdkTestEnv.h"
@@ -48,7 +46,6 @@ TEST_F(MeetingSdkTest, StatusTableMapsEachStatusToItsEvent)
 
 TEST_F(MeetingSdkTest, StartUpJoinAndFailureAreLogged)
 {
-    log4cplus::Initializer logging;
     const std::string logPath = Utility::initLog();
     ASSERT_FALSE(logPath.empty());
     StandIn_Set("JoinOutcome", 8);

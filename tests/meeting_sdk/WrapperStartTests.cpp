@@ -1,6 +1,4 @@
 // The wrapper's start-up, authentication, join and shut-down against the stand-in.
-#include <log4cplus/initializer.h>
-
 #include "tests/meeting_sdk/MeetingSdkTestEnv.h"
 #include "utils/Utility.h"
 
@@ -97,7 +95,6 @@ TEST_F(MeetingSdkTest, SdkAuthUsesTheBuiltInPairTogetherWhenEitherHalfIsMissing)
 
 TEST_F(MeetingSdkTest, BuiltInKeyPairComesFromTheSettingsAndIsNeverLogged)
 {
-    log4cplus::Initializer logging;
     const std::string logPath = Utility::initLog();
     ASSERT_FALSE(logPath.empty());
     InitSdk();

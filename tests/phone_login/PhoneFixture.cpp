@@ -7,6 +7,7 @@
 #include "services/Client.h"
 #include "services/PhoneService.h"
 #include "services/RoomService.h"
+#include "tests/support/EndOfTests.h"
 #include "tests/ui_harness/ModalScript.h"
 #include "tests/ui_harness/TempFolder.h"
 #include "tests/ui_harness/UiHarness.h"
@@ -112,6 +113,14 @@ void PhoneFixture::SetUpTestSuite()
     if (fake)
         return;
     fake = new fake_backend::FakeBackend;
+    // The kernel, its services and the fake live on for every test of the program and
+    // end after the last one: no thread of theirs may still run when the program ends.
+    AtEndOfTests([] {
+        CKernel::instance()->Stop();
+        CKernel::destroy();
+        delete fake;  // stops it
+        fake = nullptr;
+    });
     ASSERT_TRUE(fake->Start());
     // The client's test host is the fake (plain HTTP on loopback).
     Utility::setValue<std::string>("BackendTestHost", fake->HostSetting());

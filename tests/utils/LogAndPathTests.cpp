@@ -1,8 +1,10 @@
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -106,6 +108,38 @@ TEST_F(LogSetUp, LogFileMayLieBelowAFolderWithNonAsciiCharacters)
     LOG_INFO(L"entry " << special);
     std::string log = ReadFileBytes(path);
     EXPECT_NE(log.find("entry " + WideToUtf8(special)), std::string::npos) << log;
+}
+
+// Threads of this process other than the calling one.
+int OtherThreadsOfThisProcess()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    int count = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId() && entry.th32ThreadID != GetCurrentThreadId())
+            ++count;
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+// A thread still running when a process ends is killed there, whatever it holds; under
+// Wine a slow end of it gets the whole process killed after its last line. The logging
+// library's own pool (four threads from the start of every process, only detached at
+// its shut-down) was such a thread.
+TEST_F(LogSetUp, TheLoggingLibraryRunsNoThreadOfItsOwn)
+{
+    ASSERT_FALSE(Utility::initLog().empty());
+    LOG_INFO(L"an entry");
+    // Threads another test of this process joined may still be on their way out.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (OtherThreadsOfThisProcess() != 0 && std::chrono::steady_clock::now() < end)
+        Sleep(10);
+    EXPECT_EQ(OtherThreadsOfThisProcess(), 0);
 }
 
 TEST_F(DataFolders, FoldersLieBelowAppDataAndAreCreatedWhenAsked)

@@ -345,7 +345,12 @@ TEST_F(SettingsStore, ConcurrentProcessesKeepEveryKey)
         STARTUPINFOW si = {};
         si.cb = sizeof(si);
         PROCESS_INFORMATION pi = {};
-        ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+        // No early return: the children already started are still waited for below.
+        const BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+        const DWORD error = GetLastError();
+        EXPECT_TRUE(started) << "child " << i << ": error " << error;
+        if (!started)
+            break;
         children.push_back(pi);
     }
     SetEnvironmentVariableW(L"VELMORA_STORE_CHILD", nullptr);

@@ -47,23 +47,3 @@ bool FileExists(const std::string& path)
 {
     return GetFileAttributesW(AnsiToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
-
-#include <log4cplus/initializer.h>
-
-#include <memory>
-
-namespace {
-
-// The logging library lives for the whole test program, as it does in the program.
-class LoggingEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { initializer_.reset(new log4cplus::Initializer); }
-    void TearDown() override { initializer_.reset(); }
-
-private:
-    std::unique_ptr<log4cplus::Initializer> initializer_;
-};
-
-::testing::Environment* const loggingEnvironment = ::testing::AddGlobalTestEnvironment(new LoggingEnvironment);
-
-}  // namespace
