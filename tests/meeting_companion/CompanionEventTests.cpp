@@ -205,11 +205,13 @@ TEST_F(CompanionEventTest, ChooserOrDirectShareByMonitorsAndTheCrashMark)
         Utility::setValue<bool>("HasShareCrashed", c.hasShareCrashed);
         StandIn_Set("StartMonitorShare", c.startResult);
         ClearCalls();
-        ::SendMessageW(meeting, WM_SHOW_SHARING_APP_SELECT, 0, 0);
-        EXPECT_EQ(CallsOf("share.2(").size(), c.starts);
+        // The share button's message goes to the companion's own window.
+        ::SendMessageW(warp->GetCompanionWindow(), WM_SHOW_SHARING_APP_SELECT, 0, 0);
         EXPECT_EQ(CallsOf("share.5(").size(), c.choosers);
-        if (c.starts)
+        ASSERT_EQ(CallsOf("share.2(").size(), c.starts);
+        if (c.starts) {
             EXPECT_EQ(CallsOf("share.2(")[0], "share.2(\"\\\\.\\DISPLAY1\")");
+        }
     }
 }
 
