@@ -54,6 +54,13 @@ void EditComboxUI::SetPosition(int left, int top)
     y = top;
 }
 
+void EditComboxUI::HangBelow(const RECT& anchor)
+{
+    SetPosition(anchor.left, anchor.bottom);
+    if (m_hWnd)
+        ::SetWindowPos(m_hWnd, nullptr, anchor.left, anchor.bottom, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void EditComboxUI::RemoveAllRows()
 {
     if (combox)

@@ -30,6 +30,9 @@ public:
 
     // Where the window places itself at "windowinit" (owner's client coordinates).
     void SetPosition(int x, int y);
+    // Hangs the window from the bottom-left corner of `anchor` (owner's client
+    // coordinates), now and at its next "windowinit".
+    void HangBelow(const RECT& anchor);
     // The rows of the (number, name) pairs in order (UTF-8); a number seen again
     // moves its row to the later place.
     void SetHistory(const std::list<std::pair<std::string, std::string>>& history);

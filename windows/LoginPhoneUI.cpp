@@ -309,10 +309,7 @@ void LoginPhoneUI::ShowHistoryCombo(bool show)
         if (editMeetingNumber) {
             if (!m_manager.IsInPaint())
                 ::UpdateWindow(m_hWnd);
-            const RECT edit = editMeetingNumber->GetBounds();
-            historyCombo->SetPosition(edit.left, edit.bottom);
-            ::SetWindowPos(historyCombo->GetWindowHandle(), nullptr, edit.left, edit.bottom, 0, 0,
-                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            historyCombo->HangBelow(editMeetingNumber->GetBounds());
         }
     }
     historyCombo->ShowNative(show, true);

@@ -95,10 +95,7 @@ void LoginUI::PlaceHistoryCombo()
         return;
     if (!m_manager.IsInPaint())
         ::UpdateWindow(m_hWnd);
-    const RECT edit = editMeetingNumber->GetBounds();
-    historyCombo->SetPosition(edit.left, edit.bottom);
-    ::SetWindowPos(historyCombo->GetWindowHandle(), nullptr, edit.left, edit.bottom, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    historyCombo->HangBelow(editMeetingNumber->GetBounds());
 }
 
 void LoginUI::setOpenLogin(bool open)

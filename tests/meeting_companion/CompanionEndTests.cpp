@@ -198,17 +198,7 @@ TEST_F(CompanionEndTest, AWorkPanelWithoutAContentPanelIsFreedAtTheEnd)
 TEST_F(CompanionEndTest, TheEndCompletesWhenTheSdkRefusesToRemoveTheRoomImage)
 {
     const std::string url = backend->BackendBase() + "images/room-refused.jpg";
-    const std::string path = Utility::getVirtualBgDirUtf8() + MeetingWarp::RoomBackgroundFile(url);
-    {
-        HANDLE f = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(f, INVALID_HANDLE_VALUE);
-        ::CloseHandle(f);
-    }
-    room->updateLoginResult([&url](LoginResult& r) {
-        r.bgMode = 1;
-        r.bgURL = url;
-        r.useVirtualBackground = true;
-    });
+    const std::string path = SeedRoomImage(url, Utility::getVirtualBgDirUtf8());
     ASSERT_NE(Enter(""), nullptr);
     StandIn_FireUserVideoStatus(static_cast<unsigned int>(std::stoul(MeetingApp::GetInstance()->GetSelfUserId())), 0);
     ASSERT_TRUE(Pump([&] { return warp->IsVbgApplied(); }));

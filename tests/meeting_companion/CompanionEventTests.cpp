@@ -157,17 +157,7 @@ TEST_F(CompanionEventTest, ARoomImageInANonAsciiDataFolderReachesTheSdkAndIsAppl
     const std::string folder = Utility::getVirtualBgDirUtf8();
     ASSERT_NE(folder.find("Jos\xC3\xA9"), std::string::npos) << folder;
     const std::string url = backend->BackendBase() + "images/room-jose.jpg";
-    const std::string path = folder + MeetingWarp::RoomBackgroundFile(url);
-    {
-        HANDLE f = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(f, INVALID_HANDLE_VALUE);
-        ::CloseHandle(f);
-    }
-    room->updateLoginResult([&url](LoginResult& r) {
-        r.bgMode = 1;
-        r.bgURL = url;
-        r.useVirtualBackground = true;
-    });
+    const std::string path = SeedRoomImage(url, folder);
     ASSERT_NE(Enter(""), nullptr);
     EXPECT_EQ(warp->GetVbgPath(), path);
     ClearCalls();

@@ -14,6 +14,7 @@
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
+#include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 #include "windows/BaseWindow.h"
 
@@ -143,6 +144,21 @@ void CompanionFixture::UseRealOverlay()
 std::string CompanionFixture::PageUrl() const
 {
     return backend->BackendBase() + "web/panel.html";
+}
+
+std::string CompanionFixture::SeedRoomImage(const std::string& url, const std::string& folder)
+{
+    const std::string path = folder + MeetingWarp::RoomBackgroundFile(url);
+    HANDLE f = ::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_NE(f, INVALID_HANDLE_VALUE) << path;
+    if (f != INVALID_HANDLE_VALUE)
+        ::CloseHandle(f);
+    room->updateLoginResult([&url](LoginResult& r) {
+        r.bgMode = 1;
+        r.bgURL = url;
+        r.useVirtualBackground = true;
+    });
+    return path;
 }
 
 MeetingWarp* CompanionFixture::Enter(const std::string& webUrl)

@@ -35,6 +35,9 @@ public:  // the helpers and records, also for checks written as lambdas
     // page address (empty: no web panel), then runs InitWindow. The room's records are
     // whatever the test set before.
     MeetingWarp* Enter(const std::string& webUrl);
+    // The room's image at `url`, already downloaded into the image folder `folder` (UTF-8),
+    // set in the room's record as the background to use; its file's path.
+    std::string SeedRoomImage(const std::string& url, const std::string& folder);
     // The real overlay driver (launcher, pipe, visibility) instead of the recording one.
     void UseRealOverlay();
     // The page the fake back end serves for the web panel.

@@ -7,16 +7,6 @@
 
 namespace {
 
-std::string LocalStamp()
-{
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    char stamp[32];
-    snprintf(stamp, sizeof(stamp), "%04d%02d%02d-%02d%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-             t.wSecond);
-    return stamp;
-}
-
 // Runs Brisvane and makes it fault once it is up; the local times around the fault.
 void Crash(const std::wstring& appData, std::string* before, std::string* after)
 {

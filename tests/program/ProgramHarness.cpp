@@ -97,6 +97,16 @@ TempFolder::TempFolder(const std::wstring& tag)
     CreateDirectoryW(m_path.c_str(), nullptr);
 }
 
+std::string LocalStamp(const char* between)
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    char stamp[40];
+    snprintf(stamp, sizeof(stamp), "%04d%02d%02d%s%02d%02d%02d", t.wYear, t.wMonth, t.wDay, between, t.wHour,
+             t.wMinute, t.wSecond);
+    return stamp;
+}
+
 TempFolder::~TempFolder()
 {
     RemoveTree(m_path);

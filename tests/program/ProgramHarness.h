@@ -15,6 +15,9 @@ std::wstring BrisvaneExe();
 // Polls `condition` every 10 ms until it holds or `ms` pass.
 bool WaitFor(const std::function<bool()>& condition, int ms = 30000);
 
+// The local time as the program names its files by it: "YYYYMMDD<between>hhmmss".
+std::string LocalStamp(const char* between = "-");
+
 // A temporary folder, removed with everything in it at the end.
 class TempFolder {
 public:

@@ -177,16 +177,6 @@ bool CloseUntilClosing(Program& program)
     return program.Running();
 }
 
-std::string LocalStamp()
-{
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    char stamp[32];
-    snprintf(stamp, sizeof(stamp), "%04d%02d%02d%02d%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-             t.wSecond);
-    return stamp;
-}
-
 // Every log file of the runs in `appData` so far.
 std::vector<std::wstring> LogFiles(const TempFolder& appData)
 {
@@ -249,8 +239,8 @@ TEST(SingleInstance, AStartThatWaitedForAClosingInstanceRecordsItsOwnLogForTheCr
     // the new file is the one that was not there before.
     // Logs are named by the second a run starts in: the second start waits for the next one.
     const std::vector<std::wstring> before = LogFiles(appData);
-    const std::string firstStamp = LocalStamp();
-    ASSERT_TRUE(WaitFor([&] { return LocalStamp() > firstStamp; }, 3000));
+    const std::string firstStamp = LocalStamp("");
+    ASSERT_TRUE(WaitFor([&] { return LocalStamp("") > firstStamp; }, 3000));
     Program second(appData.Path());
     ASSERT_NE(second.WaitForLoginWindow(60000), nullptr);
     ASSERT_TRUE(second.Running());

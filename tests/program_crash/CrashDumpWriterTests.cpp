@@ -85,16 +85,6 @@ DumpContents ReadDump(const std::string& bytes)
     return contents;
 }
 
-std::string LocalStamp()
-{
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    char stamp[32];
-    snprintf(stamp, sizeof(stamp), "%04d%02d%02d-%02d%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-             t.wSecond);
-    return stamp;
-}
-
 }  // namespace
 
 TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsTheProcess)
