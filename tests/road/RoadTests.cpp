@@ -179,10 +179,23 @@ void TheRoad::Step1_TheLoginWindowAppearsAndTakesANumberAndAName()
 
     // The form once the back end's key reply has put the page options above it (the form
     // moves down for them).
+    // A person reads the form once it holds still: the same edits and buttons for 300 ms.
     LoginLayout layout;
+    std::vector<int> steadyTops;
+    ULONGLONG steadySince = 0;
     ASSERT_TRUE(WaitFor([&] {
         layout = ReadLoginLayout(login);
-        return layout.Found(2, 1) && layout.pageOptions;
+        if (!layout.Found(2, 1) || !layout.pageOptions) {
+            steadyTops.clear();
+            return false;
+        }
+        std::vector<int> tops = layout.editTops;
+        tops.insert(tops.end(), layout.buttonTops.begin(), layout.buttonTops.end());
+        if (tops != steadyTops) {
+            steadyTops = tops;
+            steadySince = GetTickCount64();
+        }
+        return GetTickCount64() - steadySince >= 300;
     }, kWaitMs)) << layout.editTops.size() << " edits, " << layout.buttonTops.size() << " buttons on the screen, "
                  << (layout.pageOptions ? "" : "no ") << "page options";
     SaveScreen("road_1_login");
