@@ -170,6 +170,14 @@ void TheRoad::Step1_TheLoginWindowAppearsAndTakesANumberAndAName()
     // The key reply has come (the SDK starts with it) before the form is used.
     EXPECT_TRUE(fakes->backend.WaitForRequests("api/program/getZoomKey", 1, kWaitMs)) << RequestSummary(fakes->backend);
     EXPECT_TRUE(fakes->backend.WaitForRequests("appupdate", 1, kWaitMs)) << RequestSummary(fakes->backend);
+    // The form is disabled while the SDK starts (the SDK's library loads at its first call):
+    // it is used once the window has said that loading is over.
+    EXPECT_TRUE(WaitFor([&] {
+        const std::string log = Log();
+        const std::string mark = "LoginUI::setLoadStatus(bool) ";
+        const size_t last = log.rfind(mark);
+        return last != std::string::npos && log.compare(last + mark.size(), 1, "0") == 0;
+    }, kWaitMs)) << "the login window never ended its loading state";
     RECT rc = {};
     GetWindowRect(login, &rc);
     EXPECT_GE(rc.left, 0);
