@@ -233,6 +233,10 @@ LessonCards ReadLessonCards(HWND lessons)
 
 bool TypeInto(const Program& program, HWND window, POINT at, const std::wstring& text)
 {
+    // A person's click also brings the window to the front; a posted click does not, and
+    // an edit opened in a window that is not active loses its focus at once.
+    SetForegroundWindow(window);
+    WaitFor([&] { return GetForegroundWindow() == window; }, 2000);
     ClickAt(window, at);
     POINT screenPoint = at;
     ClientToScreen(window, &screenPoint);
