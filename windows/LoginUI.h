@@ -331,6 +331,8 @@ private:
     // The gear and the history arrow show and hide their windows.
     void ShowPanelOf(SkinUI::CControlUI* sender);
     void ShowHistoryCombo(bool show);
+    // Closes an open drop-down and puts the arrow back (a join starts).
+    void CloseHistoryCombo();
     void PlaceHistoryCombo();
     // At the window's end: the drop-down goes, the panel too unless one of its
     // handlers still waits on a box (then it frees itself when that returns).
