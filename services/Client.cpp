@@ -115,13 +115,26 @@ void report(const Request& r, std::uint32_t code, const std::string& message)
     }
 }
 
+// No reply, or one whose status is not 200: failure(-1) with the HTTP library's word
+// for it ("Read", "Connection", ...; "Success" for a status other than 200), which is
+// for the log, not for the user: the log says what happened.
+void reportTransportFailure(const Request& r, const httplib::Result& res)
+{
+    const std::string word = httplib::to_string(res.error());
+    if (res)
+        LOG_ERROR(L"HTTP status " << res->status << L" from " << Utf8ToWide(r.url));
+    else
+        LOG_ERROR(L"no reply from " << Utf8ToWide(r.url) << L": " << Utf8ToWide(word));
+    report(r, IClient::kLocalFailure, word);
+}
+
 // Reads the envelope and calls back. A reply that is not JSON, a "code" or "msg" of
 // the wrong type, and any exception out of a callback become failure(-1, text): a
 // worker thread never sees an exception.
 void handleResponse(const Request& r, const httplib::Result& res)
 {
     if (!res || res->status != 200) {
-        report(r, IClient::kLocalFailure, httplib::to_string(res.error()));
+        reportTransportFailure(r, res);
         return;
     }
     try {
@@ -152,7 +165,7 @@ void handleResponse(const Request& r, const httplib::Result& res)
 void handleRawResponse(const Request& r, const httplib::Result& res)
 {
     if (!res || res->status != 200) {
-        report(r, IClient::kLocalFailure, httplib::to_string(res.error()));
+        reportTransportFailure(r, res);
         return;
     }
     try {

@@ -240,10 +240,15 @@ void BaseWindow::TranslateText(CControlUI* control)
 
 std::vector<CControlUI*> BaseWindow::FindControlsOfClass(LPCWSTR classWord)
 {
+    return ControlsOfClassBelow(m_manager.GetRootControl(), classWord);
+}
+
+std::vector<CControlUI*> BaseWindow::ControlsOfClassBelow(CControlUI* top, LPCWSTR classWord)
+{
     std::vector<CControlUI*> found;
-    if (!m_manager.GetRootControl())
+    if (!top)
         return found;
-    CUiPtrArray* list = m_manager.CollectControlsOfClass(m_manager.GetRootControl(), classWord);
+    CUiPtrArray* list = m_manager.CollectControlsOfClass(top, classWord);
     if (!list)
         return found;
     for (int i = 0; i < list->GetSize(); ++i)

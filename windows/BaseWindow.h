@@ -37,6 +37,9 @@ public:
     // when a shown window is scaled, so that the window is then laid out and painted
     // once, at its final size.
     bool ScaleBeforeShow();
+    // Scales a control made after the window was scaled (and the controls below it)
+    // as the window's own were scaled; false before the window has its scale.
+    bool ScaleAddedControl(SkinUI::CControlUI* top);
     bool ScaleWindow();
     static void ScaleRect(RECT& rc, float factor);
     // The description rewritten for the image variant of this window's scale.
@@ -87,6 +90,9 @@ protected:
     float scale = 0.0f;
 
 private:
+    // `top` and every control below it whose class tag is exactly `classWord`.
+    std::vector<SkinUI::CControlUI*> ControlsOfClassBelow(SkinUI::CControlUI* top, LPCWSTR classWord);
+    void ScaleTree(SkinUI::CControlUI* top);
     void ScaleControl(SkinUI::CControlUI* control);
     void ScaleContainer(SkinUI::CControlUI* control);
     void ScaleLabel(SkinUI::CLabelUI* label);

@@ -102,20 +102,44 @@ bool BaseWindow::ScaleControls()
         scale = g_screenScaleForTesting > 0.0f ? g_screenScaleForTesting : GetScreenScale();
     ScaleWindow();
     m_scaledFonts.clear();
+    ScaleTree(m_manager.GetRootControl());
+    // Scaling runs inside the first paint: the whole window is drawn again with the
+    // new layout, not only the part the new size added.
+    if (CControlUI* root = m_manager.GetRootControl())
+        root->MarkLayoutDirty();
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    return true;
+}
 
+bool BaseWindow::ScaleAddedControl(CControlUI* top)
+{
+    if (!top || scale == 0.0f)
+        return false;
+    // The window's own controls are laid out at the skin's size when they are scaled;
+    // a control made since is laid out the same way first, so that it ends up as they did.
+    if (top->GetWidth() == 0 && top->GetHeight() == 0)
+        top->SetBounds(RECT{0, 0, top->GetFixedWidth(), top->GetFixedHeight()}, false);
+    ScaleTree(top);
+    return true;
+}
+
+void BaseWindow::ScaleTree(CControlUI* top)
+{
+    if (!top)
+        return;
     static const wchar_t* const kContainers[] = {L"Container", L"VerticalLayout", L"HorizontalLayout", L"List",
                                                  L"ListContainerElement"};
-    for (CControlUI* control : FindControlsOfClass(L"Control"))
+    for (CControlUI* control : ControlsOfClassBelow(top, L"Control"))
         ScaleControl(control);
     for (const wchar_t* word : kContainers) {
-        for (CControlUI* control : FindControlsOfClass(word))
+        for (CControlUI* control : ControlsOfClassBelow(top, word))
             ScaleContainer(control);
     }
     // "GifAnim": animated images keep their skin sizes.
-    for (CControlUI* control : FindControlsOfClass(L"RichEdit"))
+    for (CControlUI* control : ControlsOfClassBelow(top, L"RichEdit"))
         ScaleContainer(control);
     for (const wchar_t* word : {L"Label", L"Edit", L"Text"}) {
-        for (CControlUI* control : FindControlsOfClass(word)) {
+        for (CControlUI* control : ControlsOfClassBelow(top, word)) {
             if (auto* label = dynamic_cast<CLabelUI*>(control))
                 ScaleLabel(label);
             else
@@ -123,19 +147,13 @@ bool BaseWindow::ScaleControls()
         }
     }
     for (const wchar_t* word : {L"Button", L"Option", L"CheckBox"}) {
-        for (CControlUI* control : FindControlsOfClass(word)) {
+        for (CControlUI* control : ControlsOfClassBelow(top, word)) {
             if (auto* button = dynamic_cast<CButtonUI*>(control))
                 ScaleButton(button);
             else
                 ScaleControl(control);
         }
     }
-    // Scaling runs inside the first paint: the whole window is drawn again with the
-    // new layout, not only the part the new size added.
-    if (CControlUI* root = m_manager.GetRootControl())
-        root->MarkLayoutDirty();
-    ::InvalidateRect(m_hWnd, nullptr, FALSE);
-    return true;
 }
 
 bool BaseWindow::ScaleBeforeShow()

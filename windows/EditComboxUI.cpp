@@ -1,7 +1,7 @@
 // EditComboxUI: the history drop-down of a meeting-number edit. A child window of the
 // login window or of the phone lesson window, made once by its owner and freed by it
-// when it goes. Rows are built from the row layout loaded once at InitWindow. UI
-// thread only.
+// when it goes. Rows are built from the row layout loaded once at InitWindow, at the
+// window's scale. UI thread only.
 #include "windows/EditComboxUI.h"
 
 #include "ui_framework/controls/CListUI.h"
@@ -69,6 +69,10 @@ void EditComboxUI::RemoveAllRows()
 
 void EditComboxUI::SetHistory(const std::list<std::pair<std::string, std::string>>& history)
 {
+    // Filled again at each opening: the list shows from its first row (the meeting
+    // joined last), wherever it was scrolled before.
+    if (combox)
+        combox->SetScrollOffset(SIZE{0, 0});
     RemoveAllRows();
     int position = 1;
     for (const auto& entry : history)
@@ -81,6 +85,7 @@ void EditComboxUI::AddRow(const std::wstring& number, const std::wstring& name, 
         return;
     // A number that has a row already moves it to the end: one row per meeting.
     CControlUI* row = nullptr;
+    bool made = false;
     if (!number.empty()) {
         CControlUI* found = m_manager.FindNamedControlBelow(combox, number.c_str());
         if (found && combox->IndexOfChild(found) >= 0 && combox->RemoveChild(found, true))
@@ -92,13 +97,19 @@ void EditComboxUI::AddRow(const std::wstring& number, const std::wstring& name, 
         row = rowBuilder.BuildLoaded(nullptr, &m_manager, nullptr);
         if (!row)
             return;
+        made = true;
+        row->SetPadding(RECT{0, kRowTopPadding, 0, 0});
     }
-    row->SetPadding(RECT{0, kRowTopPadding, 0, 0});
+    // A row moved to the end keeps its padding: it was given (and scaled) when it was made.
     row->SetTag(static_cast<UINT_PTR>(position));
     if (!combox->AddChild(row)) {
         row->Destroy();
         return;
     }
+    // Rows made before "windowinit" are scaled with the window; one made later (the
+    // list is filled again at each opening) gets the same scale once it is in the tree.
+    if (made && scaled)
+        ScaleAddedControl(row);
     if (auto* container = dynamic_cast<CContainerUI*>(row)) {
         if (CControlUI* label = container->FindChildByName(L"lab_number"))
             label->SetText(number.c_str());
@@ -141,6 +152,7 @@ void EditComboxUI::Notify(tagTNotifyUI& msg)
             combox->SelectItemAt(-1, false, true);
     } else if (msg.sType == L"windowinit") {
         ScaleControls();
+        scaled = true;
         ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
 }

@@ -53,6 +53,9 @@ private:
     SkinUI::CListUI* combox = nullptr;
     SkinUI::CSkinBuilder rowBuilder;
     bool rowLayoutLoaded = false;
+    // The window and its rows have been scaled ("windowinit"): rows made later are
+    // scaled as they are made.
+    bool scaled = false;
     int x = 0;
     int y = 0;
 };

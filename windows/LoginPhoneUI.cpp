@@ -315,6 +315,13 @@ void LoginPhoneUI::ShowHistoryCombo(bool show)
     historyCombo->ShowNative(show, true);
 }
 
+void LoginPhoneUI::CloseHistoryCombo()
+{
+    if (editArrow && editArrow->IsSelected())
+        editArrow->Select(false, false);
+    ShowHistoryCombo(false);
+}
+
 // "(n)" of the tab's text becomes the count; a language text without the bracket
 // gets "(count)" put behind it, so that the count shows in every language.
 void LoginPhoneUI::SetTabCount(COptionUI* option, int count)
@@ -491,6 +498,8 @@ void LoginPhoneUI::joinMeeting(const std::string& number, const std::string& nam
     const bool closeCamera = checkCloseCamara && checkCloseCamara->IsSelected();
     const bool closeAudio = checkCloseAudio && checkCloseAudio->IsSelected();
     const bool useVbg = checkMeetingVbg && checkMeetingVbg->IsSelected();
+    // Left open, the drop-down would stay over the window through the meeting.
+    CloseHistoryCombo();
     setLoadStatus(true);
     owner->JoinAsAsked([&](LoginInfo& info) {
         info.channelNum = number;

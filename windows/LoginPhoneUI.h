@@ -92,6 +92,8 @@ private:
     void ShowBox(const wchar_t* textKey);
     void MakeHistoryCombo();
     void ShowHistoryCombo(bool show);
+    // Closes an open drop-down and puts the arrow back (a join starts).
+    void CloseHistoryCombo();
 
     LoginUI* owner = nullptr;
     SkinUI::CCheckBoxUI* checkMeetingVbg = nullptr;

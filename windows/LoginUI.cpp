@@ -379,6 +379,8 @@ bool LoginUI::JoinAsAsked(const std::function<void(LoginInfo&)>& fill)
         LOG_INFO(L"a join is on its way: this request is dropped");
         return false;
     }
+    // Left open, the drop-down would stay through the meeting and come back stale.
+    CloseHistoryCombo();
     if (fill)
         fill(loginInfo);
     else
@@ -568,6 +570,10 @@ bool LoginUI::OnSelectedHistory(void* data)
     const auto* number = static_cast<const std::wstring*>(data);
     inputMeetingNumber(number ? *number : std::wstring(), editMeetingNumber);
     colorfulEdit(editMeetingNumber);
+    // The drop-down hides itself after a choice: the arrow follows, so that one click
+    // opens it again.
+    if (editArrow)
+        editArrow->Select(false, true);
     return false;
 }
 

@@ -264,8 +264,15 @@ private:
     void ShowPhoneBox(const std::wstring& text, const wchar_t* buttonKey, int kind);
     void ShowPhoneWindow(bool show);
     void MirrorLoadStatusToPhoneWindow(bool loading);
+    // The send-code reply's handler also hears a failed sign-in by the stored token:
+    // what it may show, and whether it may end the loading state, depends on these.
+    bool PhonePageShown() const;
     LoginPhoneUI* phoneLoginWnd = nullptr;
     bool phoneWindowShown = false;
+    // A phone sign-in the user started waits for its reply.
+    bool phoneSignInPending = false;
+    // The start-up's sign-in by the stored token waits for its reply.
+    bool tokenSignInPending = false;
     std::vector<LoginPhoneUI*> retiredPhoneWnds;
     // ---- end of phone sign-in ----
 
@@ -331,6 +338,8 @@ private:
     // The gear and the history arrow show and hide their windows.
     void ShowPanelOf(SkinUI::CControlUI* sender);
     void ShowHistoryCombo(bool show);
+    // Closes an open drop-down and puts the arrow back (a join starts).
+    void CloseHistoryCombo();
     void PlaceHistoryCombo();
     // At the window's end: the drop-down goes, the panel too unless one of its
     // handlers still waits on a box (then it frees itself when that returns).

@@ -200,8 +200,10 @@ void LoginUI::AfterSdkInited()
         loginInfo.closeCamera = true;
         Join();
     } else if (!Utility::getValue<std::string>("token", "").empty()) {
-        if (IPhoneService* phone = GetPhoneService(CKernel::instance()))
+        if (IPhoneService* phone = GetPhoneService(CKernel::instance())) {
+            tokenSignInPending = true;
             phone->phoneLoginByToken();
+        }
     } else {
         PostToWindow(WM_SET_LOAD_STATUS, 0, 0);
     }

@@ -164,6 +164,13 @@ void LoginUI::ShowHistoryCombo(bool show)
     historyCombo->ShowNative(show, true);
 }
 
+void LoginUI::CloseHistoryCombo()
+{
+    if (editArrow && editArrow->IsSelected())
+        editArrow->Select(false, false);
+    ShowHistoryCombo(false);
+}
+
 void LoginUI::ReleasePanels()
 {
     if (historyCombo) {

@@ -7,6 +7,7 @@
 
 #include "kernel/CKernel.h"
 #include "kernel/UiDelegate.h"
+#include "services/Client.h"
 #include "services/PhoneService.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CEditUI.h"
@@ -147,8 +148,20 @@ void LoginUI::DoPhoneLogin()
         return;
     }
     // One sign-in at a time: the page waits for this one's result, whatever it is.
+    if (phoneSignInPending) {
+        LOG_INFO(L"a phone sign-in is on its way: this one is dropped");
+        return;
+    }
+    phoneSignInPending = true;
     setLoadStatus(true);
     phone->phoneLogin(loginInfo);
+}
+
+// The phone page is before the user: the login window is up, neither the lesson
+// window nor a meeting stands in for it.
+bool LoginUI::PhonePageShown() const
+{
+    return !phoneWindowShown && !IsMeetingRunning() && ::IsWindowVisible(m_hWnd);
 }
 
 bool LoginUI::OnSendPhoneCodeResult(void* data)
@@ -159,12 +172,33 @@ bool LoginUI::OnSendPhoneCodeResult(void* data)
     LOG_INFO(L"send-code reply " << (result->hasCode ? result->code : 0));
     if (!result->hasCode || result->code == 0)
         return true;
-    const std::wstring error = Utf8ToWide(result->error);
+    // A failed sign-in by the stored token comes this way too.
+    const bool byToken = tokenSignInPending;
+    tokenSignInPending = false;
+    // A failure of our own (no reply, a transport error, an HTTP status other than 200)
+    // carries the HTTP library's word, which tells the user nothing: it goes to the log.
+    const bool localFailure = result->code == static_cast<int>(IClient::kLocalFailure);
+    if (localFailure)
+        LOG_ERROR(L"send-code request failed: " << Utf8ToWide(result->error));
+    if (!byToken && !PhonePageShown()) {
+        // Too late: the user has moved on (the lesson window, a meeting). A box now
+        // would stand over that window; the request has no more to say.
+        LOG_INFO(L"send-code reply " << result->code << L" after the phone page was left: not shown");
+        return true;
+    }
+    const std::wstring error = localFailure ? Utility::translate(L"%[network connect time out,retry please!]")
+                                            : Utf8ToWide(result->error);
+    const std::weak_ptr<char> alive = lifetime.Watch();
     if (result->code == kNotRegistered)
         ShowPhoneBox(error, L"%[to regist]", MessageBoxRegister);
     else
         ShowPhoneBox(error, L"%[ok]", MessageBoxNotice);
-    PostToWindow(WM_SET_LOAD_STATUS, 0);
+    if (alive.expired())
+        return true;
+    // The loading state ends only when nothing else waits on it: a phone sign-in the
+    // user started, or a join, ends it with its own reply.
+    if (!phoneSignInPending && !joinPending)
+        PostToWindow(WM_SET_LOAD_STATUS, 0);
     return true;
 }
 
@@ -174,6 +208,8 @@ bool LoginUI::OnPhoneLoginResult(void* data)
     if (!result)
         return false;
     LOG_INFO(L"phone sign-in reply " << (result->hasCode ? L"with" : L"without") << L" code");
+    phoneSignInPending = false;
+    tokenSignInPending = false;
     if (result->hasCode) {
         PostToWindow(WM_OPEN_PHONE_LOGIN_WINDOW);  // the page is freed there
         return false;

@@ -1,12 +1,15 @@
 // The history drop-down under the meeting-number edit: rows from cfg "history" (one
-// per number), clearing, choosing a row by click, and no highlight from the keyboard.
+// per number), clearing, choosing a row by click, no highlight from the keyboard, the
+// rows' scale at every opening, and what closes it.
 #include <gtest/gtest.h>
 
+#include "tests/login_panels/HistoryRows.h"
 #include "tests/login_panels/PanelsFixture.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "ui_framework/controls/CLabelUI.h"
 #include "ui_framework/controls/CListUI.h"
+#include "ui_framework/controls/COptionUI.h"
 #include "ui_framework/controls/IListUI.h"
 #include "ui_framework/core/CContainerUI.h"
 #include "utils/Utility.h"
@@ -158,4 +161,68 @@ TEST_F(HistoryDropDown, HangsFromTheNumberEditAtEveryScaleWithOrWithoutThePageOp
             Close();
         }
     }
+}
+
+// The list is filled again at each opening: its rows keep the window's scale (height,
+// spacing, fonts, the number's place) and it shows from its first row, the meeting
+// joined last, wherever it was scrolled before.
+TEST_F(HistoryDropDown, EveryOpeningShowsTheRowsAtTheWindowsScaleFromTheFirstRow)
+{
+    Utility::StringPairList history;
+    for (int i = 0; i < 10; ++i)
+        history.push_back({"8612345678" + std::to_string(i), "Ward round " + std::to_string(i)});
+    Utility::setValue<Utility::StringPairList>("history", history);
+    for (float factor : {0.75f, 1.5f}) {
+        SCOPED_TRACE(testing::Message() << "scale " << factor);
+        BaseWindow::SetScreenScaleForTesting(factor);
+        ASSERT_TRUE(OpenWithPanels());
+        login->setLoadStatus(false);
+        ASSERT_TRUE(Pump([&] { return Painted(login); }));
+        SkinUI::CControlUI* arrow = login->Find(L"edit_arrow");
+        auto openedByClick = [&] {
+            ClickControl(login, arrow);
+            return Pump([&] { return ::IsWindowVisible(Combo()->GetWindowHandle()) && Painted(Combo()); }, 5000);
+        };
+        ASSERT_TRUE(openedByClick());
+        const HistoryRows::Look first = HistoryRows::LookOf(Combo());
+        HistoryRows::ExpectFirstRowWholeInView(Combo());
+        Combo()->GetList()->ScrollToBottom();
+        ASSERT_TRUE(Pump([&] { return Painted(Combo()); }));
+        ASSERT_GT(Combo()->GetList()->GetScrollOffset().cy, 0);
+
+        ClickControl(login, arrow);
+        ASSERT_FALSE(::IsWindowVisible(Combo()->GetWindowHandle()));
+        ASSERT_TRUE(openedByClick());
+        HistoryRows::ExpectSameLook(first, HistoryRows::LookOf(Combo()));
+        HistoryRows::ExpectFirstRowWholeInView(Combo());
+        EXPECT_EQ(TextOf(HistoryRows::NumberOf(Combo()->GetList()->GetChildAt(0))), L"86123456780");
+        Close();
+    }
+}
+
+// A chosen row and a join started from the form (Return) close the list and put the
+// arrow back: one click opens it again, and no list stays open through a meeting.
+TEST_F(HistoryDropDown, AChoiceOrAJoinClosesTheListAndOneClickOpensItAgain)
+{
+    Utility::setValue<Utility::StringPairList>("history", {{"81234567890", "Morning round"}, {"9123456", "Ward"}});
+    ASSERT_TRUE(OpenWithPanels());
+    login->setLoadStatus(false);
+    ASSERT_TRUE(Pump([&] { return Painted(login); }));
+    auto* arrow = login->FindAs<SkinUI::COptionUI>(L"edit_arrow");
+    ASSERT_NE(arrow, nullptr);
+    auto shown = [&] { return ::IsWindowVisible(Combo()->GetWindowHandle()) != FALSE; };
+    auto openedByClick = [&] {
+        ClickControl(login, arrow);
+        return Pump([&] { return shown() && Painted(Combo()); }, 5000);
+    };
+    ASSERT_TRUE(openedByClick());
+    ClickControl(Combo(), Combo()->GetList()->GetChildAt(1));
+    EXPECT_FALSE(shown());
+    EXPECT_FALSE(arrow->IsSelected());
+    ASSERT_TRUE(openedByClick()) << "one click opens the list again";
+
+    login->HandleDefaultKey(VK_RETURN);
+    EXPECT_EQ(login->joins, 1);
+    EXPECT_FALSE(shown());
+    EXPECT_FALSE(arrow->IsSelected());
 }

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/login_panels/HistoryRows.h"
 #include "tests/phone_login/PhoneFixture.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
@@ -357,6 +358,57 @@ TEST_F(LessonWindow, TheArrowOpensTheHistoryUnderTheNumberEdit)
         EXPECT_EQ(phone->EnteredText(FindPhone(L"edit_meeting_number")), L"912 345 6");
         EXPECT_EQ(TextOf(FindPhone(L"edit_meeting_number")), L"912 345 6");
         EXPECT_FALSE(dynamic_cast<SkinUI::COptionUI*>(FindPhone(L"edit_arrow"))->IsSelected());
+        Close();
+    }
+}
+
+// Filled again at each opening, the history keeps the window's scale (row height,
+// spacing, fonts, the number's place) and shows from its first row wherever it was
+// scrolled; a join started from the window closes it and puts the arrow back.
+TEST_F(LessonWindow, TheHistoryKeepsItsScaleAtEveryOpeningAndAJoinClosesIt)
+{
+    Utility::StringPairList history;
+    for (int i = 0; i < 10; ++i)
+        history.push_back({"8612345678" + std::to_string(i), "Ward round " + std::to_string(i)});
+    Utility::setValue<Utility::StringPairList>("history", history);
+    for (float factor : {0.75f, 1.5f}) {
+        SCOPED_TRACE(factor);
+        BaseWindow::SetScreenScaleForTesting(factor);
+        ASSERT_NE(Open(), nullptr);
+        LoginPhoneUI* phone = SignIn(SignInReply("刘晓燕", "", {}));
+        ASSERT_NE(phone, nullptr);
+        const HWND phoneHwnd = phone->GetWindowHandle();
+        ASSERT_TRUE(Pump([&] { return !::GetUpdateRect(phoneHwnd, nullptr, FALSE); }));
+        EditComboxUI* combo = phone->GetHistoryCombo();
+        ASSERT_NE(combo, nullptr);
+        auto* arrow = dynamic_cast<SkinUI::COptionUI*>(FindPhone(L"edit_arrow"));
+        ASSERT_NE(arrow, nullptr);
+        const HWND comboHwnd = combo->GetWindowHandle();
+        auto painted = [&] {
+            return combo->GetManager().GetOffscreenBitmap() != nullptr && !::GetUpdateRect(comboHwnd, nullptr, FALSE);
+        };
+        auto openedByClick = [&] {
+            UiTest::PostClickOn(phoneHwnd, arrow);
+            return Pump([&] { return ::IsWindowVisible(comboHwnd) && painted(); }, 5000);
+        };
+        ASSERT_TRUE(openedByClick());
+        const HistoryRows::Look first = HistoryRows::LookOf(combo);
+        HistoryRows::ExpectFirstRowWholeInView(combo);
+        combo->GetList()->ScrollToBottom();
+        ASSERT_TRUE(Pump(painted));
+        ASSERT_GT(combo->GetList()->GetScrollOffset().cy, 0);
+
+        UiTest::PostClickOn(phoneHwnd, arrow);
+        ASSERT_TRUE(Pump([&] { return !::IsWindowVisible(comboHwnd); }));
+        ASSERT_TRUE(openedByClick());
+        HistoryRows::ExpectSameLook(first, HistoryRows::LookOf(combo));
+        HistoryRows::ExpectFirstRowWholeInView(combo);
+
+        const int joins = login->joins;
+        ClickPhone(L"btn_join");
+        EXPECT_EQ(login->joins, joins + 1);
+        EXPECT_FALSE(::IsWindowVisible(comboHwnd));
+        EXPECT_FALSE(arrow->IsSelected());
         Close();
     }
 }

@@ -153,11 +153,22 @@ TEST_F(PhoneSignIn, TheCodeAddressOfTheKeyReplyIsUsedOnlyWhereItMayLead)
 }
 
 // Replies of the code service: 0 (or no code at all) shows nothing; 10010 offers to
-// register; anything else shows the back end's message. After a box the loading state
-// ends. Boxes show on the UI thread although the replies arrive on a pool worker.
+// register; any other code shows the back end's message; no reply in time, or an HTTP
+// status other than 200, says that the network failed (the HTTP library's word for it
+// goes to the log only). After a box the loading state ends. Boxes show on the UI
+// thread although the replies arrive on a pool worker.
 TEST_F(PhoneSignIn, EachCodeReplyShowsWhatItShould)
 {
     ASSERT_NE(Open(), nullptr);
+    // A reply later than a second is given up (read time-out).
+    struct ShortReadTimeout {
+        Client* client = dynamic_cast<Client*>(GetClientService(CKernel::instance()));
+        ShortReadTimeout() { client->SetTimeouts(Client::kConnectTimeoutSeconds, 1, 1); }
+        ~ShortReadTimeout() { client->SetTimeouts(Client::kConnectTimeoutSeconds, 5, 5); }
+    } shortReadTimeout;
+    Scenario late = Scenario::Envelope(0, "验证码已发送");
+    late.delayMs = 2500;
+    const std::wstring networkFailed = Utility::translate(L"%[network connect time out,retry please!]");
     const struct {
         const char* name;
         std::function<void(IPhoneService*)> fire;  // null: through the fake
@@ -170,6 +181,8 @@ TEST_F(PhoneSignIn, EachCodeReplyShowsWhatItShould)
         {"not registered", nullptr, Scenario::Envelope(10010, "该手机号未注册"), 2, L"该手机号未注册", L"%[to regist]"},
         {"other code", nullptr, Scenario::Envelope(10099, "发送过于频繁，请稍后再试"), 0, L"发送过于频繁，请稍后再试",
          L"%[ok]"},
+        {"no reply in time", nullptr, late, 0, networkFailed, L"%[ok]"},
+        {"status 500", nullptr, Scenario::Json({{"code", 0}}, 500), 0, networkFailed, L"%[ok]"},
         {"no code key",
          [](IPhoneService* phone) {
              std::thread([phone] {
@@ -313,6 +326,72 @@ TEST_F(PhoneSignIn, TwoClicksOrADoubleClickSignInOnce)
                   Utility::translate(L"%[all agenda(m)]") + L"(10)");
         Close();
     }
+}
+
+// One phone sign-in at a time: a code request that fails while a sign-in waits for its
+// (slow) reply shows its box, and after OK the form stays frozen until the sign-in's
+// own reply: a click on "log in" meanwhile sends nothing.
+TEST_F(PhoneSignIn, AFailedCodeRequestLeavesAPendingSignInAlone)
+{
+    ASSERT_NE(Open(), nullptr);
+    fake->ClearRequests();
+    Scenario failed = Scenario::Json({{"code", 0}}, 500);
+    failed.delayMs = 300;
+    fake->SetScenario("api/sms/sendCode", failed);
+    Scenario held = Scenario::Json(SignInReply("刘晓燕", "", {}));
+    held.delayMs = 4000;
+    fake->SetScenario("api/meeting/mobileLogin", held);
+    dynamic_cast<SkinUI::COptionUI*>(login->Find(L"opt_phone"))->Select(true, true);
+    Type(login->GetManager(), L"edit_phonenumber", L"13800138000");
+    Type(login->GetManager(), L"edit_phonecode", L"246810");
+    SkinUI::CControlUI* button = login->Find(L"btn_login");
+    ASSERT_TRUE(Pump([&] {
+        const RECT bounds = button->GetBounds();
+        return button->IsVisible() && !::IsRectEmpty(&bounds) && !::GetUpdateRect(hwnd, nullptr, FALSE);
+    }));
+    EventCounter codeReplies(Phone()->sendPhoneCodeResultEvent);
+    EventCounter signIns(Phone()->phoneLoginResultEvent);
+    const BoxSeen seen = WatchBox([&] {
+        ClickLogin(L"btn_phonecode");
+        ClickLogin(L"btn_login");
+    }, [&] { return codeReplies.Count() == 1; });
+    EXPECT_TRUE(seen.shown);
+    ASSERT_EQ(signIns.Count(), 0) << "the sign-in's reply came before the test could click again";
+    UiTest::PumpPending();
+    EXPECT_FALSE(button->IsEnabled()) << "the box ended the sign-in's loading state";
+
+    // A person's click on "log in" while the first sign-in waits.
+    const RECT rc = button->GetBounds();
+    const LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    for (UINT message : {UINT(WM_MOUSEMOVE), UINT(WM_LBUTTONDOWN), UINT(WM_LBUTTONUP)})
+        ::SendMessageW(hwnd, message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, at);
+    ASSERT_TRUE(Pump([&] {
+        LoginPhoneUI* phone = login->GetPhoneWindow();
+        return phone && ::IsWindowVisible(phone->GetWindowHandle());
+    }));
+    UiTest::PumpPending();
+    EXPECT_EQ(LoginRequests(), 1);
+    EXPECT_EQ(signIns.Count(), 1);
+}
+
+// A code reply that comes back once the lesson window stands in for the login window
+// (the user signed in meanwhile) shows no box over it: the user has moved on.
+TEST_F(PhoneSignIn, ACodeReplyAfterTheLessonWindowOpenedShowsNoBox)
+{
+    ASSERT_NE(Open(), nullptr);
+    Scenario late = Scenario::Envelope(10099, "发送过于频繁，请稍后再试");
+    late.delayMs = 3000;
+    fake->SetScenario("api/sms/sendCode", late);
+    EventCounter codeReplies(Phone()->sendPhoneCodeResultEvent);
+    Type(login->GetManager(), L"edit_phonenumber", L"13800138000");
+    ClickLogin(L"btn_phonecode");
+    LoginPhoneUI* phone = SignIn();
+    ASSERT_NE(phone, nullptr);
+    ASSERT_EQ(codeReplies.Count(), 0) << "the code reply came before the lesson window opened";
+    const BoxSeen seen = WatchBox([] {}, [&] { return codeReplies.Count() == 1; });
+    EXPECT_FALSE(seen.shown) << seen.text;
+    EXPECT_TRUE(::IsWindowVisible(phone->GetWindowHandle()));
+    EXPECT_FALSE(::IsWindowVisible(hwnd));
 }
 
 // A reply with "code", whatever its value, opens the lesson window in place of the
