@@ -457,6 +457,7 @@ bool MeetingWarp::OnMeetingOver(void*)
 void MeetingWarp::EndCompanion()
 {
     LOG_INFO(L"");
+    CloseAgendaWindow();
     const HWND meeting = m_hWnd;
     DetachFromHwnd();
     m_hWnd = nullptr;
@@ -471,6 +472,30 @@ void MeetingWarp::OnFinalMessage(HWND hwnd)
     if (m_pLoginUI)
         m_pLoginUI->DoLeave();
     delete this;
+}
+
+// The end comes while the agenda window's modal loop runs (the loop dispatches it). The
+// agenda goes with the companion whoever owns it: over a meeting window the SDK keeps,
+// it would stay open over a hidden window, its choice would go to the companion's window
+// that is gone, and the meeting window would stay disabled under it. Destroyed here, the
+// loop ends as soon as this end returns to it.
+void MeetingWarp::CloseAgendaWindow()
+{
+    if (!m_bAgendaOpen)
+        return;
+    const DWORD thread = ::GetCurrentThreadId();
+    std::vector<HWND> agendas;
+    for (HWND w = ::FindWindowExW(nullptr, nullptr, L"Agenda", nullptr); w;
+         w = ::FindWindowExW(nullptr, w, L"Agenda", nullptr)) {
+        if (::GetWindowThreadProcessId(w, nullptr) == thread)
+            agendas.push_back(w);
+    }
+    for (HWND agenda : agendas) {
+        LOG_INFO(L"closing the agenda window");
+        ::DestroyWindow(agenda);
+    }
+    if (m_hWnd && ::IsWindow(m_hWnd))
+        ::EnableWindow(m_hWnd, TRUE);
 }
 
 void MeetingWarp::OnWorkPanelGone(WorkPanel* panel)
@@ -491,8 +516,9 @@ void MeetingWarp::CloseChildWindows()
     m_pWebWindow.Reset();
     CloseDialog();
     m_pHintWnd.Close(1);
-    // The agenda window is owned by the meeting window and goes with it; its modal
-    // loop's caller sees this object's end (RunAgenda).
+    // The agenda window is owned by the meeting window and goes with it, or with the
+    // end reported while the SDK keeps that window (CloseAgendaWindow); its modal loop's
+    // caller sees this object's end (OnGetAgendaResult).
     m_countdown.CloseWindows();
 }
 

@@ -177,7 +177,7 @@ private:
     void ApplyRoomBackground(const LoginResult& result);
     void ApplyEncodingRules(const LoginResult& result);
     void CloseChildWindows();
-    void RunAgenda();
+    void CloseAgendaWindow();
     void OpenHint(const std::string& title, const std::string& content, const std::string& position, int seconds);
     void OpenDialog(const std::string& url, const std::string& position, int width, int height);
     void CloseDialog();

@@ -31,10 +31,34 @@ WorkPanel::WorkPanel(IWorkPanelOwner* owner) : m_owner(owner)
     m_requested = CurrentRect();
 }
 
+// Freed while the content panel lives on (the SDK keeps its meeting window after the
+// meeting and shows it again for the next one): the panel goes back to the place the SDK
+// last asked for. Left shifted, the next meeting's work panel would take the shifted
+// place for the SDK's wish and shift it once more.
 WorkPanel::~WorkPanel()
 {
-    if (m_owner)
-        DetachFromHwnd();
+    if (!m_owner)
+        return;
+    const HWND panel = m_hWnd;  // null once the panel was destroyed
+    const HWND bar = m_owner->GetControlBarWindow();
+    DetachFromHwnd();
+    if (panel && ::IsWindow(panel))
+        GiveBackRequestedPlace(panel, bar);
+}
+
+// Out of the panel's chain already: this change is the SDK's own place, unshifted. The
+// control bar takes the panel's width as while attached (the SDK's own layout may do the
+// same on the size change).
+void WorkPanel::GiveBackRequestedPlace(HWND panel, HWND bar)
+{
+    RECT current = {};
+    ::GetWindowRect(panel, &current);
+    ::MapWindowPoints(nullptr, ::GetParent(panel), reinterpret_cast<POINT*>(&current), 2);
+    if (::EqualRect(&current, &m_requested))
+        return;
+    ::SetWindowPos(panel, nullptr, m_requested.left, m_requested.top, Width(m_requested),
+                   m_requested.bottom - m_requested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    FitControlBar(panel, bar);
 }
 
 LPCWSTR WorkPanel::GetWndClassName() const
@@ -127,12 +151,16 @@ void WorkPanel::OnWindowPosChanging(WINDOWPOS* pos)
 
 void WorkPanel::OnWindowPosChanged(WINDOWPOS*)
 {
-    HWND bar = m_owner ? m_owner->GetControlBarWindow() : nullptr;
+    FitControlBar(m_hWnd, m_owner ? m_owner->GetControlBarWindow() : nullptr);
+}
+
+void WorkPanel::FitControlBar(HWND panel, HWND bar)
+{
     if (!bar || !::IsWindow(bar))
         return;
     RECT panelRect = {};
     RECT barRect = {};
-    ::GetWindowRect(m_hWnd, &panelRect);
+    ::GetWindowRect(panel, &panelRect);
     ::GetWindowRect(bar, &barRect);
     // The panel's width as it now is (the record's width is not set by a move-only change).
     ::SetWindowPos(bar, nullptr, barRect.left - panelRect.left, barRect.top - panelRect.top, Width(panelRect),

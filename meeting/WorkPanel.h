@@ -5,7 +5,8 @@
 // web panel has the room at its left; the meeting's control bar follows the panel's
 // width; and each position change asks the companion to raise its own windows
 // (WM_BRING_TO_TOP). Allocated with new; deletes itself when the content panel goes
-// (telling its owner), or is deleted by its owner. UI thread only.
+// (telling its owner), or is deleted by its owner, which gives a panel that lives on
+// back the place the SDK last asked for. UI thread only.
 #include <windows.h>
 
 #include "kernel/AppMessages.h"
@@ -51,6 +52,9 @@ private:
     void OnWindowPosChanging(WINDOWPOS* pos);
     void OnWindowPosChanged(WINDOWPOS* pos);
     RECT CurrentRect() const;
+    // The control bar `bar` across the panel's present width, at its present offset.
+    static void FitControlBar(HWND panel, HWND bar);
+    void GiveBackRequestedPlace(HWND panel, HWND bar);
 
     IWorkPanelOwner* m_owner = nullptr;
     // The rectangle the SDK last gave the panel, and the shift applied to it then.

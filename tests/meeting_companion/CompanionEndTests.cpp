@@ -42,6 +42,15 @@ struct EndRecorder {
     }
 };
 
+// A child window's rectangle in its parent's client coordinates.
+RECT ChildRect(HWND child)
+{
+    RECT rc = {};
+    ::GetWindowRect(child, &rc);
+    ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<POINT*>(&rc), 2);
+    return rc;
+}
+
 }  // namespace
 
 class CompanionEndTest : public CompanionFixture {
@@ -146,12 +155,18 @@ TEST_F(CompanionEndTest, MeetingEndsWithTheWebWindowAClosedDialogAndAnOpenAgenda
 
 // A vendor SDK may keep its meeting window after the meeting, and show it again for the
 // next one. The companion ends when the end is reported, lets go of the window (which
-// keeps its own data, timers and messages) and a second companion takes it over.
+// keeps its own data, timers and messages) and a second companion takes it over. Each
+// meeting lays the content panel and its control bar out alike beside the page: the end
+// gives the panel back the place the SDK gave it, so the next work panel does not shift
+// it a second time. A third meeting shows that nothing adds up.
 TEST_F(CompanionEndTest, AMeetingWindowThatOutlivesTheEndServesTheNextMeetingToo)
 {
     StandIn_Set("KeepMeetingWindow", 1);
     HWND kept = nullptr;
-    for (int round = 0; round < 2; ++round) {
+    RECT sdkPlace = {};     // the panel as the SDK lays it out: the whole client area
+    RECT firstPanel = {};   // the panel and its control bar in the first meeting
+    RECT firstBar = {};
+    for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         ASSERT_NE(Enter(PageUrl()), nullptr);
         if (round == 0)
@@ -165,19 +180,97 @@ TEST_F(CompanionEndTest, AMeetingWindowThatOutlivesTheEndServesTheNextMeetingToo
         ::GetWindowTextW(meeting, title, 32);
         EXPECT_STREQ(title, MeetingWarp::kAppTitle);
 
+        HWND content = StandIn_ContentPanel();
+        ASSERT_NE(content, nullptr);
+        ASSERT_NE(warp->GetControlPanel(), nullptr);
+        ASSERT_TRUE(Pump([&] { return ::IsWindowVisible(warp->GetWebWindow()->GetWindowHandle()) != FALSE; }));
+        PumpFor(100);
+        const RECT panelNow = ChildRect(content);
+        const RECT barNow = ChildRect(warp->GetControlPanel());
+        RECT client = {};
+        ::GetClientRect(meeting, &client);
+        if (round == 0) {
+            sdkPlace = client;
+            firstPanel = panelNow;
+            firstBar = barNow;
+            // The page's width at the left, the rest for the meeting.
+            EXPECT_EQ(firstPanel.left, warp->GetWebPanelWidth()) << RectText(firstPanel);
+            EXPECT_EQ(firstPanel.right, client.right) << RectText(firstPanel);
+        } else {
+            EXPECT_EQ(RectText(panelNow), RectText(firstPanel)) << "the content panel moved between meetings";
+            EXPECT_EQ(RectText(barNow), RectText(firstBar)) << "the control bar moved between meetings";
+        }
+        if (round == 1) {
+            ::RedrawWindow(meeting, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            RECT onScreen = {};
+            ::GetWindowRect(meeting, &onScreen);
+            SaveScreenPicture(L"kept_meeting_window_second_meeting", onScreen);
+        }
+
         EndMeeting();
         ASSERT_FALSE(CompanionAlive()) << "the companion did not end with the meeting";
         EXPECT_TRUE(FreedMemoryCheck::WasDeleted(companion));
         EXPECT_TRUE(FreedMemoryCheck::WasDeleted(panel));
         ASSERT_TRUE(::IsWindow(kept));
         EXPECT_EQ(::GetWindowLongPtrW(kept, GWLP_USERDATA), StandIn_WindowData(kept));
-        HWND content = StandIn_ContentPanel();
-        ASSERT_NE(content, nullptr);
         EXPECT_EQ(::GetWindowLongPtrW(content, GWLP_USERDATA), StandIn_WindowData(content));
+        // Back where the SDK put it.
+        EXPECT_EQ(RectText(ChildRect(content)), RectText(sdkPlace));
         // The window's own life goes on without a companion.
         const int ticks = StandIn_MeetingWindowTimerTicks(42);
         EXPECT_TRUE(Pump([&] { return StandIn_MeetingWindowTimerTicks(42) >= ticks + 3; }));
     }
+}
+
+// The agenda selector runs modally over a meeting window the SDK keeps, and the meeting
+// ends meanwhile: the end closes the agenda, and the kept window is left enabled for the
+// next meeting.
+TEST_F(CompanionEndTest, AnAgendaOpenAtTheEndOfAMeetingInAKeptWindowGoesWithTheMeeting)
+{
+    StandIn_Set("KeepMeetingWindow", 1);
+    ASSERT_NE(Enter(PageUrl()), nullptr);
+    const HWND kept = meeting;
+    room->getAgendaInfo().selectorEnabled = true;
+    UiTest::ScriptedStep endMeeting(
+        [&] {
+            HWND agenda = ::FindWindowW(L"Agenda", nullptr);
+            return agenda && ::IsWindowVisible(agenda);
+        },
+        [&] { StandIn_EndMeeting(2); }, 10000);
+    // Looked at a moment after the companion's end, still inside the agenda's loop
+    // should it run on; then the agenda is closed as a person would, so that it ends.
+    bool agendaLeft = true;
+    bool keptEnabled = false;
+    DWORD endSeen = 0;
+    UiTest::ScriptedStep look(
+        [&] {
+            if (CompanionAlive() || !endMeeting.Ran())
+                return false;
+            if (!endSeen)
+                endSeen = ::GetTickCount();
+            return ::GetTickCount() - endSeen >= 300;
+        },
+        [&] {
+            const HWND agenda = ::FindWindowW(L"Agenda", nullptr);
+            agendaLeft = agenda != nullptr;
+            keptEnabled = ::IsWindowEnabled(kept) != FALSE;
+            if (agenda)
+                ::PostMessageW(agenda, WM_CLOSE, 0, 0);
+        },
+        15000);
+    std::thread([] { room->agendaResultEvent.Fire(nullptr); }).join();
+    ASSERT_TRUE(Pump([&] { return look.Ran(); }, 20000));
+    warp = nullptr;
+    EXPECT_FALSE(agendaLeft) << "the agenda window outlived the meeting";
+    EXPECT_TRUE(keptEnabled) << "the kept meeting window stayed disabled";
+    ASSERT_TRUE(Pump([] { return ::FindWindowW(L"Agenda", nullptr) == nullptr; }));
+    EXPECT_TRUE(::IsWindowEnabled(kept));
+    EXPECT_EQ(check.UncheckedBlocks(), 0u);
+
+    // The next meeting in that window starts as the first did.
+    ASSERT_NE(Enter(PageUrl()), nullptr);
+    EXPECT_EQ(meeting, kept);
+    EXPECT_TRUE(::IsWindowEnabled(meeting));
 }
 
 // Without "ContentLeftPanel" the work panel has nothing to attach to; it is freed at the

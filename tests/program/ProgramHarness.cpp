@@ -112,9 +112,38 @@ TempFolder::~TempFolder()
     RemoveTree(m_path);
 }
 
-Program::Program(const std::wstring& appData, const std::vector<std::wstring>& extraEnvironment,
+namespace {
+
+const wchar_t kFaultFileVariable[] = L"BRISVANE_SDK_FAULT_FILE";
+
+// A fresh file name for one run's SDK faults, in the temporary folder.
+std::wstring NewFaultFile()
+{
+    static int counter = 0;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring path = std::wstring(temp) + L"brisvane_sdk_faults_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                        std::to_wstring(GetTickCount64()) + L"_" + std::to_wstring(++counter) + L".txt";
+    DeleteFileW(path.c_str());
+    return path;
+}
+
+}  // namespace
+
+Program::Program(const std::wstring& appData, const std::vector<std::wstring>& givenEnvironment,
                  const std::wstring& exePath, const std::wstring& arguments)
 {
+    std::vector<std::wstring> extraEnvironment = givenEnvironment;
+    for (const std::wstring& extra : extraEnvironment) {
+        if (NameIs(extra, kFaultFileVariable))
+            m_faultFile = extra.substr(extra.find(L'=', 1) + 1);
+    }
+    if (m_faultFile.empty()) {
+        m_faultFile = NewFaultFile();
+        m_ownFaultFile = true;
+        extraEnvironment.push_back(std::wstring(kFaultFileVariable) + L"=" + m_faultFile);
+    }
+
     std::vector<std::wstring> entries;
     if (wchar_t* block = GetEnvironmentStringsW()) {
         for (const wchar_t* p = block; *p; p += wcslen(p) + 1) {
@@ -150,14 +179,26 @@ Program::Program(const std::wstring& appData, const std::vector<std::wstring>& e
 
 Program::~Program()
 {
-    if (!m_pi.hProcess)
-        return;
-    if (Running()) {
-        TerminateProcess(m_pi.hProcess, 99);
-        WaitForSingleObject(m_pi.hProcess, 10000);
+    if (m_pi.hProcess) {
+        if (Running()) {
+            TerminateProcess(m_pi.hProcess, 99);
+            WaitForSingleObject(m_pi.hProcess, 10000);
+        }
+        CloseHandle(m_pi.hProcess);
+        CloseHandle(m_pi.hThread);
     }
-    CloseHandle(m_pi.hProcess);
-    CloseHandle(m_pi.hThread);
+    // The run is over: whatever the stand-in SDK recorded in it fails the test.
+    const std::string faults = SdkFaults();
+    if (!faults.empty())
+        ADD_FAILURE() << "the stand-in meeting SDK recorded faults of Brisvane.exe (" << Narrow(m_faultFile)
+                      << "):\n" << faults;
+    if (m_ownFaultFile)
+        DeleteFileW(m_faultFile.c_str());
+}
+
+std::string Program::SdkFaults() const
+{
+    return m_faultFile.empty() ? std::string() : ReadAll(m_faultFile);
 }
 
 bool Program::Running() const

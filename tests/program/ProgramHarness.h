@@ -32,6 +32,10 @@ private:
 // Brisvane.exe started with APPDATA pointing at `appData` and the extra environment
 // entries ("NAME=value"); `exe` names another copy of the program (empty: the built
 // one). Ended (if still running) when destroyed.
+// The stand-in meeting SDK beside the program appends every fault the program commits
+// (a call into a destroyed SDK object, a call during the clean-up...) to the file named
+// by BRISVANE_SDK_FAULT_FILE: each run gets a file of its own (unless the test names
+// one), and the destruction fails the running test when the file holds any fault.
 class Program {
 public:
     Program(const std::wstring& appData, const std::vector<std::wstring>& extraEnvironment = {},
@@ -67,8 +71,14 @@ public:
     // on a function that calls itself, written into the process for it.
     bool OverflowStack(DWORD* threadId = nullptr);
 
+    // The file the stand-in SDK writes this run's faults to, and what it holds so far.
+    const std::wstring& SdkFaultFile() const { return m_faultFile; }
+    std::string SdkFaults() const;
+
 private:
     PROCESS_INFORMATION m_pi = {};
+    std::wstring m_faultFile;
+    bool m_ownFaultFile = false;  // made here: removed when destroyed
 };
 
 // Real input to a window of another process, as posted mouse and keyboard messages.

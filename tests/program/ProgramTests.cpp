@@ -1,4 +1,5 @@
 // Brisvane.exe end to end: its log, its stores, its clean-ups and what the file carries.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -78,6 +79,28 @@ TEST(Program, StartsWithItsLogAndEndsCleanlyWhenTheLoginWindowCloses)
     EXPECT_FALSE(Contains(finalLog, "previous run ended uncleanly"));
     EXPECT_FALSE(Exists(crashInfo));
     EXPECT_EQ(StoredText(config, "LogPath"), "");
+}
+
+// Every run gets a file for the stand-in SDK's faults, and a run that left one there fails
+// the test that made it. A command shell plays the SDK's part: it appends a fault line to
+// the file its environment names, as the stand-in does.
+TEST(ProgramHarness, AFaultRecordedInARunFailsTheTest)
+{
+    TempFolder appData(L"faults");
+    wchar_t system[MAX_PATH] = {};
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    const std::wstring shell = std::wstring(system) + L"\\cmd.exe";
+    std::wstring file;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            Program run(appData.Path(), {}, shell,
+                        L"/c echo meeting.4(0) on a destroyed service>>\"%BRISVANE_SDK_FAULT_FILE%\"");
+            file = run.SdkFaultFile();
+            run.WaitForExit();
+        },
+        "meeting.4(0) on a destroyed service");
+    EXPECT_FALSE(file.empty());
+    EXPECT_FALSE(Exists(file)) << "the run's fault file is left behind";
 }
 
 TEST(Program, LeftoverCrashInformationIsTakenAsAnUncleanExit)

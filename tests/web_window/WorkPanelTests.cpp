@@ -131,38 +131,51 @@ TEST_F(WorkPanelTests, ThePanelMakesRoomForTheVisibleWebWindowOnceWhateverTheSdk
     const UINT kMoveOnly = SWP_NOSIZE;
     const UINT kSizeOnly = SWP_NOMOVE;
     const UINT kNeither = SWP_NOMOVE | SWP_NOSIZE;
+    // sdkPlace: the SDK's last wish, where the panel is left when the work panel is
+    // freed (the SDK keeps the window for the next meeting).
     const struct {
         const char* name;
         std::vector<Change> changes;
+        const char* sdkPlace;
     } cases[] = {
         {"without a web window the SDK's place holds",
-         {{Web::None, 0, 0, 600, 500, 0, "0,0 600x500"}, {Web::None, 20, 0, 580, 500, 0, "20,0 580x500"}}},
+         {{Web::None, 0, 0, 600, 500, 0, "0,0 600x500"}, {Web::None, 20, 0, 580, 500, 0, "20,0 580x500"}},
+         "20,0 580x500"},
         {"a hidden web window leaves the SDK's place",
-         {{Web::Hidden, 0, 0, 600, 500, 0, "0,0 600x500"}, {Web::Hidden, 10, 5, 590, 495, 0, "10,5 590x495"}}},
+         {{Web::Hidden, 0, 0, 600, 500, 0, "0,0 600x500"}, {Web::Hidden, 10, 5, 590, 495, 0, "10,5 590x495"}},
+         "10,5 590x495"},
         {"the same rectangle again never shifts twice",
          {{Web::Shown, 0, 0, 600, 500, 0, "200,0 400x500"},
           {Web::Shown, 0, 0, 600, 500, 0, "200,0 400x500"},
-          {Web::Shown, 0, 0, 600, 500, 0, "200,0 400x500"}}},
+          {Web::Shown, 0, 0, 600, 500, 0, "200,0 400x500"}},
+         "0,0 600x500"},
         {"the panel's own shifted place given back stays",
-         {{Web::Shown, 0, 0, 600, 500, 0, "200,0 400x500"}, {Web::Shown, 200, 0, 400, 500, 0, "200,0 400x500"}}},
+         {{Web::Shown, 0, 0, 600, 500, 0, "200,0 400x500"}, {Web::Shown, 200, 0, 400, 500, 0, "200,0 400x500"}},
+         "0,0 600x500"},
         {"a move-only change keeps the room and the narrowed width",
          {{Web::Shown, 0, 0, 600, 500, 0, "200,0 400x500"},
           {Web::Shown, 30, 5, 0, 0, kMoveOnly, "230,5 400x500"},
-          {Web::Shown, 30, 5, 0, 0, kMoveOnly, "230,5 400x500"}}},
+          {Web::Shown, 30, 5, 0, 0, kMoveOnly, "230,5 400x500"}},
+         "30,5 600x500"},
         {"a size-only change keeps the room",
          {{Web::Shown, 0, 0, 600, 500, 0, "200,0 400x500"},
           {Web::Shown, 0, 0, 500, 450, kSizeOnly, "200,0 300x450"},
-          {Web::Shown, 0, 0, 500, 450, kSizeOnly, "200,0 300x450"}}},
+          {Web::Shown, 0, 0, 500, 450, kSizeOnly, "200,0 300x450"}},
+         "0,0 500x450"},
         {"the web window shown later takes room at the next size-only change",
-         {{Web::Hidden, 0, 0, 600, 500, 0, "0,0 600x500"}, {Web::Shown, 0, 0, 600, 500, kSizeOnly, "200,0 400x500"}}},
+         {{Web::Hidden, 0, 0, 600, 500, 0, "0,0 600x500"}, {Web::Shown, 0, 0, 600, 500, kSizeOnly, "200,0 400x500"}},
+         "0,0 600x500"},
         {"the web window shown later takes room at the next move-only change",
-         {{Web::Hidden, 0, 0, 600, 500, 0, "0,0 600x500"}, {Web::Shown, 0, 0, 0, 0, kMoveOnly, "200,0 400x500"}}},
+         {{Web::Hidden, 0, 0, 600, 500, 0, "0,0 600x500"}, {Web::Shown, 0, 0, 0, 0, kMoveOnly, "200,0 400x500"}},
+         "0,0 600x500"},
         {"a panel narrower than the web window is left with no width",
-         {{Web::Shown, 0, 0, 150, 500, 0, "200,0 0x500"}}},
+         {{Web::Shown, 0, 0, 150, 500, 0, "200,0 0x500"}},
+         "0,0 150x500"},
         {"a z-order change keeps the place, and gives the room back once the web window hides",
          {{Web::Shown, 0, 0, 600, 500, 0, "200,0 400x500"},
           {Web::Shown, 0, 0, 0, 0, kNeither, "200,0 400x500"},
-          {Web::Hidden, 0, 0, 0, 0, kNeither, "0,0 600x500"}}},
+          {Web::Hidden, 0, 0, 0, 0, kNeither, "0,0 600x500"}},
+         "0,0 600x500"},
     };
     OpenWeb();
     for (const auto& c : cases) {
@@ -190,6 +203,10 @@ TEST_F(WorkPanelTests, ThePanelMakesRoomForTheVisibleWebWindowOnceWhateverTheSdk
         }
         delete work;
         EXPECT_EQ(::GetWindowLongPtrW(owner.panel, GWLP_WNDPROC), panelProc) << "the panel's procedure is back";
+        // The panel lives on: back at the SDK's place, the bar across it.
+        const RECT left = InParent(owner.panel);
+        EXPECT_EQ(RectText(left), c.sdkPlace);
+        EXPECT_EQ(InParent(owner.bar).right - InParent(owner.bar).left, left.right - left.left);
         ShowWeb(false);
         owner.web = window;
         ::SetWindowPos(owner.panel, nullptr, 0, 0, kPanelWidth, kPanelHeight, SWP_NOZORDER | SWP_NOACTIVATE);
