@@ -97,10 +97,24 @@ void MessageBoxUI::ShowMessage(const std::wstring& title, const std::wstring& co
         m_contentLabel->SetText(content.c_str());
     if (m_okButton)
         m_okButton->SetText(buttonText.c_str());
-    if (m_box)
+    if (m_box) {
         ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, m_box->GetFixedWidth(), m_box->GetFixedHeight(), SWP_NOMOVE);
+        // Scaled and fitted to its text before it is first shown, as "windowinit"
+        // would do it at the first paint: the window then shows at its final size,
+        // and its shadow is rendered for that size when it shows (a window that
+        // grew inside its first paint kept a shadow of its old size).
+        FitBeforeShow();
+    }
     // Hidden until the modal loop shows it.
     ShowNative(false);
+}
+
+void MessageBoxUI::FitBeforeShow()
+{
+    ScaleBeforeShow();
+    CenterOnOwner();
+    ShowShadow(true);
+    FitWidth();
 }
 
 void MessageBoxUI::Notify(tagTNotifyUI& msg)
@@ -110,10 +124,13 @@ void MessageBoxUI::Notify(tagTNotifyUI& msg)
             Opener()(LoginPageUrl());
         RequestClose(1);
     } else if (msg.sType == L"windowinit") {
-        ScaleControls();
-        CenterOnOwner();
-        ShowShadow(true);
-        FitWidth();
+        // A box filled by ShowMessage was scaled and fitted before it showed.
+        if (scale == 0.0f) {
+            ScaleControls();
+            CenterOnOwner();
+            ShowShadow(true);
+            FitWidth();
+        }
     }
 }
 
@@ -207,7 +224,6 @@ void MessageBoxUI::FitWidth()
     if (m_textBox)
         m_textBox->SetFixedWidth(needed);
     m_contentLabel->SetFixedWidth(labelWidth);
-    ShowNative(true, true);
 }
 
 // The content text's extent in the label's font: on one line when `wrapWidth` is 0,

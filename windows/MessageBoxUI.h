@@ -59,6 +59,7 @@ public:
     SkinUI::CContainerUI* GetTextBox() const { return m_textBox; }
 
 private:
+    void FitBeforeShow();
     void FitWidth();
     SIZE MeasureContent(int wrapWidth);
 

@@ -3,6 +3,8 @@
 // rows' scale at every opening, and what closes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/login_panels/HistoryRows.h"
 #include "tests/login_panels/PanelsFixture.h"
 #include "tests/ui_harness/UiHarness.h"
@@ -59,6 +61,26 @@ TEST_F(HistoryDropDown, ANumberJoinedTwiceGivesOneRowAtItsLaterPlace)
     EXPECT_EQ(rows[1].number, L"81234567890");
     EXPECT_EQ(rows[1].name, L"Evening round");
     EXPECT_EQ(rows[1].position, 3u);
+}
+
+// The row of a number joined again is taken out of the list and added back at its
+// later place: it works there as any other row.
+TEST_F(HistoryDropDown, ARowMovedToItsLaterPlaceIsChosenByAClick)
+{
+    Utility::setValue<Utility::StringPairList>(
+        "history", {{"81234567890", "Morning round"}, {"91234567", "Ward"}, {"81234567890", "Evening round"}});
+    ASSERT_TRUE(OpenWithPanels());
+    ASSERT_TRUE(ShowCombo());
+    SkinUI::CListUI* list = Combo()->GetList();
+    ASSERT_EQ(list->GetChildCount(), 2);
+    SkinUI::CControlUI* moved = list->GetChildAt(1);
+    ASSERT_EQ(RowsOf(Combo())[1].number, L"81234567890");
+    EXPECT_EQ(moved->GetManager(), list->GetManager());
+    ClickControl(Combo(), moved);
+    EXPECT_FALSE(::IsWindowVisible(Combo()->GetWindowHandle()));
+    std::wstring entered = login->EnteredText(login->Find(L"edit_meetingnumber"));
+    entered.erase(std::remove(entered.begin(), entered.end(), L' '), entered.end());
+    EXPECT_EQ(entered, L"81234567890");
 }
 
 TEST_F(HistoryDropDown, AnEmptyHistoryGivesNoRowsAndRowsWithoutANumberStayApart)

@@ -472,7 +472,9 @@ TEST(ContainerList, RemovedChildrenAreDeletedAfterTheCurrentMessageUnlessKeptAli
     host.Pump();
     EXPECT_TRUE(deferredGone);
     EXPECT_FALSE(keptGone);
-    EXPECT_EQ(root, kept->GetParent());
+    // Kept: out of the window's tree, holding no link to it.
+    EXPECT_EQ(nullptr, kept->GetParent());
+    EXPECT_EQ(nullptr, kept->GetManager());
     kept->Destroy();
 }
 

@@ -6,8 +6,10 @@
 
 #include <cwchar>
 #include <functional>
+#include <memory>
 
 #include "TestControls.h"
+#include "tests/ui_harness/FreedMemoryCheck.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "ui_framework/core/CDelegate.h"
 #include "ui_framework/core/CSkinBuilder.h"
@@ -343,4 +345,59 @@ TEST(ControlDeath, ADeletedControlLeavesNoNativeWindowEntryAndNoMouseCapture)
     EXPECT_FALSE(m.IsMouseCaptured());
     EXPECT_EQ(nullptr, ::GetCapture());
     host.LeftUp(at.x, at.y);  // nothing left to receive it
+}
+
+// A sub-tree taken out with keep leaves its window as a deleted one would (focus,
+// capture, timers and names let go) and keeps no pointer to the window's manager: it
+// may outlive the window. Added back, it is attached again and works as before.
+TEST(ControlDeath, ASubtreeRemovedWithKeepIsDetachedAndAttachedAgainWhenAddedBack)
+{
+    FreedMemoryCheck check;
+    auto host = std::make_unique<UiHost>(200, 100);
+    ASSERT_NE(nullptr, host->Build(WindowMarkup(L"<VerticalLayout name=\"outer\"><HorizontalLayout name=\"kept\" "
+                                                L"height=\"40\"><Button name=\"b\" text=\"OK\"/></HorizontalLayout>"
+                                                L"</VerticalLayout>",
+                                                200, 100)
+                                       .c_str()));
+    host->Settle();
+    auto* outer = host->FindAs<CContainerUI>(L"outer");
+    CControlUI* kept = host->Find(L"kept");
+    CControlUI* button = host->Find(L"b");
+    ASSERT_TRUE(outer && kept && button);
+    CSkinManager& m = host->Manager();
+    const POINT at = Centre(button);
+    host->MouseMove(at.x, at.y);
+    host->LeftDown(at.x, at.y);
+    m.SetFocusControl(button);
+    ASSERT_TRUE(m.SetControlTimer(button, 5, 10000));
+    ASSERT_TRUE(m.IsMouseCaptured());
+
+    ASSERT_TRUE(outer->RemoveChild(kept, true));
+    EXPECT_EQ(nullptr, button->GetManager());
+    EXPECT_EQ(nullptr, kept->GetManager());
+    EXPECT_EQ(nullptr, kept->GetParent());
+    EXPECT_EQ(nullptr, host->Find(L"b"));
+    EXPECT_EQ(nullptr, host->Find(L"kept"));
+    EXPECT_EQ(nullptr, m.GetFocusControl());
+    EXPECT_FALSE(m.IsMouseCaptured());
+    UINT_PTR timer = 0;
+    EXPECT_FALSE(m.FindControlTimer(button, 5, timer));
+    host->LeftUp(at.x, at.y);
+    host->Settle();
+
+    ASSERT_TRUE(outer->AddChild(kept));
+    host->Settle();
+    EXPECT_EQ(&m, button->GetManager());
+    EXPECT_EQ(outer, kept->GetParent());
+    EXPECT_EQ(button, host->Find(L"b"));
+    host->Recorder().Clear();
+    const POINT again = Centre(button);
+    host->Click(again.x, again.y);
+    EXPECT_EQ(1, host->Recorder().Count(L"click", button));
+
+    // Taken out again, it outlives its window.
+    ASSERT_TRUE(outer->RemoveChild(kept, true));
+    host.reset();
+    kept->Destroy();
+    EXPECT_TRUE(FreedMemoryCheck::WasDeleted(button));
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/ui_harness/TestArchive.h"
@@ -57,6 +59,38 @@ private:
     std::wstring m_layout;
     SkinUI::SkinSourceKind m_kind;
     UINT m_resourceId;
+};
+
+// A SkinWindow that owns itself as the program's windows do: made with new, it
+// deletes itself (its manager and control tree with it) once its window is gone.
+// `onNotify` hears every notification after the window has recorded it (a
+// handler that destroys the window, say); `*gone` turns true at the end.
+class SelfDeletingSkinWindow : public SkinWindow {
+public:
+    explicit SelfDeletingSkinWindow(std::wstring layout, bool* gone = nullptr)
+        : SkinWindow(std::move(layout)), m_gone(gone)
+    {
+    }
+    void Notify(SkinUI::tagTNotifyUI& msg) override
+    {
+        SkinWindow::Notify(msg);
+        // A copy: the handler may delete this object, the stored one with it.
+        if (auto handler = onNotify)
+            handler(msg);
+    }
+    void OnFinalMessage(HWND hwnd) override
+    {
+        SkinWindow::OnFinalMessage(hwnd);
+        if (m_gone)
+            *m_gone = true;
+        delete this;
+    }
+    SkinUI::CSkinManager& Manager() { return m_manager; }
+
+    std::function<void(SkinUI::tagTNotifyUI&)> onNotify;
+
+private:
+    bool* m_gone;
 };
 
 // A plain native window that fills itself with one colour, also when asked

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/ui_harness/FreedMemoryCheck.h"
+#include "tests/ui_harness/SkinWindow.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "ui_framework/controls/CComboBodyUI.h"
@@ -466,4 +467,151 @@ TEST(ComboPopup, ThePopupIsPlacedAgainstTheWorkAreaItIsGiven)
     }
     const RECT wide = CComboWnd::PlacePopup(RECT{2100, 1350, 2300, 1374}, SIZE{250, 150}, 64, second);
     EXPECT_EQ(wide.right - wide.left, 250) << "the drop box's width";
+}
+
+// ---- Escape, rows taken out and put back, handlers that end the host window ----------
+
+// Escape goes back to the item that was selected when the pop-up opened, wherever
+// items added or removed meanwhile have moved it, and to no selection once it left.
+TEST(ComboPopup, EscapeGoesBackToTheItemSelectedAtOpeningNotToItsIndex)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CComboUI*, HWND popup)> change;
+        const wchar_t* selectedAfter;  // null: nothing selected
+        int itemSelects;               // sent by Escape
+    };
+    const Case cases[] = {
+        {"an item inserted before it", [](CComboUI* combo, HWND) { combo->InsertChild(NewItem(L"new"), 0); },
+         L"item 2", 0},
+        {"moved off by Down, then an item before it removed",
+         [](CComboUI* combo, HWND popup) {
+             ::SendMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+             combo->RemoveChildAt(0);
+         },
+         L"item 2", 1},
+        {"the combo refilled",
+         [](CComboUI* combo, HWND) {
+             combo->RemoveAllChildren();
+             for (int i = 0; i < 4; ++i)
+                 combo->AddChild(NewItem(L"new " + std::to_wstring(i)));
+         },
+         nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiHost host(300, 200);
+        CComboUI* combo = ComboStage(host, 4);
+        ASSERT_NE(combo, nullptr);
+        ASSERT_TRUE(combo->SelectItemAt(2, false, false));
+        ASSERT_TRUE(OpenByPress(host, combo));
+        HWND popup = PopupOf(combo);
+        c.change(combo, popup);
+        host.Pump();
+        host.Recorder().Clear();
+        ::SendMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);
+        ASSERT_TRUE(PumpUntil([&] { return combo->GetPopup() == nullptr; }));
+        if (c.selectedAfter) {
+            ASSERT_GE(combo->GetSelectedIndex(), 0);
+            EXPECT_EQ(std::wstring(combo->GetText().GetData()), c.selectedAfter);
+        } else {
+            EXPECT_EQ(combo->GetSelectedIndex(), -1);
+        }
+        EXPECT_EQ(host.Recorder().Count(L"itemselect"), c.itemSelects);
+        EXPECT_TRUE(ItemsAreHome(host, combo));
+    }
+}
+
+// A selected item taken out with keep and added back is an ordinary item again: not
+// flagged selected beside the new selection, and a click on it chooses it.
+TEST(Combo, ASelectedItemTakenOutAndAddedBackIsUnselectedAndClickable)
+{
+    UiHost host(300, 200, true);
+    CComboUI* combo = ComboStage(host, 3);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(combo->SelectItemAt(1, false, false));
+    CControlUI* kept = combo->GetChildAt(1);
+    ASSERT_TRUE(combo->RemoveChild(kept, true));
+    ASSERT_TRUE(combo->AddChild(kept));
+    host.Settle();
+    int flagged = 0;
+    for (int i = 0; i < combo->GetChildCount(); ++i) {
+        auto* item = static_cast<IListItemUI*>(combo->GetChildAt(i)->QueryInterfaceByName(L"IListItem"));
+        flagged += item->IsItemSelected() ? 1 : 0;
+        EXPECT_EQ(item->IsItemSelected(), i == combo->GetSelectedIndex()) << "item " << i;
+    }
+    EXPECT_EQ(flagged, combo->GetSelectedIndex() >= 0 ? 1 : 0);
+
+    ASSERT_TRUE(OpenByPress(host, combo));
+    CComboWnd* window = combo->GetPopup();
+    HWND popup = window->GetWindowHandle();
+    ASSERT_TRUE(PumpUntil([&] { return kept->GetBounds().bottom > 0; }));
+    const RECT rc = kept->GetBounds();
+    const LPARAM at = MAKELPARAM(rc.left + 10, (rc.top + rc.bottom) / 2);
+    host.Recorder().Clear();
+    ::SendMessageW(popup, WM_MOUSEMOVE, 0, at);
+    ::SendMessageW(popup, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageW(popup, WM_LBUTTONUP, 0, at);
+    ASSERT_TRUE(PumpUntil([&] { return combo->GetPopup() == nullptr; }));
+    EXPECT_EQ(combo->GetSelectedIndex(), 2);
+    EXPECT_EQ(std::wstring(combo->GetText().GetData()), L"item 1");
+    EXPECT_EQ(host.Recorder().Count(L"itemselect"), 1);
+}
+
+// The host window's "itemselect" handler closes the window (and so the pop-up, the
+// combo and its items) while the pop-up's choice is under way, by a key and by a
+// click: nothing is touched after it was deleted, and everything is deleted.
+TEST(ComboPopup, AnItemSelectHandlerThatDestroysTheHostWindowLeavesNothingTouchedOrAlive)
+{
+    const std::wstring layout = WindowMarkup(
+        L"<Container bkcolor=\"#FFFFFFFF\"><Combo name=\"combo\" float=\"true\" pos=\"20,20,220,44\" "
+        L"bkcolor=\"#FFE0E0E0\"><ListLabelElement name=\"i0\" text=\"item 0\" height=\"20\"/>"
+        L"<ListLabelElement name=\"i1\" text=\"item 1\" height=\"20\"/>"
+        L"<ListLabelElement name=\"i2\" text=\"item 2\" height=\"20\"/></Combo></Container>",
+        300, 200);
+    for (bool byClick : {false, true}) {
+        SCOPED_TRACE(byClick ? "click" : "key");
+        FreedMemoryCheck check;
+        bool gone = false;
+        auto* window = new SelfDeletingSkinWindow(layout, &gone);
+        ASSERT_NE(window->Create(300, 200), nullptr);
+        HWND host = window->GetWindowHandle();
+        ASSERT_TRUE(PumpUntil([&] { return window->Painted(); }));
+        auto* combo = dynamic_cast<CComboUI*>(window->Manager().FindControlByName(L"combo"));
+        ASSERT_NE(combo, nullptr);
+        CControlUI* item = combo->GetChildAt(1);
+        ASSERT_TRUE(combo->SelectItemAt(0, false, false));
+        int itemSelects = 0;
+        window->onNotify = [&](tagTNotifyUI& msg) {
+            if (msg.sType == L"itemselect") {
+                ++itemSelects;
+                ::DestroyWindow(host);
+            }
+        };
+        ::SetForegroundWindow(host);
+        PostClickOn(host, combo);
+        ASSERT_TRUE(PumpUntil([&] { return PopupOf(combo) && ::IsWindowVisible(PopupOf(combo)); }));
+        CComboWnd* popupObject = combo->GetPopup();
+        HWND popup = popupObject->GetWindowHandle();
+        if (byClick) {
+            ::UpdateWindow(popup);
+            ASSERT_TRUE(PumpUntil([&] { return item->GetBounds().bottom > 0; }));
+            const RECT rc = item->GetBounds();
+            const LPARAM at = MAKELPARAM(rc.left + 10, (rc.top + rc.bottom) / 2);
+            ::SendMessageW(popup, WM_MOUSEMOVE, 0, at);
+            ::SendMessageW(popup, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            if (::IsWindow(popup))
+                ::SendMessageW(popup, WM_LBUTTONUP, 0, at);
+        } else {
+            ::SendMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+        }
+        PumpPending();
+        EXPECT_EQ(itemSelects, 1);
+        EXPECT_TRUE(gone);
+        EXPECT_FALSE(::IsWindow(host));
+        EXPECT_FALSE(::IsWindow(popup));
+        EXPECT_TRUE(FreedMemoryCheck::WasDeleted(combo));
+        EXPECT_TRUE(FreedMemoryCheck::WasDeleted(item));
+        EXPECT_TRUE(FreedMemoryCheck::WasDeleted(popupObject));
+    }
 }

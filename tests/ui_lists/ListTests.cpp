@@ -237,6 +237,28 @@ TEST(ListSelection, ARowRemovedAndKeptNoLongerReportsToTheList)
     row->Destroy();
 }
 
+// The selected row taken out with keep and put back is an ordinary row: one row
+// shows as selected, and a click on the row put back selects it.
+TEST(ListSelection, TheSelectedRowRemovedWithKeepAndPutBackIsUnselectedAndClickable)
+{
+    UiHost host(300, 200);
+    CListUI* list = BuildList(host, ListMarkup(L"", LabelRows(3)));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->SelectItemAt(1, false, false));
+    CControlUI* row = list->GetChildAt(1);
+    ASSERT_TRUE(list->RemoveChild(row, true));
+    EXPECT_FALSE(Item(row)->IsItemSelected());
+    ASSERT_TRUE(list->AddChild(row));
+    EXPECT_TRUE(IndicesConsistent(*list));
+    host.Settle();
+    host.Recorder().Clear();
+    const RECT rc = row->GetBounds();
+    host.Click(rc.left + 5, rc.top + 5);
+    EXPECT_EQ(list->GetSelectedIndex(), 2);
+    EXPECT_EQ(host.Recorder().Count(L"itemselect"), 1);
+    EXPECT_TRUE(IndicesConsistent(*list));
+}
+
 TEST(ListSelection, APressSendsItemClickBeforeItemSelectAndOnlyOnceSelected)
 {
     UiHost host(300, 200);

@@ -238,9 +238,12 @@ TEST(TreeView, ANodeRemovedAndKeptNoLongerReachesTheTree)
     ASSERT_NE(tree, nullptr);
     CTreeNodeUI* a = Node(host, L"a");
     CTreeNodeUI* a1 = Node(host, L"a1");
+    CTreeNodeUI* a11 = Node(host, L"a11");
+    CTreeNodeUI* a2 = Node(host, L"a2");
     ASSERT_TRUE(tree->RemoveChild(a, true));
     EXPECT_EQ(RowNames(*tree), L"b b1");
-    for (CTreeNodeUI* node : {a, a1, Node(host, L"a11"), Node(host, L"a2")}) {
+    EXPECT_EQ(Node(host, L"a11"), nullptr) << "the window forgot the kept sub-tree's names";
+    for (CTreeNodeUI* node : {a, a1, a11, a2}) {
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->GetOwnerTree(), nullptr);
         EXPECT_EQ(node->GetListOwner(), nullptr);

@@ -7,6 +7,7 @@
 // has none.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -500,6 +501,38 @@ TEST(RichEditLifetime, AnEditMovedToAnotherWindowTakesItsFilterAlong)
     first.Send(WM_SETCURSOR, reinterpret_cast<WPARAM>(first.Hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     first.Settle();
     EXPECT_EQ(0, first.Recorder().Count(L"return"));
+}
+
+// An edit taken out with keep leaves no filter or caret timer with its window and keeps
+// no pointer to it: put back, it takes keys again; taken out again, it outlives the window.
+TEST(RichEditLifetime, AnEditKeptOutOfItsWindowComesBackWorkingAndOutlivesTheWindow)
+{
+    FreedMemoryCheck check;
+    auto host = std::make_unique<UiHost>(300, 200);
+    host->Manager().SetLayered(true);
+    CRichEditUI* edit = RichStage(*host, L"text=\"abc\"");
+    REQUIRE_TEXT_SERVICES(edit);
+    auto* parent = dynamic_cast<CContainerUI*>(edit->GetParent());
+    ASSERT_NE(nullptr, parent);
+    UINT_PTR timer = 0;
+    ASSERT_TRUE(host->Manager().FindControlTimer(edit, CRichEditUI::CaretTimerId, timer));
+
+    ASSERT_TRUE(parent->RemoveChild(edit, true));
+    EXPECT_FALSE(host->Manager().FindControlTimer(edit, CRichEditUI::CaretTimerId, timer));
+    EXPECT_EQ(nullptr, edit->GetManager());
+    host->Settle();
+
+    ASSERT_TRUE(parent->AddChild(edit));
+    host->Settle();
+    EXPECT_TRUE(host->Manager().FindControlTimer(edit, CRichEditUI::CaretTimerId, timer));
+    Focus(*host, edit);
+    host->Char(L'x');
+    EXPECT_EQ(L"xabc", Text(edit)) << "the window's keys reach the edit again";
+
+    ASSERT_TRUE(parent->RemoveChild(edit, true));
+    host.reset();
+    edit->Destroy();
+    EXPECT_TRUE(FreedMemoryCheck::WasDeleted(edit));
 }
 
 namespace {

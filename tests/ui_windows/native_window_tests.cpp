@@ -8,6 +8,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/ui_harness/SkinWindow.h"
@@ -408,6 +409,57 @@ TEST(NativeWindow, RunModalKeepsTheOwnerDisabledWhenTheWindowRefusesToClose)
     EXPECT_FALSE(ownerEnabledAfterRefusal);
     EXPECT_TRUE(::IsWindowEnabled(owner.GetWindowHandle()));
     ::DestroyWindow(owner.GetWindowHandle());
+}
+
+// Box B run from inside box A's loop, both over the same owner: B found the owner
+// disabled, so neither its close nor its end enables it while A still runs.
+TEST(NativeWindow, RunModalInsideAnotherModalLoopLeavesTheOwnerDisabledUntilTheOuterEnds)
+{
+    PlainWindow owner;
+    ASSERT_NE(owner.CreateNativeWindow(nullptr, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 200), nullptr);
+    HWND ownerHwnd = owner.GetWindowHandle();
+    PlainWindow outer;
+    ASSERT_NE(outer.CreateNativeWindow(ownerHwnd, L"outer", WS_POPUP, 0, 20, 20, 100, 80), nullptr);
+    PlainWindow inner;
+    ASSERT_NE(inner.CreateNativeWindow(ownerHwnd, L"inner", WS_POPUP, 0, 40, 40, 100, 80), nullptr);
+
+    UINT innerCode = 0;
+    bool enabledAtInnerClose = true;
+    bool enabledAfterInner = true;
+    bool enabledLaterInOuter = true;
+    inner.probe = [&] { inner.RequestClose(4); };
+    outer.probe = [&] {
+        if (!::IsWindow(inner.GetWindowHandle())) {  // second visit: after the inner box's messages
+            enabledLaterInOuter = ::IsWindowEnabled(ownerHwnd) != FALSE;
+            outer.RequestClose(9);
+            return;
+        }
+        inner.PostToWindow(kProbe);
+        innerCode = inner.RunModal();
+        enabledAfterInner = ::IsWindowEnabled(ownerHwnd) != FALSE;
+        outer.PostToWindow(kProbe);
+    };
+    // Looks at the owner while the inner box handles its close.
+    HWND innerHwnd = inner.GetWindowHandle();
+    std::pair<HWND, bool*> closeWatch(ownerHwnd, &enabledAtInnerClose);
+    ASSERT_TRUE(::SetWindowSubclass(
+        innerHwnd,
+        [](HWND h, UINT m, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR data) -> LRESULT {
+            auto* seen = reinterpret_cast<std::pair<HWND, bool*>*>(data);
+            if (m == WM_CLOSE)
+                *seen->second = ::IsWindowEnabled(seen->first) != FALSE;
+            return ::DefSubclassProc(h, m, w, l);
+        },
+        1, reinterpret_cast<DWORD_PTR>(&closeWatch)));
+
+    outer.PostToWindow(kProbe);
+    EXPECT_EQ(outer.RunModal(), 9u);
+    EXPECT_EQ(innerCode, 4u);
+    EXPECT_FALSE(enabledAtInnerClose);
+    EXPECT_FALSE(enabledAfterInner);
+    EXPECT_FALSE(enabledLaterInOuter);
+    EXPECT_TRUE(::IsWindowEnabled(ownerHwnd));
+    ::DestroyWindow(ownerHwnd);
 }
 
 TEST(NativeWindow, WindowIconsAreFreedWithTheWindowAndWhenReplaced)

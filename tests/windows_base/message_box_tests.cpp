@@ -321,6 +321,55 @@ TEST_F(MessageBoxTest, AVeryLongMessageScrollsAndKeepsItsButtonOnTheWorkArea)
     EXPECT_GT(extent.cy, 0);
 }
 
+// A box widened (and grown) to its text shows its shadow around its final size: the
+// box is fitted before it is first shown, so the shadow is rendered for that size.
+TEST_F(MessageBoxTest, TheShadowSurroundsABoxWidenedToItsText)
+{
+    std::wstring veryLong;
+    while (veryLong.size() < 4890)
+        veryLong += kLongText;
+    veryLong.resize(4890);
+    const struct {
+        const char* name;
+        float scale;
+        std::wstring text;
+    } cases[] = {
+        {"widened at 0.75", 0.75f, kLongText},
+        {"4,890 characters at 1.0: wrapped and scrolled", 1.0f, veryLong},
+        {"a short text at 1.5", 1.5f, L"短"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedScreenScale pinned(c.scale);
+        MessageBoxUI box(true);
+        ASSERT_TRUE(Open(box, c.text, 0));
+        HWND hwnd = box.GetWindowHandle();
+        RECT shown = {};
+        RECT shadow = {};
+        bool shadowShown = false;
+        UINT result = 0;
+        ASSERT_TRUE(RunAndClick(box, L"btn_ok_0", [&] {
+            UiTest::PumpPending();
+            shown = Rect(hwnd);
+            // The shadow window is owned by the box.
+            for (HWND w = ::FindWindowExW(nullptr, nullptr, CWndShadow::kClassName, nullptr); w;
+                 w = ::FindWindowExW(nullptr, w, CWndShadow::kClassName, nullptr)) {
+                if (::GetWindow(w, GW_OWNER) == hwnd) {
+                    shadow = Rect(w);
+                    shadowShown = ::IsWindowVisible(w) != FALSE;
+                }
+            }
+        }, &result));
+        EXPECT_TRUE(shadowShown);
+        RECT expected = shown;
+        ::InflateRect(&expected, 10, 10);  // size 10, no offset
+        EXPECT_TRUE(::EqualRect(&shadow, &expected))
+            << "box " << shown.left << "," << shown.top << " " << shown.right - shown.left << "x"
+            << shown.bottom - shown.top << ", shadow " << shadow.left << "," << shadow.top << " "
+            << shadow.right - shadow.left << "x" << shadow.bottom - shadow.top;
+    }
+}
+
 // An English text is measured as it is drawn: the box holds the whole text and is no
 // wider than the text needs (nor narrower than its layout).
 TEST_F(MessageBoxTest, AnEnglishBoxFitsItsTextAndIsNoWiderThanItNeeds)

@@ -5,6 +5,7 @@
 #include "ui_framework/controls/CComboWnd.h"
 
 #include <cwchar>
+#include <optional>
 
 #include "ui_framework/controls/CComboBodyUI.h"
 #include "ui_framework/controls/CComboUI.h"
@@ -48,7 +49,7 @@ bool CComboWnd::OpenFor(CComboUI* owner)
     m_owner = owner;
     m_body = nullptr;
     m_scrollBarPressed = false;
-    m_openedSelection = owner->GetSelectedIndex();
+    m_openedItem = owner->GetChildAt(owner->GetSelectedIndex());
 
     RECT combo = owner->GetBounds();
     const SIZE drop = owner->GetPopupSize();
@@ -95,6 +96,8 @@ void CComboWnd::ReturnItems()
 
 void CComboWnd::ItemLeaving(CControlUI* item)
 {
+    if (item && item == m_openedItem)
+        m_openedItem = nullptr;
     if (!m_owner || !m_itemsInside || !m_body || !item)
         return;
     item->FindControlBy(ForgetProc, m_manager.get(), 0);
@@ -104,6 +107,7 @@ void CComboWnd::ItemLeaving(CControlUI* item)
 
 void CComboWnd::AllItemsLeaving()
 {
+    m_openedItem = nullptr;
     if (!m_owner || !m_itemsInside || !m_body)
         return;
     for (int i = 0; i < m_owner->GetChildCount(); ++i)
@@ -167,7 +171,35 @@ void CComboWnd::ScrollItemIntoView(int index)
     ScrollListBy(0, dy);
 }
 
+void CComboWnd::RestoreOpenedSelection()
+{
+    const int index = m_openedItem ? m_owner->IndexOfChild(m_openedItem) : -1;
+    m_owner->SelectItemAt(index, true, true);
+    if (m_owner)
+        ScrollItemIntoView(index);
+}
+
+// The pop-up's handling calls into the combo, whose handlers belong to the host
+// window: they run inside a handler scope of the host's manager, so that a
+// handler that destroys the host (and this pop-up with it) leaves the combo and
+// its items alive until the calls into them have returned. This object itself
+// outlives its window until its own outermost message has been handled.
 LRESULT CComboWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    ++m_handling;
+    LRESULT result = 0;
+    {
+        std::optional<CSkinManager::HandlerScope> hostScope;
+        if (m_owner && m_owner->GetManager())
+            hostScope.emplace(*m_owner->GetManager());
+        result = HandleMessage(message, wParam, lParam);
+    }
+    if (--m_handling == 0 && m_finalSeen)
+        delete this;
+    return result;
+}
+
+LRESULT CComboWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CREATE: {
@@ -231,8 +263,9 @@ LRESULT CComboWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
             break;
         }
         if (wParam == VK_ESCAPE) {
-            m_owner->SelectItemAt(m_openedSelection, true, true);
-            ScrollItemIntoView(m_openedSelection);
+            RestoreOpenedSelection();
+            if (!m_hWnd)
+                return 0;  // a handler of the selection took the window down
             PostToWindow(WM_KILLFOCUS);
             break;
         }
@@ -282,6 +315,8 @@ LRESULT CComboWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
     LRESULT result = 0;
     if (m_manager->HandleWindowMessage(message, wParam, lParam, result))
         return result;
+    if (!m_hWnd)
+        return result;  // gone while its manager handled the message
     return CWindowWnd::ProcessMessage(message, wParam, lParam);
 }
 
@@ -292,6 +327,10 @@ void CComboWnd::OnFinalMessage(HWND)
         CComboUI* owner = m_owner;
         m_owner = nullptr;
         owner->PopupClosed();
+    }
+    if (m_handling > 0) {
+        m_finalSeen = true;  // ProcessMessage deletes this once its handling has returned
+        return;
     }
     delete this;
 }

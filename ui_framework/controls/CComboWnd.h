@@ -50,6 +50,10 @@ public:
 
 private:
     ~CComboWnd() override;  // only OnFinalMessage (or a failed open) deletes
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Escape: back to the item selected at opening, or to no selection when
+    // that item has left the combo meanwhile.
+    void RestoreOpenedSelection();
     void ScrollListBy(int dx, int dy);
     // Moves the items back to the combo and its window; nothing once done.
     void ReturnItems();
@@ -57,7 +61,13 @@ private:
     std::unique_ptr<CSkinManager> m_manager;
     CComboUI* m_owner = nullptr;     // not owned; null once it let go
     CComboBodyUI* m_body = nullptr;  // the pop-up manager's root
-    int m_openedSelection = -1;
+    // The item selected at opening (not its index: items added or removed
+    // while open move the indices); null when nothing was, or once it left.
+    CControlUI* m_openedItem = nullptr;
+    // Messages of this window being handled now (they nest): the window's end
+    // then leaves the delete to the outermost one, which still reads members.
+    int m_handling = 0;
+    bool m_finalSeen = false;
     bool m_scrollBarPressed = false;
     bool m_itemsInside = false;
 };

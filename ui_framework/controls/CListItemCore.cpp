@@ -15,8 +15,11 @@ void CListItemCore::SetOwner(CControlUI* control)
     }
 }
 
+// A row let go is no longer its owner's selection: kept and added back (to this
+// owner or another), it comes back unselected, and a click selects it again.
 void CListItemCore::ClearOwner()
 {
+    selected = false;
     owner = nullptr;
     m_ownerControl = nullptr;
 }

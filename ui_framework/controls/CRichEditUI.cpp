@@ -53,9 +53,9 @@ CRichEditUI::~CRichEditUI()
         m_filterManager->RemoveWindowFilter(this);
 }
 
-// An initialised edit moved to another window takes its message filter along:
-// the old window must neither keep a filter that outlives the edit nor feed it
-// its own messages.
+// An initialised edit moved to another window (or taken out with keep and
+// detached) takes its message filter and caret timer along: the old window must
+// neither keep a filter that outlives the edit nor feed it its own messages.
 void CRichEditUI::AttachManager(CSkinManager* manager, CControlUI* parent, bool init)
 {
     if (m_filterManager && m_filterManager != manager) {
@@ -63,8 +63,12 @@ void CRichEditUI::AttachManager(CSkinManager* manager, CControlUI* parent, bool 
         m_filterManager = nullptr;
     }
     CContainerUI::AttachManager(manager, parent, init);
-    if (m_host && manager && !m_filterManager && manager->AddWindowFilter(this))
+    if (m_host && manager && !m_filterManager && manager->AddWindowFilter(this)) {
         m_filterManager = manager;
+        // The caret timer stayed with the window the edit left (it forgot it).
+        if (manager->IsLayered())
+            manager->SetControlTimer(this, CaretTimerId, ::GetCaretBlinkTime());
+    }
 }
 
 LPCWSTR CRichEditUI::GetClassTag() const { return L"RichEdit"; }

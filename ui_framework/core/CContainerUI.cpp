@@ -15,6 +15,28 @@
 
 namespace SkinUI {
 
+namespace {
+
+CControlUI* CALLBACK ForgetInManagerProc(CControlUI* control, LPVOID manager)
+{
+    static_cast<CSkinManager*>(manager)->ForgetControl(control);
+    return nullptr;
+}
+
+// A child that outlives its removal may outlive the window too: the manager
+// forgets the whole subtree as it forgets a deleted control (focus, hover,
+// press, timers, names), and the subtree keeps no pointer to the manager nor
+// to its old parent (a redraw walks the parents). Adding it back to a
+// container attaches it again (AddChild, InsertChild).
+void DetachKeptChild(CSkinManager* manager, CControlUI* child)
+{
+    if (manager)
+        child->FindControlBy(ForgetInManagerProc, manager, 0);
+    child->AttachManager(nullptr, nullptr, false);
+}
+
+}  // namespace
+
 CContainerUI::CContainerUI() = default;
 
 CContainerUI::~CContainerUI()
@@ -123,6 +145,8 @@ bool CContainerUI::RemoveChild(CControlUI* child, bool keepAlive)
             m_manager->DeferDelete(child);
         else
             child->Destroy();
+    } else {
+        DetachKeptChild(m_manager, child);
     }
     return true;
 }

@@ -253,11 +253,16 @@ bool CWindowWnd::ShowNative(bool show, bool takeFocus)
 // The window may delete its object while the loop runs (OnFinalMessage), so the
 // loop keeps its own copies of the handles and never touches members after the
 // first dispatch.
+//
+// The owner is left as this run found it: a box run from inside another modal
+// loop over the same owner finds it disabled already, and the outer loop, which
+// still runs, keeps it so until it ends itself.
 UINT CWindowWnd::RunModal()
 {
     UINT result = 0;
     HWND hwnd = m_hWnd;
     HWND owner = ::GetWindow(hwnd, GW_OWNER);
+    const bool ownerWasEnabled = !owner || ::IsWindowEnabled(owner);
     ::ShowWindow(hwnd, SW_SHOWNORMAL);
     ::EnableWindow(owner, FALSE);
     MSG msg = {};
@@ -267,17 +272,19 @@ UINT CWindowWnd::RunModal()
             break;
         // The owner is enabled before a close is handled, so that it is the
         // window activated when this one goes; a close the window refuses
-        // leaves the owner disabled again.
+        // leaves the owner disabled again. An owner that was disabled before
+        // this run stays disabled throughout.
         const bool closing = msg.message == WM_CLOSE && msg.hwnd == hwnd;
         if (closing) {
             result = static_cast<UINT>(msg.wParam);
-            ::EnableWindow(owner, TRUE);
+            if (ownerWasEnabled)
+                ::EnableWindow(owner, TRUE);
         }
         if (!CSkinManager::PreDispatchMessage(&msg)) {
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
         }
-        if (closing) {
+        if (closing && ownerWasEnabled) {
             if (::IsWindow(hwnd))
                 ::EnableWindow(owner, FALSE);
             else
@@ -286,8 +293,10 @@ UINT CWindowWnd::RunModal()
         if (msg.message == WM_QUIT)
             break;
     }
-    ::EnableWindow(owner, TRUE);
-    ::SetFocus(owner);
+    if (ownerWasEnabled) {
+        ::EnableWindow(owner, TRUE);
+        ::SetFocus(owner);
+    }
     if (msg.message == WM_QUIT)
         ::PostQuitMessage(static_cast<int>(msg.wParam));
     return result;
