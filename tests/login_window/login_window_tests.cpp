@@ -1,6 +1,7 @@
 // The login window: found by its title, the join link of the command line, the hidden
 // test switch, the loading state, replies that arrive on workers or after the window
-// went, the end of the program, and what the window looks like.
+// went, the end of the program, where the first real click puts the focus, and what
+// the window looks like.
 #include <windows.h>
 
 #include <cstdlib>
