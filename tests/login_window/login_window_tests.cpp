@@ -1,6 +1,7 @@
 // The login window: found by its title, the join link of the command line, the hidden
 // test switch, the loading state, replies that arrive on workers or after the window
-// went, the end of the program, and what the window looks like.
+// went, the end of the program, where the first real click puts the focus, and what
+// the window looks like.
 #include <windows.h>
 
 #include <cstdlib>
@@ -366,6 +367,86 @@ TEST_F(LoginWindow, TheCloseButtonEndsTheProgram)
     EXPECT_TRUE(TakeQuit());
     hwnd = nullptr;
     login = nullptr;
+}
+
+namespace {
+
+// Pumps until the window has nothing left to paint and no message waits.
+void PumpUntilQuiet(HWND hwnd)
+{
+    PumpWithUiTasks([&] {
+        return (!::IsWindow(hwnd) || !::GetUpdateRect(hwnd, nullptr, FALSE)) &&
+               HIWORD(::GetQueueStatus(QS_ALLINPUT)) == 0;
+    });
+}
+
+std::wstring FocusName(LoginUI* window)
+{
+    CControlUI* focus = window->GetManager().GetFocusControl();
+    return focus ? focus->GetName().GetData() : L"(none)";
+}
+
+}  // namespace
+
+// A user who started the program from the task bar: the pointer comes from outside the
+// window, and the first thing the window hears of it is a click into the number edit.
+TEST_F(LoginWindow, TheFirstClickIntoTheNumberEditOpensThatEdit)
+{
+    ASSERT_TRUE(UiTest::PutPointerAt(20, 20));
+    ASSERT_NE(Open(), nullptr);
+    // The key reply starts the meeting SDK, which ends the loading state.
+    std::thread([] {
+        nlohmann::json reply = {{"code", "0"}, {"AppKey", "k"}, {"AppSecret", "s"}, {"SupportUrl", "https://x"}};
+        room->zoomKeyResultEvent.Fire(&reply);
+    }).join();
+    auto* number = login->FindAs<CEditUI>(L"edit_meetingnumber");
+    ASSERT_NE(number, nullptr);
+    ASSERT_TRUE(Pump([&] { return number->IsEnabled(); }));
+    PumpUntilQuiet(hwnd);
+
+    const POINT at = UiTest::ScreenCentreOf(hwnd, number);
+    ASSERT_EQ(::WindowFromPoint(at), hwnd) << "another window covers the number edit";
+    UiTest::RealClickAt(at);
+    ASSERT_TRUE(Pump([&] { return number->GetNativeHwnd() != nullptr; }, 5000)) << "the click did not arrive";
+    PumpUntilQuiet(hwnd);
+
+    EXPECT_EQ(FocusName(login), L"edit_meetingnumber");
+    EXPECT_NE(number->GetNativeHwnd(), nullptr) << "the number edit closed again";
+    // A copy: the list is the manager's own, which a later search empties.
+    const CUiPtrArray edits = *login->GetManager().CollectControlsOfClass(nullptr, L"Edit");
+    for (int i = 0; i < edits.GetSize(); ++i) {
+        auto* edit = static_cast<CEditUI*>(edits[i]);
+        if (edit == number)
+            continue;
+        EXPECT_EQ(edit->GetNativeHwnd(), nullptr) << WideToUtf8(edit->GetName().GetData()) << " opened";
+    }
+}
+
+// During the loading state the logo is the one control a click focuses; a key pressed
+// next acts on it, never on a control the focus wandered to (the minimise button).
+TEST_F(LoginWindow, SpaceOrReturnAfterAClickOnTheLogoDuringLoadingLeavesTheWindowUp)
+{
+    for (const WORD key : {VK_SPACE, VK_RETURN}) {
+        SCOPED_TRACE(key == VK_SPACE ? "Space" : "Return");
+        ASSERT_TRUE(UiTest::PutPointerAt(20, 20));
+        ASSERT_NE(Open(), nullptr);
+        ASSERT_FALSE(login->Find(L"btn_join")->IsEnabled()) << "the loading state ended";
+        PumpUntilQuiet(hwnd);
+
+        const POINT at = UiTest::ScreenCentreOf(hwnd, login->Find(L"btn_logo"));
+        ASSERT_EQ(::WindowFromPoint(at), hwnd) << "another window covers the logo";
+        UiTest::RealClickAt(at);
+        ASSERT_TRUE(Pump([&] { return login->GetLogoClicks() == 1 && ::GetForegroundWindow() == hwnd; }, 5000))
+            << "the click did not arrive or left the window inactive";
+        PumpUntilQuiet(hwnd);
+        EXPECT_EQ(FocusName(login), L"btn_logo");
+
+        UiTest::RealKey(key);
+        PumpUntilQuiet(hwnd);
+        EXPECT_FALSE(::IsIconic(hwnd)) << "the key minimised the window";
+        EXPECT_EQ(FocusName(login), L"btn_logo");
+        Close();
+    }
 }
 
 // Every caption and prompt fits the room its control gives it, in both languages and at

@@ -139,6 +139,20 @@ private:
     std::function<void()> m_act;
 };
 
+// Calls a function on "windowinit".
+class OnWindowInit : public INotifyUI {
+public:
+    explicit OnWindowInit(std::function<void()> act) : m_act(std::move(act)) {}
+    void Notify(tagTNotifyUI& msg) override
+    {
+        if (msg.sType == L"windowinit")
+            m_act();
+    }
+
+private:
+    std::function<void()> m_act;
+};
+
 struct Resizer {
     HWND hwnd = nullptr;
     SIZE to = {};
@@ -159,7 +173,7 @@ struct Resizer {
 TEST(SkinManagerPasses, AHandlerThatClosesTheWindowDuringAPaintPassEndsThePass)
 {
     // "windowinit" comes with the first layout; "setfocus" with the focus move that
-    // waited for it (to the first tab stop, on a later pass).
+    // waited for it (to the first tab stop, in the same pass).
     for (const wchar_t* closeOn : {L"windowinit", L"setfocus"}) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(closeOn)));
         bool gone = false;
@@ -285,6 +299,68 @@ TEST(SkinManagerPasses, ABufferIsMadeAgainWhenTheClientAreaChangedWithoutANewLay
         if (!c.layered) {
             EXPECT_TRUE(buffer.IsNear(150, 110, 0x2080C0)) << std::hex << buffer.At(150, 110);
         }
+    }
+}
+
+TEST(SkinManagerPasses, AFocusMoveThatWaitsForALayoutEndsInThePassThatLaysOut)
+{
+    // Three tab stops; `act` runs once the first paints have settled, then the
+    // window's own paints follow as WM_PAINT brings them.
+    struct Case {
+        const char* what;
+        const wchar_t* focusedOnWindowInit;  // a "windowinit" handler focuses it
+        std::function<void(UiHost&)> act;
+        const wchar_t* expected;
+    };
+    auto tabWhileALayoutIsDue = [](UiHost& host) {
+        host.Manager().GetRootControl()->MarkLayoutDirty();
+        host.Dispatch(WM_KEYDOWN, VK_TAB, 0);
+    };
+    const Case cases[] = {
+        // The move left by attaching the tree runs before "windowinit", not after.
+        {"a focus given by the windowinit handler stands", L"c", nullptr, L"c"},
+        {"no handler: the first tab stop", nullptr, nullptr, L"a"},
+        // One paint, not two: the pass that lays out also moves.
+        {"Tab while a layout is due", nullptr, tabWhileALayoutIsDue, L"b"},
+        {"a click before the pass wins over the waiting move", nullptr,
+         [&](UiHost& host) {
+             tabWhileALayoutIsDue(host);
+             const RECT rc = host.Find(L"c")->GetBounds();
+             host.Click((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+         },
+         L"c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UiHost host(200, 150);
+        auto* root = new CVerticalLayoutUI;
+        for (const wchar_t* name : {L"a", L"b", L"c"}) {
+            auto* button = new CButtonUI;
+            button->SetName(name);
+            button->SetFixedHeight(30);
+            root->AddChild(button);
+        }
+        OnWindowInit focuser([&] {
+            if (c.focusedOnWindowInit)
+                host.Find(c.focusedOnWindowInit)->TakeFocus();
+        });
+        host.Manager().AddNotifyReceiver(&focuser);
+        host.Attach(root);
+        auto focusName = [&] {
+            CControlUI* focus = host.Manager().GetFocusControl();
+            return std::wstring(focus ? focus->GetName().GetData() : L"(none)");
+        };
+        host.Paint();  // the first pass lays out and sends "windowinit"
+        host.Manager().RemoveNotifyReceiver(&focuser);
+        if (c.act) {
+            host.Settle();
+            c.act(host);
+            host.Paint();
+        }
+        EXPECT_EQ(std::wstring(c.expected), focusName()) << "after the pass";
+        // Whatever the window paints later moves nothing.
+        host.Settle();
+        EXPECT_EQ(std::wstring(c.expected), focusName()) << "after later paints";
     }
 }
 

@@ -189,6 +189,57 @@ void PostClickOn(HWND hwnd, const SkinUI::CControlUI* control)
     ::PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
 }
 
+bool PutPointerAt(int x, int y)
+{
+    ::SetCursorPos(x, y);
+    POINT now = {};
+    return ::GetCursorPos(&now) && now.x == x && now.y == y;
+}
+
+namespace {
+
+INPUT MouseInput(POINT at, DWORD flags)
+{
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    // Absolute coordinates run from 0 to 65535 over the primary screen.
+    input.mi.dx = MulDiv(at.x, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = MulDiv(at.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
+    return input;
+}
+
+}  // namespace
+
+void RealClickAt(POINT at)
+{
+    INPUT inputs[] = {MouseInput(at, 0), MouseInput(at, MOUSEEVENTF_LEFTDOWN), MouseInput(at, MOUSEEVENTF_LEFTUP)};
+    ::SendInput(3, inputs, sizeof(INPUT));
+}
+
+POINT ScreenCentreOf(HWND hwnd, const SkinUI::CControlUI* control)
+{
+    POINT at = {};
+    if (control) {
+        const RECT rc = control->GetBounds();
+        at = POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    }
+    ::ClientToScreen(hwnd, &at);
+    return at;
+}
+
+void RealKey(WORD vk)
+{
+    INPUT inputs[2] = {};
+    for (INPUT& input : inputs) {
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    }
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    ::SendInput(2, inputs, sizeof(INPUT));
+}
+
 bool ColorNear(uint32_t a, uint32_t b, int tolerance) { return ChannelsNear(a, b, tolerance, 3); }
 
 bool ArgbNear(uint32_t a, uint32_t b, int tolerance) { return ChannelsNear(a, b, tolerance, 4); }

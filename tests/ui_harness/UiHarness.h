@@ -121,6 +121,20 @@ SIZE TextExtent(HFONT font, const std::wstring& text);
 // window whose manager holds it); the caller pumps for the click to arrive.
 void PostClickOn(HWND hwnd, const SkinUI::CControlUI* control);
 
+// Real input, as a hand gives it (SendInput, screen coordinates): the system routes it
+// by the pointer's place and the keyboard focus, and activates the window clicked on.
+// Tests that need the pointer somewhere put it there themselves.
+// Puts the pointer at (x, y); false when it is not there afterwards.
+bool PutPointerAt(int x, int y);
+// Moves the pointer to `at` and presses and releases the left button there, all queued
+// at once: the window under it handles the move, press and release before any paint
+// the move causes.
+void RealClickAt(POINT at);
+// The centre of `control` of the window `hwnd`, in screen coordinates.
+POINT ScreenCentreOf(HWND hwnd, const SkinUI::CControlUI* control);
+// Presses and releases a key (it goes to the window with the keyboard focus).
+void RealKey(WORD vk);
+
 // Keys held while a synthetic key message is handled (GetKeyState sees them).
 enum Modifier : unsigned {
     ModNone = 0,

@@ -205,8 +205,9 @@ TEST(SkinInput, WhileTheButtonIsHeldOnlyThePressedControlGetsMoves)
     w.Send(WM_LBUTTONUP, 0, 150, 50);
     EXPECT_FALSE(w.GetManager().IsMouseCaptured());
     w.Send(WM_MOUSEMOVE, 0, 151, 50);
-    EXPECT_EQ(Only(w.log, L":"), (Log{L"a:enter", L"a:move", L"a:setfocus", L"a:down", L"a:move", L"a:up",
-                                      L"a:leave", L"b:enter", L"b:move"}));
+    // a, the first tab stop, has had the focus since the first paint.
+    EXPECT_EQ(Only(w.log, L":"),
+              (Log{L"a:enter", L"a:move", L"a:down", L"a:move", L"a:up", L"a:leave", L"b:enter", L"b:move"}));
 }
 
 TEST(SkinInput, AWheelTurnedTowardsTheUserGivesWParamOne)
@@ -228,12 +229,14 @@ TEST(SkinInput, TabAndShiftTabMoveTheFocusAndWrapAround)
 {
     InputWindow w;
     w.Open();
+    // The first paint gives the first tab stop the focus.
+    EXPECT_EQ(w.FocusName(), L"a");
     std::vector<std::wstring> seen;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(w.PreDispatch(WM_KEYDOWN, VK_TAB));
         seen.push_back(w.FocusName());
     }
-    EXPECT_EQ(seen, (Log{L"a", L"b", L"c", L"a"}));
+    EXPECT_EQ(seen, (Log{L"b", L"c", L"a"}));
 
     BYTE keys[256] = {};
     ::GetKeyboardState(keys);

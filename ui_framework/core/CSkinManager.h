@@ -299,6 +299,10 @@ private:
     // Hands a notification to the sender's notify delegates and the receivers.
     // Returns false when the manager was destroyed meanwhile.
     bool NotifyReceivers(tagTNotifyUI& msg);
+    // Makes the focus move that waits for a layout, when one waits and no layout
+    // is due any more (paint pass). False when a handler destroyed this manager
+    // meanwhile: the caller then touches nothing of it.
+    bool FinishPendingFocusMove();
     // Detaches the root and the deferred controls from this dying manager and
     // hands them to the outermost open handler scope.
     void OrphanControlTree();

@@ -111,11 +111,6 @@ void CSkinManager::RunPaintPass()
     }
 
     HandlerScope scope(*this);
-    if (m_focusPending) {
-        MoveFocusToNextTabStop(true);
-        if (scope.ManagerDestroyed())
-            return;
-    }
     m_inPaint = true;
 
     // The buffers keep the size they were made at. A client area that changed
@@ -144,6 +139,13 @@ void CSkinManager::RunPaintPass()
                         return;
                 }
             }
+            // A focus move that waited for this layout is made now, in the pass that
+            // laid out (its own invalidation would be validated by this pass's
+            // BeginPaint, leaving the move to whatever paint comes next, which may be
+            // the one the user's first click causes), and before "windowinit", so
+            // that a focus given by a "windowinit" handler stands.
+            if (!FinishPendingFocusMove())
+                return;
             if (m_firstLayoutPending) {
                 m_firstLayoutPending = false;
                 SendNotification(m_root, L"windowinit", 0, 0, false);
@@ -183,6 +185,9 @@ void CSkinManager::RunPaintPass()
         m_inPaint = false;
         return;
     }
+    // No layout was due, or a handler asked for a move after it: the tree stands now.
+    if (!FinishPendingFocusMove())
+        return;
 
     int width = client.right - client.left;
     int height = client.bottom - client.top;

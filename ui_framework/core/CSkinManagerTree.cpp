@@ -396,6 +396,9 @@ bool CSkinManager::RemoveNotifyReceiver(INotifyUI* receiver) { return RemoveFrom
 
 void CSkinManager::SetFocusControl(CControlUI* control, bool focusWindow)
 {
+    // A focus given now (a click, Tab, a handler) is the one wanted: a move still
+    // waiting for a layout would take it away from there.
+    m_focusPending = false;
     if (focusWindow && m_hwnd && ::GetFocus() != m_hwnd && control != m_focus && !m_noActivate)
         ::SetFocus(m_hwnd);
     if (control == m_focus)
@@ -459,6 +462,8 @@ bool CSkinManager::MoveFocusToNextTabStop(bool forward)
             found = search.last;
         }
     }
+    // Done before the handlers run: a move one of them asks for stands.
+    m_focusPending = false;
     if (found) {
         // A "setfocus" handler may close the window.
         HandlerScope scope(*this);
@@ -466,8 +471,16 @@ bool CSkinManager::MoveFocusToNextTabStop(bool forward)
         if (scope.ManagerDestroyed())
             return true;
     }
-    m_focusPending = false;
     return true;
+}
+
+bool CSkinManager::FinishPendingFocusMove()
+{
+    if (!m_focusPending || m_layoutDue)
+        return true;
+    HandlerScope scope(*this);
+    MoveFocusToNextTabStop(true);
+    return !scope.ManagerDestroyed();
 }
 
 CControlUI* CALLBACK CSkinManager::FindTabStopProc(CControlUI* control, LPVOID data)
