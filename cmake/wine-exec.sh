@@ -47,6 +47,26 @@ fi
 case " $* " in
   *" --gtest_list_tests "*) exec /usr/lib/wine/wine64 "$@" ;;
 esac
+if [ -n "$screen" ]; then
+  # The screen's prefix is this test's alone: a program still running in it was left by
+  # an earlier test that CTest ended (a timeout), and would answer this test's names
+  # (the single-instance mutex, the overlay's pipe). End it and say so; Wine's own
+  # services (C:\windows\...) stay.
+  for env in $(grep -lsxzF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ); do
+    proc=${env%/environ}
+    case "$(readlink "$proc/exe" 2>/dev/null)" in
+      */wineserver*) continue ;;
+      */wine*) ;;           # a Wine process
+      *) continue ;;
+    esac
+    cmd=$(tr '\0' ' ' 2>/dev/null <"$proc/cmdline")
+    case "$cmd" in
+      [Cc]:\\[Ww][Ii][Nn][Dd][Oo][Ww][Ss]\\*) ;;  # Wine's services
+      *) kill -9 "${proc#/proc/}" 2>/dev/null &&
+           echo "wine-exec: ended ${cmd%% *} (left running on screen $screen by an earlier test)" >&2 ;;
+    esac
+  done
+fi
 if [ -n "$screen" ] && [ -n "${BRISVANE_POINTER_SEED:-}" ]; then
   # No test may rely on where an earlier one left the pointer: each starts with it at
   # a place of its own, the same for the same seed and command line.

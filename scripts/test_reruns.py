@@ -36,7 +36,7 @@ import xml.etree.ElementTree as ET
 # Lines Wine itself prints when it cannot start a process ("wine: ...", or a debug
 # channel's "0024:err:module:..."), and the pointer's place that cmake/wine-exec.sh
 # prints before it starts the program: they are no output of the test program.
-NOT_THE_PROGRAMS = re.compile(r"^(wine: |[0-9a-f]{4}:(err|fixme|warn|trace):|wine-exec: pointer at )")
+NOT_THE_PROGRAMS = re.compile(r"^(wine: |[0-9a-f]{4}:(err|fixme|warn|trace):|wine-exec: (pointer at|ended) )")
 SKIPS = ("SKIP_REGULAR_EXPRESSION_MATCHED", "SKIP_RETURN_CODE")
 
 
