@@ -3,14 +3,27 @@
 # One GoogleTest executable per area, run under Wine through the toolchain's emulator.
 # Tests are discovered when CTest runs (Wine is only there at test time), and each runs
 # in a process of its own.
-# SERIAL: the executable's tests never run beside any other test (single-instance
-# mutex, the overlay pipe, the Xvfb screen); ONE_PROCESS: the whole executable also runs
+# SERIAL, RESOURCE_LOCK screen: each test holds a screen while it runs (a slot of the
+# CTest resource "screen": an Xvfb display and a Wine prefix of its own, see
+# brisvane_start_screens in scripts/wine-env.sh), so nothing else runs on its display or
+# in its wineserver: its windows, pointer, foreground and focus, and the names private to
+# one prefix (the single-instance mutex, the overlay's pipe, a window found by title), are
+# its own. Tests on other screens run beside it. The runner puts the pointer at a place of
+# its own before each such test. Other RESOURCE_LOCK names stay CTest resource locks, for
+# what crosses prefixes (files, raw ICMP); ONE_PROCESS: the whole executable also runs
 # as one more test, every test in one process, as a person runs it by hand (what one
-# test leaves behind in the process must not break the next); RESOURCE_LOCK: named
-# shared resources; PROPERTIES: further test properties of every test (ENVIRONMENT,
-# FIXTURES_REQUIRED...).
+# test leaves behind in the process must not break the next); PROPERTIES: further test
+# properties of every test (ENVIRONMENT, FIXTURES_REQUIRED...).
+# Every test carries the environment entry BRISVANE_GTEST (1, or "screen" for a test that
+# holds a screen): the runner (cmake/wine-exec.sh, scripts/test_reruns.py) then requires
+# GoogleTest's closing "[  PASSED  ]" line of every run of it.
 # A test program fails when a thread of it still runs at its end (tests/support): what a
 # fixture started once for all its tests it ends with AtEndOfTests.
+#
+# BRISVANE_GTEST_PROPERTIES, BRISVANE_SCREEN_PROPERTIES: the properties above, for a
+# gtest_discover_tests() call of its own (a program discovered twice, under two locales).
+set(BRISVANE_GTEST_PROPERTIES ENVIRONMENT_MODIFICATION "BRISVANE_GTEST=set:1")
+set(BRISVANE_SCREEN_PROPERTIES RESOURCE_GROUPS "screen:1" ENVIRONMENT_MODIFICATION "BRISVANE_GTEST=set:screen")
 function(brisvane_add_test name)
   cmake_parse_arguments(T "SERIAL;ONE_PROCESS" "" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -20,11 +33,15 @@ function(brisvane_add_test name)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
-  if(T_SERIAL)
-    list(APPEND props RUN_SERIAL TRUE)
+  set(locks ${T_RESOURCE_LOCK})
+  list(REMOVE_ITEM locks screen)
+  if(T_SERIAL OR "screen" IN_LIST T_RESOURCE_LOCK)
+    list(APPEND props ${BRISVANE_SCREEN_PROPERTIES})
+  else()
+    list(APPEND props ${BRISVANE_GTEST_PROPERTIES})
   endif()
-  if(T_RESOURCE_LOCK)
-    list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  if(locks)
+    list(APPEND props RESOURCE_LOCK "${locks}")
   endif()
   list(APPEND props ${T_PROPERTIES})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120

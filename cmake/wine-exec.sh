@@ -1,8 +1,35 @@
 #!/bin/sh
 # Runs a Windows executable under Wine for CTest (and by hand).
+# A test that holds a screen (CTest gives it a slot of the resource "screen", see
+# brisvane_start_screens in scripts/wine-env.sh) runs on that screen's display and Wine
+# prefix, with the X pointer first put at a place drawn from BRISVANE_POINTER_SEED and
+# the test's command line. Every other test runs on DISPLAY and WINEPREFIX as given.
 # The first call in a prefix starts a persistent wineserver and one trivial Wine
 # process with detached standard streams, so Wine's session services never hold
 # CTest's output pipes open.
+screen=
+i=0
+while [ "$i" -lt "${CTEST_RESOURCE_GROUP_COUNT:-0}" ]; do
+  eval "kind=\${CTEST_RESOURCE_GROUP_$i:-}"
+  if [ "$kind" = screen ]; then
+    eval "slot=\${CTEST_RESOURCE_GROUP_${i}_SCREEN:-}"  # "id:s3,slots:1"
+    screen=${slot#id:}
+    screen=${screen%%,*}
+  fi
+  i=$((i + 1))
+done
+if [ -n "$screen" ]; then
+  if [ ! -f "${BRISVANE_SCREENS:-}/$screen.env" ]; then
+    echo "wine-exec: CTest gave screen \"$screen\", but BRISVANE_SCREENS holds no $screen.env (run ctest with the resource spec of scripts/wine-env.sh)" >&2
+    exit 1
+  fi
+  set -a
+  . "$BRISVANE_SCREENS/$screen.env"
+  set +a
+elif [ "${BRISVANE_GTEST:-}" = screen ] && [ -n "${BRISVANE_SCREENS:-}" ]; then
+  echo "wine-exec: this test needs a screen of its own, but CTest gave it none (ctest needs --resource-spec-file \"\$BRISVANE_RESOURCE_SPEC\")" >&2
+  exit 1
+fi
 : "${WINEPREFIX:?set WINEPREFIX (scripts/test.sh does)}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
@@ -20,15 +47,53 @@ fi
 case " $* " in
   *" --gtest_list_tests "*) exec /usr/lib/wine/wine64 "$@" ;;
 esac
-# A GoogleTest program that started its tests and ends with code 0 has printed its
-# closing "[  PASSED  ]" line; without it, something ended the program early (exit(0)
-# in the code under test, a crash whose exit code Wine lost): that is no pass.
+if [ -n "$screen" ]; then
+  # The screen's prefix is this test's alone: a program still running in it was left by
+  # an earlier test that CTest ended (a timeout), and would answer this test's names
+  # (the single-instance mutex, the overlay's pipe). End it and say so; Wine's own
+  # services (C:\windows\...) stay.
+  for env in $(grep -lsxzF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ); do
+    proc=${env%/environ}
+    case "$(readlink "$proc/exe" 2>/dev/null)" in
+      */wineserver*) continue ;;
+      */wine*) ;;           # a Wine process
+      *) continue ;;
+    esac
+    cmd=$(tr '\0' ' ' 2>/dev/null <"$proc/cmdline")
+    case "$cmd" in
+      [Cc]:\\[Ww][Ii][Nn][Dd][Oo][Ww][Ss]\\*) ;;  # Wine's services
+      *) kill -9 "${proc#/proc/}" 2>/dev/null &&
+           echo "wine-exec: ended ${cmd%% *} (left running on screen $screen by an earlier test)" >&2 ;;
+    esac
+  done
+fi
+if [ -n "$screen" ] && [ -n "${BRISVANE_POINTER_SEED:-}" ]; then
+  # No test may rely on where an earlier one left the pointer: each starts with it at
+  # a place of its own, the same for the same seed and command line.
+  size=${BRISVANE_XVFB_SCREEN:-1920x1080x24}
+  width=${size%%x*}
+  height=${size#*x}
+  height=${height%%x*}
+  key() { printf '%s %s' "$BRISVANE_POINTER_SEED" "$(basename "$1")"; shift; printf ' %s' "$@"; }
+  n=$(key "$@" | cksum | cut -d' ' -f1)
+  x=$((n % width))
+  y=$((n / width % height))
+  if ! xdotool mousemove "$x" "$y" >/dev/null 2>&1; then
+    echo "wine-exec: could not put the pointer at $x,$y on $DISPLAY" >&2
+    exit 1
+  fi
+  echo "wine-exec: pointer at $x,$y on screen $screen (BRISVANE_POINTER_SEED=$BRISVANE_POINTER_SEED)" >&2
+fi
 out=$(mktemp "$WINEPREFIX/wine-exec.XXXXXX")
 trap 'rm -f "$out" "$out.rc"' EXIT
 { /usr/lib/wine/wine64 "$@"; echo $? >"$out.rc"; } | tee "$out"
 rc=$(cat "$out.rc" 2>/dev/null || echo 1)
-if [ "$rc" = 0 ] && grep -q '\[==========\] Running' "$out" && ! grep -q '\[  PASSED  \]' "$out"; then
-  echo "wine-exec: the test program ended with code 0 before GoogleTest's closing \"[  PASSED  ]\" line" >&2
+# A GoogleTest program (its tests carry BRISVANE_GTEST, see cmake/BrisvaneTesting.cmake)
+# that ends with code 0 has printed its closing "[  PASSED  ]" line; without it,
+# something ended the program early (exit(0) in the code under test, a crash whose exit
+# code Wine lost, a process that printed nothing at all): that is no pass.
+if [ "$rc" = 0 ] && [ -n "${BRISVANE_GTEST:-}" ] && ! grep -q '\[  PASSED  \]' "$out"; then
+  echo "wine-exec: the test program ended with code 0 without GoogleTest's closing \"[  PASSED  ]\" line" >&2
   rc=1
 fi
 exit "$rc"

@@ -14,6 +14,9 @@ source "$root/scripts/wine-env.sh"
 trap brisvane_env_cleanup EXIT
 brisvane_start_xvfb
 brisvane_make_prefix
+# The benchmarks run one at a time (RUN_SERIAL); a set-up they need may want a screen.
+brisvane_start_screens 1
 export LC_ALL=C.UTF-8
 # shellcheck disable=SC2086
-ctest --test-dir "$build" -L bench --output-on-failure -V --timeout 1800 ${CTEST_ARGS:-}
+ctest --test-dir "$build" -L bench --output-on-failure -V --timeout 1800 \
+  --resource-spec-file "$BRISVANE_RESOURCE_SPEC" ${CTEST_ARGS:-}

@@ -2,7 +2,9 @@
 # Quick loop while working on one area (x86_64 only, no set-up step):
 #   BUILD_DIR=/work/build-me scripts/dev.sh '<ctest -R regex>' [cmake targets...]
 # Builds the named targets (all when none), then runs the matching tests under Wine
-# on a private Xvfb display and a throwaway prefix.
+# on private Xvfb displays and throwaway prefixes (one per job for the tests that hold
+# a screen), counted and reported as scripts/test.sh does (scripts/run_tests.sh).
+# BRISVANE_POINTER_SEED=<seed> repeats the pointer's places of an earlier run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${BUILD_DIR:-$root/build}/x86_64"
@@ -20,5 +22,7 @@ source "$root/scripts/wine-env.sh"
 trap brisvane_env_cleanup EXIT
 brisvane_start_xvfb
 brisvane_make_prefix
+brisvane_start_screens "${JOBS:-4}"
+brisvane_pointer_seed
 export LC_ALL=C.UTF-8
-ctest --test-dir "$build" --output-on-failure -j "${JOBS:-4}" -LE bench --timeout 300 -R "$regex" ${CTEST_ARGS:-}
+JOBS="${JOBS:-4}" bash "$root/scripts/run_tests.sh" "$build" -LE bench --timeout 300 -R "$regex"

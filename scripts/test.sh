@@ -29,30 +29,16 @@ source "$root/scripts/wine-env.sh"
 trap brisvane_env_cleanup EXIT
 brisvane_start_xvfb
 brisvane_make_prefix
+# One screen and Wine prefix per parallel job for the tests that hold one.
+brisvane_start_screens "$jobs"
+brisvane_pointer_seed
 export LC_ALL=C.UTF-8
-# Every test runs once: a failure counts, also a fault or a hang after a test's last line.
-# Only a test process that never started (no output at all: how Wine's failure to start a
-# process on a loaded machine shows) runs a second time. The end of the log lists every
-# test that passed only on its second run, with its first run's result.
-results="$build/x86_64/Testing/runs"
-rm -rf "$results"; mkdir -p "$results"
-run_ctest() { # run_ctest <name> [ctest args...]: results in $results/<name>.xml and .console
-  local name=$1; shift
-  # shellcheck disable=SC2086
-  ctest --test-dir "$build/x86_64" --output-on-failure -j "$jobs" -LE bench --timeout 300 \
-    --output-junit "$results/$name.xml" ${CTEST_ARGS:-} "$@" 2>&1 | tee "$results/$name.console" || true
-}
-run_ctest first
-again=$(python3 "$root/scripts/test_reruns.py" never-started "$results/first.xml")
-if [ -n "$again" ]; then
-  echo "Running again the tests whose process never started: $again"
-  run_ctest second -R "$again"
-  report=(python3 "$root/scripts/test_reruns.py" report "$results/first.xml" "$results/first.console"
-          "$results/second.xml" "$results/second.console")
-else
-  report=(python3 "$root/scripts/test_reruns.py" report "$results/first.xml" "$results/first.console")
-fi
-"${report[@]}" || exit 1
+# Every test runs once; what counts and what runs again: scripts/run_tests.sh.
+started=$SECONDS
+status=0
+JOBS=$jobs bash "$root/scripts/run_tests.sh" "$build/x86_64" -LE bench --timeout 300 || status=$?
+echo "Test phase: $((SECONDS - started)) s with $jobs jobs."
+[ "$status" = 0 ] || exit 1
 # Every window's pictures, gathered from the tests into one folder with an index page
 # (kept with the build, never committed).
 python3 "$root/scripts/pictures.py" "$build/x86_64" "$build/pictures"

@@ -1,117 +1,276 @@
 #!/usr/bin/env python3
-"""Reads CTest's results for scripts/test.sh.
+"""Reads CTest's results for scripts/run_tests.sh.
 
-  test_reruns.py never-started RESULTS.xml
-      Prints a CTest regular expression for the failed tests whose process never
-      started (nothing at all printed by the test program), or nothing.
-  test_reruns.py report FIRST.xml FIRST.console [SECOND.xml SECOND.console]
+  test_reruns.py never-started RUNS
+      Prints a CTest regular expression for the tests of the first run whose process
+      never started (nothing at all printed by the test program), together with every
+      test that needs a fixture such a test sets up, or nothing.
+  test_reruns.py report RUNS
       Prints every test that passed only on its second run, with its first run's
-      result, and every test that failed; exits 1 when any test failed.
+      result, every test that was skipped, with the reason it gave, and every test that
+      failed or did not run; exits 1 when any test failed or did not run, or when a
+      CTest run ended without its results.
 
-RESULTS.xml is CTest's JUnit file (--output-junit); a .console file is CTest's own
-output of the same run, which names why each failed test failed (Timeout, SEGFAULT,
-Subprocess killed...).
+RUNS is the folder of the runs: for each run NAME ("first", "second") CTest's JUnit
+file NAME.xml (--output-junit), its console output NAME.console (it names why each
+failed test failed: Timeout, SEGFAULT, Subprocess killed...) and its exit code NAME.rc;
+and tests.json, CTest's list of the tests with their properties (--show-only=json-v1).
+
+A test counts as passed only when it ran and passed. One that did not run counts as
+failed (its fixture's set-up failed, its executable is missing...), unless it was
+disabled or skipped itself (SKIP_RETURN_CODE, SKIP_REGULAR_EXPRESSION). A test of a
+GoogleTest program (the environment entry BRISVANE_GTEST, see cmake/BrisvaneTesting.cmake)
+passes only with GoogleTest's closing "[  PASSED  ]" line in its output.
 
 Only a process that never started is run again: Wine sometimes fails to start a
 process on a loaded machine, and that shows as a failure with no output at all. A
 test that printed anything ran, so its failure counts, also a fault or a hang after
 its last line.
 """
+import json
+import os
 import re
 import sys
 import xml.etree.ElementTree as ET
 
 # Lines Wine itself prints when it cannot start a process ("wine: ...", or a debug
-# channel's "0024:err:module:..."): they are no output of the test program.
-WINE_LINE = re.compile(r"^(wine: |[0-9a-f]{4}:(err|fixme|warn|trace):)")
+# channel's "0024:err:module:..."), and the pointer's place that cmake/wine-exec.sh
+# prints before it starts the program: they are no output of the test program.
+NOT_THE_PROGRAMS = re.compile(r"^(wine: |[0-9a-f]{4}:(err|fixme|warn|trace):|wine-exec: (pointer at|ended) )")
+SKIPS = ("SKIP_REGULAR_EXPRESSION_MATCHED", "SKIP_RETURN_CODE")
 
 
-def results(junit_path):
-    """name -> (passed, seconds, output) for every test CTest ran."""
+class RunEnded(Exception):
+    """A CTest run that ended without its results."""
+
+
+class Result:
+    def __init__(self, status, seconds, output, message):
+        self.status = status      # "passed", "failed", "skipped", "notrun"
+        self.seconds = seconds
+        self.output = output
+        self.message = message    # CTest's reason for a test it did not run
+
+    @property
+    def passed(self):
+        return self.status == "passed"
+
+
+def read(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def exit_code(runs, name):
+    try:
+        return read(os.path.join(runs, name + ".rc")).strip() or "?"
+    except OSError:
+        return "?"
+
+
+def results(runs, name):
+    """name -> Result for every test of the run (disabled ones left out)."""
+    path = os.path.join(runs, name + ".xml")
+    try:
+        root = ET.parse(path).getroot()
+    except (OSError, ET.ParseError) as e:
+        raise RunEnded("CTest's %s run ended without its results (exit code %s; %s)"
+                       % (name, exit_code(runs, name), e.strerror if isinstance(e, OSError) else e))
     tests = {}
-    for case in ET.parse(junit_path).getroot().iter("testcase"):
+    for case in root.iter("testcase"):
         status = case.get("status")
-        if status in ("notrun", "disabled"):
+        if status == "disabled":
             continue
         out = case.find("system-out")
-        tests[case.get("name")] = (status == "run", float(case.get("time") or 0),
-                                   out.text if out is not None and out.text else "")
+        output = out.text if out is not None and out.text else ""
+        skipped = case.find("skipped")
+        message = skipped.get("message", "") if skipped is not None else ""
+        if status == "run":
+            state = "passed"
+        elif status == "notrun" and message.startswith(SKIPS):
+            state = "skipped"
+        elif status == "notrun":
+            state = "notrun"
+        else:
+            state = "failed"
+        tests[case.get("name")] = Result(state, float(case.get("time") or 0), output, message)
     return tests
 
 
-def reasons(console_path):
+def properties(runs):
+    """name -> {property: value} from tests.json (empty when CTest could not list them)."""
+    try:
+        listing = json.loads(read(os.path.join(runs, "tests.json")))
+    except (OSError, ValueError):
+        return {}
+    return {t["name"]: {p["name"]: p["value"] for p in t.get("properties", [])}
+            for t in listing.get("tests", [])}
+
+
+def is_gtest(props):
+    return any(str(v).startswith("BRISVANE_GTEST=") for v in props.get("ENVIRONMENT_MODIFICATION", []))
+
+
+def check_gtest(tests, props):
+    """A passed test of a GoogleTest program without the closing line did not pass."""
+    for name, r in tests.items():
+        if r.passed and is_gtest(props.get(name, {})) and "[  PASSED  ]" not in r.output:
+            r.status = "failed"
+            r.message = "ended with code 0 without GoogleTest's closing \"[  PASSED  ]\" line"
+
+
+def reasons(runs, name):
     """name -> CTest's reason for each failed test ("Failed", "Timeout", ...)."""
     found = {}
     listing = False
-    with open(console_path, encoding="utf-8", errors="replace") as f:
-        for line in f:
-            if line.startswith("The following tests FAILED:"):
-                listing = True
-                continue
-            m = re.match(r"^\s+\d+ - (.*) \(([^()]*)\)\s*$", line) if listing else None
-            if m:
-                found[m.group(1)] = m.group(2)
-            elif listing and line.strip() and not line.startswith("\t"):
-                listing = False
+    try:
+        lines = read(os.path.join(runs, name + ".console")).splitlines()
+    except OSError:
+        return found
+    for line in lines:
+        if line.startswith("The following tests FAILED:"):
+            listing = True
+            continue
+        m = re.match(r"^\s+\d+ - (.*) \(([^()]*)\)\s*$", line) if listing else None
+        if m:
+            found[m.group(1)] = m.group(2)
+        elif listing and line.strip() and not line.startswith("\t"):
+            listing = False
     return found
 
 
-def never_started(output):
-    return all(not line.strip() or WINE_LINE.match(line) for line in output.splitlines())
+def never_started(r):
+    return r.status == "failed" and not r.message and all(
+        not line.strip() or NOT_THE_PROGRAMS.match(line) for line in r.output.splitlines())
 
 
-def describe(name, result, why):
-    passed, seconds, output = result
-    if passed:
-        return "passed in %.2f s" % seconds
-    text = "%s after %.2f s" % (why.get(name, "Failed"), seconds)
-    if never_started(output):
+def last_line(output):
+    lines = [line.strip() for line in output.splitlines()
+             if line.strip() and not NOT_THE_PROGRAMS.match(line)]
+    return lines[-1][:160] if lines else ""
+
+
+def describe(name, r, why):
+    if r.passed:
+        return "passed in %.2f s" % r.seconds
+    if r.status == "notrun":
+        text = "not run: " + (r.message or "CTest gave no reason")
+        detail = last_line(r.output)
+        return text + (" (%s)" % detail if detail and detail != r.message else "")
+    if r.message:  # a GoogleTest program without its closing line
+        return "%s after %.2f s" % (r.message, r.seconds)
+    text = "%s after %.2f s" % (why.get(name, "Failed"), r.seconds)
+    if never_started(r):
         return text + ", no output (the process never started)"
-    last = [line for line in output.splitlines() if line.strip()][-1]
-    return text + ", last line: " + last.strip()[:160]
+    return text + ", last line: " + last_line(r.output)
+
+
+def skip_reason(r):
+    """What the test printed about its skip: GoogleTest's message after "Skipped", else
+    its last line."""
+    lines = r.output.splitlines()
+    for i, line in enumerate(lines):
+        if line.rstrip().endswith(": Skipped"):
+            said = []
+            for follow in lines[i + 1:]:
+                if follow.startswith("[  SKIPPED ]") or follow.startswith("[       OK ]"):
+                    break
+                if follow.strip():
+                    said.append(follow.strip())
+            if said:
+                return " ".join(said)[:200]
+    return last_line(r.output) or r.message
 
 
 def regex_of(names):
     return "^(" + "|".join(re.sub(r"([^A-Za-z0-9_])", r"\\\1", n) for n in sorted(names)) + ")$"
 
 
+def again(runs):
+    first = results(runs, "first")
+    props = properties(runs)
+    names = {n for n, r in first.items() if never_started(r)}
+    # A fixture's set-up that never started runs again with the tests that need it
+    # (CTest adds the set-up of a test it runs, but not the tests of a set-up).
+    fixtures = set()
+    for n in names:
+        fixtures.update(props.get(n, {}).get("FIXTURES_SETUP", []))
+    for n, p in props.items():
+        if n in first and not first[n].passed and fixtures.intersection(p.get("FIXTURES_REQUIRED", [])):
+            names.add(n)
+    return names
+
+
+def report(runs):
+    props = properties(runs)
+    first, why1 = results(runs, "first"), reasons(runs, "first")
+    check_gtest(first, props)
+    second, why2 = {}, {}
+    if os.path.exists(os.path.join(runs, "second.rc")):
+        second, why2 = results(runs, "second"), reasons(runs, "second")
+        check_gtest(second, props)
+    if not first:
+        raise RunEnded("CTest's first run ran no test (exit code %s)" % exit_code(runs, "first"))
+    print()
+    print("Tests that passed only on their second run (the first run's result):")
+    again_passed = sorted(n for n in second if n in first and not first[n].passed and second[n].passed)
+    for n in again_passed:
+        print("  %s: %s" % (n, describe(n, first[n], why1)))
+    if not again_passed:
+        print("  none")
+    failed, skipped = [], []
+    for n, r in sorted(first.items()):
+        final = second.get(n, r)
+        if final.status == "skipped":
+            skipped.append((n, skip_reason(final)))
+        elif final.passed:
+            continue
+        elif n in second:
+            failed.append((n, "first run: %s; second run: %s"
+                           % (describe(n, r, why1), describe(n, final, why2))))
+        else:
+            failed.append((n, describe(n, r, why1)))
+    # Tests only the second run ran (fixtures a rerun test needs).
+    for n, r in sorted(second.items()):
+        if n not in first and not r.passed and r.status != "skipped":
+            failed.append((n, "second run: " + describe(n, r, why2)))
+    print("Tests that were skipped (they said why):")
+    for n, text in skipped:
+        print("  %s: %s" % (n, text))
+    if not skipped:
+        print("  none")
+    print("Tests that failed or did not run:")
+    for n, text in failed:
+        print("  %s: %s" % (n, text))
+    if not failed:
+        print("  none")
+    return 1 if failed else 0
+
+
 def main(argv):
-    if len(argv) == 3 and argv[1] == "never-started":
-        first = results(argv[2])
-        names = [n for n, r in first.items() if not r[0] and never_started(r[2])]
-        if names:
-            print(regex_of(names))
-        return 0
-    if len(argv) in (4, 6) and argv[1] == "report":
-        first, why1 = results(argv[2]), reasons(argv[3])
-        second, why2 = (results(argv[4]), reasons(argv[5])) if len(argv) == 6 else ({}, {})
+    try:
+        if len(argv) == 3 and argv[1] == "never-started":
+            try:
+                names = again(argv[2])
+            except RunEnded:
+                return 0  # the report says so
+
+            if names:
+                print(regex_of(names))
+            return 0
+        if len(argv) == 3 and argv[1] == "report":
+            return report(argv[2])
+    except RunEnded as e:
         print()
-        print("Tests that passed only on their second run (the first run's result):")
-        again = sorted(n for n in second if n in first and not first[n][0] and second[n][0])
-        for n in again:
-            print("  %s: %s" % (n, describe(n, first[n], why1)))
-        if not again:
-            print("  none")
-        failed = []
-        for n, r in sorted(first.items()):
-            if r[0]:
-                continue
-            if n in second:
-                if not second[n][0]:
-                    failed.append((n, "first run: %s; second run: %s"
-                                   % (describe(n, r, why1), describe(n, second[n], why2))))
-            else:
-                failed.append((n, describe(n, r, why1)))
-        # Tests only the second run ran (fixtures a rerun test needs).
-        for n, r in sorted(second.items()):
-            if n not in first and not r[0]:
-                failed.append((n, "second run: " + describe(n, r, why2)))
-        print("Tests that failed:")
-        for n, text in failed:
-            print("  %s: %s" % (n, text))
-        if not failed:
-            print("  none")
-        return 1 if failed else 0
+        print("%s: every test it did not report counts as failed; CTest's last lines:" % e)
+        name = "second" if "second" in str(e) else "first"
+        try:
+            tail = read(os.path.join(argv[2], name + ".console")).splitlines()[-15:]
+        except OSError:
+            tail = []
+        for line in tail:
+            print("  " + line)
+        return 1
     print(__doc__, file=sys.stderr)
     return 2
 

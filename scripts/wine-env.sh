@@ -1,28 +1,42 @@
-# Sourced by test.sh and run.sh: starts a private Xvfb display (unless USE_DISPLAY
-# is set and a display exists) and a throwaway Wine prefix that renders like
-# Windows: fonts, font replacements, Windows 10, Wine-drawn window frames.
-# Cleans both up on exit.
+# Sourced by test.sh, dev.sh, bench.sh and run.sh: starts a private Xvfb display
+# and a throwaway Wine prefix that renders like Windows: fonts, font replacements,
+# Windows 10, Wine-drawn window frames; for the tests also one more screen and prefix
+# per parallel job (brisvane_start_screens). Cleans all of them up on exit.
 
 brisvane_env_cleanup() {
+  local p
+  for p in ${BRISVANE_SCREEN_PREFIXES:-}; do
+    WINEPREFIX="$p" /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
+    rm -rf "$p"
+  done
   if [ -n "${WINEPREFIX:-}" ] && [ -n "${BRISVANE_OWN_PREFIX:-}" ]; then
-    WINEPREFIX="$WINEPREFIX" /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
+    WINEPREFIX="$BRISVANE_OWN_PREFIX" /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
     rm -rf "$BRISVANE_OWN_PREFIX"
   fi
-  if [ -n "${BRISVANE_XVFB_PID:-}" ]; then kill "$BRISVANE_XVFB_PID" 2>/dev/null || true; fi
+  for p in ${BRISVANE_XVFB_PID:-} ${BRISVANE_SCREEN_XVFB_PIDS:-}; do kill "$p" 2>/dev/null || true; done
+  if [ -n "${BRISVANE_SCREENS:-}" ]; then rm -rf "$BRISVANE_SCREENS"; fi
 }
 
-brisvane_start_xvfb() {
+# brisvane_xvfb: starts one more Xvfb screen; sets xvfb_display and xvfb_pid.
+brisvane_xvfb() {
   local n=90
   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
   # The tests expect 1920x1080 (the overlay's placement); BRISVANE_XVFB_SCREEN=1920x1440x24
   # gives the login window room for scale 1.5 (650 x 820 becomes 975 x 1230) to look at.
   Xvfb ":$n" -screen 0 "${BRISVANE_XVFB_SCREEN:-1920x1080x24}" -nolisten tcp >/dev/null 2>&1 &
-  BRISVANE_XVFB_PID=$!
-  export DISPLAY=":$n"
+  xvfb_pid=$!
+  xvfb_display=":$n"
   for _ in $(seq 1 100); do
     [ -e "/tmp/.X11-unix/X$n" ] && break
     sleep 0.05
   done
+}
+
+brisvane_start_xvfb() {
+  local xvfb_display xvfb_pid
+  brisvane_xvfb
+  BRISVANE_XVFB_PID=$xvfb_pid
+  export DISPLAY="$xvfb_display"
 }
 
 brisvane_make_prefix() {
@@ -79,8 +93,61 @@ open(sys.argv[1], "wb").write(b"\xff\xfe" + "\r\n".join(lines).encode("utf-16-le
 PY
   /usr/lib/wine/wine64 regedit /S "$reg" >/dev/null 2>&1 || true
   /usr/lib/wine/wineserver64 -w
-  # One persistent wineserver for the whole run, with detached standard streams.
-  /usr/lib/wine/wineserver64 -p </dev/null >/dev/null 2>&1
-  /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
-  touch "$WINEPREFIX/.brisvane-warm"
+  brisvane_warm_prefix "$WINEPREFIX"
+}
+
+# brisvane_warm_prefix <prefix>: one persistent wineserver for the whole run, with
+# detached standard streams, and one trivial process that starts Wine's session services.
+brisvane_warm_prefix() {
+  WINEPREFIX="$1" /usr/lib/wine/wineserver64 -p </dev/null >/dev/null 2>&1
+  WINEPREFIX="$1" /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
+  touch "$1/.brisvane-warm"
+}
+
+# brisvane_start_screens <count>: one Xvfb screen and one Wine prefix (a copy of the
+# one brisvane_make_prefix made, warmed like it) per parallel test job, offered to CTest
+# as the resource "screen" with one slot each. A test that holds a screen (RESOURCE_GROUPS
+# screen:1, given by brisvane_add_test) then has a display, a pointer, a foreground window
+# and a wineserver (named mutexes, pipes, window titles) of its own while it runs;
+# cmake/wine-exec.sh takes DISPLAY and WINEPREFIX from the slot CTest gives it. Tests
+# without a screen run on the display and prefix made first. Exports BRISVANE_SCREENS
+# (a folder with one <id>.env file per screen) and BRISVANE_RESOURCE_SPEC (CTest's
+# --resource-spec-file: without it CTest ignores the tests' resource groups).
+brisvane_start_screens() {
+  local count=$1 i xvfb_display xvfb_pid prefix entries=""
+  BRISVANE_SCREENS=$(mktemp -d /tmp/brisvane-screens.XXXXXX)
+  export BRISVANE_SCREENS
+  for i in $(seq 0 $((count - 1))); do
+    brisvane_xvfb
+    BRISVANE_SCREEN_XVFB_PIDS="${BRISVANE_SCREEN_XVFB_PIDS:-} $xvfb_pid"
+    prefix=$(mktemp -d /tmp/brisvane-wine.XXXXXX)
+    BRISVANE_SCREEN_PREFIXES="${BRISVANE_SCREEN_PREFIXES:-} $prefix"
+    # A copy of the prefix brisvane_make_prefix made (fonts, registry), without its
+    # server's files; the system DLLs (630 MB, never written) are hard links.
+    tar -C "$WINEPREFIX" --exclude=./drive_c/windows/system32 --exclude='./.brisvane-warm*' \
+      --exclude='./wine-exec.*' -cf - . | tar -C "$prefix" -xf -
+    cp -al "$WINEPREFIX/drive_c/windows/system32" "$prefix/drive_c/windows/"
+    printf 'DISPLAY=%s\nWINEPREFIX=%s\n' "$xvfb_display" "$prefix" >"$BRISVANE_SCREENS/s$i.env"
+    entries="$entries${entries:+,}{\"id\":\"s$i\",\"slots\":1}"
+  done
+  # Warmed on its own display: Wine's session services stay on the display of the
+  # prefix's first process.
+  local warming=""
+  for i in $(seq 0 $((count - 1))); do
+    ( set -a; . "$BRISVANE_SCREENS/s$i.env"; brisvane_warm_prefix "$WINEPREFIX" ) &
+    warming="$warming $!"
+  done
+  for i in $warming; do wait "$i"; done
+  BRISVANE_RESOURCE_SPEC="$BRISVANE_SCREENS/resources.json"
+  printf '{"version":{"major":1,"minor":0},"local":[{"screen":[%s]}]}\n' "$entries" >"$BRISVANE_RESOURCE_SPEC"
+  export BRISVANE_RESOURCE_SPEC
+  echo "Test screens: $count (a display and a Wine prefix each)."
+}
+
+# brisvane_pointer_seed: the seed of the pointer's place before each test that holds a
+# screen (cmake/wine-exec.sh); BRISVANE_POINTER_SEED=<seed> repeats a run's places.
+brisvane_pointer_seed() {
+  BRISVANE_POINTER_SEED="${BRISVANE_POINTER_SEED:-$(( (RANDOM << 15 | RANDOM) % 1000000 ))}"
+  export BRISVANE_POINTER_SEED
+  echo "Pointer seed: $BRISVANE_POINTER_SEED (BRISVANE_POINTER_SEED=$BRISVANE_POINTER_SEED puts the pointer of each test where this run put it)."
 }

@@ -8,6 +8,16 @@
 #   thumbprint.txt its SHA-1 thumbprint (hexadecimal)
 # Usage: make_signed_packages.sh <fake installer> <output folder>
 set -euo pipefail
+# quiet <command...>: runs a tool whose progress output is noise (openssl's key dots,
+# osslsigncode's "Succeeded"), and prints all it said when it fails.
+quiet() {
+  local said
+  if ! said=$("$@" 2>&1); then
+    printf '%s\n' "$said" >&2
+    echo "make_signed_packages.sh: failed: $*" >&2
+    return 1
+  fi
+}
 program="$1"
 out="$2"
 rm -rf "$out"
@@ -16,12 +26,12 @@ cd "$out"
 for who in signer:"Velmora Test Signer" other:"Someone Else"; do
   name="${who%%:*}"
   cn="${who#*:}"
-  openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 30 -subj "/CN=$cn/O=Velmora Tests" \
-    -keyout "$name.key" -out "$name.crt" 2>/dev/null
+  quiet openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 30 -subj "/CN=$cn/O=Velmora Tests" \
+    -keyout "$name.key" -out "$name.crt"
 done
 cp "$program" unsigned.exe
-osslsigncode sign -certs signer.crt -key signer.key -h sha256 -in unsigned.exe -out signed.exe >/dev/null
-osslsigncode sign -certs other.crt -key other.key -h sha256 -in unsigned.exe -out other.exe >/dev/null
+quiet osslsigncode sign -certs signer.crt -key signer.key -h sha256 -in unsigned.exe -out signed.exe
+quiet osslsigncode sign -certs other.crt -key other.key -h sha256 -in unsigned.exe -out other.exe
 cp signed.exe tampered.exe
 # One byte of the code section (well inside the file, before the signature) flipped.
 size=$(stat -c %s unsigned.exe)
@@ -30,7 +40,7 @@ byte=$(od -An -tu1 -j "$offset" -N1 tampered.exe | tr -d ' ')
 printf "$(printf '\\%03o' $(( (byte + 1) % 256 )))" | dd of=tampered.exe bs=1 seek="$offset" conv=notrunc status=none
 printf '%s' "Velmora Test Signer" > signer.txt
 openssl x509 -in signer.crt -noout -fingerprint -sha1 | sed 's/.*=//; s/://g' | tr -d '\n' > thumbprint.txt
-osslsigncode verify -in signed.exe -CAfile signer.crt >/dev/null 2>&1 || { echo "signed.exe does not verify" >&2; exit 1; }
+quiet osslsigncode verify -in signed.exe -CAfile signer.crt || { echo "signed.exe does not verify" >&2; exit 1; }
 if osslsigncode verify -in tampered.exe -CAfile signer.crt >/dev/null 2>&1; then
   echo "tampered.exe still verifies" >&2
   exit 1
