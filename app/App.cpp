@@ -7,6 +7,7 @@
 #include <ole2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "kernel/CKernel.h"
@@ -337,8 +338,14 @@ void App::AwaitCleanAndCrashCheck()
 // crash-log check, then the web engine, which only the meeting's windows use.
 void App::FinishStartUp()
 {
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    const Clock::time_point start = Clock::now();
     AwaitCleanAndCrashCheck();
+    const Clock::time_point awaited = Clock::now();
     InitWebEngine();
+    LOG_INFO(L"after the first paint: clean-up awaited " << ms(awaited - start) << L" ms, web engine started in "
+                                                        << ms(Clock::now() - awaited) << L" ms");
 }
 
 void App::CheckCrashLog()

@@ -98,9 +98,9 @@ add_custom_command(TARGET Brisvane POST_BUILD
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:Brisvane>
           "-DDELAY_LOADED=$<JOIN:${brisvane_delay_names},;>" -P ${CMAKE_CURRENT_LIST_DIR}/CheckImports.cmake
   VERBATIM)
-# The meeting SDK: sdk_wrapper (through app_core) carries the import library of the
-# stand-in sdk.dll, so the program imports it as soon as it calls into the wrapper's SDK
-# side; the stand-in is copied beside the executable. node.dll (loaded at run time,
+# The meeting SDK: the program delay-loads the stand-in sdk.dll (its delay-import
+# library above takes the place of the import library sdk_wrapper carries); the
+# stand-in is copied beside the executable. node.dll (loaded at run time,
 # optional) goes there the same way once its stand-in exists.
 if(COMMAND brisvane_copy_meeting_sdk)
   brisvane_copy_meeting_sdk(Brisvane)

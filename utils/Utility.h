@@ -171,6 +171,15 @@ public:
     // ---------------------------------------------------------------------------------
     static std::string getCPU();                    // processor name from the registry
     static std::string getGPU();                    // "[i] name " per adapter; "Unknow" / "" (see SystemInfo.h)
+    // The display adapters are asked once per process, on a thread of their own (the
+    // query takes hundreds of milliseconds under some drivers): queryAdaptersInBackground
+    // starts that query unless it ran or runs, and calls `ready` once its answer is in, on
+    // the query's thread (at once, on the caller's, when it is in already). getGPU, on any
+    // thread, waits for that answer (starting the query when none did) before it records it.
+    static void queryAdaptersInBackground(std::function<void()> ready);
+    // Tests: the adapters' text comes from `query` (null: the system) from the next query
+    // on; an answer given before is forgotten (a query still running is waited for).
+    static void setAdapterQueryForTesting(std::function<std::string()> query);
     static std::string getOperatingSystem();        // ProductName + " Bulid " + CurrentBuild
     static int getPhysicalMemory();                 // whole gigabytes, rounded
     static std::string getScreenPixelToString();    // "[i] w x h (x,y) " per display device

@@ -1,8 +1,9 @@
 // Machine description (processor, adapters, operating system, memory, displays,
 // processor id), the screen measures windows scale by, and the process starter.
 // Static functions with no state but the scale reference height (and the width factor
-// tests pin). Called on the UI thread, except getCpuId, which the HTTP client calls
-// while it is constructed.
+// tests pin) and the display adapters' answer, which is asked for once per process on a
+// thread of its own. Called on the UI thread, except getCpuId, which the HTTP client
+// calls while it is constructed, and getGPU (any thread).
 #include "utils/Utility.h"
 
 #include <dxgi.h>
@@ -10,7 +11,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "utils/Log.h"
@@ -291,9 +295,11 @@ std::string Utility::getOperatingSystem()
     return text;
 }
 
-std::string Utility::getGPU()
+namespace {
+
+// The display adapters' text as the system describes them (DXGI).
+std::string QueryAdapters()
 {
-    LOG_INFO(L"");
     std::vector<std::string> descriptions;
     IDXGIFactory* factory = nullptr;
     if (SUCCEEDED(CreateDXGIFactory(__uuidof(IDXGIFactory), reinterpret_cast<void**>(&factory))) && factory) {
@@ -312,7 +318,125 @@ std::string Utility::getGPU()
         });
         factory->Release();
     }
-    std::string text = system_info::formatAdapterList(descriptions);
+    return system_info::formatAdapterList(descriptions);
+}
+
+// The one query of the process: its thread, its answer and who waits for it. The thread
+// is joined when the process ends (or when a test replaces the query).
+class AdapterQuery {
+public:
+    ~AdapterQuery() { Join(); }
+
+    void Start(std::function<void()> ready)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (m_done) {
+            lock.unlock();
+            if (ready)
+                ready();
+            return;
+        }
+        if (ready)
+            m_ready.push_back(std::move(ready));
+        if (!m_started) {
+            m_started = true;
+            m_thread = std::thread([this] { Run(); });
+        }
+    }
+
+    std::string Await()
+    {
+        Start(nullptr);
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_answered.wait(lock, [this] { return m_done; });
+        if (m_unloadable) {
+            lock.unlock();
+            return QueryAdapters();  // does not return: its first call fails as the loader would
+        }
+        return m_text;
+    }
+
+    void Replace(std::function<std::string()> query)
+    {
+        Join();
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_query = std::move(query);
+        m_started = m_done = m_unloadable = false;
+        m_text.clear();
+        m_ready.clear();
+    }
+
+private:
+    void Run()
+    {
+        std::function<std::string()> query;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            query = m_query;
+        }
+        std::string text;
+        // A library that cannot be loaded ends the program with the loader's box (the
+        // delay-load failure hook), which is shown from the thread that waits for the
+        // answer: shown from this one while that thread runs on, the box never came up.
+        const bool loadable = query || LoadLibraryW(L"dxgi.dll") != nullptr;
+        try {
+            if (loadable)
+                text = query ? query() : QueryAdapters();
+        } catch (...) {
+            text = system_info::formatAdapterList({});
+        }
+        std::vector<std::function<void()>> ready;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_text = text;
+            m_unloadable = !loadable;
+            m_done = true;
+            ready.swap(m_ready);
+        }
+        m_answered.notify_all();
+        for (auto& call : ready)
+            call();
+    }
+
+    void Join()
+    {
+        if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+            m_thread.join();
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_answered;
+    std::function<std::string()> m_query;  // null: the system's adapters
+    bool m_started = false;
+    bool m_done = false;
+    bool m_unloadable = false;  // the library could not be loaded
+    std::string m_text;
+    std::vector<std::function<void()>> m_ready;
+    std::thread m_thread;
+};
+
+AdapterQuery& TheAdapterQuery()
+{
+    static AdapterQuery query;
+    return query;
+}
+
+}  // namespace
+
+void Utility::queryAdaptersInBackground(std::function<void()> ready)
+{
+    TheAdapterQuery().Start(std::move(ready));
+}
+
+void Utility::setAdapterQueryForTesting(std::function<std::string()> query)
+{
+    TheAdapterQuery().Replace(std::move(query));
+}
+
+std::string Utility::getGPU()
+{
+    LOG_INFO(L"");
+    std::string text = TheAdapterQuery().Await();
     LOG_INFO(AnsiToWide(text));
     setCrash<std::string>("GPU", text);
     return text;

@@ -42,13 +42,6 @@ T* FindAs(CSkinManager& manager, const wchar_t* name)
     return dynamic_cast<T*>(manager.FindControlByName(name));
 }
 
-// The display adapters do not change while the program runs: described once.
-const std::string& AdapterDescription()
-{
-    static const std::string* text = new std::string(Utility::getGPU());
-    return *text;
-}
-
 // At most `limit` UTF-16 units of `text`, never half a character: a surrogate pair
 // that the limit would split is left out whole.
 std::wstring CutToUnits(const std::wstring& text, size_t limit)
@@ -293,22 +286,26 @@ void LoginUI::OnWindowInit()
             version->checkUpdate(false);
     }, true);
 
-    // The machine description (the display adapters' query alone takes hundreds of
-    // milliseconds under some drivers; the rest reads the registry and writes the crash
-    // store) is collected once this first paint is done (a task for the UI thread runs
-    // after the paint in progress), while the window waits for the key reply anyway.
-    CKernel::instance()->Invoke([alive = lifetime.Watch(), this] {
-        if (alive.expired())
-            return;
-        LOG_INFO(L"********************** SystemInfo Start **********************");
-        loginInfo.operatingSystem = Utility::getOperatingSystem();
-        loginInfo.gpu = AdapterDescription();
-        loginInfo.cpu = Utility::getCPU();
-        loginInfo.physicalMemory = Utility::getPhysicalMemory();
-        loginInfo.screenPixel = Utility::getScreenPixelToString();
-        loginInfo.screenSize = Utility::getScreenSize();
-        LOG_INFO(L"********************** SystemInfo End **********************");
-    }, true);
+    // The machine description: the display adapters' query (hundreds of milliseconds
+    // under some drivers) runs on a thread of its own, and the rest is written once it
+    // has answered, so that nothing of it holds the window after its first paint.
+    const HWND hwnd = m_hWnd;
+    Utility::queryAdaptersInBackground([hwnd] { ::PostMessageW(hwnd, WM_ADAPTERS_QUERIED, 0, 0); });
+}
+
+void LoginUI::DescribeMachine()
+{
+    if (machineDescribed)
+        return;
+    machineDescribed = true;
+    LOG_INFO(L"********************** SystemInfo Start **********************");
+    loginInfo.operatingSystem = Utility::getOperatingSystem();
+    loginInfo.gpu = Utility::getGPU();
+    loginInfo.cpu = Utility::getCPU();
+    loginInfo.physicalMemory = Utility::getPhysicalMemory();
+    loginInfo.screenPixel = Utility::getScreenPixelToString();
+    loginInfo.screenSize = Utility::getScreenSize();
+    LOG_INFO(L"********************** SystemInfo End **********************");
 }
 
 void LoginUI::RequestSdkKey()
@@ -342,6 +339,9 @@ LRESULT LoginUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_SUPPORT_URL_PROBED:
         OnSupportUrlProbed(wParam, lParam);
+        break;
+    case WM_ADAPTERS_QUERIED:
+        DescribeMachine();
         break;
     default:
         break;
@@ -580,6 +580,7 @@ bool LoginUI::OnSelectedHistory(void* data)
 void LoginUI::SetLoginInfo()
 {
     LOG_INFO(L"");
+    DescribeMachine();  // a sign-in before the adapters' query answered waits for it
     const std::wstring number = Utility::unformatNumber(EnteredText(editMeetingNumber));
     const std::wstring name = EnteredText(editDisName);
     const std::wstring adminPassword = EnteredText(editAdminPsw);

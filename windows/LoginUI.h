@@ -48,6 +48,8 @@ public:
     static constexpr UINT WM_CLOSE_UPDATE_WINDOW = WM_APP + 3010;
     static constexpr UINT WM_APPLY_LOGIN_SETTING = WM_APP + 3011;
     static constexpr UINT WM_SUPPORT_URL_PROBED = WM_APP + 3012;
+    // The display adapters' query has answered: the machine description is written.
+    static constexpr UINT WM_ADAPTERS_QUERIED = WM_APP + 3013;
 
     // Prompt and entered-text colours of the sign-in edits.
     static constexpr DWORD kPromptColor = 0xFFB0B0B0;
@@ -167,6 +169,9 @@ protected:
 
 private:
     void OnWindowInit();
+    // Fills the machine description of the login record (once), waiting for the display
+    // adapters' query when it has not answered yet.
+    void DescribeMachine();
     void ApplyJoinLink();
     void OnLogoClicked();
     void RequestSdkKey();
@@ -200,6 +205,7 @@ private:
     SkinUI::COptionUI* optMeeting = nullptr;
     SkinUI::COptionUI* optPhone = nullptr;
     LoginInfo loginInfo;
+    bool machineDescribed = false;
     GifLoadingUI* loadingWnd = nullptr;
     std::map<SkinUI::CControlUI*, std::wstring> editTexts;
     bool launchedByLink = false;

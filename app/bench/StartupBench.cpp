@@ -1,9 +1,12 @@
 // Start-up benchmark: from CreateProcessW to the first paint of the program's first
 // window (visible, and its update region validated by WM_PAINT), for Brisvane.exe and
 // for a minimal Win32 program built by the same toolchain, alternating, ten runs each.
-// Prints both medians and their ratio. Given the path of another Brisvane.exe (an older
-// build, say) as its argument, it measures that one too, in the same alternation, with a
-// data folder of its own.
+// For Brisvane it also measures process start to the first click handled: a click on the
+// login window's minimise button (a window button, usable while the form waits for the
+// back end), posted as soon as the first paint is seen, is handled once the window is
+// minimised. Prints the medians and the ratios. Given the path of another Brisvane.exe
+// (an older build, say) as its argument, it measures that one too, in the same
+// alternation, with a data folder of its own.
 #include <windows.h>
 
 #include <algorithm>
@@ -51,8 +54,23 @@ BOOL CALLBACK FindProc(HWND hwnd, LPARAM lParam)
     return TRUE;
 }
 
-// Milliseconds from process creation to the first paint; negative on failure.
-double MeasureOnce(const std::wstring& exe, const wchar_t* title, wchar_t* environment)
+// The login window's minimise button, in client coordinates: the layout is 650 x 820
+// with the button's 18 x 18 box at 587,20, and the window is scaled as a whole.
+POINT MinimiseButton(HWND hwnd)
+{
+    RECT client = {};
+    GetClientRect(hwnd, &client);
+    return POINT{MulDiv(client.right, 587 + 9, 650), MulDiv(client.bottom, 20 + 9, 820)};
+}
+
+struct Times {
+    double firstPaint = -1;  // ms from process creation; negative on failure
+    double firstClick = -1;  // ms from process creation to the click handled; negative when not asked or failed
+};
+
+// Times from process creation to the first paint and, when `click` is set, to the
+// first click handled.
+Times MeasureOnce(const std::wstring& exe, const wchar_t* title, wchar_t* environment, bool click)
 {
     std::wstring command = L"\"" + exe + L"\"";
     STARTUPINFOW si = {};
@@ -61,15 +79,28 @@ double MeasureOnce(const std::wstring& exe, const wchar_t* title, wchar_t* envir
     const auto start = std::chrono::steady_clock::now();
     if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, environment,
                         nullptr, &si, &pi))
-        return -1;
+        return Times();
     const auto deadline = start + std::chrono::seconds(60);
-    double elapsed = -1;
+    const auto since = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    Times times;
     Find f = {pi.dwProcessId, title, nullptr};
     while (std::chrono::steady_clock::now() < deadline) {
         if (!f.found)
             EnumWindows(FindProc, reinterpret_cast<LPARAM>(&f));
-        if (f.found && IsWindowVisible(f.found) && !GetUpdateRect(f.found, nullptr, FALSE)) {
-            elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (times.firstPaint < 0 && f.found && IsWindowVisible(f.found) && !GetUpdateRect(f.found, nullptr, FALSE)) {
+            times.firstPaint = since();
+            if (!click)
+                break;
+            const POINT at = MinimiseButton(f.found);
+            const LPARAM where = MAKELPARAM(at.x, at.y);
+            PostMessageW(f.found, WM_MOUSEMOVE, 0, where);
+            PostMessageW(f.found, WM_LBUTTONDOWN, MK_LBUTTON, where);
+            PostMessageW(f.found, WM_LBUTTONUP, 0, where);
+        }
+        if (times.firstPaint >= 0 && IsIconic(f.found)) {
+            times.firstClick = since();
             break;
         }
         if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0)
@@ -84,7 +115,7 @@ double MeasureOnce(const std::wstring& exe, const wchar_t* title, wchar_t* envir
         TerminateProcess(pi.hProcess, 1);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    return elapsed;
+    return times;
 }
 
 double Median(std::vector<double> values)
@@ -125,31 +156,40 @@ int wmain(int argc, wchar_t** argv)
         std::wstring exe;
         const wchar_t* title;
         std::wstring environment;
-        std::vector<double> ms;
+        bool click;
+        std::vector<double> ms;       // to the first paint
+        std::vector<double> clickMs;  // to the first click handled
+        std::vector<double> afterPaintMs;  // first click handled after the first paint
     };
     std::vector<Subject> subjects;
     subjects.push_back({L"minimal Win32 window", WindowsPath(MINIMAL_WINDOW_EXE), L"BenchMinimalWindow",
-                        EnvironmentWithDataFolder(L"minimal"), {}});
-    subjects.push_back({L"Brisvane", WindowsPath(BRISVANE_EXE), L"翠岭星桥登录", EnvironmentWithDataFolder(L"brisvane"), {}});
+                        EnvironmentWithDataFolder(L"minimal"), false, {}, {}, {}});
+    subjects.push_back({L"Brisvane", WindowsPath(BRISVANE_EXE), L"翠岭星桥登录", EnvironmentWithDataFolder(L"brisvane"), true, {}, {}, {}});
     if (argc > 1)
-        subjects.push_back({L"other Brisvane", argv[1], L"翠岭星桥登录", EnvironmentWithDataFolder(L"other"), {}});
+        subjects.push_back({L"other Brisvane", argv[1], L"翠岭星桥登录", EnvironmentWithDataFolder(L"other"), true, {}, {}, {}});
 
     const int runs = 10;
     // One warm-up of each: the first Wine start of an executable pays for loading it.
     for (Subject& s : subjects)
-        MeasureOnce(s.exe, s.title, &s.environment[0]);
+        MeasureOnce(s.exe, s.title, &s.environment[0], s.click);
     for (int i = 0; i < runs; ++i) {
         std::wstring line;
         for (Subject& s : subjects) {
-            const double ms = MeasureOnce(s.exe, s.title, &s.environment[0]);
-            if (ms < 0) {
+            const Times t = MeasureOnce(s.exe, s.title, &s.environment[0], s.click);
+            if (t.firstPaint < 0 || (s.click && t.firstClick < 0)) {
                 std::fwprintf(stderr, L"run %d of %ls failed\n", i + 1, s.label);
                 return 1;
             }
-            s.ms.push_back(ms);
-            wchar_t part[96];
-            swprintf(part, 96, L"%ls%ls %7.1f ms", line.empty() ? L"" : L", ", s.label, ms);
+            s.ms.push_back(t.firstPaint);
+            wchar_t part[160];
+            swprintf(part, 160, L"%ls%ls %7.1f ms", line.empty() ? L"" : L", ", s.label, t.firstPaint);
             line += part;
+            if (s.click) {
+                s.clickMs.push_back(t.firstClick);
+                s.afterPaintMs.push_back(t.firstClick - t.firstPaint);
+                swprintf(part, 160, L" (click handled %7.1f ms)", t.firstClick);
+                line += part;
+            }
         }
         std::wprintf(L"run %2d: %ls\n", i + 1, line.c_str());
     }
@@ -160,5 +200,11 @@ int wmain(int argc, wchar_t** argv)
         std::wprintf(L", %ls %.1f ms (ratio %.2f)", subjects[k].label, median, median / minimal);
     }
     std::wprintf(L"\n");
+    for (size_t k = 1; k < subjects.size(); ++k) {
+        std::wprintf(L"start-up to the first click handled (a click posted at the first paint), median of %d: %ls "
+                     L"%.1f ms, %.1f ms after the first paint (median of the runs' differences); minimal Win32 "
+                     L"window to first paint %.1f ms\n",
+                     runs, subjects[k].label, Median(subjects[k].clickMs), Median(subjects[k].afterPaintMs), minimal);
+    }
     return 0;
 }

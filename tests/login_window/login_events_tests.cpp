@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -306,4 +307,68 @@ TEST_F(LoginEvents, TheShadowAndTheAdapterQueryComeAfterTheFirstPaint)
         return Utility::getCrash<std::string>("GPU", "") != "not yet" && login->GetShadow().GetLook().size == 10;
     }));
     EXPECT_EQ(login->GetLoginInfo()->gpu, Utility::getCrash<std::string>("GPU", "?"));
+}
+
+TEST_F(LoginEvents, TheWindowAnswersWhileTheAdapterQueryRunsAndASignInWaitsForItsAnswer)
+{
+    // An adapter query that takes as long as the test wants (it takes hundreds of
+    // milliseconds under some drivers): held until the test lets it go.
+    struct Held {
+        HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::atomic<DWORD> thread{0};
+        ~Held()
+        {
+            SetEvent(release);
+            Utility::setAdapterQueryForTesting(nullptr);  // waits for the held query to end
+            CloseHandle(release);
+        }
+    } held;
+    Utility::setAdapterQueryForTesting([&held] {
+        held.thread = GetCurrentThreadId();
+        WaitForSingleObject(held.release, 30000);
+        return std::string("[0] Held adapter ");
+    });
+    Utility::setCrash<std::string>("GPU", "not yet");
+
+    // From another thread, once the query runs: a message sent to the window is answered
+    // while the query is still held. When it is not, the query is let go, so that a
+    // query that holds the window ends the test instead of hanging it.
+    std::atomic<HWND> window{nullptr};
+    std::atomic<bool> queried{false}, answered{false}, watched{false};
+    std::thread watcher([&] {
+        for (int i = 0; i < 3000 && (held.thread == 0 || !window.load()); ++i)
+            Sleep(5);
+        queried = held.thread != 0;
+        DWORD_PTR result = 0;
+        answered = queried && SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+        if (!answered)
+            SetEvent(held.release);
+        watched = true;
+    });
+    login = new ObservedLogin;
+    hwnd = login->CreateNativeWindow(nullptr, LoginUI::kTitle, 0x96C80000, WS_EX_WINDOWEDGE);
+    window = hwnd;
+    const bool painted =
+        hwnd && UiTest::PumpUntil([&] { return login->GetManager().GetOffscreenBitmap() != nullptr; });
+    const bool ended = Pump([&] { return watched.load(); }, 30000);
+    watcher.join();
+    ASSERT_TRUE(painted);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(queried) << "the adapters were never asked";
+    EXPECT_NE(held.thread.load(), GetCurrentThreadId()) << "the adapter query ran on the UI thread";
+    ASSERT_TRUE(answered) << "the window did not answer while the adapter query ran";
+
+    // Nothing of the description is written before the query answers; a sign-in then
+    // waits for the answer (the test lets it go a moment after the sign-in began).
+    EXPECT_EQ(Utility::getCrash<std::string>("GPU", ""), "not yet");
+    EXPECT_TRUE(login->GetLoginInfo()->operatingSystem.empty());
+    std::thread releaser([&] {
+        Sleep(100);
+        SetEvent(held.release);
+    });
+    login->SetLoginInfo();
+    releaser.join();
+    EXPECT_EQ(login->GetLoginInfo()->gpu, "[0] Held adapter ");
+    EXPECT_FALSE(login->GetLoginInfo()->operatingSystem.empty());
+    EXPECT_EQ(Utility::getCrash<std::string>("GPU", ""), "[0] Held adapter ");
 }
