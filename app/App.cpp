@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 #include "kernel/CKernel.h"
 #include "app/OtherInstances.h"
@@ -38,8 +39,9 @@ constexpr wchar_t kInstanceMutexName[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0"
 // another instance runs is told by this ownership, not by the instance mutex's
 // existence: every start holds a handle to that one, also one that waits or asks.
 constexpr wchar_t kRunningMutexName[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-running";
-// Owned by an instance from the end of its message loop until its process ends: a start
-// that finds the running mark taken waits for a closing instance instead of asking.
+// Owned by an instance from the moment its login window's close is accepted until its
+// process ends: a start that finds the running mark taken waits for a closing instance
+// instead of asking.
 constexpr wchar_t kClosingMutexName[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-closing";
 // How long a start waits for a closing instance to end (its requests in flight end
 // within their connect time-outs, waiting ones are dropped).
@@ -59,10 +61,21 @@ SetThreadDpiAwarenessContextFn g_setThreadDpiAwarenessContext = nullptr;
 
 // The login window of the main loop. From WM_NCCREATE on the window owns its object and
 // deletes it in OnFinalMessage, also when its creation then fails; before that its maker
-// does. `ended` tells the maker which of the two happened.
+// does. `ended` tells the maker which of the two happened; `closing` runs once a close
+// of the window is accepted, as the program's end begins.
 class MainLoginWindow final : public LoginUI {
 public:
-    explicit MainLoginWindow(bool* ended) : m_ended(ended) {}
+    MainLoginWindow(bool* ended, std::function<void()> closing) : m_ended(ended), m_closing(std::move(closing)) {}
+
+    // A close not refused (a box of the window runs) destroys the window, which may take
+    // seconds: the program counts as closing from now on, not from the end of its loop.
+    LRESULT OnWmClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override
+    {
+        const LRESULT result = LoginUI::OnWmClose(message, wParam, lParam, handled);
+        if (!handled && m_closing)
+            m_closing();
+        return result;
+    }
 
 private:
     void OnFinalMessage(HWND hwnd) override
@@ -72,6 +85,7 @@ private:
     }
 
     bool* m_ended;
+    std::function<void()> m_closing;
 };
 
 // True when the wait made this thread the owner of `mutex` (also when its last owner
@@ -370,7 +384,7 @@ bool App::Run()
     MeetingCompanion::SetMaker(&MeetingWarp::Create);
     DetailDialog::SetMaker(&MeetingDialogHandle::Open);
     m_loginEnded = false;
-    LoginUI* login = new MainLoginWindow(&m_loginEnded);
+    LoginUI* login = new MainLoginWindow(&m_loginEnded, [this] { TakeClosingMark(); });
     // Made hidden and shown once it has its icon and its place: it goes on the screen once,
     // where it belongs and with its own icon (made visible, it was put on the screen with
     // a stand-in icon that the system first had to make, then given its icon and moved).
@@ -404,17 +418,24 @@ bool App::Run()
             FinishStartUp();
         }
     }
-    // From here on a new start waits for this process instead of asking about it. The
-    // mark is owned by this thread until the process ends. It may exist already (a start
-    // that looks at it holds a handle), and then only a wait makes it ours.
-    m_closing = CreateMutexW(nullptr, FALSE, kClosingMutexName);
-    if (m_closing && !Acquire(m_closing, kMarkSettleMs))
-        LOG_ERROR(L"the closing mark could not be taken");
+    TakeClosingMark();  // taken at the window's close already, unless it went otherwise
     // A window closed at once may end the loop before the clean-ups are done: they still
     // use the kernel's services, and a new start now waits for this one.
     AwaitCleanAndCrashCheck();
     kernel->Stop();
     return true;
+}
+
+// From here on a new start waits for this process instead of asking about it. The mark
+// is owned by this (the UI) thread until the process ends. It may exist already (a start
+// that looks at it holds a handle), and then only a wait makes it ours.
+void App::TakeClosingMark()
+{
+    if (m_closing)
+        return;
+    m_closing = CreateMutexW(nullptr, FALSE, kClosingMutexName);
+    if (m_closing && !Acquire(m_closing, kMarkSettleMs))
+        LOG_ERROR(L"the closing mark could not be taken");
 }
 
 void App::Shutdown()

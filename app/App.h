@@ -57,12 +57,13 @@ private:
     bool TakeRunningMark();
     bool AskToReplaceRunningInstance();
     bool WaitForClosingInstance();
+    void TakeClosingMark();
     void AwaitCleanAndCrashCheck();
     void FinishStartUp();
 
     HANDLE m_mutex = nullptr;
     HANDLE m_running = nullptr;  // owned from start-up; released by the process's end
-    HANDLE m_closing = nullptr;  // owned from the end of the loop; released by the process's end
+    HANDLE m_closing = nullptr;  // owned from the accepted close; released by the process's end
     std::string m_langDir = "lang\\";
     std::string m_exeDir;
     std::thread m_cleanAndCrashCheck;  // joinable from StartCleanAndCrashCheck until awaited

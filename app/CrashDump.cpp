@@ -183,7 +183,9 @@ constexpr DWORD kDumpWaitMs = 60000;
 // the loader. The faulting thread only records its exception and wakes the writer,
 // which reads the time, names the file and writes it.
 EXCEPTION_POINTERS* g_exceptionPointers = nullptr;
-DWORD g_faultingThreadId = 0;
+volatile DWORD g_faultingThreadId = 0;
+volatile DWORD g_writerThreadId = 0;
+volatile LONG g_dumpDone = 0;  // written by a faulting thread that had no writer to wake
 HANDLE g_dumpRequested = nullptr;
 HANDLE g_dumpWritten = nullptr;
 
@@ -255,11 +257,13 @@ void StartDumpWriter()
 {
     g_dumpRequested = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     g_dumpWritten = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD writerId = 0;
     HANDLE writer = g_dumpRequested && g_dumpWritten
                         ? CreateThread(nullptr, 1024 * 1024, &DumpWriterThread, nullptr,
-                                       STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
+                                       STACK_SIZE_PARAM_IS_A_RESERVATION, &writerId)
                         : nullptr;
     if (writer) {
+        g_writerThreadId = writerId;
         CloseHandle(writer);
         return;
     }
@@ -272,13 +276,35 @@ void StartDumpWriter()
     LoadDumpHelper();
 }
 
+// A fault of another thread while the dump is being written waits for it (with the same
+// bound): once its handler returns, the system ends the process, writer and all, and
+// the dump would be left cut off or empty. The thread the dump is for, and the writer
+// itself, faulting again, do not wait: what they would wait for is their own work.
+void WaitForDumpInProgress()
+{
+    const DWORD self = GetCurrentThreadId();
+    if (self == g_faultingThreadId || self == g_writerThreadId)
+        return;
+    if (g_dumpWritten) {
+        WaitForSingleObject(g_dumpWritten, kDumpWaitMs);
+        return;
+    }
+    // No writer: the first faulting thread writes the dump itself.
+    const ULONGLONG end = GetTickCount64() + kDumpWaitMs;
+    while (!g_dumpDone && GetTickCount64() < end)
+        Sleep(10);
+}
+
 // Has the writer write the dump of this fault, waiting for it (with a bound, so that a
 // writer that never returns cannot keep the faulted process alive). A second fault
-// (another thread, or this thread again) does not write over the first dump.
+// (another thread, or this thread again) does not write over the first dump; another
+// thread waits until it is out.
 void DumpOnce(EXCEPTION_POINTERS* exceptionPointers)
 {
-    if (InterlockedExchange(&g_dumping, 1) != 0)
+    if (InterlockedExchange(&g_dumping, 1) != 0) {
+        WaitForDumpInProgress();
         return;
+    }
     g_exceptionPointers = exceptionPointers;
     g_faultingThreadId = GetCurrentThreadId();
     if (g_dumpRequested && g_dumpWritten) {
@@ -286,14 +312,16 @@ void DumpOnce(EXCEPTION_POINTERS* exceptionPointers)
         WaitForSingleObject(g_dumpWritten, kDumpWaitMs);
     } else {
         WriteDumpFile();
+        g_dumpDone = 1;
     }
 }
 
 // A thread whose stack has overflowed has too little of it left for the search of its
 // frames that leads to the unhandled-exception filter (Wine then ends that thread
 // silently and the process runs on without it). Such a fault is taken as it is raised:
-// the dump is written and the process ends with the fault's code, as the system would
-// end it. Other exceptions go their usual way.
+// the dump is written (or, when another fault's dump is under way, waited for) and the
+// process ends with the fault's code, as the system would end it. Other exceptions go
+// their usual way.
 LONG CALLBACK EndOnStackOverflow(EXCEPTION_POINTERS* exceptionPointers)
 {
     if (!exceptionPointers || !exceptionPointers->ExceptionRecord ||

@@ -7,7 +7,9 @@
 // "<CrashReporter>/<version>-YYYYMMDD-hhmmss.dmp" and lets the system's own handling
 // of the fault go on (EXCEPTION_CONTINUE_SEARCH). Runs on whichever thread faults, with
 // what may be the last of its stack: it only records the exception and wakes the thread
-// made at start-up that names and writes the dump, and waits for it (with a bound).
+// made at start-up that names and writes the dump, and waits for it (with a bound). A
+// fault of another thread meanwhile waits for that dump too (with the same bound)
+// before it lets the system end the process.
 LONG WINAPI WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers);
 // Finds and makes the dump folder, starts the dump writer thread (which loads the dump
 // helper and sets up its symbol handler as it starts), and installs WriteCrashDump as the

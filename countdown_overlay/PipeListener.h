@@ -5,16 +5,12 @@
 #include <string>
 
 #include "countdown_overlay/PipeInbox.h"
+#include "utils/CountdownPipe.h"
 
 // Serves the overlay's pipe on a detached thread of its own. Each message (the bytes
 // one client wrote before closing its end) goes into the window's inbox; so does the
 // listener's end when the pipe cannot be served. The thread touches no window state.
 void StartPipeListener(const std::shared_ptr<PipeInbox>& inbox, const std::wstring& pipeName);
-
-// The longest one client may keep the pipe, from its connection to the end of its
-// message: a client that connects and stays silent is dropped then, so that it never
-// holds the one instance against the others.
-constexpr DWORD kPipeConnectionDeadlineMs = 1000;
 
 // The pipe's server end (overlapped): one instance only, claimed as the first of its
 // name, byte mode, local clients only, open to the current user and SYSTEM alone. Invalid

@@ -133,21 +133,30 @@ void BridgeOriginPolicy::OnOpen(const std::wstring& url)
     m_opening = true;
 }
 
-void BridgeOriginPolicy::OnNavigation(const std::wstring& url)
+void BridgeOriginPolicy::OnNavigation(const std::wstring& url, NavigationKind kind)
 {
-    // A redirect of the opened address is checked like the address itself; a page's
-    // own navigation changes nothing until its document arrives.
-    if (m_opening)
+    if (!m_opening)
+        return;  // the page's own navigation: trust stays where it is
+    // A redirect of the opened address is checked like the address itself. A link, a
+    // form, back/forward or a reload is no redirect, whatever the page (the one still
+    // shown, or the one just opened): the opened load is over, and the page it leads to
+    // is trusted only on the trusted origin or an allowed one.
+    if (kind == NavigationKind::Other)
         FollowRedirect(OriginOf(url));
+    else
+        m_opening = false;
 }
 
 void BridgeOriginPolicy::OnUrlChanged(const std::wstring& url)
 {
     m_currentUrl = url;
     m_currentOrigin = OriginOf(url);
-    // An engine that reports a redirect only through the address: the same check.
-    if (m_opening)
-        FollowRedirect(m_currentOrigin);
+    if (!m_opening)
+        return;
+    // The opened load's page is there. An engine that reports a redirect only through
+    // this address: the same check. What the page does from here on is its own.
+    FollowRedirect(m_currentOrigin);
+    m_opening = false;
 }
 
 void BridgeOriginPolicy::FollowRedirect(const std::string& origin)

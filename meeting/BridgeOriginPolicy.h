@@ -4,9 +4,12 @@
 // allow. The opened address is trusted only when it is https or a loopback test host
 // (http on the network can be rewritten on the way); trust follows each redirect of
 // its load only while the redirect stays https (or stays on the trusted origin), and a
-// redirect anywhere else ends it for that load. The panel feeds it what the engine
-// reports of its main frame; it answers whether the current page is trusted. UI
-// thread only, like the panel.
+// redirect anywhere else ends it for that load. A redirect is a navigation of the kind
+// "other" before the opened load's first page is there (its first address report):
+// once the page is there, and for a link, a form, back/forward or a reload at any time,
+// a navigation is the page's (or its user's) own, and trust stays where it was. The
+// panel feeds it what the engine reports of its main frame; it answers whether the
+// current page is trusted. UI thread only, like the panel.
 #include <string>
 #include <vector>
 
@@ -28,12 +31,19 @@ public:
     static std::vector<std::string> AllowedOrigins();
     static constexpr const char* kAllowedOriginsSetting = "allowedOrigins";
 
-    // The program opens an address: until that load finishes, its redirects (reported
-    // as navigations, or as address changes) may move the trusted origin.
+    // How a navigation came about, as the engine tells it: "other" (redirects, and what
+    // scripts start), or the page's own kinds (a link, a form, back/forward, a reload).
+    enum class NavigationKind { Other, PageOwn };
+
+    // The program opens an address: until the load's first page is there, its redirects
+    // (reported as navigations, or as the address of that page) may move the trusted origin.
     void OnOpen(const std::wstring& url);
-    // The main frame begins to navigate to `url` (while opening: a redirect).
-    void OnNavigation(const std::wstring& url);
-    // The main frame's document address is now `url`.
+    // The main frame begins to navigate to `url`. While opening, one of the kind "other"
+    // is a redirect; one of the page's own kinds ends the opening (the load it opened
+    // is being replaced).
+    void OnNavigation(const std::wstring& url, NavigationKind kind);
+    // The main frame's document address is now `url`; the first report while opening
+    // is the opened load's page, and ends the opening.
     void OnUrlChanged(const std::wstring& url);
     // The main frame's load finished (succeeded, failed or cancelled).
     void OnMainFrameLoaded();

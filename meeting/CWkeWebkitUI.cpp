@@ -364,13 +364,16 @@ void WKE_CALL CWkeWebkitUI::OnURLChanged(wkeWebView, void* param, const wkeStrin
         Self(param)->m_origins.OnUrlChanged(wkeGetStringW(url));
 }
 
-bool WKE_CALL CWkeWebkitUI::OnNavigation(wkeWebView view, void* param, wkeNavigationType, wkeString url)
+bool WKE_CALL CWkeWebkitUI::OnNavigation(wkeWebView view, void* param, wkeNavigationType type, wkeString url)
 {
     if (!param || !Self(param)->Alive())
         return false;
     CWkeWebkitUI* self = Self(param);
+    // Redirects come as "other"; links, forms, history and reloads are the page's own.
     if (self->IsMainFrame(view))
-        self->m_origins.OnNavigation(wkeGetStringW(url));
+        self->m_origins.OnNavigation(wkeGetStringW(url), type == WKE_NAVIGATION_TYPE_OTHER
+                                                             ? BridgeOriginPolicy::NavigationKind::Other
+                                                             : BridgeOriginPolicy::NavigationKind::PageOwn);
     return true;
 }
 

@@ -128,6 +128,9 @@ void StartOverlayLauncher(OverlayLaunch launch)
 CountdownSendResult SendCountdownMessage(const std::string& message, const CountdownPipeTarget& target)
 {
     const std::wstring pipeName = target.pipeName.empty() ? std::wstring(kCountdownPipeName) : target.pipeName;
+    // Known before connecting: the overlay gives a connection a short while only
+    // (kPipeConnectionDeadlineMs) for the check and the write.
+    const std::wstring expected = target.serverProgram.empty() ? OverlayProgramPath() : target.serverProgram;
     const ULONGLONG deadline = ::GetTickCount64() + target.boundMs;
     UniqueHandle pipe;
     CountdownSendResult failure = CountdownSendResult::NoPipe;
@@ -158,7 +161,6 @@ CountdownSendResult SendCountdownMessage(const std::string& message, const Count
     ULONG serverPid = 0;
     if (!::GetNamedPipeServerProcessId(pipe.get(), &serverPid))
         return CountdownSendResult::WrongServer;
-    const std::wstring expected = target.serverProgram.empty() ? OverlayProgramPath() : target.serverProgram;
     const std::wstring server = ProcessImagePath(serverPid);
     if (server.empty() || !SamePath(server, expected)) {
         LOG_ERROR("countdown pipe served by another program; message not sent");

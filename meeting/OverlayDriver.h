@@ -4,6 +4,7 @@
 #include <string>
 
 #include "services/RoomSettings.h"
+#include "utils/CountdownPipe.h"
 
 // The main program's side of the countdown overlay: starting Tallowick once per
 // meeting and writing its pipe messages.
@@ -41,7 +42,7 @@ void StartOverlayLauncher(OverlayLaunch launch);
 struct CountdownPipeTarget {
     std::wstring pipeName;      // the overlay's pipe unless a test names another
     std::wstring serverProgram; // the program that must serve it; empty: OverlayProgramPath()
-    DWORD boundMs = 500;        // the longest the caller waits for a missing or busy pipe
+    DWORD boundMs = kCountdownSendBoundMs;  // the longest the caller waits for a missing or busy pipe
 };
 
 enum class CountdownSendResult {

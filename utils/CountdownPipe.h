@@ -7,3 +7,14 @@
 constexpr wchar_t kCountdownPipeName[] = L"\\\\.\\Pipe\\client";
 // A message is shorter than this; longer ones are no message at all.
 constexpr size_t kCountdownMessageLimit = 1024;
+// The longest the main program waits for the pipe (missing, or held by another client)
+// before it gives a message up: it writes from its UI thread.
+constexpr unsigned long kCountdownSendBoundMs = 500;
+// The longest the overlay lets one client hold its one pipe instance, from the
+// connection to the end of the message. Well under the main program's bound: a client
+// that connects and stays silent is dropped in time for a message written meanwhile,
+// which still gets the pipe within its bound; and long enough for the main program's
+// connect, check of the serving process, write and close on a busy machine.
+constexpr unsigned long kPipeConnectionDeadlineMs = 250;
+static_assert(kPipeConnectionDeadlineMs * 2 <= kCountdownSendBoundMs,
+              "a silent client must let a waiting message through within its bound");

@@ -54,6 +54,8 @@
 //   "SyncCallbacks" [0]         1 = a callback that an API call causes (auth result,
 //                               join status, leave, background list and selection,
 //                               recording status, own video) fires inside that call
+//   "CleanUpMs" [0]             how long CleanUPSDK takes (a vendor SDK stops its
+//                               threads and connections there)
 //
 // Scenario: at InitSDK the stand-in reads the environment variable
 // BRISVANE_SDK_SCENARIO (text) or BRISVANE_SDK_SCENARIO_FILE (a file holding the same

@@ -60,6 +60,7 @@ const std::map<std::string, int> g_defaults = {
         {"ShowNoVideoUser", 0},  {"GeneralOption", 0},   {"CompatibleMode", 0},
         {"UIController", 1},     {"KeepMeetingWindow", 0}, {"NoContentPanel", 0},
         {"RefuseRemovals", 0},   {"RawFramesOnWorker", 0}, {"SyncCallbacks", 0},
+        {"CleanUpMs", 0},
 };
 
 const std::map<std::string, int>& defaults()

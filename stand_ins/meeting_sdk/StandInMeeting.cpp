@@ -469,6 +469,9 @@ SDKError CleanUPSDK()
     dropMeeting();
     destroyHost();
     sinks() = Sinks();
+    // A vendor SDK stops its threads and connections here, which takes its time.
+    if (const int ms = config("CleanUpMs"))
+        Sleep(static_cast<DWORD>(ms));
     setCleaningUp(false);
     return SDKERR_SUCCESS;
 }

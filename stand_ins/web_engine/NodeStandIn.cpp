@@ -2,10 +2,12 @@
 // address over HTTP(S), give the notifications in the order an engine gives them, draw
 // a recognisable picture of the page, keep script values and native records, and
 // record what the host asks of them. Pages are not run; a page may carry a block of
-// bridge calls that the stand-in makes on its behalf (NodeTestControl.h). A redirect
-// (https to http too) is given to the host as a navigation of the main frame before
-// it is followed, and the host's "no" stops the load there (cancelled); the document's
-// address is the one the redirects reached.
+// bridge calls that the stand-in makes on its behalf, an address its script goes to,
+// and a link that a test clicks (NodeTestControl.h). A redirect (https to http too) is
+// given to the host as a navigation of the main frame before it is followed, and the
+// host's "no" stops the load there (cancelled); the document's address is the one the
+// redirects reached. Navigations come with the kind an engine gives: "other" for the
+// program's loads, redirects and scripts, "link click" for links.
 #include <windows.h>
 
 #include <httplib.h>
@@ -136,6 +138,8 @@ struct View {
     std::map<std::string, jsValue> globals;
     jsValue held = 0;
     std::vector<std::vector<std::string>> pageCalls;  // of the document being readied
+    std::wstring navigateTo;  // where the current document's script goes once it is ready
+    std::wstring link;        // the current document's first link
 
     char mainFrame = 0;  // their addresses are the frame handles
     char subFrame = 0;
@@ -372,15 +376,15 @@ bool GiveLoadingFinish(View* view, const std::wstring& url, wkeLoadingResult res
     return Alive(view, id);
 }
 
-bool GiveNavigation(View* view, const std::wstring& url, bool* goOn)
+bool GiveNavigation(View* view, const std::wstring& url, bool* goOn,
+                    wkeNavigationType type = WKE_NAVIGATION_TYPE_OTHER)
 {
     const int id = view->id;
     *goOn = true;
     SetTemp(view, true);
     if (view->onNavigation.fn) {
         WkeStringTag text = MakeString(url);
-        *goOn = view->onNavigation.fn(reinterpret_cast<wkeWebView>(view), view->onNavigation.param,
-                                      WKE_NAVIGATION_TYPE_OTHER, &text);
+        *goOn = view->onNavigation.fn(reinterpret_cast<wkeWebView>(view), view->onNavigation.param, type, &text);
     }
     return Alive(view, id);
 }
@@ -543,20 +547,10 @@ void StartFetch(View* view, const std::string& url, int hops)
     std::thread(Fetch, std::move(job), url).detach();
 }
 
-// A load begins: navigation (which may cancel it), then the request.
-void BeginLoad(View* view, int serial)
+// The request of a load whose navigation the host let go on: the host may take it over.
+void Request(View* view, int serial)
 {
-    if (serial != view->loadSerial)
-        return;
     const std::wstring url = view->requestedUrl;
-    bool goOn = true;
-    if (!GiveNavigation(view, url, &goOn) || serial != view->loadSerial)
-        return;
-    if (!goOn) {
-        view->loading = false;
-        GiveLoadingFinish(view, url, WKE_LOADING_CANCELED, L"navigation cancelled", true);
-        return;
-    }
     if (view->onLoadUrlBegin.fn) {
         const std::string narrow = Utf8(url);
         const int id = view->id;
@@ -571,6 +565,23 @@ void BeginLoad(View* view, int serial)
         }
     }
     StartFetch(view, Utf8(url), 0);
+}
+
+// A load begins: navigation (which may cancel it), then the request.
+void BeginLoad(View* view, int serial)
+{
+    if (serial != view->loadSerial)
+        return;
+    const std::wstring url = view->requestedUrl;
+    bool goOn = true;
+    if (!GiveNavigation(view, url, &goOn) || serial != view->loadSerial)
+        return;
+    if (!goOn) {
+        view->loading = false;
+        GiveLoadingFinish(view, url, WKE_LOADING_CANCELED, L"navigation cancelled", true);
+        return;
+    }
+    Request(view, serial);
 }
 
 // The reply came: the document (or the failure) replaces the old one.
@@ -603,6 +614,8 @@ void FinishLoad(const FetchResult& result)
     view->loading = false;
     DropValuesOf(view, true);
     view->pageCalls.clear();
+    view->navigateTo.clear();
+    view->link.clear();
     if (result.status != 200) {
         view->failed = true;
         view->url = requested;
@@ -617,6 +630,11 @@ void FinishLoad(const FetchResult& result)
     std::string title = Between(result.body, "<title>", "</title>");
     view->title = title.empty() ? view->url : Wide(title);
     view->pageCalls = PageCalls(result.body);
+    const std::string navigateTo =
+        Between(result.body, "<script type=\"" NODE_NAVIGATE_TO_SCRIPT_TYPE "\">", "</script>");
+    view->navigateTo = navigateTo.empty() ? std::wstring() : Wide(Resolve(result.finalUrl, navigateTo));
+    const std::string link = Between(result.body, "<a href=\"", "\"");
+    view->link = link.empty() ? std::wstring() : Wide(Resolve(result.finalUrl, link));
     if (!GiveUrlChanged(view, view->url) || serial != view->loadSerial)
         return;
     if (!GiveTitleChanged(view) || serial != view->loadSerial)
@@ -629,6 +647,20 @@ void FinishLoad(const FetchResult& result)
         ClientCall(view, call);
         if (!Alive(view, id) || serial != view->loadSerial)
             return;
+    }
+    if (!view->navigateTo.empty()) {
+        // The page's script moves it on before its load has finished: the load goes on
+        // to the new address (unless the host says no), and finishes there.
+        const std::wstring next = view->navigateTo;
+        bool goOn = true;
+        if (!GiveNavigation(view, next, &goOn) || serial != view->loadSerial)
+            return;
+        if (goOn) {
+            view->loading = true;
+            view->requestedUrl = next;
+            StartFetch(view, Utf8(next), 0);
+            return;
+        }
     }
     PostRepaint(view);
     GiveLoadingFinish(view, view->url, WKE_LOADING_SUCCEEDED, std::wstring(), true);
@@ -1223,6 +1255,31 @@ void WKE_CALL nodeTestFireUrlChanged(wkeWebView handle, const wchar_t* url)
 {
     if (View* view = Find(handle))
         GiveUrlChanged(view, url ? url : L"");
+}
+
+int WKE_CALL nodeTestFollowLink(wkeWebView handle)
+{
+    View* view = Find(handle);
+    if (!view || view->link.empty())
+        return 0;
+    const int id = view->id;
+    const std::wstring target = view->link;
+    bool goOn = true;
+    if (!GiveNavigation(view, target, &goOn, WKE_NAVIGATION_TYPE_LINKCLICK) || !goOn)
+        return 0;
+    if (view->loading) {  // the load under way gives way to the link
+        ++view->loadSerial;
+        view->loading = false;
+        if (!GiveLoadingFinish(view, view->requestedUrl, WKE_LOADING_CANCELED, L"replaced", true) ||
+            !Alive(view, id))
+            return 1;
+    }
+    ++view->loadSerial;
+    ++view->loadsStarted;
+    view->loading = true;
+    view->requestedUrl = target;
+    Request(view, view->loadSerial);
+    return 1;
 }
 
 void WKE_CALL nodeTestFireAlert(wkeWebView handle, const wchar_t* text)

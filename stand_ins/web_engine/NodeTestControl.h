@@ -19,6 +19,13 @@ constexpr unsigned kNodeCheckerDark = 0xFF9DC3E6u;      // the others
 // through the page's bridge once the document is ready, e.g.
 //   <script type="application/x-client-calls">[["getUserInfo", "{\"a\":1}"], ["ready"]]</script>
 #define NODE_CLIENT_CALLS_SCRIPT_TYPE "application/x-client-calls"
+// The type of the script block by which a page moves itself on: its text is the address
+// (absolute, or relative to the page) that the page's script goes to once its document
+// is ready (after its address is reported, its calls made, before its load finishes),
+// given to the host as a navigation of the kind "other", e.g.
+//   <script type="application/x-navigate-to">https://other.example/page.html</script>
+// The first link of a page (<a href="...">) is followed by nodeTestFollowLink.
+#define NODE_NAVIGATE_TO_SCRIPT_TYPE "application/x-navigate-to"
 
 extern "C" {
 
@@ -63,6 +70,10 @@ typedef void(WKE_CALL* nodeTestFireDocumentReady_fn)(wkeWebView view);
 typedef void(WKE_CALL* nodeTestFireLoadingFinish_fn)(wkeWebView view, int result, int mainFrame);
 typedef int(WKE_CALL* nodeTestFireNavigation_fn)(wkeWebView view, const wchar_t* url);  // the answer
 typedef void(WKE_CALL* nodeTestFireUrlChanged_fn)(wkeWebView view, const wchar_t* url);
+// A click on the first link of the page shown: a navigation of the kind "link click"
+// that replaces the load under way (cancelled) and loads the link's address. 1 when the
+// page has a link and the host let the navigation go on, 0 otherwise.
+typedef int(WKE_CALL* nodeTestFollowLink_fn)(wkeWebView view);
 typedef void(WKE_CALL* nodeTestFireAlert_fn)(wkeWebView view, const wchar_t* text);
 typedef wkeWebView(WKE_CALL* nodeTestFireCreateView_fn)(wkeWebView view, const wchar_t* url);  // the answer
 typedef int(WKE_CALL* nodeTestFireDownload_fn)(wkeWebView view, const char* url);  // the answer; -1: no callback

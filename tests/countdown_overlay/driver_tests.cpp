@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 #include "CountdownFixture.h"
 #include "countdown_overlay/CountdownCommandLine.h"
@@ -37,6 +41,46 @@ std::wstring ImageOfWindow(HWND hwnd)
     const BOOL ok = ::QueryFullProcessImageNameW(process, 0, path, &size);
     ::CloseHandle(process);
     return ok ? std::wstring(path, size) : std::wstring();
+}
+
+// Every processor kept busy by this process while it lives, at the priority of the
+// overlay and of the test's own threads.
+class BusyMachine {
+public:
+    BusyMachine()
+    {
+        const unsigned count = 2 * (std::thread::hardware_concurrency() ? std::thread::hardware_concurrency() : 4);
+        for (unsigned i = 0; i < count; ++i)
+            m_threads.emplace_back([this] {
+                volatile unsigned long long spins = 0;
+                while (!m_stop.load(std::memory_order_relaxed))
+                    spins = spins + 1;
+            });
+    }
+    ~BusyMachine()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// A client that opens the overlay's pipe and writes nothing; null when it could not
+// get the pipe within `ms`.
+HANDLE ConnectSilently(int ms = 10000)
+{
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    WaitFor([&] {
+        pipe = ::CreateFileW(kCountdownPipeName, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (pipe == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_PIPE_BUSY)
+            ::WaitNamedPipeW(kCountdownPipeName, 100);
+        return pipe != INVALID_HANDLE_VALUE;
+    }, ms);
+    return pipe == INVALID_HANDLE_VALUE ? nullptr : pipe;
 }
 
 }  // namespace
@@ -87,6 +131,50 @@ TEST(OverlayDriver, WithoutAnOverlayItFailsWithinItsBound)
     const ULONGLONG took = ::GetTickCount64() - start;
     EXPECT_GE(took, 400u);   // it did retry for a pipe between two instances...
     EXPECT_LT(took, 2000u);  // ...but never waited without limit
+}
+
+// A stray client connects to the overlay's one pipe instance and stays silent. Whenever
+// in that hold the main program writes (the start and close of a share, here), its
+// own sender with its own bound gets the message through: the overlay drops the
+// silent client in time. With every processor busy, so that the sender's connect,
+// check of the serving program and write still fit in the overlay's deadline.
+TEST(OverlayDriver, EveryMessageGetsThroughWhileAStrayClientHoldsThePipeSilently)
+{
+    MeetingWindows meeting;
+    OverlayProcess overlay("scale=1.0");
+    const HWND hwnd = overlay.WaitForWindow();
+    ASSERT_TRUE(hwnd);
+    ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));
+    CountdownPipeTarget target = RealOverlay();
+    {
+        // The pipe is there once the overlay's listener runs.
+        CountdownPipeTarget first = target;
+        first.boundMs = 5000;
+        ASSERT_EQ(SendCountdownMessage("close", first), CountdownSendResult::Written);
+    }
+    ASSERT_EQ(target.boundMs, kCountdownSendBoundMs);
+    const std::string start = "start:600:" + Narrow(FirstDisplayName());
+    BusyMachine busy;
+    bool shown = false;
+    for (int round = 0; round < 2; ++round) {
+        for (int offsetMs : {0, 100, 200, 300, 450}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", " << offsetMs << " ms into the hold");
+            const HANDLE stray = ConnectSilently();
+            ASSERT_NE(stray, nullptr);
+            const auto connected = std::chrono::steady_clock::now();
+            std::this_thread::sleep_until(connected + std::chrono::milliseconds(offsetMs));
+            const auto sent = std::chrono::steady_clock::now();
+            const CountdownSendResult result = SendCountdownMessage(shown ? "close" : start, target);
+            const long long took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+            EXPECT_EQ(result, CountdownSendResult::Written)
+                << CountdownSendResultName(result) << " after " << took << " ms";
+            shown = !shown;
+            EXPECT_TRUE(WaitFor([&] { return (::IsWindowVisible(hwnd) != FALSE) == shown; }))
+                << (shown ? "not shown" : "not hidden");
+            ::CloseHandle(stray);
+        }
+    }
 }
 
 // A server of this process listening on `name` before any client comes; Received()

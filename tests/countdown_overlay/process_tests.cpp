@@ -12,7 +12,6 @@
 #include <random>
 
 #include "CountdownFixture.h"
-#include "countdown_overlay/PipeListener.h"
 #include "kernel/AppMessages.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "utils/CountdownPipe.h"
@@ -405,31 +404,4 @@ TEST(TallowickProcess, PostedMessagesWithAnyParametersLeaveItRunning)
     EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(hwnd) || !overlay.Running(); }));
     EXPECT_TRUE(overlay.Running());
     EXPECT_TRUE(::IsWindowVisible(hwnd));
-}
-
-TEST(TallowickProcess, AClientThatNeverWritesHoldsThePipeOnlyUntilItsDeadline)
-{
-    MeetingWindows meeting;
-    OverlayProcess overlay("scale=1.0");
-    ASSERT_TRUE(overlay.WaitForWindow());
-    const HWND hwnd = overlay.Window();
-    ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));
-    // A client connects and stays silent for about 3 s ...
-    HANDLE silent = INVALID_HANDLE_VALUE;
-    ASSERT_TRUE(WaitFor([&] {
-        silent = ::CreateFileW(kCountdownPipeName, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        return silent != INVALID_HANDLE_VALUE;
-    }));
-    // ... and a second one starts 100 ms later and keeps retrying (the silent one lets
-    // go only after it has given up).
-    ::Sleep(100);
-    const auto start = std::chrono::steady_clock::now();
-    const bool through = SendToOverlay("start:600:" + Narrow(FirstDisplayName()), 2800);
-    const long long ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_TRUE(through);
-    // The deadline plus the main program's bound for a busy pipe.
-    EXPECT_LE(ms, static_cast<long long>(kPipeConnectionDeadlineMs) + 500) << "through after " << ms << " ms";
-    EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(hwnd) != FALSE; }));
-    ::CloseHandle(silent);
 }

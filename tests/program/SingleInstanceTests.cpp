@@ -264,6 +264,49 @@ TEST(SingleInstance, AStartThatWaitedForAClosingInstanceRecordsItsOwnLogForTheCr
     EXPECT_EQ(second.CloseAndWait(), 0u);
 }
 
+// The login window goes as soon as its close is accepted, and the process ends some
+// time later (the window's destruction with the meeting SDK's clean-up, seconds here
+// as with the vendor's, then the clean-ups and the kernel's stop). A start a moment
+// after the window went waits for that end: no box, which would end the closing
+// instance and have its normal close reported as a crash.
+TEST(SingleInstance, AStartJustAfterTheWindowWentWaitsForTheCloseAndReportsNoCrash)
+{
+    TempFolder appData(L"restart");
+    Program first(appData.Path(), {L"BRISVANE_SDK_SCENARIO=CleanUpMs=3000"});
+    const HWND window = first.WaitForLoginWindow();
+    ASSERT_NE(window, nullptr);
+    // Closed once the SDK has started (the window's loading state is over), so that the
+    // window's destruction cleans it up.
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string log = ReadAll(FindLogFile(appData));
+        const std::string mark = "LoginUI::setLoadStatus(bool) ";
+        const size_t last = log.rfind(mark);
+        return last != std::string::npos && log.compare(last + mark.size(), 1, "0") == 0;
+    })) << "the login window never ended its loading state";
+    ASSERT_TRUE(first.Close());
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }, 30000));
+    Sleep(200);
+    Program second(appData.Path());
+
+    bool boxShown = false;
+    EXPECT_TRUE(WaitFor([&] {
+        if (OutcomeOf(second) == Outcome::Box && !boxShown) {
+            boxShown = true;
+            Press(WaitForBox(second), IDOK);  // as a person would, to go on
+        }
+        return OutcomeOf(second) == Outcome::LoginWindow || OutcomeOf(second) == Outcome::Ended;
+    }, 60000));
+    EXPECT_FALSE(boxShown) << "the start asked about an instance that was closing";
+    EXPECT_EQ(first.WaitForExit(10000), 0u) << "the closing instance did not end by itself";
+    ASSERT_TRUE(second.Running());
+    EXPECT_EQ(second.CloseAndWait(), 0u);
+    const std::vector<std::wstring> logs = LogFiles(appData);
+    EXPECT_EQ(logs.size(), 2u);
+    for (const std::wstring& log : logs) {
+        EXPECT_EQ(ReadAll(log).find("previous run ended uncleanly"), std::string::npos) << Narrow(log);
+    }
+}
+
 TEST(SingleInstance, TwoStartsDuringOneCloseEndWithExactlyOneRunningInstance)
 {
     UnansweringHost nowhere;

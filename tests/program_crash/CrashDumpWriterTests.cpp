@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <regex>
+#include <vector>
 
 #include "tests/program/ProgramHarness.h"
 
@@ -87,31 +89,57 @@ DumpContents ReadDump(const std::string& bytes)
 
 }  // namespace
 
+// One fault, or a second one on another thread while the first one's dump is being
+// written (the second waits for that dump rather than letting the process end under it).
 TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsTheProcess)
 {
-    struct {
-        const char* name;
-        bool (Program::*fault)(DWORD*);
+    struct Fault {
+        bool (Program::*make)(DWORD*);
         DWORD code;
-        ULONG64 address;  // where the fault happened; 0: anywhere
+        ULONG64 address;  // where the fault happens; 0: anywhere
+        int afterMs;      // after the fault before it
+    };
+    const Fault jump = {&Program::Crash, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), 0x10, 0};
+    // The faulting thread has next to no stack left for the filter.
+    const Fault overflow = {&Program::OverflowStack, static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW), 0, 0};
+    auto later = [](Fault fault, int ms) {
+        fault.afterMs = ms;
+        return fault;
+    };
+    const struct {
+        const char* name;
+        std::vector<Fault> faults;
     } cases[] = {
-        {"a jump to nowhere", &Program::Crash, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), 0x10},
-        // The faulting thread has next to no stack left for the filter.
-        {"a stack overflow", &Program::OverflowStack, static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW), 0},
+        {"a jump to nowhere", {jump}},
+        {"a stack overflow", {overflow}},
+        {"two threads jumping to nowhere at once", {jump, jump}},
+        {"two threads jumping to nowhere 200 ms apart", {jump, later(jump, 200)}},
+        {"a stack overflow, then a jump to nowhere 100 ms later", {overflow, later(jump, 100)}},
     };
     QuietCrashes();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder appData(L"dumpwriter");
-        DWORD faultingThread = 0;
+        std::vector<DWORD> threads;
+        DWORD exitCode = 0;
         std::string before, after;
         {
             Program program(appData.Path());
             ASSERT_NE(program.WaitForLoginWindow(), nullptr);
             before = LocalStamp();
-            ASSERT_TRUE((program.*c.fault)(&faultingThread));
+            for (const Fault& fault : c.faults) {
+                ::Sleep(fault.afterMs);
+                DWORD thread = 0;
+                // A later fault finds the process ended when the dump was quicker than the delay.
+                if (!(program.*fault.make)(&thread)) {
+                    ASSERT_FALSE(threads.empty()) << "the fault was not made";
+                    ASSERT_NE(program.WaitForExit(10000), static_cast<DWORD>(STILL_ACTIVE)) << "the fault was not made";
+                    thread = 0;
+                }
+                threads.push_back(thread);
+            }
             // The fault ends the process; nothing keeps it alive once the dump is out.
-            EXPECT_EQ(program.WaitForExit(60000), c.code);
+            exitCode = program.WaitForExit(60000);
             after = LocalStamp();
         }
         const std::wstring folder = appData.Path() + L"\\Velmora\\CrashReporter";
@@ -128,16 +156,23 @@ TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsThePro
         EXPECT_TRUE(dump.whole) << bytes.size() << " bytes";
         EXPECT_TRUE(dump.hasThreads);
         EXPECT_TRUE(dump.hasModules);
-        EXPECT_EQ(dump.exceptionCode, c.code);
-        // The exception is recorded for the faulting thread (not for the thread that wrote
-        // the dump), with its state at the fault.
-        EXPECT_EQ(dump.exceptionThread, faultingThread);
+        // The exception is recorded for a faulting thread (not for the thread that wrote
+        // the dump), with its own fault and its state at the fault.
+        const auto at = std::find(threads.begin(), threads.end(), static_cast<DWORD>(dump.exceptionThread));
+        ASSERT_NE(at, threads.end()) << "the dump's exception is of thread " << dump.exceptionThread;
+        const Fault& recorded = c.faults[at - threads.begin()];
+        EXPECT_EQ(dump.exceptionCode, recorded.code);
         EXPECT_TRUE(dump.exceptionThreadListed);
-        if (c.address) {
-            EXPECT_EQ(dump.exceptionAddress, c.address);
-            EXPECT_EQ(dump.contextAddress, c.address);
+        if (recorded.address) {
+            EXPECT_EQ(dump.exceptionAddress, recorded.address);
+            EXPECT_EQ(dump.contextAddress, recorded.address);
         } else {
             EXPECT_EQ(dump.contextAddress, dump.exceptionAddress);
         }
+        // The process ends with the code of one of its faults.
+        bool ofAFault = false;
+        for (const Fault& fault : c.faults)
+            ofAFault = ofAFault || exitCode == fault.code;
+        EXPECT_TRUE(ofAFault) << "exit code 0x" << std::hex << exitCode;
     }
 }

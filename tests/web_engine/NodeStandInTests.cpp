@@ -148,10 +148,14 @@ void WKE_CALL OnUrl(wkeWebView, void* param, const wkeString url)
     static_cast<Recorder*>(param)->events.push_back("url " + Narrow(wkeGetStringW(url)));
 }
 
-bool WKE_CALL OnNavigation(wkeWebView, void* param, wkeNavigationType, wkeString url)
+bool WKE_CALL OnNavigation(wkeWebView, void* param, wkeNavigationType type, wkeString url)
 {
     auto* recorder = static_cast<Recorder*>(param);
-    recorder->events.push_back("navigation " + Narrow(wkeGetStringW(url)));
+    // "other" goes unnamed; a link click is written as such.
+    recorder->events.push_back(std::string(type == WKE_NAVIGATION_TYPE_OTHER       ? ""
+                                           : type == WKE_NAVIGATION_TYPE_LINKCLICK ? "link "
+                                                                                   : "other kind ") +
+                               "navigation " + Narrow(wkeGetStringW(url)));
     return recorder->allowNavigation && recorder->navigationsAllowed-- > 0;
 }
 
@@ -365,6 +369,35 @@ TEST_F(NodeStandIn, APageBlockOfCallsGoesThroughTheBridgeAfterDocumentReady)
         }
     EXPECT_EQ(functions, 7);
     EXPECT_EQ(g_finalizeCounts.count(recorder.objects[0]), 0u);  // the global lives on
+}
+
+// A page's script moves it on once its document is ready: a navigation of the kind
+// "other" before the load finishes, and the load finishes on the new page. A click on
+// a page's link is a link navigation, which replaces a load under way.
+TEST_F(NodeStandIn, APageMovesItselfByScriptBeforeItsLoadEndsAndByALinkWhenClicked)
+{
+    const std::string next = backend.Root() + "web/program/next.html";
+    backend.SetScenario("web/meeting-panel/index.html",
+                        fake_backend::Scenario::Raw("<html><title>first</title><script type=\"" NODE_NAVIGATE_TO_SCRIPT_TYPE
+                                                    "\">/web/program/next.html</script></html>"));
+    backend.SetScenario("web/program/next.html",
+                        fake_backend::Scenario::Raw("<html><title>next</title><a href=\"back.html\">back</a></html>"));
+    backend.SetScenario("web/program/back.html", fake_backend::Scenario::Raw("<html><title>back</title></html>"));
+    auto followLink = Control<nodeTestFollowLink_fn>("nodeTestFollowLink");
+    ASSERT_TRUE(Load(Page()));
+    std::vector<std::string> expected = {"navigation " + Page(), "url " + Page(), "title first", "ready",
+                                         "navigation " + next, "url " + next, "title next", "ready", "finish 0"};
+    EXPECT_EQ(Events(), expected);
+
+    // The link of the page shown is clicked while another load is under way.
+    recorder.events.clear();
+    wkeLoadURLW(view, Wide(Page()).c_str());
+    ASSERT_EQ(followLink(view), 1);
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Count("finish 0") > 0; }));
+    const std::string back = backend.Root() + "web/program/back.html";
+    expected = {"link navigation " + back, "finish 2", "url " + back, "title back", "ready", "finish 0"};
+    EXPECT_EQ(Events(), expected);
+    EXPECT_EQ(followLink(view), 0);  // that page has no link
 }
 
 TEST_F(NodeStandIn, TestControlsDriveTheBridgeAndItsValueProperty)

@@ -390,6 +390,51 @@ TEST_F(WebPanelBridge, PagesOfOtherOriginsGetNoBridgeUnlessTheSettingAllowsThem)
     EXPECT_FALSE(panel->IsBridgeTrusted());
 }
 
+// A trusted page that moves itself to another https origin while the panel opens it:
+// by its script once its address is reported (its load not yet finished), or by a link
+// of the page shown while the panel opens the next one. Where it goes is the page's
+// choice, not a redirect of what the program opened: no bridge there.
+TEST_F(WebPanelBridge, APageThatMovesItselfWhileOpeningHandsNoTrustToWhereItGoes)
+{
+    SecureServers secure(2);
+    ASSERT_TRUE(secure.Started());
+    const std::string elsewhere = secure[1].Root() + kPageRoute;
+    secure[1].SetScenario(kPageRoute, fake_backend::Scenario::Raw(kHelloPage));  // calls "hello" if it may
+    const std::string byScript = secure[0].Root() + "web/panel/script.html";
+    secure[0].SetScenario("web/panel/script.html",
+                          fake_backend::Scenario::Raw("<html><script type=\"" NODE_CLIENT_CALLS_SCRIPT_TYPE
+                                                      "\">[[\"first\"]]</script><script type=\"" NODE_NAVIGATE_TO_SCRIPT_TYPE
+                                                      "\">" + elsewhere + "</script></html>"));
+    const std::string withLink = secure[0].Root() + "web/panel/link.html";
+    secure[0].SetScenario("web/panel/link.html",
+                          fake_backend::Scenario::Raw("<html><a href=\"" + elsewhere + "\">on</a></html>"));
+    const std::string trusted = BridgeOriginPolicy::OriginOf(Utf8ToWide(secure[0].Root()));
+
+    // By script: the opened page had the bridge (its call went through), the next has none.
+    ASSERT_TRUE(Load(byScript));
+    EXPECT_EQ(ViewState(node, view).url, Utf8ToWide(elsewhere));
+    EXPECT_EQ(panel->Origins().TrustedOrigin(), trusted);
+    EXPECT_FALSE(panel->IsBridgeTrusted());
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].name, "first");
+    EXPECT_EQ(PageCall(node, view, {"x"}), -1);
+
+    // By a link: the page with the link is shown (trusted); the program opens it again,
+    // and before that load has its page the link of the page shown is clicked.
+    recorder.calls.clear();
+    ASSERT_TRUE(Load(withLink));
+    EXPECT_TRUE(panel->IsBridgeTrusted());
+    const size_t loads = recorder.loads.size();
+    panel->Navigate(Utf8ToWide(withLink));
+    ASSERT_EQ(node.followLink(view), 1);
+    ASSERT_TRUE(UiTest::PumpUntil([&] { return recorder.loads.size() > loads; }, 15000));
+    EXPECT_EQ(ViewState(node, view).url, Utf8ToWide(elsewhere));
+    EXPECT_EQ(panel->Origins().TrustedOrigin(), trusted);
+    EXPECT_FALSE(panel->IsBridgeTrusted());
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(PageCall(node, view, {"x"}), -1);
+}
+
 TEST(BridgeOriginPolicy, OriginsComeFromSchemeHostAndPort)
 {
     EXPECT_EQ(BridgeOriginPolicy::OriginOf(L"HTTP://Host.Example/a?b"), "http://host.example:80");
@@ -403,10 +448,13 @@ TEST(BridgeOriginPolicy, OriginsComeFromSchemeHostAndPort)
 // What the engine reports of the main frame, in order, and whether the page reached
 // may then use the bridge: the opened address must be https or a loopback test host,
 // and trust follows its redirects only while they stay https (or on its own origin).
+// A redirect is a navigation of the kind "other" before the opened load's first
+// address report; later ones, and links (forms, history, reloads) at any time, are the
+// page's own.
 TEST(BridgeOriginPolicy, TrustNeedsHttpsOrALoopbackHostAndEndsAtARedirectToHttp)
 {
     struct Step {
-        char kind;  // 'o' opened, 'n' navigation, 'u' address changed, 'l' loaded
+        char kind;  // 'o' opened, 'n' navigation ("other"), 'k' navigation by a link, 'u' address changed, 'l' loaded
         const wchar_t* url;
     };
     struct Case {
@@ -445,6 +493,22 @@ TEST(BridgeOriginPolicy, TrustNeedsHttpsOrALoopbackHostAndEndsAtARedirectToHttp)
          {{'o', L"https://a.example/"}, {'u', L"https://a.example/"}, {'l', L""}, {'n', L"https://c.example/"},
           {'u', L"https://c.example/"}},
          {}, false},
+        {"the page's script moves it on once its address is reported, before its load ends",
+         {{'o', L"https://a.example/"}, {'n', L"https://a.example/"}, {'u', L"https://a.example/"},
+          {'n', L"https://c.example/"}, {'u', L"https://c.example/"}, {'l', L""}},
+         {}, false},
+        {"the same, to an allowed origin",
+         {{'o', L"https://a.example/"}, {'u', L"https://a.example/"}, {'n', L"https://c.example/"},
+          {'u', L"https://c.example/"}},
+         {"https://c.example"}, true},
+        {"a link followed before the opened load's page is there",
+         {{'o', L"https://a.example/"}, {'k', L"https://c.example/"}, {'u', L"https://c.example/"}}, {}, false},
+        {"a link followed after an https redirect",
+         {{'o', L"https://a.example/"}, {'n', L"https://b.example/"}, {'k', L"https://c.example/"},
+          {'u', L"https://c.example/"}, {'l', L""}},
+         {}, false},
+        {"a reload while opening stays on the opened origin",
+         {{'o', L"https://a.example/"}, {'k', L"https://a.example/"}, {'u', L"https://a.example/"}}, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -454,7 +518,8 @@ TEST(BridgeOriginPolicy, TrustNeedsHttpsOrALoopbackHostAndEndsAtARedirectToHttp)
         for (const Step& step : c.steps) {
             switch (step.kind) {
             case 'o': policy.OnOpen(step.url); break;
-            case 'n': policy.OnNavigation(step.url); break;
+            case 'n': policy.OnNavigation(step.url, BridgeOriginPolicy::NavigationKind::Other); break;
+            case 'k': policy.OnNavigation(step.url, BridgeOriginPolicy::NavigationKind::PageOwn); break;
             case 'u': policy.OnUrlChanged(step.url); break;
             default: policy.OnMainFrameLoaded(); break;
             }

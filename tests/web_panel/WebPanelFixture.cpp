@@ -51,6 +51,7 @@ bool StartEngine(NodeControl* control)
     Bind(control->fireLoadingFinish, "nodeTestFireLoadingFinish");
     Bind(control->fireNavigation, "nodeTestFireNavigation");
     Bind(control->fireUrlChanged, "nodeTestFireUrlChanged");
+    Bind(control->followLink, "nodeTestFollowLink");
     Bind(control->fireAlert, "nodeTestFireAlert");
     Bind(control->fireCreateView, "nodeTestFireCreateView");
     Bind(control->fireDownload, "nodeTestFireDownload");

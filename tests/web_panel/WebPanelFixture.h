@@ -47,6 +47,7 @@ struct NodeControl {
     nodeTestFireLoadingFinish_fn fireLoadingFinish = nullptr;
     nodeTestFireNavigation_fn fireNavigation = nullptr;
     nodeTestFireUrlChanged_fn fireUrlChanged = nullptr;
+    nodeTestFollowLink_fn followLink = nullptr;
     nodeTestFireAlert_fn fireAlert = nullptr;
     nodeTestFireCreateView_fn fireCreateView = nullptr;
     nodeTestFireDownload_fn fireDownload = nullptr;
