@@ -78,7 +78,9 @@ void CountdownUI::TrackShareTarget()
             ::SetForegroundWindow(m_state.targetWindow);
         else
             PlaceOnDisplay(m_hWnd, m_state.targetDisplayName);
-        ShowNative(true, false);
+        // Not shown here: the tick shows it once this step has placed it (on a shared
+        // window it is placed below, and shown here it would stand for a moment where
+        // it last was).
         m_state.tracking = true;
     }
     if (!m_state.tracking)

@@ -23,7 +23,9 @@ using namespace SkinUI;
 
 namespace {
 
-constexpr DWORD kOverlayStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
+// Created hidden: the watchdog shows it once it is placed (a window created visible
+// shows itself at the default place before anything has placed it).
+constexpr DWORD kOverlayStyle = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kOverlayExStyle = WS_EX_TOPMOST | WS_EX_WINDOWEDGE;
 
 }  // namespace
@@ -101,12 +103,22 @@ void CountdownUI::InitWindow()
     const LONG_PTR exStyle = ::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE);
     ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, exStyle ^ WS_EX_TOOLWINDOW);
 
+    // Scaled before it is ever placed or shown: the watchdog places it by its width, and
+    // a window that is never shown gets no paint (so no "windowinit") before it is. The
+    // skin is laid out at the window's size first, so that floating controls have their
+    // places to scale.
+    if (CControlUI* root = m_manager.GetRootControl()) {
+        RECT client = {};
+        ::GetClientRect(m_hWnd, &client);
+        root->SetBounds(client, false);
+    }
+    ScaleControlsByClass();
+
     if (!m_pipeName.empty()) {
         m_inbox = std::make_shared<PipeInbox>(m_hWnd);
         StartPipeListener(m_inbox, m_pipeName);
     }
-    // Without activation: the window in front keeps the foreground and the keyboard.
-    ShowNative(true, false);
+    // The window stays hidden: only the watchdog shows it, placed, without activation.
     ::SetTimer(m_hWnd, kWatchdogTimerId, 500, nullptr);
 }
 
@@ -138,13 +150,10 @@ LRESULT CountdownUI::OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, B
     return WindowImplBase::OnWmNcHitTest(message, wParam, lParam, handled);
 }
 
-void CountdownUI::Notify(tagTNotifyUI& msg)
-{
-    if (msg.sType == L"windowinit") {
-        ScaleControlsByClass();
-        ShowNative(false, false);
-    }
-}
+// Nothing to do on any notification: the window is scaled as it is created, and
+// "windowinit" comes with the first paint after the watchdog has shown it (hiding or
+// scaling it then would undo that show).
+void CountdownUI::Notify(tagTNotifyUI&) {}
 
 // ---- Scaling ---------------------------------------------------------------------
 

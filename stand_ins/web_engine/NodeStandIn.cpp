@@ -1401,6 +1401,15 @@ int WKE_CALL nodeTestInitCount()
     return g_initCount;
 }
 
+void WKE_CALL nodeTestStartThreadsAtOnce(int count)
+{
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back([] { std::this_thread::yield(); });
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 }  // extern "C"
 
 // The entry points match the types the program binds them with.

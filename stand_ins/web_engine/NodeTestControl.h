@@ -101,5 +101,10 @@ typedef int(WKE_CALL* nodeTestViewState_fn)(wkeWebView view, NodeTestViewState* 
 typedef int(WKE_CALL* nodeTestLiveViews_fn)();
 typedef int(WKE_CALL* nodeTestFinalizedRecords_fn)();
 typedef int(WKE_CALL* nodeTestInitCount_fn)();
+// Starts `count` threads of the engine at once and waits for their end. For a test's
+// warm-up: the threads runtime linked into the engine opens an event of its own, kept for
+// the life of the process, the first time two of its threads start or end at the same
+// moment (as two page loads' fetch threads may, at any meeting).
+typedef void(WKE_CALL* nodeTestStartThreadsAtOnce_fn)(int count);
 
 }  // extern "C"

@@ -51,7 +51,7 @@ LocalOverlay::LocalOverlay(std::unique_ptr<CountdownUI> ui) : m_ui(std::move(ui)
     if (!m_hwnd)
         return;
     ::KillTimer(m_hwnd, kWatchdogTimerId);
-    PumpUntil([this] { return !::IsWindowVisible(m_hwnd); }, 5000);
+    PumpPending();
 }
 
 LocalOverlay::~LocalOverlay()
@@ -272,11 +272,9 @@ HWND OverlayProcess::FindOwn(const wchar_t* className, const wchar_t* title) con
 
 HWND OverlayProcess::WaitForWindow(int ms)
 {
+    // The window exists from the middle of its creation on, before it is scaled: the
+    // tests wait for its size (ScaledAndHidden) where it matters.
     WaitFor([this] { return (m_window = FindOwn(L"VelmoraCountdown", L"倒计时")) != nullptr; }, ms);
-    // The window exists from the middle of its creation on; it is shown, laid out,
-    // scaled and hidden again before the program first waits for input.
-    if (m_window)
-        ::WaitForInputIdle(m_pi.hProcess, static_cast<DWORD>(ms));
     return m_window;
 }
 

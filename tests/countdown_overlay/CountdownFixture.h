@@ -14,8 +14,8 @@
 
 // The overlay window in this process, without a pipe listener and without its
 // watchdog (nothing here plays the main program's login window). Built from the
-// test executable's resource ZIPRES 101; waits until the first layout has scaled
-// and hidden it.
+// test executable's resource ZIPRES 101; scaled as it is created, and hidden (nothing
+// shows it but a test).
 class LocalOverlay {
 public:
     LocalOverlay(float scale, bool minus, int remindSeconds);
@@ -81,8 +81,8 @@ struct MeetingWindows {
 
 RECT WindowRect(HWND hwnd);
 
-// Waits until the first layout has sized the window and hidden it (the window is
-// found while it is still being created, with no size yet).
+// Waits until the window has its scaled size and is hidden (the window is found while
+// it is still being created, with no size yet).
 bool ScaledAndHidden(HWND hwnd, int width, int height);
 
 // The real Tallowick.exe with one argument; ended (if still running) when destroyed.
@@ -93,8 +93,7 @@ public:
     bool Running() const;
     DWORD WaitForExit(int ms);
     DWORD Pid() const { return m_pi.dwProcessId; }
-    // Its overlay window, waiting for it and for the program's first wait for input;
-    // null when it does not come.
+    // Its overlay window, waiting for it; null when it does not come.
     HWND WaitForWindow(int ms = 15000);
     HWND Window() const { return m_window; }
     // A window of the process by class and title; null when none.

@@ -44,7 +44,7 @@ TEST(TallowickProcess, MessageTableDrivesTheDigitsColoursAndVisibility)
     OverlayProcess overlay("hwnd=0&apphwnd=0&scale=1.000000&minus=1&remind=2");
     ASSERT_TRUE(overlay.WaitForWindow());
     HWND hwnd = overlay.Window();
-    ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));  // past its start-up, when it shows briefly
+    ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));
     DigitReader reader(1.0f);
     const std::string display = Narrow(FirstDisplayName());
     ASSERT_FALSE(display.empty());
@@ -208,7 +208,7 @@ TEST(TallowickProcess, EscapeIsIgnored)
     OverlayProcess overlay("scale=1.0");
     ASSERT_TRUE(overlay.WaitForWindow());
     HWND hwnd = overlay.Window();
-    ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));  // past its start-up, when it shows briefly
+    ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));
     ::PostMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
     ::PostMessageW(hwnd, WM_KEYUP, VK_ESCAPE, 0);
     // The message after it is served: the Escape was handled before.
@@ -224,7 +224,7 @@ TEST(TallowickProcess, FollowsTheControlBarAndEndsWhenTheLoginWindowGoes)
     OverlayProcess overlay("scale=1.000000&minus=1&remind=2");
     ASSERT_TRUE(overlay.WaitForWindow());
     HWND hwnd = overlay.Window();
-    ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));  // past its start-up, when it shows briefly
+    ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));
 
     // A start while the bar is hidden waits for it.
     meeting.bar.Show(false);
@@ -326,7 +326,7 @@ TEST(TallowickProcess, RandomMessagesLeaveItRunningAndObeyingTheNextValidOne)
     OverlayProcess overlay("scale=1.000000&minus=1&remind=2");
     ASSERT_TRUE(overlay.WaitForWindow());
     HWND hwnd = overlay.Window();
-    ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));  // past its start-up, when it shows briefly
+    ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));
     DigitReader reader(1.0f);
 
     std::mt19937 random(20);

@@ -13,6 +13,7 @@
 
 #include "CountdownFixture.h"
 #include "meeting/OverlayDriver.h"
+#include "tests/ui_harness/WindowWatch.h"
 
 namespace {
 
@@ -111,35 +112,57 @@ TEST(TallowickTracking, ADisplayStartAfterAWindowStartPlacesItOnTheDisplay)
     EXPECT_TRUE(IsOverlayVisible());
 }
 
-TEST(TallowickTracking, TheSharedWindowKeepsTheForegroundAsTheOverlayStartsAndShows)
+// Watched every millisecond from before the process starts until well after a start
+// has shown it: the overlay is shown nowhere but at its place on the shared window and
+// at its scaled size (it is placed by its width, so it is scaled before it is ever
+// placed), stays shown once shown, and never takes the foreground, neither while it
+// starts (its window is created and sized) nor when the watchdog shows and places it.
+TEST(TallowickTracking, TheOverlayShowsOnlyAtItsPlaceAndNeverTakesTheForeground)
 {
+    using UiTest::WindowWatch;
+    const SIZE size = {255, 90};  // 170 x 60 at scale 1.5
+    const POINT place = {300 + 900 - size.cx - 20, 200 + 40};
     MeetingWindows meeting;
     HelperWindow shared(L"shared window", kShared);
     ::SetForegroundWindow(shared.Hwnd());
     ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == shared.Hwnd(); }));
 
-    OverlayProcess overlay("scale=1.000000&minus=0&remind=0");
-    ASSERT_TRUE(overlay.WaitForWindow());
-    const HWND hwnd = overlay.Window();
-    ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));
-    EXPECT_EQ(::GetForegroundWindow(), shared.Hwnd()) << "taken at start-up";
+    WindowWatch watch(L"VelmoraCountdown", L"倒计时");
+    OverlayProcess overlay("scale=1.500000&minus=0&remind=0");
+    ASSERT_TRUE(WaitFor([&] { return watch.EverSeen(); }, 15000)) << "Tallowick.exe made no window";
+    // Its start-up: three seconds from its window's creation on, with nothing to show.
+    WaitFor([] { return false; }, watch.LeftUntilAfterFirstSeen(3000));
+    const HWND hwnd = overlay.FindOwn(L"VelmoraCountdown", L"倒计时");
+    ASSERT_NE(hwnd, nullptr);
+    ASSERT_TRUE(ScaledAndHidden(hwnd, size.cx, size.cy)) << watch.Describe();
 
     ASSERT_TRUE(SendToOverlay("start:600:" + Decimal(shared.Hwnd())));
-    HWND lost = nullptr;
-    auto keeps = [&] {
-        const HWND now = ::GetForegroundWindow();
-        if (now != shared.Hwnd() && !lost)
-            lost = now;
-        return lost == nullptr;
-    };
     // Within two watchdog ticks (1000 ms; the limit leaves a loaded machine one tick of
-    // slack) it stands at the shared window's top right ...
-    EXPECT_TRUE(WaitFor([&] { return keeps() && ::IsWindowVisible(hwnd) && At(hwnd, kOnShared); }, 1500))
-        << Where(hwnd);
-    // ... and over the next ticks the shared window keeps the foreground.
-    WaitFor([&] { return !keeps(); }, 1200);
-    EXPECT_EQ(lost, nullptr) << "the foreground went to " << (lost == hwnd ? "the overlay" : "another window");
-    EXPECT_TRUE(At(hwnd, kOnShared)) << Where(hwnd);
+    // slack) it stands at the shared window's top right; the next ticks leave it there.
+    EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(hwnd) && At(hwnd, place); }, 1500)) << Where(hwnd);
+    WaitFor([] { return false; }, 1200);
+    watch.Stop();
+
+    WindowWatch::Sample bad;
+    EXPECT_FALSE(watch.FirstWhere(
+        [&](const WindowWatch::Sample& s) {
+            return s.visible && (s.rect.left != place.x || s.rect.top != place.y ||
+                                 s.rect.right - s.rect.left != size.cx || s.rect.bottom - s.rect.top != size.cy);
+        },
+        &bad))
+        << "shown away from its place or size: " << WindowWatch::Describe(bad) << "\n" << watch.Describe();
+    EXPECT_FALSE(watch.FirstWhere([](const WindowWatch::Sample& s) { return s.foreground; }, &bad))
+        << "the overlay took the foreground: " << WindowWatch::Describe(bad) << "\n" << watch.Describe();
+    bool shown = false;
+    EXPECT_FALSE(watch.FirstWhere(
+        [&](const WindowWatch::Sample& s) {
+            const bool hiddenAgain = shown && !s.visible;
+            shown = shown || s.visible;
+            return hiddenAgain;
+        },
+        &bad))
+        << "hidden again after it was shown: " << WindowWatch::Describe(bad) << "\n" << watch.Describe();
+    EXPECT_EQ(::GetForegroundWindow(), shared.Hwnd());
 }
 
 TEST(TallowickTracking, ACloseRightAfterAStartCancelsItAndTheOverlayEndsQuietly)

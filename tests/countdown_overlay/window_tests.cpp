@@ -26,7 +26,7 @@ POINT FramePoint(HWND hwnd)
 
 }  // namespace
 
-TEST(CountdownWindow, SkinBuildsTheFramedDigitsAndHidesAfterTheFirstLayout)
+TEST(CountdownWindow, SkinBuildsTheFramedDigitsScaledAndHidden)
 {
     LocalOverlay overlay(1.0f, false, 0);
     ASSERT_TRUE(overlay.Hwnd());

@@ -19,6 +19,7 @@
 #include "meeting/WebWindow.h"
 #include "sdk/MeetingApp.h"
 #include "stand_ins/meeting_sdk/StandInControl.h"
+#include "stand_ins/web_engine/NodeTestControl.h"
 #include "tests/meeting_companion/CompanionFixture.h"
 #include "tests/ui_harness/FreedMemoryCheck.h"
 #include "tests/ui_harness/ModalScript.h"
@@ -75,6 +76,26 @@ protected:
             }
             for (std::thread& client : clients)
                 client.join();
+            if (round > 0 && UiTest::KernelHandleCount() == before)
+                break;
+        }
+    }
+
+    // The threads runtime linked into the web engine (node.dll) opens an event, kept for
+    // the life of the process, the first time two of its threads start or end at the
+    // same moment, which two page loads' fetch threads reach at a meeting of their own
+    // (on a loaded machine, now and then after the fifth): many at once, until a round
+    // adds no handle.
+    static void WarmUpTheWebEngineThreads()
+    {
+        HMODULE node = ::LoadLibraryW(L"node.dll");  // kept: the meetings use the same module
+        ASSERT_NE(node, nullptr);
+        auto startAtOnce = reinterpret_cast<nodeTestStartThreadsAtOnce_fn>(
+            reinterpret_cast<void*>(::GetProcAddress(node, "nodeTestStartThreadsAtOnce")));
+        ASSERT_NE(startAtOnce, nullptr);
+        for (int round = 0; round < 5; ++round) {
+            const int before = UiTest::KernelHandleCount();
+            startAtOnce(32);
             if (round > 0 && UiTest::KernelHandleCount() == before)
                 break;
         }
@@ -314,6 +335,7 @@ TEST_F(CompanionEndTest, TenMeetingsLeaveTheSameCountsAfterTheTenthAsAfterTheFif
 {
     WarmUpTheBackend();
     WarmUpTheDcCache();
+    WarmUpTheWebEngineThreads();
     std::vector<const void*> companions;
     std::vector<const void*> panels;
     auto liveOf = [](const std::vector<const void*>& objects) {
@@ -323,6 +345,8 @@ TEST_F(CompanionEndTest, TenMeetingsLeaveTheSameCountsAfterTheTenthAsAfterTheFif
         return live;
     };
     UiTest::ResourceCounts afterFifth;
+    std::vector<HANDLE> handlesAfterFifth;
+    std::vector<HGDIOBJ> gdiAfterFifth;
     for (int round = 1; round <= 10; ++round) {
         SCOPED_TRACE(round);
         ASSERT_NE(Enter(PageUrl()), nullptr);
@@ -339,14 +363,23 @@ TEST_F(CompanionEndTest, TenMeetingsLeaveTheSameCountsAfterTheTenthAsAfterTheFif
         ASSERT_TRUE(Pump([&] { return WindowLifetime::LiveCount() == 0; })) << WindowLifetime::LiveCount();
         EXPECT_EQ(liveOf(companions), 0);
         EXPECT_EQ(liveOf(panels), 0);
-        if (round == 5)
+        if (round == 5) {
             afterFifth = UiTest::CountResources();
+            handlesAfterFifth = UiTest::KernelHandlesInUse();
+            gdiAfterFifth = UiTest::GdiObjectsInUse();
+        }
     }
     UiTest::ResourceCounts afterTenth;
     EXPECT_TRUE(Pump([&] {
         afterTenth = UiTest::CountResources();
         return afterTenth.windows == afterFifth.windows && afterTenth.gdiObjects == afterFifth.gdiObjects &&
                afterTenth.kernelHandles == afterFifth.kernelHandles;
-    }, 5000)) << "after the fifth: " << afterFifth.ToString() << "; after the tenth: " << afterTenth.ToString();
+    }, 5000)) << "after the fifth: " << afterFifth.ToString() << "; after the tenth: " << afterTenth.ToString()
+               << (afterTenth.kernelHandles != afterFifth.kernelHandles
+                       ? "\nkernel handles since the fifth: " + UiTest::DescribeNewKernelHandles(handlesAfterFifth)
+                       : std::string())
+               << (afterTenth.gdiObjects != afterFifth.gdiObjects
+                       ? "\nGDI objects since the fifth: " + UiTest::DescribeNewGdiObjects(gdiAfterFifth)
+                       : std::string());
     EXPECT_EQ(check.UncheckedBlocks(), 0u);
 }

@@ -12,6 +12,7 @@
 #include "stand_ins/meeting_sdk/StandInControl.h"
 #include "tests/meeting_companion/CompanionFixture.h"
 #include "tests/ui_harness/WindowCapture.h"
+#include "tests/ui_harness/WindowWatch.h"
 #include "utils/Utility.h"
 
 using namespace CompanionTest;
@@ -169,10 +170,12 @@ TEST_F(CompanionOverlayTest, RealOverlayStartsShowsBesideTheControlBarAndHides)
     LoginStandIn login;
     ASSERT_NE(login.Hwnd(), nullptr);
     UseRealOverlay();
+    // Every millisecond from before the overlay's start: where it shows and whether it
+    // takes the foreground.
+    UiTest::WindowWatch watch(L"VelmoraCountdown", nullptr);
     ASSERT_NE(Enter(""), nullptr);
     ASSERT_TRUE(Pump([] { return OverlayWindow() != nullptr; })) << "Tallowick.exe did not start";
     HWND overlay = OverlayWindow();
-    EXPECT_FALSE(::IsWindowVisible(overlay));
 
     StandIn_StartShare(true);
     HWND bar = StandIn_ControlBar();
@@ -180,19 +183,27 @@ TEST_F(CompanionOverlayTest, RealOverlayStartsShowsBesideTheControlBarAndHides)
     RECT barRect = {}, overlayRect = {};
     ::GetWindowRect(bar, &barRect);
     // On the shared display: at the top right of its widest centred 4:3 box, 20 pixels
-    // in from the box's right edge, one control-bar height down. (The overlay shows
-    // itself for a moment while it starts, before its first layout hides it: only the
-    // place the start message gives tells that message's arrival.)
+    // in from the box's right edge, one control-bar height down.
     const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN), screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
     const int boxWidth = (screenHeight / 3) * 4;
     const int boxRight = screenWidth > boxWidth ? (screenWidth - boxWidth) / 2 + boxWidth : screenWidth;
+    const POINT place = {boxRight - 20, barRect.bottom - barRect.top};  // its top right corner
     ASSERT_TRUE(Pump([&] {
         ::GetWindowRect(overlay, &overlayRect);
-        return ::IsWindowVisible(overlay) && overlayRect.right == boxRight - 20 &&
-               overlayRect.top == barRect.bottom - barRect.top;
+        return ::IsWindowVisible(overlay) && overlayRect.right == place.x && overlayRect.top == place.y;
     })) << "the start message did not arrive: " << RectText(overlayRect) << " bar " << RectText(barRect);
     EXPECT_TRUE(IsOverlayVisible());
     PumpFor(700);  // the overlay's first paint
+    // Watched for three seconds at least from its window's creation on.
+    PumpFor(static_cast<DWORD>(watch.LeftUntilAfterFirstSeen(3000)));
+    watch.Stop();
+    using Sample = UiTest::WindowWatch::Sample;
+    Sample bad;
+    EXPECT_FALSE(watch.FirstWhere(
+        [&](const Sample& s) { return s.visible && (s.rect.right != place.x || s.rect.top != place.y); }, &bad))
+        << "shown before it was placed: " << UiTest::WindowWatch::Describe(bad) << "\n" << watch.Describe();
+    EXPECT_FALSE(watch.FirstWhere([](const Sample& s) { return s.foreground; }, &bad))
+        << "the overlay took the foreground: " << UiTest::WindowWatch::Describe(bad) << "\n" << watch.Describe();
     RECT shot = barRect;
     shot.right = overlayRect.right + 20;
     shot.bottom = (std::max)(barRect.bottom, overlayRect.bottom) + 20;

@@ -181,6 +181,91 @@ int KernelHandleCount()
     return valid;
 }
 
+std::vector<HANDLE> KernelHandlesInUse()
+{
+    std::vector<HANDLE> out;
+    int misses = 0;
+    for (uintptr_t value = 4; misses < 1024; value += 4) {
+        DWORD flags = 0;
+        if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            out.push_back(reinterpret_cast<HANDLE>(value));
+            misses = 0;
+        } else {
+            ++misses;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// A UNICODE_STRING that NtQueryObject wrote into `buffer`, as UTF-8.
+std::string Utf8Of(const UNICODE_STRING& text)
+{
+    if (!text.Buffer || text.Length == 0)
+        return std::string();
+    const int chars = static_cast<int>(text.Length / sizeof(wchar_t));
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.Buffer, chars, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.Buffer, chars, &out[0], size, nullptr, nullptr);
+    return out;
+}
+
+// NtQueryEvent's basic record: the kind (0 manual-reset, 1 auto-reset) and the state.
+struct EventBasicInformation {
+    int type;
+    LONG state;
+};
+extern "C" NTSTATUS NTAPI NtQueryEvent(HANDLE event, int informationClass, PVOID information, ULONG length,
+                                       PULONG returned);
+
+// "Event", "File \\Device\\...", "Key \\REGISTRY\\..." for one handle of this process;
+// an event tells its kind and state, a thread its id.
+std::string DescribeKernelHandle(HANDLE handle)
+{
+    alignas(8) unsigned char buffer[4096];
+    ULONG length = 0;
+    std::string text = "?";
+    if (::NtQueryObject(handle, ObjectTypeInformation, buffer, sizeof(buffer) - sizeof(wchar_t), &length) >= 0)
+        text = Utf8Of(reinterpret_cast<const PUBLIC_OBJECT_TYPE_INFORMATION*>(buffer)->TypeName);
+    EventBasicInformation event = {};
+    if (text == "Event" && NtQueryEvent(handle, 0, &event, sizeof(event), nullptr) >= 0)
+        text += std::string(event.type == 0 ? " (manual-reset" : " (auto-reset") + (event.state ? ", set)" : ", not set)");
+    if (text == "Thread")
+        text += " " + std::to_string(::GetThreadId(handle));
+    length = 0;
+    if (::NtQueryObject(handle, ObjectNameInformation, buffer,
+                        sizeof(buffer) - sizeof(wchar_t), &length) >= 0) {
+        const std::string name = Utf8Of(reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer)->Name);
+        if (!name.empty())
+            text += " " + name;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string DescribeNewKernelHandles(const std::vector<HANDLE>& before)
+{
+    std::string list;
+    int total = 0;
+    for (HANDLE handle : KernelHandlesInUse()) {
+        if (std::find(before.begin(), before.end(), handle) != before.end())
+            continue;
+        char value[32];
+        std::snprintf(value, sizeof(value), "%#llx ", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(handle)));
+        list += (total == 0 ? ": " : ", ") + std::string(value) + DescribeKernelHandle(handle);
+        ++total;
+    }
+    int gone = 0;
+    const std::vector<HANDLE> now = KernelHandlesInUse();
+    for (HANDLE handle : before)
+        if (std::find(now.begin(), now.end(), handle) == now.end())
+            ++gone;
+    return std::to_string(total) + " new, " + std::to_string(gone) + " closed" + list;
+}
+
 int ThreadWindowCount()
 {
     int count = 0;

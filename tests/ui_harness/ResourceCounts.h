@@ -21,6 +21,11 @@ std::string DescribeNewGdiObjects(const std::vector<HGDIOBJ>& before);
 // GetProcessHandleCount where it answers, else the handle values that are
 // valid (Wine answers 0 to GetProcessHandleCount).
 int KernelHandleCount();
+// The kernel handle values of this process that are valid now, and a description of
+// those valid now that were not in `before`, each with its object's type and name
+// ("2 new: 0x1a4 Event, 0x1b0 File \\Device\\...\\log.txt"), for leak messages.
+std::vector<HANDLE> KernelHandlesInUse();
+std::string DescribeNewKernelHandles(const std::vector<HANDLE>& before);
 // Windows of the calling thread: its top-level windows (pop-ups, tooltips,
 // owned windows) and all their child windows; message-only windows aside.
 int ThreadWindowCount();

@@ -11,6 +11,8 @@
 //                     of a deleted object faults at once, and counts of live blocks
 //   RenderCanvas.h    a memory canvas with pixel assertions for paint code
 //   FakeTaskbar.h     a task bar window where the system would have one
+//   WindowWatch.h     another program's window sampled every millisecond (shown,
+//                     placed, foreground) from before it exists
 //   TestArchive.h, ZipFixture.h, PngFixture.h, LayoutFixture.h, TempFolder.h
 //                     generated archives, images, layouts and folders
 #include <windows.h>

@@ -278,9 +278,10 @@ LRESULT WindowImplBase::OnWmCreate(UINT, WPARAM, LPARAM, BOOL&)
     RECT rcClient = {};
     ::GetClientRect(m_hWnd, &rcClient);
     // The window keeps the place its creator gave it: only its frame and size
-    // are recomputed here.
+    // are recomputed here. Without activation: a window being created (shown or not)
+    // does not take the foreground from the window the user works in.
     ::SetWindowPos(m_hWnd, nullptr, rcClient.left, rcClient.top, rcClient.right - rcClient.left,
-                   rcClient.bottom - rcClient.top, SWP_FRAMECHANGED | SWP_NOMOVE);
+                   rcClient.bottom - rcClient.top, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOACTIVATE);
 
     m_manager.BindWindow(m_hWnd);
     m_manager.AddLoopFilter(this);
