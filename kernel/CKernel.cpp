@@ -192,17 +192,26 @@ bool CKernel::PostWakeUp()
     return PostThreadMessageW(m_uiThreadId, WM_KERNEL_INVOKE, 0, 0) != FALSE;
 }
 
+// A task may run a modal loop of its own (a box that waits for the user): the tasks
+// queued behind it then get one wake-up of their own, so that loop runs them instead
+// of leaving them until the box is answered. One extra wake-up per pass at most; when
+// no task loops, it finds the queue empty.
 void CKernel::RunUiTasks()
 {
+    bool wokeForTheRest = false;
     for (;;) {
         MessageData* task = nullptr;
+        bool more = false;
         {
             std::lock_guard<std::mutex> lock(m_uiMutex);
             if (m_uiTasks.empty())
                 return;
             task = m_uiTasks.front();
             m_uiTasks.pop_front();
+            more = !m_uiTasks.empty();
         }
+        if (more && !wokeForTheRest)
+            wokeForTheRest = PostWakeUp();
         RunTask(task);
     }
 }

@@ -154,6 +154,38 @@ TEST_F(KernelTest, AWakeUpDispatchedByALoopThatKnowsNothingOfTheKernelStillRunsT
     }
 }
 
+TEST_F(KernelTest, ATaskThatRunsAModalLoopLeavesTheTasksQueuedBehindItToThatLoop)
+{
+    // Two replies reach the UI thread in one batch; the first opens a box (a loop that
+    // only translates and dispatches, as a system message box does). The second must run
+    // inside that loop, not wait until the box is answered.
+    std::atomic<int> secondRan{0};
+    bool secondRanInsideTheBox = false;
+    std::atomic<int> queued{0};
+    kernel->Invoke([&] {
+        CKernel::instance()->Invoke([&] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (secondRan.load() == 0 && std::chrono::steady_clock::now() < end) {
+                MSG msg;
+                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                }
+                Sleep(1);
+            }
+            secondRanInsideTheBox = secondRan.load() != 0;
+        }, true);
+        CKernel::instance()->Invoke([&] { ++secondRan; }, true);
+        ++queued;
+    }, false);
+    // Both are queued before the UI thread looks at its messages: one wake-up for both.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (queued.load() == 0 && std::chrono::steady_clock::now() < end)
+        Sleep(1);
+    ASSERT_TRUE(PumpUntil([&] { return secondRan.load() == 1; }));
+    EXPECT_TRUE(secondRanInsideTheBox);
+}
+
 TEST_F(KernelTest, ModalLoopsCanDrainUiTasks)
 {
     std::atomic<int> ran{0}, deleted{0};
