@@ -19,10 +19,14 @@ const wchar_t kLoginTitle[] = L"翠岭星桥登录";
 
 // The program's boxes are owned by the login window; the meeting's own pop-ups (the
 // welcome banner among them) share the window class but not the owner.
+// The fake back end offers an update at every start: its question (a system box, class
+// "#32770") is owned by the login window too and stays open through a meeting started
+// by a join link.
 struct Search {
     DWORD pid;
     HWND owner;
     HWND found;
+    const wchar_t* className = L"Velmora";
 };
 
 BOOL CALLBACK FindOwnedBox(HWND hwnd, LPARAM data)
@@ -32,7 +36,7 @@ BOOL CALLBACK FindOwnedBox(HWND hwnd, LPARAM data)
     ::GetWindowThreadProcessId(hwnd, &pid);
     wchar_t name[32] = {};
     ::GetClassNameW(hwnd, name, 32);
-    if (pid == search->pid && std::wstring(name) == L"Velmora" && ::GetWindow(hwnd, GW_OWNER) == search->owner &&
+    if (pid == search->pid && std::wstring(name) == search->className && ::GetWindow(hwnd, GW_OWNER) == search->owner &&
         ::IsWindowVisible(hwnd)) {
         search->found = hwnd;
         return FALSE;
@@ -113,15 +117,25 @@ protected:
             found = found || log.find("box: " + text + suffix) != std::string::npos;
         EXPECT_TRUE(found) << key << suffix << "\n" << log;
     }
-    // Answers the box and waits for the login window to come back, usable.
+    // Answers the box and waits for the login window to come back, usable. A question
+    // still open under the box (the update offer) keeps the login window disabled until
+    // it is answered too: the box's end leaves its owner as it found it.
     void AnswerAndExpectLoginBack(Program& program, HWND box)
     {
         PostMessageW(box, WM_CLOSE, 0, 0);
         HWND login = nullptr;
-        EXPECT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(WaitFor([&] {
             login = program.FindWindowOf(nullptr, kLoginTitle);
-            return login && IsWindowVisible(login) && IsWindowEnabled(login) && !IsWindow(box);
+            return login && IsWindowVisible(login) && !IsWindow(box);
         }));
+        Search question{program.Pid(), login, nullptr, L"#32770"};
+        ::EnumWindows(FindOwnedBox, reinterpret_cast<LPARAM>(&question));
+        if (question.found) {
+            Sleep(300);
+            EXPECT_FALSE(IsWindowEnabled(login)) << "the login window was enabled under an open question";
+            PostMessageW(question.found, WM_COMMAND, IDCANCEL, 0);
+        }
+        EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(login) && (!question.found || !IsWindow(question.found)); }));
     }
 
     fake_backend::FakeBackend backend;
