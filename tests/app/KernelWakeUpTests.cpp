@@ -25,12 +25,19 @@ TEST(KernelHandOff, BurstOfUiTasksSharesOneWakeUpAndRunsInOrder)
     });
     worker.join();
 
-    int wakeUps = 0;
+    // The burst queued one wake-up.
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_KERNEL_INVOKE, WM_KERNEL_INVOKE, PM_REMOVE));
+    MSG another;
+    EXPECT_FALSE(PeekMessageW(&another, nullptr, WM_KERNEL_INVOKE, WM_KERNEL_INVOKE, PM_NOREMOVE));
+    EXPECT_TRUE(filterKernelMessage(&msg));
+    // Running the batch posts at most one more (for a task that runs a modal loop of its
+    // own), which then finds nothing left.
+    int later = 0;
     while (PeekMessageW(&msg, nullptr, WM_KERNEL_INVOKE, WM_KERNEL_INVOKE, PM_REMOVE)) {
-        ++wakeUps;
+        ++later;
         EXPECT_TRUE(filterKernelMessage(&msg));
     }
-    EXPECT_EQ(wakeUps, 1);
+    EXPECT_LE(later, 1);
     ASSERT_EQ(order.size(), static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(order[i], i);
