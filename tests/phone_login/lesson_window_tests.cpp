@@ -65,6 +65,20 @@ protected:
         return shown;
     }
     SkinUI::CSkinManager& PhoneManager() { return login->GetPhoneWindow()->GetManager(); }
+    // Signs in at the given screen scale and waits for the lesson window's first paint;
+    // null when either fails (the failure is already reported).
+    LoginPhoneUI* SignedInAt(float factor)
+    {
+        BaseWindow::SetScreenScaleForTesting(factor);
+        EXPECT_NE(Open(), nullptr);
+        LoginPhoneUI* phone = SignIn(SignInReply("刘晓燕", "", {}));
+        EXPECT_NE(phone, nullptr);
+        if (!phone)
+            return nullptr;
+        const HWND hwnd = phone->GetWindowHandle();
+        EXPECT_TRUE(Pump([&] { return !::GetUpdateRect(hwnd, nullptr, FALSE); }));
+        return phone->GetHistoryCombo() ? phone : nullptr;
+    }
     // Lays the window out again and paints it (the cards size themselves on its first paint).
     static void Settle(LoginPhoneUI* phone)
     {
@@ -322,14 +336,10 @@ TEST_F(LessonWindow, TheArrowOpensTheHistoryUnderTheNumberEdit)
     Utility::setValue<Utility::StringPairList>("history", {{"86987654321", "Ward"}, {"9123456", "Clinic"}});
     for (float factor : {0.75f, 1.0f}) {
         SCOPED_TRACE(factor);
-        BaseWindow::SetScreenScaleForTesting(factor);
-        ASSERT_NE(Open(), nullptr);
-        LoginPhoneUI* phone = SignIn(SignInReply("刘晓燕", "", {}));
+        LoginPhoneUI* phone = SignedInAt(factor);
         ASSERT_NE(phone, nullptr);
         const HWND phoneHwnd = phone->GetWindowHandle();
-        ASSERT_TRUE(Pump([&] { return !::GetUpdateRect(phoneHwnd, nullptr, FALSE); }));
         EditComboxUI* combo = phone->GetHistoryCombo();
-        ASSERT_NE(combo, nullptr);
         EXPECT_FALSE(::IsWindowVisible(combo->GetWindowHandle()));
 
         UiTest::PostClickOn(phoneHwnd, FindPhone(L"edit_arrow"));
@@ -373,14 +383,10 @@ TEST_F(LessonWindow, TheHistoryKeepsItsScaleAtEveryOpeningAndAJoinClosesIt)
     Utility::setValue<Utility::StringPairList>("history", history);
     for (float factor : {0.75f, 1.5f}) {
         SCOPED_TRACE(factor);
-        BaseWindow::SetScreenScaleForTesting(factor);
-        ASSERT_NE(Open(), nullptr);
-        LoginPhoneUI* phone = SignIn(SignInReply("刘晓燕", "", {}));
+        LoginPhoneUI* phone = SignedInAt(factor);
         ASSERT_NE(phone, nullptr);
         const HWND phoneHwnd = phone->GetWindowHandle();
-        ASSERT_TRUE(Pump([&] { return !::GetUpdateRect(phoneHwnd, nullptr, FALSE); }));
         EditComboxUI* combo = phone->GetHistoryCombo();
-        ASSERT_NE(combo, nullptr);
         auto* arrow = dynamic_cast<SkinUI::COptionUI*>(FindPhone(L"edit_arrow"));
         ASSERT_NE(arrow, nullptr);
         const HWND comboHwnd = combo->GetWindowHandle();
