@@ -41,6 +41,20 @@ if(TARGET brisvane_skin_archive)
   add_dependencies(Brisvane brisvane_skin_archive)
 endif()
 
+# The display adapters' program, beside Brisvane.exe: the machine description's adapter
+# query runs in it (utils/UtilitySystem.cpp).
+add_executable(DisplayAdapters WIN32 ${CMAKE_CURRENT_LIST_DIR}/DisplayAdapters.cpp)
+target_link_libraries(DisplayAdapters PRIVATE utils)
+target_link_options(DisplayAdapters PRIVATE -municode)
+add_dependencies(Brisvane DisplayAdapters)
+# Test programs that describe the machine get it beside them too.
+function(brisvane_copy_adapter_program target)
+  add_dependencies(${target} DisplayAdapters)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:DisplayAdapters> $<TARGET_FILE_DIR:${target}>
+    VERBATIM)
+endfunction()
+
 # Libraries that the login window's first paint does not need are delay-loaded: each is
 # loaded at the first call into it instead of before WinMain (the common controls, first
 # needed for a tooltip, the crash dump helper, the display adapters' query, the update's

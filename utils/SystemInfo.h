@@ -21,6 +21,13 @@ constexpr UINT kMaxAdapters = 64;
 std::vector<std::string> collectAdapterDescriptions(
     const std::function<HRESULT(UINT index, std::string* description)>& describe);
 
+// What the display adapters' program (DisplayAdapters.exe) writes to its standard
+// output: each description on a line of its own (line ends in a description become
+// blanks), then the line "end". readAdapterReport takes the descriptions back; false
+// when the report is not whole (the program failed, was ended, or is something else).
+std::string writeAdapterReport(const std::vector<std::string>& descriptions);
+bool readAdapterReport(const std::string& report, std::vector<std::string>* descriptions);
+
 // Total physical bytes to whole gigabytes, rounded to the nearest.
 int bytesToGigabytes(unsigned long long bytes);
 

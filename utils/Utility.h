@@ -171,8 +171,9 @@ public:
     // ---------------------------------------------------------------------------------
     static std::string getCPU();                    // processor name from the registry
     static std::string getGPU();                    // "[i] name " per adapter; "Unknow" / "" (see SystemInfo.h)
-    // The display adapters are asked once per process, on a thread of their own (the
-    // query takes hundreds of milliseconds under some drivers): queryAdaptersInBackground
+    // The display adapters are asked once per process, by the display adapters' program
+    // that a thread of their own starts and waits for (the query takes hundreds of
+    // milliseconds under some drivers): queryAdaptersInBackground
     // starts that query unless it ran or runs, and calls `ready` once its answer is in, on
     // the query's thread (at once, on the caller's, when it is in already). getGPU, on any
     // thread, waits for that answer (starting the query when none did) before it records it.
@@ -180,6 +181,10 @@ public:
     // Tests: the adapters' text comes from `query` (null: the system) from the next query
     // on; an answer given before is forgotten (a query still running is waited for).
     static void setAdapterQueryForTesting(std::function<std::string()> query);
+    // The adapters' descriptions as DXGI gives them, asked in this process: the job of
+    // the display adapters' program (DisplayAdapters.exe beside this one), which the
+    // query above starts and reads. The program goes on without it ("Unknow").
+    static std::vector<std::string> describeAdaptersHere();
     static std::string getOperatingSystem();        // ProductName + " Bulid " + CurrentBuild
     static int getPhysicalMemory();                 // whole gigabytes, rounded
     static std::string getScreenPixelToString();    // "[i] w x h (x,y) " per display device

@@ -1,8 +1,8 @@
 // Machine description (processor, adapters, operating system, memory, displays,
 // processor id), the screen measures windows scale by, and the process starter.
 // Static functions with no state but the scale reference height (and the width factor
-// tests pin) and the display adapters' answer, which is asked for once per process on a
-// thread of its own. Called on the UI thread, except getCpuId, which the HTTP client
+// tests pin) and the display adapters' answer, which is asked for once per process, of
+// the display adapters' program, from a thread of its own. Called on the UI thread, except getCpuId, which the HTTP client
 // calls while it is constructed, and getGPU (any thread).
 #include "utils/Utility.h"
 
@@ -123,6 +123,37 @@ int bytesToGigabytes(unsigned long long bytes)
 bool isListedDisplayDevice(const std::wstring& deviceName, DWORD stateFlags)
 {
     return !deviceName.empty() && stateFlags >= 1 && stateFlags <= 16;
+}
+
+std::string writeAdapterReport(const std::vector<std::string>& descriptions)
+{
+    std::string report;
+    for (std::string line : descriptions) {
+        std::replace(line.begin(), line.end(), '\r', ' ');
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        report += line + "\n";
+    }
+    return report + "end\n";
+}
+
+bool readAdapterReport(const std::string& report, std::vector<std::string>* descriptions)
+{
+    descriptions->clear();
+    // No static std::string: this runs on the query's thread, which the process's exit
+    // may be waiting for (a static's first use would wait for the exit in turn).
+    const std::string kEnd = "end\n";
+    if (report.size() < kEnd.size() || report.compare(report.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
+        return false;
+    if (report.size() > kEnd.size() && report[report.size() - kEnd.size() - 1] != '\n')
+        return false;  // "...end" without a line of its own
+    size_t at = 0;
+    const size_t stop = report.size() - kEnd.size();
+    while (at < stop) {
+        const size_t eol = report.find('\n', at);
+        descriptions->push_back(report.substr(at, eol - at));
+        at = eol + 1;
+    }
+    return true;
 }
 
 std::string decodeProcessOutput(const std::string& bytes)
@@ -297,26 +328,26 @@ std::string Utility::getOperatingSystem()
 
 namespace {
 
-// The display adapters' text as the system describes them (DXGI).
-std::string QueryAdapters()
+// The display adapters' program: beside this one. The query runs there and not in this
+// process: DXGI starts the graphics driver, and under Wine that driver shares this
+// process's X connection with the windows, where its start on another thread can
+// deadlock the UI thread (both wait inside Xlib for a reply the other has taken).
+constexpr wchar_t kAdapterProgram[] = L"DisplayAdapters.exe";
+constexpr DWORD kAdapterProgramTimeLimitMs = 15000;
+
+std::string QueryAdaptersApart()
 {
+    wchar_t path[MAX_PATH * 2] = {0};
+    const DWORD length = GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
+    std::wstring program(path, length < std::size(path) ? length : 0);
+    const size_t slash = program.find_last_of(L"\\/");
+    program = (slash == std::wstring::npos ? std::wstring() : program.substr(0, slash + 1)) + kAdapterProgram;
+    std::string report;
     std::vector<std::string> descriptions;
-    IDXGIFactory* factory = nullptr;
-    if (SUCCEEDED(CreateDXGIFactory(__uuidof(IDXGIFactory), reinterpret_cast<void**>(&factory))) && factory) {
-        descriptions = system_info::collectAdapterDescriptions([factory](UINT i, std::string* text) {
-            IDXGIAdapter* adapter = nullptr;
-            HRESULT hr = factory->EnumAdapters(i, &adapter);
-            if (hr == DXGI_ERROR_NOT_FOUND)
-                return hr;
-            if (FAILED(hr) || !adapter)
-                return FAILED(hr) ? hr : E_POINTER;
-            DXGI_ADAPTER_DESC desc = {};
-            if (SUCCEEDED(adapter->GetDesc(&desc)))
-                *text = WideToAnsi(desc.Description);
-            adapter->Release();
-            return S_OK;
-        });
-        factory->Release();
+    const bool finished = system_info::captureProcessOutput(L"\"" + program + L"\"", kAdapterProgramTimeLimitMs, &report);
+    if (!finished || !system_info::readAdapterReport(report, &descriptions)) {
+        LOG_ERROR(L"the display adapters could not be asked: " << program << (finished ? L" gave no report" : L" did not finish"));
+        descriptions.clear();
     }
     return system_info::formatAdapterList(descriptions);
 }
@@ -351,7 +382,8 @@ public:
         m_answered.wait(lock, [this] { return m_done; });
         if (m_unloadable) {
             lock.unlock();
-            return QueryAdapters();  // does not return: its first call fails as the loader would
+            Utility::describeAdaptersHere();  // does not return: its first call fails as the loader would
+            return system_info::formatAdapterList({});
         }
         return m_text;
     }
@@ -381,7 +413,7 @@ private:
         const bool loadable = query || LoadLibraryW(L"dxgi.dll") != nullptr;
         try {
             if (loadable)
-                text = query ? query() : QueryAdapters();
+                text = query ? query() : QueryAdaptersApart();
         } catch (...) {
             text = system_info::formatAdapterList({});
         }
@@ -431,6 +463,29 @@ void Utility::queryAdaptersInBackground(std::function<void()> ready)
 void Utility::setAdapterQueryForTesting(std::function<std::string()> query)
 {
     TheAdapterQuery().Replace(std::move(query));
+}
+
+std::vector<std::string> Utility::describeAdaptersHere()
+{
+    std::vector<std::string> descriptions;
+    IDXGIFactory* factory = nullptr;
+    if (SUCCEEDED(CreateDXGIFactory(__uuidof(IDXGIFactory), reinterpret_cast<void**>(&factory))) && factory) {
+        descriptions = system_info::collectAdapterDescriptions([factory](UINT i, std::string* text) {
+            IDXGIAdapter* adapter = nullptr;
+            HRESULT hr = factory->EnumAdapters(i, &adapter);
+            if (hr == DXGI_ERROR_NOT_FOUND)
+                return hr;
+            if (FAILED(hr) || !adapter)
+                return FAILED(hr) ? hr : E_POINTER;
+            DXGI_ADAPTER_DESC desc = {};
+            if (SUCCEEDED(adapter->GetDesc(&desc)))
+                *text = WideToAnsi(desc.Description);
+            adapter->Release();
+            return S_OK;
+        });
+        factory->Release();
+    }
+    return descriptions;
 }
 
 std::string Utility::getGPU()

@@ -3,8 +3,11 @@
 // the process starter.
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -234,4 +237,55 @@ TEST(SystemInfo, AdapterEnumerationEndsWhateverTheSystemAnswers)
         worker.join();
         EXPECT_EQ(c.expected, result);
     }
+}
+
+TEST(SystemInfo, TheAdapterReportGivesBackWhatWasWrittenAndNothingOfAReportCutShort)
+{
+    const std::vector<std::string> two = {"NVIDIA GeForce GTX 1660", "Microsoft Basic Render Driver"};
+    std::vector<std::string> read = {"stale"};
+    ASSERT_TRUE(system_info::readAdapterReport(system_info::writeAdapterReport(two), &read));
+    EXPECT_EQ(two, read);
+    ASSERT_TRUE(system_info::readAdapterReport(system_info::writeAdapterReport({}), &read));
+    EXPECT_TRUE(read.empty());
+    // A line end inside a description cannot make two adapters of one.
+    ASSERT_TRUE(system_info::readAdapterReport(system_info::writeAdapterReport({"A\r\nB", ""}), &read));
+    EXPECT_EQ((std::vector<std::string>{"A  B", ""}), read);
+
+    for (const char* bad : {"", "NVIDIA\n", "NVIDIA\nen", "NVIDIAend\n", "end", "Microsoft Windows [Version 10]\r\n"}) {
+        read = {"stale"};
+        EXPECT_FALSE(system_info::readAdapterReport(bad, &read)) << bad;
+        EXPECT_TRUE(read.empty()) << bad;
+    }
+}
+
+// The adapters are asked by the display adapters' program beside this one, so that the
+// graphics driver DXGI starts (under Wine on this process's X connection, where its
+// start beside the UI thread can deadlock both) never runs in this process; the answer
+// is the one DXGI gives here.
+TEST(SystemInfo, TheAdaptersAreAskedInAProgramOfTheirOwnWithTheSameAnswer)
+{
+    // The program is watched for while the query runs: a process of that name whose
+    // parent is this one.
+    std::atomic<bool> asked{false}, seen{false};
+    std::thread watch([&] {
+        while (!asked) {
+            HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+            PROCESSENTRY32W entry = {sizeof(entry)};
+            for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+                if (_wcsicmp(entry.szExeFile, L"DisplayAdapters.exe") == 0 &&
+                    entry.th32ParentProcessID == GetCurrentProcessId())
+                    seen = true;
+            }
+            CloseHandle(snapshot);
+            Sleep(2);
+        }
+    });
+    Utility::setAdapterQueryForTesting(nullptr);
+    const std::string gpu = Utility::getGPU();
+    asked = true;
+    watch.join();
+    EXPECT_TRUE(seen) << "the adapters were asked in this process";
+    EXPECT_EQ(gpu, system_info::formatAdapterList(Utility::describeAdaptersHere()));
+    // Here DXGI knows at least one adapter: no answer at all would be "Unknow".
+    EXPECT_NE(gpu, "Unknow");
 }
