@@ -9,6 +9,7 @@
 #include "ui_framework/controls/CLabelUI.h"
 #include "ui_framework/controls/CListUI.h"
 #include "ui_framework/controls/CScrollBarUI.h"
+#include "ui_framework/controls/ControlStates.h"
 #include "ui_framework/core/CContainerUI.h"
 #include "windows/EditComboxUI.h"
 
@@ -33,13 +34,7 @@ inline RECT NumberText(SkinUI::CControlUI* row)
     SkinUI::CLabelUI* label = NumberOf(row);
     if (!label)
         return RECT{};
-    RECT text = label->GetBounds();
-    const RECT padding = label->GetTextPadding();
-    text.left += padding.left;
-    text.top += padding.top;
-    text.right -= padding.right;
-    text.bottom -= padding.bottom;
-    return text;
+    return SkinUI::ControlStates::Deflate(label->GetBounds(), label->GetTextPadding());
 }
 
 // The drop-down must be shown and painted, with two rows or more.

@@ -13,6 +13,22 @@ std::wstring FolderOf(const std::wstring& path)
     return path.substr(0, path.find_last_of(L'\\'));
 }
 
+// A copy of the built program in `install` under the name `exe`, with its language
+// files and, when `withSdk`, the meeting SDK. The copy's full path; empty on failure.
+std::wstring CopyProgram(const TempFolder& install, const wchar_t* exe, bool withSdk)
+{
+    const std::wstring built = FolderOf(BrisvaneExe());
+    const std::wstring path = install.Path() + L"\\" + exe;
+    if (!CopyFileW(BrisvaneExe().c_str(), path.c_str(), FALSE))
+        return L"";
+    if (withSdk && !CopyFileW((built + L"\\sdk.dll").c_str(), (install.Path() + L"\\sdk.dll").c_str(), FALSE))
+        return L"";
+    CreateDirectoryW((install.Path() + L"\\lang").c_str(), nullptr);
+    for (const std::wstring& name : ListNames(built + L"\\lang"))
+        CopyFileW((built + L"\\lang\\" + name).c_str(), (install.Path() + L"\\lang\\" + name).c_str(), FALSE);
+    return path;
+}
+
 }  // namespace
 
 TEST(DelayLoadedLibraries, AMissingOneEndsTheProgramAtStartAsAMissingImportDoes)
@@ -20,13 +36,10 @@ TEST(DelayLoadedLibraries, AMissingOneEndsTheProgramAtStartAsAMissingImportDoes)
     // A copy of the program without the meeting SDK beside it, which it first calls
     // only once the back end's key reply is in.
     TempFolder install(L"install"), data(L"no_sdk");
-    const std::wstring built = FolderOf(BrisvaneExe());
-    ASSERT_TRUE(CopyFileW(BrisvaneExe().c_str(), (install.Path() + L"\\Brisvane.exe").c_str(), FALSE));
-    CreateDirectoryW((install.Path() + L"\\lang").c_str(), nullptr);
-    for (const std::wstring& name : ListNames(built + L"\\lang"))
-        CopyFileW((built + L"\\lang\\" + name).c_str(), (install.Path() + L"\\lang\\" + name).c_str(), FALSE);
+    const std::wstring exe = CopyProgram(install, L"Brisvane.exe", false);
+    ASSERT_FALSE(exe.empty());
 
-    Program program(data.Path(), {}, install.Path() + L"\\Brisvane.exe");
+    Program program(data.Path(), {}, exe);
     ASSERT_TRUE(program.Started());
     BoxWatcher boxes(program.Pid());
     EXPECT_EQ(program.WaitForExit(), 0xC0000135u) << "STATUS_DLL_NOT_FOUND";
@@ -69,13 +82,8 @@ TEST(DelayLoadedLibraries, OneThatCannotBeLoadedAtItsFirstCallEndsTheProgramAsTh
     // crash.
     QuietCrashes();
     TempFolder install(L"install"), data(L"no_dxgi");
-    const std::wstring built = FolderOf(BrisvaneExe());
-    const std::wstring exe = install.Path() + L"\\BrisvaneNoAdapters.exe";
-    ASSERT_TRUE(CopyFileW(BrisvaneExe().c_str(), exe.c_str(), FALSE));
-    ASSERT_TRUE(CopyFileW((built + L"\\sdk.dll").c_str(), (install.Path() + L"\\sdk.dll").c_str(), FALSE));
-    CreateDirectoryW((install.Path() + L"\\lang").c_str(), nullptr);
-    for (const std::wstring& name : ListNames(built + L"\\lang"))
-        CopyFileW((built + L"\\lang\\" + name).c_str(), (install.Path() + L"\\lang\\" + name).c_str(), FALSE);
+    const std::wstring exe = CopyProgram(install, L"BrisvaneNoAdapters.exe", true);
+    ASSERT_FALSE(exe.empty());
     DisabledForProgram disabled(L"BrisvaneNoAdapters.exe", L"dxgi");
     ASSERT_TRUE(disabled.Set());
 
