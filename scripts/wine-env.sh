@@ -18,18 +18,29 @@ brisvane_env_cleanup() {
 }
 
 # brisvane_xvfb: starts one more Xvfb screen; sets xvfb_display and xvfb_pid.
+# Xvfb picks a free display number itself and reports it once it listens (-displayfd):
+# two runs on one machine can never take the same display.
 brisvane_xvfb() {
-  local n=90
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  local report n=""
+  report=$(mktemp /tmp/brisvane-xvfb.XXXXXX)
   # The tests expect 1920x1080 (the overlay's placement); BRISVANE_XVFB_SCREEN=1920x1440x24
   # gives the login window room for scale 1.5 (650 x 820 becomes 975 x 1230) to look at.
-  Xvfb ":$n" -screen 0 "${BRISVANE_XVFB_SCREEN:-1920x1080x24}" -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${BRISVANE_XVFB_SCREEN:-1920x1080x24}" -nolisten tcp \
+    3>"$report" >/dev/null 2>&1 &
   xvfb_pid=$!
-  xvfb_display=":$n"
-  for _ in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
+  for _ in $(seq 1 400); do
+    # The number is written with its line end when the server is ready.
+    if [ "$(wc -l <"$report")" -ge 1 ]; then n=$(tr -dc 0-9 <"$report"); break; fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.05
   done
+  rm -f "$report"
+  if [ -z "$n" ]; then
+    echo "wine-env: Xvfb did not start (no display number after 20 s)" >&2
+    kill "$xvfb_pid" 2>/dev/null || true
+    return 1
+  fi
+  xvfb_display=":$n"
 }
 
 brisvane_start_xvfb() {
