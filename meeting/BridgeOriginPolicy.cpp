@@ -130,7 +130,12 @@ void BridgeOriginPolicy::OnOpen(const std::wstring& url)
 {
     const std::string origin = OriginOf(url);
     m_openedOrigin = MayBeOpened(origin) ? origin : std::string();
+    m_openedUrl = url;
     m_opening = true;
+    // A page shown runs on until the opened load's page replaces it, and the engine gives
+    // what its script starts the same kind as a redirect: while there is one, no
+    // navigation can be told to be the opened load's own.
+    m_redirectsMoveTrust = !m_pageShown;
 }
 
 void BridgeOriginPolicy::OnNavigation(const std::wstring& url, NavigationKind kind)
@@ -141,22 +146,35 @@ void BridgeOriginPolicy::OnNavigation(const std::wstring& url, NavigationKind ki
     // form, back/forward or a reload is no redirect, whatever the page (the one still
     // shown, or the one just opened): the opened load is over, and the page it leads to
     // is trusted only on the trusted origin or an allowed one.
-    if (kind == NavigationKind::Other)
-        FollowRedirect(OriginOf(url));
-    else
+    if (kind != NavigationKind::Other)
         m_opening = false;
+    else if (m_redirectsMoveTrust)
+        FollowRedirect(OriginOf(url));
+    // Over a page shown, "other" may be that page's script: it neither moves nor ends
+    // trust, and the opening goes on (the opened load's page is judged on its own).
 }
 
 void BridgeOriginPolicy::OnUrlChanged(const std::wstring& url)
 {
     m_currentUrl = url;
     m_currentOrigin = OriginOf(url);
+    m_pageShown = true;
     if (!m_opening)
         return;
+    m_opening = false;
     // The opened load's page is there. An engine that reports a redirect only through
     // this address: the same check. What the page does from here on is its own.
-    FollowRedirect(m_currentOrigin);
-    m_opening = false;
+    if (m_redirectsMoveTrust) {
+        FollowRedirect(m_currentOrigin);
+        m_firstOpenedUrl = m_openedUrl;
+        m_firstReachedOrigin = m_openedOrigin;
+        return;
+    }
+    // Opened again over a page: this report may be of a page the old one sent itself
+    // to (or of the old one itself). Trust goes only where this address went before,
+    // with nothing else able to navigate; anywhere else it stays on the opened origin.
+    if (!m_firstReachedOrigin.empty() && m_openedUrl == m_firstOpenedUrl && m_currentOrigin == m_firstReachedOrigin)
+        m_openedOrigin = m_firstReachedOrigin;
 }
 
 void BridgeOriginPolicy::FollowRedirect(const std::string& origin)

@@ -7,7 +7,9 @@
 // given to the host as a navigation of the main frame before it is followed, and the
 // host's "no" stops the load there (cancelled); the document's address is the one the
 // redirects reached. Navigations come with the kind an engine gives: "other" for the
-// program's loads, redirects and scripts, "link click" for links.
+// program's loads, redirects and scripts, "link click" for links. A load that gets no
+// reply at all leaves the page shown in place, its script still running (as an engine
+// that draws no error page of its own keeps it); an error reply replaces it.
 #include <windows.h>
 
 #include <httplib.h>
@@ -140,6 +142,7 @@ struct View {
     std::vector<std::vector<std::string>> pageCalls;  // of the document being readied
     std::wstring navigateTo;  // where the current document's script goes once it is ready
     std::wstring link;        // the current document's first link
+    bool scriptable = false;  // a loaded page is shown, whose script runs
 
     char mainFrame = 0;  // their addresses are the frame handles
     char subFrame = 0;
@@ -612,10 +615,16 @@ void FinishLoad(const FetchResult& result)
         return;
     }
     view->loading = false;
+    if (result.status == 0 && view->scriptable) {
+        // Nothing came back to replace the page shown: it stays, and its script runs on.
+        GiveLoadingFinish(view, requested, WKE_LOADING_FAILED, Wide(result.error), true);
+        return;
+    }
     DropValuesOf(view, true);
     view->pageCalls.clear();
     view->navigateTo.clear();
     view->link.clear();
+    view->scriptable = result.status == 200;
     if (result.status != 200) {
         view->failed = true;
         view->url = requested;
@@ -664,6 +673,30 @@ void FinishLoad(const FetchResult& result)
     }
     PostRepaint(view);
     GiveLoadingFinish(view, view->url, WKE_LOADING_SUCCEEDED, std::wstring(), true);
+}
+
+// A navigation the page shown starts (its link, its script): the host is asked first;
+// then the load under way gives way (cancelled) and the address is loaded. 1 when the
+// host let it go on.
+int PageNavigates(View* view, std::wstring target, wkeNavigationType type)
+{
+    const int id = view->id;
+    bool goOn = true;
+    if (!GiveNavigation(view, target, &goOn, type) || !goOn)
+        return 0;
+    if (view->loading) {
+        ++view->loadSerial;
+        view->loading = false;
+        if (!GiveLoadingFinish(view, view->requestedUrl, WKE_LOADING_CANCELED, L"replaced", true) ||
+            !Alive(view, id))
+            return 1;
+    }
+    ++view->loadSerial;
+    ++view->loadsStarted;
+    view->loading = true;
+    view->requestedUrl = target;
+    Request(view, view->loadSerial);
+    return 1;
 }
 
 LRESULT CALLBACK PumpProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -1262,24 +1295,15 @@ int WKE_CALL nodeTestFollowLink(wkeWebView handle)
     View* view = Find(handle);
     if (!view || view->link.empty())
         return 0;
-    const int id = view->id;
-    const std::wstring target = view->link;
-    bool goOn = true;
-    if (!GiveNavigation(view, target, &goOn, WKE_NAVIGATION_TYPE_LINKCLICK) || !goOn)
+    return PageNavigates(view, view->link, WKE_NAVIGATION_TYPE_LINKCLICK);
+}
+
+int WKE_CALL nodeTestScriptNavigate(wkeWebView handle, const wchar_t* url)
+{
+    View* view = Find(handle);
+    if (!view || !view->scriptable || !url)
         return 0;
-    if (view->loading) {  // the load under way gives way to the link
-        ++view->loadSerial;
-        view->loading = false;
-        if (!GiveLoadingFinish(view, view->requestedUrl, WKE_LOADING_CANCELED, L"replaced", true) ||
-            !Alive(view, id))
-            return 1;
-    }
-    ++view->loadSerial;
-    ++view->loadsStarted;
-    view->loading = true;
-    view->requestedUrl = target;
-    Request(view, view->loadSerial);
-    return 1;
+    return PageNavigates(view, Wide(Resolve(Utf8(view->url), Utf8(url))), WKE_NAVIGATION_TYPE_OTHER);
 }
 
 void WKE_CALL nodeTestFireAlert(wkeWebView handle, const wchar_t* text)

@@ -74,6 +74,12 @@ typedef void(WKE_CALL* nodeTestFireUrlChanged_fn)(wkeWebView view, const wchar_t
 // that replaces the load under way (cancelled) and loads the link's address. 1 when the
 // page has a link and the host let the navigation go on, 0 otherwise.
 typedef int(WKE_CALL* nodeTestFollowLink_fn)(wkeWebView view);
+// The script of the page shown moves it on ("location.href = url", the address absolute
+// or relative to the page): a navigation of the kind "other" that replaces the load
+// under way (cancelled) and loads the address. Only a page that loaded runs script (it
+// stays shown when a later load gets no reply). 1 when there is one and the host let the
+// navigation go on, 0 otherwise.
+typedef int(WKE_CALL* nodeTestScriptNavigate_fn)(wkeWebView view, const wchar_t* url);
 typedef void(WKE_CALL* nodeTestFireAlert_fn)(wkeWebView view, const wchar_t* text);
 typedef wkeWebView(WKE_CALL* nodeTestFireCreateView_fn)(wkeWebView view, const wchar_t* url);  // the answer
 typedef int(WKE_CALL* nodeTestFireDownload_fn)(wkeWebView view, const char* url);  // the answer; -1: no callback

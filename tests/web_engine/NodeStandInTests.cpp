@@ -400,6 +400,43 @@ TEST_F(NodeStandIn, APageMovesItselfByScriptBeforeItsLoadEndsAndByALinkWhenClick
     EXPECT_EQ(followLink(view), 0);  // that page has no link
 }
 
+// A load that gets no reply leaves the page shown in place, its bridge and script alive:
+// the script moves it on ("other"), replacing a load under way. A page that never
+// loaded, or an error reply, runs no script.
+TEST_F(NodeStandIn, APageStaysShownAfterALoadWithoutReplyAndItsScriptMovesItOn)
+{
+    auto scriptNavigate = Control<nodeTestScriptNavigate_fn>("nodeTestScriptNavigate");
+    auto viewState = Control<nodeTestViewState_fn>("nodeTestViewState");
+    auto clientCall = Control<nodeTestClientCall_fn>("nodeTestClientCall");
+    const std::string next = backend.Root() + "web/program/next.html";
+    backend.SetScenario("web/program/next.html", fake_backend::Scenario::Raw("<html><title>next</title></html>"));
+    EXPECT_EQ(scriptNavigate(view, Wide(next).c_str()), 0);  // no page yet
+    ASSERT_TRUE(Load(Page()));
+    recorder.events.clear();
+    ASSERT_TRUE(Load("http://127.0.0.1:1/web/x.html"));  // nothing listening there
+    EXPECT_EQ(Events(), (std::vector<std::string>{"navigation http://127.0.0.1:1/web/x.html", "finish 1"}));
+    NodeTestViewState state = {};
+    ASSERT_EQ(viewState(view, &state), 1);
+    EXPECT_EQ(Narrow(state.url), Page());
+    EXPECT_EQ(Narrow(state.title), "会议面板");
+    const char* args[] = {"still"};
+    EXPECT_EQ(clientCall(view, 1, args), 0);
+    EXPECT_EQ(g_calls.size(), 1u);
+
+    // The program loads again; before its page is there, the page's script moves it on.
+    recorder.events.clear();
+    wkeLoadURLW(view, Wide(Page()).c_str());
+    ASSERT_EQ(scriptNavigate(view, L"/web/program/next.html"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return recorder.Count("finish 0") > 0; }));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"navigation " + next, "finish 2", "url " + next, "title next",
+                                                  "ready", "finish 0"}));
+
+    // An error reply is a page of its own, without script.
+    backend.SetScenario("web/program/next.html", fake_backend::Scenario::Raw("<p>no</p>", 500));
+    ASSERT_TRUE(Load(next));
+    EXPECT_EQ(scriptNavigate(view, Wide(Page()).c_str()), 0);
+}
+
 TEST_F(NodeStandIn, TestControlsDriveTheBridgeAndItsValueProperty)
 {
     auto clientCall = Control<nodeTestClientCall_fn>("nodeTestClientCall");

@@ -25,6 +25,25 @@ const char* const kPageRoute = "web/panel/index.html";
 const char* const kHelloPage =
     "<html><script type=\"application/x-client-calls\">[[\"hello\"]]</script></html>";
 
+// One report of the engine about the main frame, fed to a policy.
+struct Step {
+    char kind;  // 'o' opened, 'n' navigation ("other"), 'k' navigation by a link, 'u' address changed, 'l' loaded
+    const wchar_t* url;
+};
+
+void Replay(BridgeOriginPolicy& policy, const std::vector<Step>& steps)
+{
+    for (const Step& step : steps) {
+        switch (step.kind) {
+        case 'o': policy.OnOpen(step.url); break;
+        case 'n': policy.OnNavigation(step.url, BridgeOriginPolicy::NavigationKind::Other); break;
+        case 'k': policy.OnNavigation(step.url, BridgeOriginPolicy::NavigationKind::PageOwn); break;
+        case 'u': policy.OnUrlChanged(step.url); break;
+        default: policy.OnMainFrameLoaded(); break;
+        }
+    }
+}
+
 class WebPanelBridge : public ::testing::Test {
 protected:
     void SetUp() override
@@ -453,10 +472,6 @@ TEST(BridgeOriginPolicy, OriginsComeFromSchemeHostAndPort)
 // page's own.
 TEST(BridgeOriginPolicy, TrustNeedsHttpsOrALoopbackHostAndEndsAtARedirectToHttp)
 {
-    struct Step {
-        char kind;  // 'o' opened, 'n' navigation ("other"), 'k' navigation by a link, 'u' address changed, 'l' loaded
-        const wchar_t* url;
-    };
     struct Case {
         const char* what;
         std::vector<Step> steps;
@@ -515,18 +530,66 @@ TEST(BridgeOriginPolicy, TrustNeedsHttpsOrALoopbackHostAndEndsAtARedirectToHttp)
         BridgeOriginPolicy::SetAllowedOrigins(c.allowed);
         BridgeOriginPolicy policy;
         EXPECT_FALSE(policy.IsCurrentPageTrusted());  // nothing opened yet
-        for (const Step& step : c.steps) {
-            switch (step.kind) {
-            case 'o': policy.OnOpen(step.url); break;
-            case 'n': policy.OnNavigation(step.url, BridgeOriginPolicy::NavigationKind::Other); break;
-            case 'k': policy.OnNavigation(step.url, BridgeOriginPolicy::NavigationKind::PageOwn); break;
-            case 'u': policy.OnUrlChanged(step.url); break;
-            default: policy.OnMainFrameLoaded(); break;
-            }
-        }
+        Replay(policy, c.steps);
         EXPECT_EQ(policy.IsCurrentPageTrusted(), c.trusted);
     }
     BridgeOriginPolicy::SetAllowedOrigins({});
+}
+
+// The program opens its address again (the reload after a failed load, the reconnect)
+// while a page is shown. Until the reopened load's page is there, that page's script
+// still runs, and what it starts comes as the kind "other", like a redirect: no such
+// navigation, nor an address report, may hand trust to where the page chose. Trust
+// stays on the opened origin, or goes, at the reopened load's page, to the origin the
+// same address led to when the panel first opened it (no page shown then).
+TEST(BridgeOriginPolicy, NoNavigationThePageShownCouldStartMovesTrustWhileReopening)
+{
+    // A trusted page; a link to another origin; that page's script goes to an address
+    // that never answers (the page stays shown, the load fails); the reopening begins.
+    const std::vector<Step> reopening = {
+        {'o', L"https://a.example/"}, {'n', L"https://a.example/"}, {'u', L"https://a.example/"}, {'l', L""},
+        {'k', L"https://b.example/"}, {'u', L"https://b.example/"}, {'n', L"https://gone.example/"}, {'l', L""},
+        {'o', L"https://a.example/"}};
+    // The first opening went through a redirect; later a link to another origin.
+    const std::vector<Step> redirectedFirst = {
+        {'o', L"https://a.example/"}, {'n', L"https://a.example/"}, {'n', L"https://a2.example/"},
+        {'u', L"https://a2.example/"}, {'l', L""}, {'k', L"https://b.example/"}, {'u', L"https://b.example/"},
+        {'o', L"https://a.example/"}, {'n', L"https://a.example/"}};
+    struct Case {
+        const char* what;
+        std::vector<Step> before;
+        std::vector<Step> steps;
+        bool trusted;        // the page reached
+        const char* origin;  // the trusted origin then
+    };
+    const Case cases[] = {
+        {"the page shown moves itself by script to another https origin", reopening,
+         {{'n', L"https://c.example/stolen"}, {'l', L""}, {'u', L"https://c.example/stolen"}, {'l', L""}},
+         false, "https://a.example:443"},
+        {"it moves itself to http: the trusted origin's pages keep the bridge", reopening,
+         {{'n', L"http://c.example/"}, {'l', L""}, {'u', L"http://c.example/"}, {'l', L""},
+          {'k', L"https://a.example/next"}, {'u', L"https://a.example/next"}},
+         true, "https://a.example:443"},
+        {"its address changes within the page", reopening, {{'u', L"https://b.example/#moved"}}, false,
+         "https://a.example:443"},
+        {"the reopened address goes where it went at the first opening", redirectedFirst,
+         {{'n', L"https://a2.example/"}, {'u', L"https://a2.example/"}}, true, "https://a2.example:443"},
+        {"the reopened address goes elsewhere this time", redirectedFirst,
+         {{'n', L"https://d.example/"}, {'u', L"https://d.example/"}}, false, "https://a.example:443"},
+        {"a first opening that failed before any page: redirects still move it",
+         {{'o', L"https://a.example/"}, {'n', L"https://a.example/"}, {'l', L""}, {'o', L"https://a.example/"}},
+         {{'n', L"https://a.example/"}, {'n', L"https://a2.example/"}, {'u', L"https://a2.example/"}}, true,
+         "https://a2.example:443"},
+    };
+    BridgeOriginPolicy::SetAllowedOrigins({});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BridgeOriginPolicy policy;
+        Replay(policy, c.before);
+        Replay(policy, c.steps);
+        EXPECT_EQ(policy.IsCurrentPageTrusted(), c.trusted);
+        EXPECT_EQ(policy.TrustedOrigin(), c.origin);
+    }
 }
 
 TEST(LogRedaction, MeetingPasswordsNeverReachALogLine)

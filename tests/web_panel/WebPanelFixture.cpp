@@ -52,6 +52,7 @@ bool StartEngine(NodeControl* control)
     Bind(control->fireNavigation, "nodeTestFireNavigation");
     Bind(control->fireUrlChanged, "nodeTestFireUrlChanged");
     Bind(control->followLink, "nodeTestFollowLink");
+    Bind(control->scriptNavigate, "nodeTestScriptNavigate");
     Bind(control->fireAlert, "nodeTestFireAlert");
     Bind(control->fireCreateView, "nodeTestFireCreateView");
     Bind(control->fireDownload, "nodeTestFireDownload");

@@ -48,6 +48,7 @@ struct NodeControl {
     nodeTestFireNavigation_fn fireNavigation = nullptr;
     nodeTestFireUrlChanged_fn fireUrlChanged = nullptr;
     nodeTestFollowLink_fn followLink = nullptr;
+    nodeTestScriptNavigate_fn scriptNavigate = nullptr;
     nodeTestFireAlert_fn fireAlert = nullptr;
     nodeTestFireCreateView_fn fireCreateView = nullptr;
     nodeTestFireDownload_fn fireDownload = nullptr;

@@ -16,6 +16,7 @@
 #include "tests/web_window/WebWindowFixture.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
 #include "ui_framework/core/CControlUI.h"
+#include "utils/TextFunctions.h"
 #include "windows/GifLoadingUI.h"
 
 using namespace WebWindowTest;
@@ -267,6 +268,72 @@ TEST_F(MeetingDialogTests, AFailingSubFrameNeitherReloadsNorCounts)
     UiTest::PumpPending();
     EXPECT_TRUE(ReconnectShown(dialog));
     EXPECT_EQ(g_nPageLoadCount, 0);
+}
+
+// After a failed load the dialog opens its page again. The page still shown then is one
+// of another origin, reached by a link from the trusted page, whose own move went to an
+// address where nothing listens; while the reopened page's request is under way, its
+// script moves it on. Where it goes gets no bridge: its "closeDialog" reaches no
+// handler. The trusted origin's pages keep theirs.
+TEST_F(MeetingDialogTests, APageThatMovesItselfWhileThePageReopensGetsNoBridge)
+{
+    WebPanelTest::SecureServers secure(2);
+    ASSERT_TRUE(secure.Started());
+    const std::string again = Page("web/dialog/again.html", "<html><title>again</title></html>");
+    const std::string stolen = secure[1].Root() + "web/panel/stolen.html";
+    secure[1].SetScenario("web/panel/stolen.html",
+                          fake_backend::Scenario::Raw(
+                              "<html><title>stolen</title><script type=\"" NODE_CLIENT_CALLS_SCRIPT_TYPE
+                              "\">[[\"closeDialog\", \"{}\"]]</script><a href=\"" + again + "\">back</a></html>"));
+    const std::string other = secure[0].Root() + "web/panel/other.html";
+    secure[0].SetScenario("web/panel/other.html",
+                          fake_backend::Scenario::Raw(
+                              "<html><title>other</title><script type=\"" NODE_NAVIGATE_TO_SCRIPT_TYPE
+                              "\">http://127.0.0.1:1/gone</script></html>"));
+    const std::string trustedRoute = "web/dialog/trusted.html";
+    const std::string trustedPage = "<html><title>trusted</title><a href=\"" + other + "\">on</a></html>";
+    const std::string url = Page(trustedRoute, trustedPage);
+
+    MeetingDialogUI* dialog = Open(url, "C");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(UiTest::PumpUntil([&] { return State(dialog).loadsFinished == 1; }, 15000));
+    const wkeWebView view = ViewOf(dialog);
+    CWkeWebkitUI* panel = dialog->GetWebControl();
+    WebPanelTest::CallRecorder recorder;  // after the dialog's handler: sees the loads it lets through
+    panel->LoadDoneEvent.Add(MakeDelegate(&recorder, &WebPanelTest::CallRecorder::OnLoadDone));
+    const std::string trusted = BridgeOriginPolicy::OriginOf(Utf8ToWide(url));
+    ASSERT_EQ(panel->Origins().TrustedOrigin(), trusted);
+    ASSERT_TRUE(panel->IsBridgeTrusted());
+
+    // The trusted page, asked for again, answers late: its reopening is under way a while.
+    fake_backend::Scenario late = fake_backend::Scenario::Raw(trustedPage);
+    late.delayMs = 3000;
+    late.times = 1;
+    backend.SetScenario(trustedRoute, late);
+    ASSERT_EQ(node.followLink(view), 1);
+    ASSERT_TRUE(UiTest::PumpUntil([&] { return backend.RequestsTo(trustedRoute).size() == 2; }, 15000))
+        << "the dialog never opened its page again";
+    ASSERT_EQ(std::wstring(State(dialog).url), Utf8ToWide(other)) << "the other page is no longer shown";
+    const int refused = panel->RefusedBridgeCount();
+    ASSERT_EQ(node.scriptNavigate(view, Utf8ToWide(stolen).c_str()), 1);
+    ASSERT_TRUE(UiTest::PumpUntil([&] { return recorder.loads.size() == 1; }, 15000));
+    UiTest::PumpPending();
+    ASSERT_TRUE(window) << "the page that moved itself closed the dialog through the bridge";
+    EXPECT_EQ(recorder.loads, std::vector<int>{0});
+    EXPECT_EQ(std::wstring(State(dialog).url), Utf8ToWide(stolen));
+    EXPECT_FALSE(panel->IsBridgeTrusted());
+    EXPECT_EQ(panel->Origins().TrustedOrigin(), trusted);
+    EXPECT_GT(panel->RefusedBridgeCount(), refused);
+    EXPECT_EQ(WebPanelTest::PageCall(node, view, {"closeDialog", "{}"}), -1);
+
+    // A page of the trusted origin, reached by that page's link, has the bridge: its
+    // "closeDialog" closes the dialog.
+    ASSERT_EQ(node.followLink(view), 1);
+    ASSERT_TRUE(UiTest::PumpUntil([&] { return recorder.loads.size() == 2; }, 15000));
+    EXPECT_EQ(std::wstring(State(dialog).url), Utf8ToWide(again));
+    EXPECT_TRUE(panel->IsBridgeTrusted());
+    EXPECT_EQ(WebPanelTest::PageCall(node, view, {"closeDialog", "{}"}), 0);
+    EXPECT_TRUE(UiTest::PumpUntil([&] { return !window; }));
 }
 
 TEST_F(MeetingDialogTests, ClosesFromItsButtonOrThePagesCloseDialogOnly)
