@@ -562,7 +562,8 @@ json loadStore(Store store, const std::string& path)
             problem = std::string("a JSON ") + document.type_name() + " instead of an object";
         }
     } catch (const json::parse_error& e) {
-        problem = e.what();
+        // Not e.what(): it quotes the text where parsing stopped, which may be a value.
+        problem = "no JSON text at byte " + std::to_string(e.byte);
     }
     if (!problem.empty()) {
         if (!existed) {
