@@ -409,9 +409,9 @@ std::shared_ptr<HttpResponse> CurlHttpClient::makeRequest(const std::shared_ptr<
     if (m_verifySsl) {
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-        // OpenSSL does not read the system's certificate store by itself.
-        if (m_caPath.empty() && m_caFile.empty())
-            curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+        // OpenSSL does not read the system's certificate store by itself. A CA file or
+        // folder adds authorities to it: the store's own certificate is still trusted.
+        curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
     }
     if (!m_caPath.empty())
         curl_easy_setopt(handle, CURLOPT_CAPATH, m_caPath.c_str());

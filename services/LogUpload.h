@@ -22,7 +22,7 @@ constexpr const char* kEndpointKey = "StoreEndpoint";          // URL or host of
 constexpr const char* kAccessKeyIdKey = "StoreAccessKeyId";
 constexpr const char* kAccessKeySecretKey = "StoreAccessKeySecret";
 constexpr const char* kBucketKey = "StoreBucket";
-// PEM file of an extra certificate authority to trust instead of the system's (tests).
+// PEM file of an extra certificate authority to trust besides the system's store (tests).
 constexpr const char* kCaFileKey = "StoreCaFile";
 
 constexpr const char* kDefaultEndpoint = "https://oss.velmora.cn";

@@ -12,7 +12,8 @@
 // mutex per file (two processes of the program may run for a moment); files are written
 // to a temporary file that then replaces the old one, so a reader never sees half a file
 // and a crash mid-write loses nothing. A setter whose value is stored already writes
-// nothing.
+// nothing. A store file that is not a JSON object is kept beside the store under
+// another name, once, and the store starts again from a new file (see mendBrokenStore).
 #include "utils/Utility.h"
 
 #include <nlohmann/json.hpp>
@@ -418,9 +419,129 @@ json toJson(const Utility::StringMap& value)
 const wchar_t* getText(Store store) { return store == Store::Settings ? L"GetValue: " : L"GetCrash: "; }
 const wchar_t* setText(Store store) { return store == Store::Settings ? L"SetValue: " : L"SetCrash: "; }
 
+// Finds the text member "crashPath" at the top level of a store that does not parse as
+// a whole (a file cut short still holds the members before the cut).
+class CrashPathFinder : public json::json_sax_t {
+public:
+    std::string found;
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool string(string_t& text) override
+    {
+        if (depth_ == 1 && key_ == "crashPath") {
+            found = text;
+        }
+        return value();
+    }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override { return enter(); }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool key(string_t& name) override
+    {
+        key_ = depth_ == 1 ? name : std::string();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const json::exception&) override { return false; }
+
+private:
+    bool value()
+    {
+        if (depth_ == 1) {
+            key_.clear();
+        }
+        return true;
+    }
+    bool enter()
+    {
+        value();
+        ++depth_;
+        return true;
+    }
+    bool leave()
+    {
+        --depth_;
+        return true;
+    }
+
+    int depth_ = 0;
+    std::string key_;
+};
+
+// A name beside the store for its broken file that no file has yet:
+// "cfg.json.broken-YYYYMMDDhhmmss" (local time), with "-2", "-3"... after it when
+// that is taken.
+std::wstring brokenFileName(const std::wstring& path)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    wchar_t stamp[32];
+    swprintf(stamp, sizeof(stamp) / sizeof(stamp[0]), L".broken-%04u%02u%02u%02u%02u%02u", now.wYear, now.wMonth,
+             now.wDay, now.wHour, now.wMinute, now.wSecond);
+    std::wstring name = path + stamp;
+    for (int n = 2; GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES && n < 1000; ++n) {
+        name = path + stamp + L"-" + std::to_wstring(n);
+    }
+    return name;
+}
+
+// A store file that is not a JSON object (cut short by a power loss, edited by hand)
+// would give every getter its default and make every setter fail, run after run. It is
+// moved aside, kept for whoever wants to look at it, and the store starts again as a new
+// one. The caller holds the file's StoreLock, so no other process moves it too; a file
+// that changed since `before` (another program writing it without the lock) is left
+// alone for now. Returns the new store's document; throws when the file stays.
+//
+// The crash store's presence at a start marks an unclean end of the run before, which
+// the start-up check reads from its "crashPath": the new crash store keeps that member
+// when it can still be read from the broken file, and otherwise names the kept file, so
+// the check still sees the unclean end.
+json mendBrokenStore(Store store, const std::string& path, const FileStamp& before, const std::string& problem)
+{
+    const std::wstring widePath = AnsiToWide(path);
+    std::string content;
+    bool missing = false;
+    FileStamp now;
+    if (!readWholeFile(widePath, &content, &missing) || !readStamp(widePath, &now) || now != before) {
+        throw std::runtime_error("store changed while it was read");
+    }
+    const std::wstring kept = brokenFileName(widePath);
+    bool moved = false;
+    for (int attempt = 0; attempt < 50 && !moved; ++attempt) {
+        if (MoveFileExW(widePath.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            moved = true;
+            break;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) {
+            break;
+        }
+        Sleep(10);  // a scanner or an outside editor holds it for a moment
+    }
+    if (!moved) {
+        throw std::runtime_error("broken store cannot be moved aside (error " + std::to_string(GetLastError()) + ")");
+    }
+    LOG_ERROR(widePath << L" is not a store (" << Utf8ToWide(problem) << L"): kept as " << kept
+                       << L"; the store starts again as a new one");
+    json document = newStoreDocument();
+    if (store == Store::Crash) {
+        CrashPathFinder finder;
+        json::sax_parse(content, &finder);
+        document["crashPath"] = finder.found.empty() ? WideToAnsi(kept) : finder.found;
+    }
+    Utility::saveJsonFile(document, path);
+    return document;
+}
+
 // The store's document as the file at `path` holds it: the copy when the file has not
-// changed since it was taken, else read (a missing or empty file becomes a new store)
-// and kept as the copy. The caller holds the file's StoreLock. Throws as loadJsonFile.
+// changed since it was taken, else read (a missing or empty file becomes a new store;
+// a broken one is kept aside and replaced by a new store) and kept as the copy. The
+// caller holds the file's StoreLock. Throws as loadJsonFile, except on a broken file.
 json loadStore(Store store, const std::string& path)
 {
     const std::wstring widePath = AnsiToWide(path);
@@ -433,7 +554,30 @@ json loadStore(Store store, const std::string& path)
             return cached.document;
         }
     }
-    json document = Utility::loadJsonFile(path);
+    json document;
+    std::string problem;
+    try {
+        document = Utility::loadJsonFile(path);
+        if (!document.is_object()) {
+            problem = std::string("a JSON ") + document.type_name() + " instead of an object";
+        }
+    } catch (const json::parse_error& e) {
+        // Not e.what(): it quotes the text where parsing stopped, which may be a value.
+        problem = "no JSON text at byte " + std::to_string(e.byte);
+    }
+    if (!problem.empty()) {
+        if (!existed) {
+            throw std::runtime_error("store changed while it was read");
+        }
+        document = mendBrokenStore(store, path, before, problem);
+        FileStamp made;
+        if (readStamp(widePath, &made)) {
+            rememberStore(store, widePath, made, document);
+        } else {
+            forgetStore(store);
+        }
+        return document;
+    }
     // Kept only when the file is the one that was read (or made) here: a program other
     // than this one may have changed it meanwhile.
     FileStamp after;

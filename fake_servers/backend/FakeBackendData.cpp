@@ -142,8 +142,11 @@ json MakeZoomKeyReply(const DataContext& c)
                     {{"appKey", Utility::encryptToBase64(kAppKey, c.aesKey.c_str())},
                      {"appSecret", Utility::encryptToBase64(kAppSecret, c.aesKey.c_str())},
                      {"mobileCodeUri", c.root + "velmora/api/sms/sendCode"},
-                     {"supportUrl", "https://meeting.velmora.cn/support"},
-                     {"supportUrlList", {"zoom-bj.velmora.cn", "zoom-sh.velmora.cn", "zoom-gz.velmora.cn"}},
+                     // Hosts on this machine only: the login window pings each host
+                     // listed (a name would be looked up through the system's resolver)
+                     // and hands the SDK the support address.
+                     {"supportUrl", c.root + "support"},
+                     {"supportUrlList", {"127.0.0.1", "127.0.0.2", "127.0.0.3"}},
                      {"isOpenPhoneLogin", 1},
                      {"isOpenHardwareEncode", 0},
                      {"isAutoLimitFPSWhenShare", true},

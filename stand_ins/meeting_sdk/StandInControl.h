@@ -60,7 +60,9 @@
 // Scenario: at InitSDK the stand-in reads the environment variable
 // BRISVANE_SDK_SCENARIO (text) or BRISVANE_SDK_SCENARIO_FILE (a file holding the same
 // text): "key=value" pairs separated by ";" or line breaks, keys as above or the short
-// forms join=ok|3|6|8, end=<reason>@<seconds>, share=<seconds>[@self|@other].
+// forms join=ok|3|6|8, end=<reason>@<seconds>, share=<seconds>[@self|@other]. A pair
+// that does not parse is left out whole, said on the standard error and recorded as a
+// fault (so the run's test fails); so is a scenario file that cannot be read.
 #include <windows.h>
 
 #if defined(ZOOMSDK_BUILDING_DLL)
@@ -76,7 +78,10 @@ extern "C" {
 // until StandIn_ClearFaults (the test's end reads them).
 STANDIN_API void StandIn_Reset();
 STANDIN_API void StandIn_Set(const char* key, int value);
-// Applies a scenario text (as the environment variable would). False on a bad pair.
+// The value of a configuration key (its default when never set; 0 for no such key).
+STANDIN_API int StandIn_Get(const char* key);
+// Applies a scenario text (as the environment variable would). False on a bad pair,
+// which is left out whole (the pairs that parse are applied).
 STANDIN_API bool StandIn_ApplyScenario(const char* text);
 
 // Copies the call log (UTF-8 lines, each ending in "\n", terminated by a zero) into

@@ -4,6 +4,8 @@
 // by one lock; the rest belongs to the InitSDK thread.
 #include "stand_ins/meeting_sdk/StandInCore.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <deque>
 #include <vector>
@@ -100,15 +102,27 @@ LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+// A whole decimal number that fits an int.
 bool parseInt(const std::string& text, int* value)
 {
     if (text.empty())
         return false;
     char* end = nullptr;
-    const long parsed = std::strtol(text.c_str(), &end, 10);
-    if (*end != 0)
+    errno = 0;
+    const long long parsed = std::strtoll(text.c_str(), &end, 10);
+    if (*end != 0 || errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX)
         return false;
     *value = static_cast<int>(parsed);
+    return true;
+}
+
+// Seconds of a short form as milliseconds: not negative, and not past an int.
+bool parseSeconds(const std::string& text, int* milliseconds)
+{
+    int seconds = 0;
+    if (!parseInt(text, &seconds) || seconds < 0 || seconds > INT_MAX / 1000)
+        return false;
+    *milliseconds = seconds * 1000;
     return true;
 }
 
@@ -121,48 +135,83 @@ std::string trim(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
-// One "key=value" pair of a scenario.
-bool applyPair(const std::string& key, const std::string& value)
+using Settings = std::vector<std::pair<std::string, int>>;
+
+// The configuration one "key=value" pair of a scenario stands for; empty, with what is
+// wrong in `problem`, when the pair does not parse. Nothing is set here, so that a bad
+// pair is never half applied.
+Settings parsePair(const std::string& key, const std::string& value, std::string* problem)
 {
     int number = 0;
     if (key == "join") {
-        if (value == "ok") {
-            setConfig("JoinOutcome", 0);
-            return true;
+        if (value == "ok")
+            return {{"JoinOutcome", 0}};
+        if (!parseInt(value, &number)) {
+            *problem = "join takes ok or a result code";
+            return {};
         }
-        if (!parseInt(value, &number))
-            return false;
-        setConfig("JoinOutcome", number);
-        return true;
+        return {{"JoinOutcome", number}};
     }
     if (key == "end") {  // reason[@seconds]
         const size_t at = value.find('@');
-        int seconds = 3;
-        if (!parseInt(value.substr(0, at), &number))
-            return false;
-        if (at != std::string::npos && !parseInt(value.substr(at + 1), &seconds))
-            return false;
-        setConfig("EndReason", number);
-        setConfig("EndAfterMs", seconds * 1000);
-        return true;
+        int ms = 3000;
+        if (!parseInt(value.substr(0, at), &number) ||
+            (at != std::string::npos && !parseSeconds(value.substr(at + 1), &ms))) {
+            *problem = "end takes <reason>[@<seconds>]";
+            return {};
+        }
+        return {{"EndReason", number}, {"EndAfterMs", ms}};
     }
     if (key == "share") {  // seconds[@self|@other]
         const size_t at = value.find('@');
-        if (!parseInt(value.substr(0, at), &number))
-            return false;
-        setConfig("ShareAfterMs", number * 1000);
-        if (at != std::string::npos) {
-            const std::string who = value.substr(at + 1);
-            if (who != "self" && who != "other")
-                return false;
-            setConfig("ShareBySelf", who == "self" ? 1 : 0);
+        int ms = 0;
+        const std::string who = at == std::string::npos ? std::string() : value.substr(at + 1);
+        if (!parseSeconds(value.substr(0, at), &ms) || (at != std::string::npos && who != "self" && who != "other")) {
+            *problem = "share takes <seconds>[@self|@other]";
+            return {};
         }
-        return true;
+        Settings settings = {{"ShareAfterMs", ms}};
+        if (!who.empty())
+            settings.emplace_back("ShareBySelf", who == "self" ? 1 : 0);
+        return settings;
     }
-    if (defaults().count(key) == 0 || !parseInt(value, &number))
-        return false;
-    setConfig(key, number);
-    return true;
+    if (defaults().count(key) == 0) {
+        *problem = "no such key";
+        return {};
+    }
+    if (!parseInt(value, &number)) {
+        *problem = key + " takes a whole number";
+        return {};
+    }
+    return {{key, number}};
+}
+
+// Writes one line to the standard error (of a console, or whatever the starter gave).
+void printError(const std::string& text)
+{
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE)
+        return;
+    const std::string line = text + "\r\n";
+    DWORD written = 0;
+    WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+// A scenario the program's run was given that the stand-in cannot follow: the run is
+// not the one its starter meant, so it is a fault of the run (see fault()), and said on
+// the standard error at once.
+void reportScenario(const std::string& origin, const std::string& problems)
+{
+    size_t start = 0;
+    while (start < problems.size()) {
+        size_t end = problems.find('\n', start);
+        if (end == std::string::npos)
+            end = problems.size();
+        const std::string text = "sdk.dll stand-in: " + origin + ": " + problems.substr(start, end - start);
+        printError(text);
+        fault(text);
+        start = end + 1;
+    }
 }
 
 }  // namespace
@@ -276,7 +325,7 @@ void resetConfig()
     g_config.clear();
 }
 
-bool applyScenario(const std::string& text)
+bool applyScenario(const std::string& text, std::string* problems)
 {
     bool ok = true;
     size_t start = 0;
@@ -289,29 +338,46 @@ bool applyScenario(const std::string& text)
         if (line.empty() || line[0] == '#')
             continue;
         const size_t eq = line.find('=');
-        if (eq == std::string::npos || !applyPair(trim(line.substr(0, eq)), trim(line.substr(eq + 1))))
+        std::string problem = "not key=value";
+        const Settings settings =
+            eq == std::string::npos ? Settings() : parsePair(trim(line.substr(0, eq)), trim(line.substr(eq + 1)), &problem);
+        if (settings.empty()) {
             ok = false;
+            if (problems)
+                *problems += "bad scenario pair \"" + line + "\" (" + problem + "); left out\n";
+            continue;
+        }
+        for (const auto& setting : settings)
+            setConfig(setting.first, setting.second);
     }
     return ok;
 }
 
 void applyScenarioFromEnvironment()
 {
-    if (const char* text = std::getenv("BRISVANE_SDK_SCENARIO"))
-        applyScenario(text);
+    std::string problems;
+    if (const char* text = std::getenv("BRISVANE_SDK_SCENARIO")) {
+        if (!applyScenario(text, &problems))
+            reportScenario("BRISVANE_SDK_SCENARIO", problems);
+    }
     const wchar_t* path = _wgetenv(L"BRISVANE_SDK_SCENARIO_FILE");
     if (!path || !*path)
         return;
+    const std::string origin = "BRISVANE_SDK_SCENARIO_FILE " + toUtf8(path);
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        reportScenario(origin, "cannot be opened (error " + std::to_string(GetLastError()) + ")");
         return;
+    }
     std::string content;
     char buffer[4096];
     DWORD got = 0;
     while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0)
         content.append(buffer, got);
     CloseHandle(file);
-    applyScenario(content);
+    problems.clear();
+    if (!applyScenario(content, &problems))
+        reportScenario(origin, problems);
 }
 
 std::string toUtf8(const std::wstring& text)

@@ -81,8 +81,12 @@ void forgetSinksOf(const Mortal* owner);
 int config(const char* key);
 void setConfig(const std::string& key, int value);
 void resetConfig();
-bool applyScenario(const std::string& text);
-// Reads BRISVANE_SDK_SCENARIO / BRISVANE_SDK_SCENARIO_FILE (at InitSDK).
+// Applies the pairs of a scenario text that parse; a pair that does not is left out
+// whole and described in `problems` (one line each). False when one was left out.
+bool applyScenario(const std::string& text, std::string* problems = nullptr);
+// Reads BRISVANE_SDK_SCENARIO / BRISVANE_SDK_SCENARIO_FILE (at InitSDK). A pair left
+// out, or a file that cannot be read, is reported on the standard error and recorded
+// as a fault, so that the run's test fails.
 void applyScenarioFromEnvironment();
 
 // Call log.

@@ -555,6 +555,11 @@ void StandIn_Set(const char* key, int value)
         setConfig(key, value);
 }
 
+int StandIn_Get(const char* key)
+{
+    return key ? config(key) : 0;
+}
+
 bool StandIn_ApplyScenario(const char* text)
 {
     return text && applyScenario(text);

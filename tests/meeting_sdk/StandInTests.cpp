@@ -108,16 +108,94 @@ TEST_F(MeetingSdkTest, ScenarioStartsAShareAfterTheGivenTime)
     EXPECT_TRUE(IsWindowVisible(StandIn_ControlBar()));
 }
 
-TEST(MeetingSdkScenario, TextsAreCheckedPairByPair)
+// A pair that parses is applied, one that does not is left out whole: nothing of it is
+// set, whatever part of it was right.
+TEST(MeetingSdkScenario, GoodPairsAreAppliedAndABadPairIsLeftOutWhole)
 {
+    using Config = std::map<std::string, int>;
+    const Config untouched = {{"JoinOutcome", 0}, {"EndReason", 2},  {"EndAfterMs", -1},
+                              {"ShareAfterMs", -1}, {"ShareBySelf", 1}, {"Join", 0}};
+    const struct {
+        const char* text;
+        bool good;
+        Config changed;  // the keys of `untouched` (and others) that the text sets
+    } cases[] = {
+        {"join=8\nend=4@10\n# a comment\nshare=5@self;AddBGImage=0", true,
+         {{"JoinOutcome", 8}, {"EndReason", 4}, {"EndAfterMs", 10000}, {"ShareAfterMs", 5000}, {"AddBGImage", 0}}},
+        {"join=ok", true, {}},
+        {"end=4", true, {{"EndReason", 4}, {"EndAfterMs", 3000}}},
+        {"share=5@other", true, {{"ShareAfterMs", 5000}, {"ShareBySelf", 0}}},
+        {"share=0", true, {{"ShareAfterMs", 0}}},
+        {" KeepMeetingWindow = 1 ;; EndAfterMs=-1", true, {{"KeepMeetingWindow", 1}}},
+        {"share=5@others", false, {}},
+        {"join=8;share=5@others;end=4@1", false, {{"JoinOutcome", 8}, {"EndReason", 4}, {"EndAfterMs", 1000}}},
+        {"share=-1", false, {}},
+        {"share=x@self", false, {}},
+        {"end=4@x", false, {}},
+        {"end=x@5", false, {}},
+        {"end=2@9999999", false, {}},
+        {"join=soon", false, {}},
+        {"Join=99999999999", false, {}},
+        {"Join=1x", false, {}},
+        {"NoSuchKey=1", false, {}},
+        {"missing-equals", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        StandIn_Reset();
+        EXPECT_EQ(StandIn_ApplyScenario(c.text), c.good);
+        Config expected = untouched;
+        for (const auto& set : c.changed)
+            expected[set.first] = set.second;
+        for (const auto& key : expected)
+            EXPECT_EQ(StandIn_Get(key.first.c_str()), key.second) << key.first;
+    }
     StandIn_Reset();
-    EXPECT_TRUE(StandIn_ApplyScenario("join=8\nend=4@10\n# a comment\nshare=5@self;AddBGImage=0"));
-    EXPECT_FALSE(StandIn_ApplyScenario("join=soon"));
-    EXPECT_FALSE(StandIn_ApplyScenario("end=x"));
-    EXPECT_FALSE(StandIn_ApplyScenario("share=1@nobody"));
-    EXPECT_FALSE(StandIn_ApplyScenario("NoSuchKey=1"));
-    EXPECT_FALSE(StandIn_ApplyScenario("missing-equals"));
-    StandIn_Reset();
+}
+
+// The run's scenario comes from its environment: a pair the stand-in cannot follow is
+// named on the standard error and in the fault file (which fails a test of the program),
+// and left out.
+TEST_F(MeetingSdkTest, ABadScenarioOfTheEnvironmentIsReportedAndLeftOut)
+{
+    const std::string folder = MakeFolder("bad_scenario");
+    const std::wstring faultFile = Utf8ToWide(folder + "faults.txt");
+    const std::wstring errorFile = Utf8ToWide(folder + "stderr.txt");
+    const std::wstring missingFile = Utf8ToWide(folder + "no-such-scenario.txt");
+    HANDLE error = CreateFileW(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(error, INVALID_HANDLE_VALUE);
+    const HANDLE oldError = GetStdHandle(STD_ERROR_HANDLE);
+    SetStdHandle(STD_ERROR_HANDLE, error);
+    const struct {
+        const wchar_t* name;
+        std::wstring value;
+    } variables[] = {{L"BRISVANE_SDK_SCENARIO", L"join=6;share=0@others"},
+                     {L"BRISVANE_SDK_SCENARIO_FILE", missingFile},
+                     {L"BRISVANE_SDK_FAULT_FILE", faultFile}};
+    for (const auto& v : variables) {
+        SetEnvironmentVariableW(v.name, v.value.c_str());
+        _wputenv_s(v.name, v.value.c_str());
+    }
+    InitSdk();
+    for (const auto& v : variables) {
+        _wputenv_s(v.name, L"");
+        SetEnvironmentVariableW(v.name, nullptr);
+    }
+    SetStdHandle(STD_ERROR_HANDLE, oldError);
+    CloseHandle(error);
+
+    const std::string faults = StandIn_FaultText();
+    StandIn_ClearFaults();  // expected here: they fail any other test
+    for (const std::string& where : {ReadText(WideToAnsi(errorFile)), ReadText(WideToAnsi(faultFile)), faults}) {
+        EXPECT_NE(where.find("BRISVANE_SDK_SCENARIO: bad scenario pair \"share=0@others\""), std::string::npos)
+            << where;
+        EXPECT_NE(where.find("no-such-scenario.txt: cannot be opened"), std::string::npos) << where;
+        EXPECT_EQ(where.find("join=6\""), std::string::npos) << where;
+    }
+    EXPECT_EQ(StandIn_Get("JoinOutcome"), 6);
+    EXPECT_EQ(StandIn_Get("ShareAfterMs"), -1) << "no share from a bad pair";
+    EXPECT_EQ(StandIn_Get("ShareBySelf"), 1);
 }
 
 TEST_F(MeetingSdkTest, ScenarioFromTheEnvironmentIsReadAtInitSdk)

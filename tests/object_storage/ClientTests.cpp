@@ -7,11 +7,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "fake_servers/common/TestCertificateAuthority.h"
 #include "fake_servers/object_store/FakeObjectStore.h"
 #include "fake_servers/object_store/TestAuthority.h"
 #include "object_storage/Crc64.h"
@@ -466,6 +468,64 @@ TEST(StoreClientTls, CertificatesAreVerifiedAgainstTheConfiguredAuthority)
     StorageClientConfig unchecked = untrusted;
     unchecked.verifySsl = false;
     EXPECT_TRUE(upload(unchecked).isSuccess());
+}
+
+// A CA file adds an authority to the Windows certificate store's: a store whose authority
+// only Windows trusts (the real store's case) is still reached with one configured.
+TEST(StoreClientTls, TheConfiguredAuthorityIsTrustedBesidesTheSystemStore)
+{
+    TestCertificateAuthority byFile("Brisvane Object Store File CA");
+    TestCertificateAuthority bySystem("Brisvane Object Store System CA");
+    ASSERT_TRUE(byFile.IsValid());
+    ASSERT_TRUE(bySystem.IsValid());
+    ASSERT_TRUE(bySystem.TrustForCurrentUser());
+    struct Untrust {
+        const TestCertificateAuthority& authority;
+        ~Untrust() { authority.UntrustForCurrentUser(); }
+    } untrust{bySystem};
+    auto startStore = [](const TestCertificateAuthority& authority) {
+        FakeStore::Options options;
+        options.tlsCertPem = authority.ServerCertificatePem();
+        options.tlsKeyPem = authority.ServerKeyPem();
+        return std::make_unique<FakeObjectStore>(options);
+    };
+    auto fileStore = startStore(byFile);
+    auto systemStore = startStore(bySystem);
+    ASSERT_TRUE(fileStore->start());
+    ASSERT_TRUE(systemStore->start());
+    TempFolder folder;
+    const std::string caFile = folder.write("extra-ca.pem", byFile.CaPem());
+
+    const struct {
+        const char* name;
+        bool withCaFile;
+        FakeObjectStore* store;
+        bool trusted;
+    } cases[] = {
+        {"system store alone, its authority", false, systemStore.get(), true},
+        {"system store alone, the file's authority", false, fileStore.get(), false},
+        {"CA file, its authority", true, fileStore.get(), true},
+        {"CA file, the system store's authority", true, systemStore.get(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StorageClientConfig config;
+        config.retryStrategy.reset();
+        // Wine makes its root store once per process, in the first handshake that reads
+        // it: seconds on a loaded machine.
+        config.connectTimeoutMs = 60000;
+        config.requestTimeoutMs = 60000;
+        if (c.withCaFile)
+            config.caFile = caFile;
+        StoreClient client(c.store->endpoint(), kKeyId, kSecret, config);
+        PutObjectRequest request(kBucket, "pelmeet/logs/tls.log", memoryStream("secure"));
+        PutObjectOutcome outcome = client.PutObject(request);
+        if (c.trusted) {
+            EXPECT_TRUE(outcome.isSuccess()) << outcome.error().code() << " " << outcome.error().message();
+        } else {
+            EXPECT_EQ(outcome.error().code().rfind("ClientError:2000", 0), 0u) << outcome.error().code();
+        }
+    }
 }
 
 TEST(CurlTransport, SendsWhatTheRequestSaysAndFillsTheResponse)

@@ -265,7 +265,12 @@ TEST_F(RoomServiceTest, KeyReplyBuildsTheKeyInfoOnTheWorkerAndStoresTheSwitches)
     EXPECT_EQ(fake_backend::kAppSecret,
               Utility::decryptFromBase64(key["AppSecret"].get<std::string>().c_str(), Utility::getAesKey().c_str()));
     EXPECT_EQ(fake.BackendBase() + "api/sms/sendCode", key["PhoneUri"]);
-    EXPECT_EQ("zoom-bj.velmora.cn,zoom-sh.velmora.cn,zoom-gz.velmora.cn", key["SupportUrlList"]);
+    // The hosts the login window pings and the SDK's support address are this machine's,
+    // written as addresses: a start against the fake looks up no name outside it.
+    EXPECT_EQ("127.0.0.1,127.0.0.2,127.0.0.3", key["SupportUrlList"]);
+    EXPECT_EQ(fake.Root() + "support", key["SupportUrl"]);
+    EXPECT_EQ(key["SupportUrl"].get<std::string>().rfind("http", 0), 0u);
+    EXPECT_NE(key["SupportUrl"].get<std::string>().find("://127.0.0.1:"), std::string::npos);
     EXPECT_EQ("1", key["IsOpenPhoneLogin"]);
     EXPECT_EQ(7, room->getLoginResult().limitFPSWhenShare);
 

@@ -124,16 +124,111 @@ TEST_F(SettingsStore, MemberOfAnotherTypeGivesTheDefaultAndASetterReplacesIt)
     EXPECT_EQ(Utility::getValue<int>("debug", 0), 1);
 }
 
-TEST_F(SettingsStore, UnparsableStoreGivesDefaultsRefusesWritesAndIsLeftAsItIs)
+// Kept copies of a broken store ("<store>.broken-<time>") in the store's folder.
+std::vector<std::string> BrokenCopies(const std::string& store)
 {
-    const std::string corrupt = "{\"version\":\"1.22.11071\",\"debug\":";
-    writeConfig(corrupt);
-    ASSERT_TRUE(Utility::setCrash<std::string>("name", "kept"));
+    const std::string folder = store.substr(0, store.find_last_of('/') + 1);
+    const std::string prefix = store.substr(folder.size()) + ".broken-";
+    std::vector<std::pair<std::wstring, __int64>> files;
+    Utility::GetAllFile(folder, files);
+    std::vector<std::string> copies;
+    for (const auto& file : files) {
+        const std::string path = WideToAnsi(file.first);
+        const std::string name = path.substr(path.find_last_of("/\\") + 1);
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            copies.push_back(path);
+    }
+    return copies;
+}
 
-    EXPECT_EQ(Utility::getValue<int>("debug", 5), 5);
-    EXPECT_FALSE(Utility::setValue<int>("debug", 1));
-    EXPECT_EQ(ReadFileBytes(configPath()), corrupt);
-    EXPECT_EQ(Utility::getCrash<std::string>("name", ""), "kept") << "the other store is untouched";
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// A file cut short, garbage and a JSON value that is not an object: the first read gives
+// the default, the broken file is kept beside the store (once, with a log line), and the
+// store works again from a new file.
+TEST_F(SettingsStore, BrokenStoreIsKeptAsideOnceAndStartsAgainAsANewStore)
+{
+    const std::string log = Utility::initLog();
+    ASSERT_FALSE(log.empty());
+    const std::string cases[] = {
+        "{\"version\":\"1.22.11071\",\"debug\":3,\"history\":[[\"8612",
+        std::string("\0\0\0\x7f\xff garbage \x01", 15),
+        "[1,2]",
+    };
+    const Utility::StringPairList history = {{"861234567", "Ada"}};
+    for (const std::string& broken : cases) {
+        SCOPED_TRACE(testing::PrintToString(broken));
+        for (const std::string& copy : BrokenCopies(configPath()))
+            DeleteFileW(AnsiToWide(copy).c_str());
+        const size_t logged = Count(ReadFileBytes(log), "is not a store");
+        writeConfig(broken);
+
+        EXPECT_EQ(Utility::getValue<int>("debug", 5), 5);
+        EXPECT_TRUE(Utility::getValue<Utility::StringPairList>("history", {}).empty());
+        EXPECT_EQ(ReadFileBytes(configPath()), "{\"version\":\"1.22.11071\"}\r\n");
+        EXPECT_TRUE(Utility::setValue<Utility::StringPairList>("history", history));
+        EXPECT_EQ(Utility::getValue<Utility::StringPairList>("history", {}), history);
+        EXPECT_EQ(configDocument()["history"], json::array({json::array({"861234567", "Ada"})}));
+
+        const std::vector<std::string> copies = BrokenCopies(configPath());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(ReadFileBytes(copies[0]), broken) << "kept byte for byte";
+        EXPECT_EQ(Count(ReadFileBytes(log), "is not a store"), logged + 1) << ReadFileBytes(log);
+    }
+}
+
+TEST_F(SettingsStore, StoreDamagedByAnotherProgramGivesTheDefaultsAtOnceAndIsKeptAside)
+{
+    ASSERT_TRUE(Utility::setValue<int>("debug", 3));
+    ASSERT_EQ(Utility::getValue<int>("debug", 0), 3);
+    const std::string corrupt = "{\"version\":\"1.22.11071\",\"debug\":3";
+    writeConfig(corrupt);
+    EXPECT_EQ(Utility::getValue<int>("debug", 5), 5) << "the copy read before is no longer the file";
+    EXPECT_TRUE(Utility::setValue<int>("test", 1));
+    EXPECT_EQ(Utility::getValue<int>("test", 0), 1);
+    EXPECT_EQ(configDocument().value("debug", -1), -1);
+    const std::vector<std::string> copies = BrokenCopies(configPath());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(copies[0]), corrupt);
+}
+
+// The crash store's presence at a start marks an unclean end of the run before: a broken
+// one still does. Its new file keeps the log path of that run when the broken one still
+// holds it, else names the kept file.
+TEST_F(SettingsStore, BrokenCrashStoreStillTellsOfTheUncleanEnd)
+{
+    const std::string oldLog = appData_ + "/Velmora/log/20240105/velmora_info_20240105093012.log";
+    ASSERT_TRUE(Utility::setCrash<std::string>("CPU", "x"));  // makes the log folder
+    const struct {
+        std::string broken;
+        bool holdsPath;
+    } cases[] = {
+        {"{\"CPU\":\"Test CPU\",\"crashPath\":" + json(oldLog).dump() + ",\"name\":\"A", true},
+        {"{\"CPU\":\"Test CPU\",\"crashPa", false},
+        {"\x01\x02 not json", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.broken);
+        for (const std::string& copy : BrokenCopies(crashPath()))
+            DeleteFileW(AnsiToWide(copy).c_str());
+        ASSERT_TRUE(WriteFileBytes(crashPath(), c.broken));
+
+        const std::string found = Utility::getCrash<std::string>("crashPath", "");
+        const std::vector<std::string> copies = BrokenCopies(crashPath());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(ReadFileBytes(copies[0]), c.broken);
+        EXPECT_EQ(found, c.holdsPath ? oldLog : copies[0]);
+        EXPECT_EQ(Utility::getCrash<std::string>("CPU", "Unknow"), "Unknow") << "nothing else is taken over";
+        EXPECT_TRUE(Utility::setCrash<std::string>("crashPath", "this run"));
+        EXPECT_EQ(Utility::getCrash<std::string>("crashPath", ""), "this run");
+    }
+    EXPECT_FALSE(FileExists(configPath())) << "the settings store is untouched";
 }
 
 TEST_F(SettingsStore, StoreHoldingAnEmptyObjectRefusesSetters)
@@ -217,17 +312,6 @@ TEST_F(SettingsStore, SetterOfTheStoredValueLeavesTheFileAsItIs)
     EXPECT_TRUE(Utility::setValue<int>("test", 1));
     EXPECT_NE(FileIdentity(configPath()), settings);
     EXPECT_EQ(Utility::getValue<int>("test", 0), 1);
-}
-
-TEST_F(SettingsStore, StoreDamagedByAnotherProgramGivesTheDefaultsAtOnce)
-{
-    ASSERT_TRUE(Utility::setValue<int>("debug", 3));
-    ASSERT_EQ(Utility::getValue<int>("debug", 0), 3);
-    const std::string corrupt = "{\"version\":\"1.22.11071\",\"debug\":3";
-    writeConfig(corrupt);
-    EXPECT_EQ(Utility::getValue<int>("debug", 5), 5);
-    EXPECT_FALSE(Utility::setValue<int>("debug", 3)) << "the value the damaged file held before is no excuse";
-    EXPECT_EQ(ReadFileBytes(configPath()), corrupt);
 }
 
 TEST_F(SettingsStore, CrashStoreLiesInTheLogFolderWhichIsCreatedOnFirstWrite)
@@ -331,12 +415,13 @@ TEST_F(SettingsStore, AnotherProcessesWritesAreSeenWholeAndAtOnce)
     EXPECT_EQ(last, count) << "the read after the child's last write sees it";
 }
 
-TEST_F(SettingsStore, ConcurrentProcessesKeepEveryKey)
+// Starts child processes that each write their own keys ("p<i>_<k>", 30 each) while this
+// one writes "parent_<k>" (when asked), and waits for them to end.
+void WriteKeysInProcesses(int processes, bool parentWrites)
 {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::vector<PROCESS_INFORMATION> children;
-    const int processes = 3;
     for (int i = 0; i < processes; ++i) {
         std::wstring prefix = L"p" + std::to_wstring(i) + L"_";
         SetEnvironmentVariableW(L"VELMORA_STORE_CHILD", prefix.c_str());
@@ -354,7 +439,7 @@ TEST_F(SettingsStore, ConcurrentProcessesKeepEveryKey)
         children.push_back(pi);
     }
     SetEnvironmentVariableW(L"VELMORA_STORE_CHILD", nullptr);
-    for (int k = 0; k < 30; ++k) {
+    for (int k = 0; parentWrites && k < 30; ++k) {
         EXPECT_TRUE(Utility::setValue<int>("parent_" + std::to_string(k), k));
     }
     for (auto& pi : children) {
@@ -365,12 +450,35 @@ TEST_F(SettingsStore, ConcurrentProcessesKeepEveryKey)
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
     }
+}
+
+TEST_F(SettingsStore, ConcurrentProcessesKeepEveryKey)
+{
+    WriteKeysInProcesses(3, true);
     json settings = configDocument();
     for (const std::string prefix : {"p0_", "p1_", "p2_", "parent_"}) {
         for (int k = 0; k < 30; ++k) {
             EXPECT_EQ(settings.value(prefix + std::to_string(k), -1), k) << prefix << k;
         }
     }
+}
+
+// Processes that meet one broken store at about the same time: one of them keeps it
+// aside, and every write of all of them lands in the new store.
+TEST_F(SettingsStore, ProcessesMeetingABrokenStoreKeepItOnceAndEveryKey)
+{
+    const std::string broken = "{\"version\":\"1.22.11071\",\"debug\":";
+    writeConfig(broken);
+    WriteKeysInProcesses(3, false);
+    json settings = configDocument();
+    for (const std::string prefix : {"p0_", "p1_", "p2_"}) {
+        for (int k = 0; k < 30; ++k) {
+            EXPECT_EQ(settings.value(prefix + std::to_string(k), -1), k) << prefix << k;
+        }
+    }
+    const std::vector<std::string> copies = BrokenCopies(configPath());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(copies[0]), broken);
 }
 
 TEST_F(SettingsStore, SignInSecretsAreStoredProtectedAndReadBackPlain)

@@ -1,0 +1,107 @@
+// Brisvane.exe started on a settings file that does not parse (cut short by a power
+// loss, or garbage): the program starts, keeps the broken file beside the new one, and
+// what it stores from then on is saved, the next sign-in's history too.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "ProgramHarness.h"
+#include "fake_servers/backend/FakeBackend.h"
+#include "utils/Utility.h"
+
+namespace {
+
+const char kNumber[] = "861234567";
+
+nlohmann::json ReadJson(const std::wstring& path)
+{
+    return nlohmann::json::parse(ReadAll(path), nullptr, false);
+}
+
+// Paths are stored with mixed separators; compare them as the file system would.
+std::string Normal(std::string path)
+{
+    for (char& c : path)
+        c = c == '/' ? '\\' : static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return path;
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+std::vector<std::wstring> KeptCopies(const std::wstring& folder)
+{
+    std::vector<std::wstring> kept;
+    for (const std::wstring& name : ListNames(folder))
+        if (name.rfind(L"cfg.json.broken-", 0) == 0)
+            kept.push_back(name);
+    return kept;
+}
+
+}  // namespace
+
+TEST(ProgramStores, ABrokenSettingsFileIsKeptAsideAndTheNextSignInIsSaved)
+{
+    QuietCrashes();
+    fake_backend::FakeBackend backend;
+    ASSERT_TRUE(backend.Start());
+    const nlohmann::json noUpdate = {{"code", 0},
+                                     {"msg", "success"},
+                                     {"data", {{"app", {{"version", Utility::kVersion}, {"updatetype", 0}}}}}};
+    backend.SetScenario("appupdate", fake_backend::Scenario::Json(noUpdate));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"cut short", "{\"BackendTestHost\":\"" + backend.HostSetting() + "\",\"debug\":1,\"history\":[[\"86"},
+        {"garbage", std::string("\0\0\0\0\x13 garbage \xff\xfe", 15)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder appData(L"broken_store");
+        const std::wstring data = DataDir(appData);
+        const std::wstring config = data + L"\\cfg.json";
+        ASSERT_TRUE(CreateDirectoryW(data.c_str(), nullptr));
+        ASSERT_TRUE(WriteAll(config, c.bytes));
+        {
+            Program program(appData.Path());
+            ASSERT_NE(program.WaitForLoginWindow(), nullptr);
+            const std::wstring logFile = FindLogFile(appData);
+            ASSERT_FALSE(logFile.empty());
+            const std::vector<std::wstring> kept = KeptCopies(data);
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(ReadAll(data + L"\\" + kept[0]), c.bytes) << "kept byte for byte";
+            const std::string log = ReadAll(logFile);
+            EXPECT_EQ(Count(log, "is not a store"), 1u) << log;
+            // The start-up's first write went into the new store.
+            EXPECT_EQ(Normal(ReadJson(config).value("LogPath", std::string())), Normal(Narrow(logFile)));
+            EXPECT_EQ(program.CloseAndWait(), 0u);
+        }
+        EXPECT_EQ(KeptCopies(data).size(), 1u);
+
+        // The next start signs in to the fake by a join link.
+        nlohmann::json settings = ReadJson(config);
+        ASSERT_TRUE(settings.is_object()) << ReadAll(config);
+        EXPECT_EQ(settings.value("LogPath", std::string("<missing>")), "") << "cleared by the clean exit";
+        settings["debug"] = 1;
+        settings["BackendTestHost"] = backend.HostSetting();
+        settings["WebHost"] = backend.HostSetting();
+        settings["UpdateTestHost"] = backend.HostSetting();
+        ASSERT_TRUE(WriteAll(config, settings.dump()));
+        Program program(appData.Path(), {L"BRISVANE_SDK_SCENARIO=join=ok"}, std::wstring(),
+                        L"velmora://num=" + Widen(kNumber) + L"&name=Ada&psw=pw-7Q/");
+        EXPECT_TRUE(WaitFor([&] {
+            const nlohmann::json now = ReadJson(config);
+            return now.is_object() && now.contains("history") && now["history"].dump().find(kNumber) != std::string::npos;
+        })) << ReadAll(config) << "\n" << ReadAll(FindLogFile(appData));
+        EXPECT_EQ(KeptCopies(data).size(), 1u);
+    }
+}
