@@ -53,9 +53,9 @@ if [ -n "$headless" ]; then
   bash "$root/tests/update_window/make_signed_packages.sh" "$build/tests/update_window/update_fake_installer.exe" \
     "$installers" >/dev/null
   status=0
-  BRISVANE_ROAD_INSTALLER="$installers/signed.exe" \
-  BRISVANE_ROAD_DEMO="Z:$(printf '%s' "$shots/pictures" | tr / '\\')" LC_ALL="${LC_ALL:-zh_CN.UTF-8}" \
-    brisvane_stoppable /usr/lib/wine/wine64 "$build/tests/road/road_tests.exe" --gtest_filter='TheRoad.*' || status=$?
+  brisvane_stoppable env BRISVANE_ROAD_INSTALLER="$installers/signed.exe" \
+    BRISVANE_ROAD_DEMO="Z:$(printf '%s' "$shots/pictures" | tr / '\\')" LC_ALL="${LC_ALL:-zh_CN.UTF-8}" \
+    /usr/lib/wine/wine64 "$build/tests/road/road_tests.exe" --gtest_filter='TheRoad.*' || status=$?
   python3 "$root/scripts/pictures.py" "$shots/pictures" "$shots"
   echo "Pictures of every step of the road: $shots/index.html"
   exit $status
@@ -87,5 +87,5 @@ echo "Fake back end: https://127.0.0.1:$backend_https/ (test hosts: http://127.0
 echo "Starting Brisvane on $DISPLAY${1:+ with $*}; close its window to end."
 [ $# -gt 0 ] ||
   echo "Sign in with meeting number 861234567 and any name, or by phone 13800138000 with code 246810."
-BRISVANE_SDK_SCENARIO="${BRISVANE_SDK_SCENARIO:-share=20@other}" LC_ALL="$program_locale" \
-  brisvane_stoppable /usr/lib/wine/wine64 "$exe" "$@"
+brisvane_stoppable env BRISVANE_SDK_SCENARIO="${BRISVANE_SDK_SCENARIO:-share=20@other}" LC_ALL="$program_locale" \
+  /usr/lib/wine/wine64 "$exe" "$@"

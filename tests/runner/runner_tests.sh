@@ -17,7 +17,7 @@ set -uo pipefail
 root=$1 work=$2 part=$3
 rm -rf "$work"; mkdir -p "$work"
 # The inner runs are on their own: nothing of the outer run's set-up reaches them.
-unset CTEST_ARGS BRISVANE_RESOURCE_SPEC BRISVANE_SCREENS BUILD_DIR SCREENSHOTS
+unset CTEST_ARGS BRISVANE_RESOURCE_SPEC BRISVANE_SCREENS BUILD_DIR SCREENSHOTS WINEPREFIX
 export JOBS=2
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
