@@ -15,15 +15,21 @@
 # test leaves behind in the process must not break the next); PROPERTIES: further test
 # properties of every test (ENVIRONMENT, FIXTURES_REQUIRED...).
 # Every test carries the environment entry BRISVANE_GTEST (1, or "screen" for a test that
-# holds a screen): the runner (cmake/wine-exec.sh, scripts/test_reruns.py) then requires
-# GoogleTest's closing "[  PASSED  ]" line of every run of it.
+# holds a screen): the runner then judges it by its program's own GoogleTest report and exit
+# code (cmake/gtest-verdict.sh), never by lines of its output, where the children a test
+# starts write theirs. A test skipped itself only when its program ended with code 0 and
+# its report says so; the runner then tells CTest by the exit code 77 (SKIP_RETURN_CODE). A
+# program that lists no test stops the run with its name when CTest reads the tests (its
+# discovery fails).
 # A test program fails when a thread of it still runs at its end (tests/support): what a
 # fixture started once for all its tests it ends with AtEndOfTests.
 #
 # BRISVANE_GTEST_PROPERTIES, BRISVANE_SCREEN_PROPERTIES: the properties above, for a
 # gtest_discover_tests() call of its own (a program discovered twice, under two locales).
-set(BRISVANE_GTEST_PROPERTIES ENVIRONMENT_MODIFICATION "BRISVANE_GTEST=set:1")
-set(BRISVANE_SCREEN_PROPERTIES RESOURCE_GROUPS "screen:1" ENVIRONMENT_MODIFICATION "BRISVANE_GTEST=set:screen")
+# (77: BRISVANE_GTEST_SKIP_CODE of cmake/gtest-verdict.sh.)
+set(BRISVANE_GTEST_PROPERTIES ENVIRONMENT_MODIFICATION "BRISVANE_GTEST=set:1" SKIP_RETURN_CODE 77)
+set(BRISVANE_SCREEN_PROPERTIES RESOURCE_GROUPS "screen:1" ENVIRONMENT_MODIFICATION "BRISVANE_GTEST=set:screen"
+  SKIP_RETURN_CODE 77)
 function(brisvane_add_test name)
   cmake_parse_arguments(T "SERIAL;ONE_PROCESS" "" "SOURCES;LIBS;LABELS;RESOURCE_LOCK;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})

@@ -7,6 +7,10 @@
 # The first call in a prefix starts a persistent wineserver and one trivial Wine
 # process with detached standard streams, so Wine's session services never hold
 # CTest's output pipes open.
+# A test of a GoogleTest program (its tests carry BRISVANE_GTEST, see
+# cmake/BrisvaneTesting.cmake), and a program's listing of its tests, count as
+# cmake/gtest-verdict.sh says: by the exit code and the program's own report, never by lines
+# of its output.
 screen=
 i=0
 while [ "$i" -lt "${CTEST_RESOURCE_GROUP_COUNT:-0}" ]; do
@@ -44,8 +48,12 @@ if [ ! -e "$warm" ]; then
     fi
   ) 9>"$WINEPREFIX/.brisvane-warm.lock"
 fi
+launch() { /usr/lib/wine/wine64 "$@"; }
+report_file() { printf 'Z:%s' "$1" | tr / '\\'; }
+report_dir=$WINEPREFIX
+. "$(dirname "$0")/gtest-verdict.sh"
 case " $* " in
-  *" --gtest_list_tests "*) exec /usr/lib/wine/wine64 "$@" ;;
+  *" --gtest_list_tests "*) brisvane_gtest_list "$@"; exit ;;
 esac
 if [ -n "$screen" ]; then
   # The screen's prefix is this test's alone: a program still running in it was left by
@@ -63,7 +71,7 @@ if [ -n "$screen" ]; then
     case "$cmd" in
       [Cc]:\\[Ww][Ii][Nn][Dd][Oo][Ww][Ss]\\*) ;;  # Wine's services
       *) kill -9 "${proc#/proc/}" 2>/dev/null &&
-           echo "wine-exec: ended ${cmd%% *} (left running on screen $screen by an earlier test)" >&2 ;;
+           printf '%s\n' "wine-exec: ended ${cmd%% *} (left running on screen $screen by an earlier test)" >&2 ;;
     esac
   done
 fi
@@ -84,16 +92,8 @@ if [ -n "$screen" ] && [ -n "${BRISVANE_POINTER_SEED:-}" ]; then
   fi
   echo "wine-exec: pointer at $x,$y on screen $screen (BRISVANE_POINTER_SEED=$BRISVANE_POINTER_SEED)" >&2
 fi
-out=$(mktemp "$WINEPREFIX/wine-exec.XXXXXX")
-trap 'rm -f "$out" "$out.rc"' EXIT
-{ /usr/lib/wine/wine64 "$@"; echo $? >"$out.rc"; } | tee "$out"
-rc=$(cat "$out.rc" 2>/dev/null || echo 1)
-# A GoogleTest program (its tests carry BRISVANE_GTEST, see cmake/BrisvaneTesting.cmake)
-# that ends with code 0 has printed its closing "[  PASSED  ]" line; without it,
-# something ended the program early (exit(0) in the code under test, a crash whose exit
-# code Wine lost, a process that printed nothing at all): that is no pass.
-if [ "$rc" = 0 ] && [ -n "${BRISVANE_GTEST:-}" ] && ! grep -q '\[  PASSED  \]' "$out"; then
-  echo "wine-exec: the test program ended with code 0 without GoogleTest's closing \"[  PASSED  ]\" line" >&2
-  rc=1
+if [ -n "${BRISVANE_GTEST:-}" ]; then
+  brisvane_gtest_run "$@"
+  exit
 fi
-exit "$rc"
+exec /usr/lib/wine/wine64 "$@"

@@ -4,13 +4,28 @@
 # Wine on the current display, where a person can sign in (README: "Running it") and land
 # in the simulated meeting. Without a usable display it takes the road itself on a private
 # Xvfb screen (the road test in demo mode) and saves a picture of each step.
-#   BUILD_DIR      build folder (default: build/ in the repository)
+#   bash scripts/run.sh [arguments...]
+# The arguments go to Brisvane.exe (a link such as 'velmora://num=861234567&name=Ada&psw=pw-7Q/'
+# joins by itself). The road takes none: without a display the script refuses arguments
+# rather than leave them unused.
+#   BUILD_DIR      build folder (default: build/ in the repository; a relative one is taken
+#                  from the current folder, as is a relative SCREENSHOTS)
 #   SCREENSHOTS    where the road's pictures go without a display (default: <build folder>/road)
 #   BRISVANE_SDK_SCENARIO  the simulated meeting (default: another participant shares after 20 s)
+# Ctrl-C or SIGTERM end the program (or the road) and clean up as its end does.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
-builds="${BUILD_DIR:-$root/build}"
+headless=
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+  headless=1
+  if [ $# -gt 0 ]; then
+    echo "run.sh: there is no display here, so this run would take the road (the road test on a private screen), which takes no arguments; refused rather than leave them unused: $*" >&2
+    echo "run.sh: give a display (DISPLAY) to start Brisvane.exe with them, or no arguments to take the road." >&2
+    exit 2
+  fi
+fi
+builds=$(realpath -ms "${BUILD_DIR:-$root/build}")
 build="$builds/x86_64"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64.cmake" \
@@ -20,10 +35,8 @@ cmake --build "$build" -j "${JOBS:-$(nproc)}" --target Brisvane brisvane_web_eng
 exe="$build/app/Brisvane.exe"
 
 source "$root/scripts/wine-env.sh"
-trap brisvane_env_cleanup EXIT
-headless=
-if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
-  headless=1
+brisvane_env_traps
+if [ -n "$headless" ]; then
   brisvane_start_xvfb
   echo "No display: running on a private Xvfb screen ($DISPLAY)."
 fi
@@ -33,15 +46,15 @@ if [ -n "$headless" ]; then
   # The road test walks the program through its windows against fakes of its own and
   # leaves a picture of every step in the demo folder.
   cmake --build "$build" -j "${JOBS:-$(nproc)}" --target road_tests update_fake_installer
-  shots="${SCREENSHOTS:-$builds/road}"
+  shots=$(realpath -ms "${SCREENSHOTS:-$builds/road}")
   rm -rf "$shots" && mkdir -p "$shots/pictures"
   # The update step installs the update tests' signed fake installer (made as their set-up does).
   installers="$build/tests/update_window/installers"
   bash "$root/tests/update_window/make_signed_packages.sh" "$build/tests/update_window/update_fake_installer.exe" \
     "$installers" >/dev/null
   status=0
-  BRISVANE_ROAD_INSTALLER="$installers/signed.exe" \
-  BRISVANE_ROAD_DEMO="Z:$(echo "$shots/pictures" | tr / '\\')" LC_ALL="${LC_ALL:-zh_CN.UTF-8}" \
+  brisvane_stoppable env BRISVANE_ROAD_INSTALLER="$installers/signed.exe" \
+    BRISVANE_ROAD_DEMO="Z:$(printf '%s' "$shots/pictures" | tr / '\\')" LC_ALL="${LC_ALL:-zh_CN.UTF-8}" \
     /usr/lib/wine/wine64 "$build/tests/road/road_tests.exe" --gtest_filter='TheRoad.*' || status=$?
   python3 "$root/scripts/pictures.py" "$shots/pictures" "$shots"
   echo "Pictures of every step of the road: $shots/index.html"
@@ -71,6 +84,8 @@ done
 read -r backend_https backend_http <"$backend_ports"
 echo "Fake back end: https://127.0.0.1:$backend_https/ (test hosts: http://127.0.0.1:$backend_http/)"
 
-echo "Starting Brisvane on $DISPLAY; close its window to end."
-echo "Sign in with meeting number 861234567 and any name, or by phone 13800138000 with code 246810."
-BRISVANE_SDK_SCENARIO="${BRISVANE_SDK_SCENARIO:-share=20@other}" LC_ALL="$program_locale" /usr/lib/wine/wine64 "$exe"
+echo "Starting Brisvane on $DISPLAY${1:+ with $*}; close its window to end."
+[ $# -gt 0 ] ||
+  echo "Sign in with meeting number 861234567 and any name, or by phone 13800138000 with code 246810."
+brisvane_stoppable env BRISVANE_SDK_SCENARIO="${BRISVANE_SDK_SCENARIO:-share=20@other}" LC_ALL="$program_locale" \
+  /usr/lib/wine/wine64 "$exe" "$@"

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds both Windows targets and runs every test under Wine.
-#   BUILD_DIR   build folder (default: build/ in the repository)
+#   BUILD_DIR   build folder (default: build/ in the repository; a relative one is taken
+#               from the current folder)
 #   CTEST_ARGS  extra arguments for ctest (for example "-R Kernel")
+# Ctrl-C or SIGTERM end the run at once: CTest, the tests and their Wine programs, the
+# screens and prefixes (scripts/wine-env.sh); the script then exits with 130 or 143.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
-build="${BUILD_DIR:-$root/build}"
+build=$(realpath -ms "${BUILD_DIR:-$root/build}")
 jobs="${JOBS:-$(nproc)}"
 
 configure() { # configure <arch> <dir> [cmake args...]
@@ -26,7 +29,7 @@ if [ -z "${SKIP_I686:-}" ]; then
 fi
 
 source "$root/scripts/wine-env.sh"
-trap brisvane_env_cleanup EXIT
+brisvane_env_traps
 brisvane_start_xvfb
 brisvane_make_prefix
 # One screen and Wine prefix per parallel job for the tests that hold one.
@@ -36,7 +39,7 @@ export LC_ALL=C.UTF-8
 # Every test runs once; what counts and what runs again: scripts/run_tests.sh.
 started=$SECONDS
 status=0
-JOBS=$jobs bash "$root/scripts/run_tests.sh" "$build/x86_64" -LE bench --timeout 300 || status=$?
+JOBS=$jobs brisvane_stoppable bash "$root/scripts/run_tests.sh" "$build/x86_64" -LE bench --timeout 300 || status=$?
 echo "Test phase: $((SECONDS - started)) s with $jobs jobs."
 [ "$status" = 0 ] || exit 1
 # Every window's pictures, gathered from the tests into one folder with an index page

@@ -19,8 +19,9 @@ and tests.json, CTest's list of the tests with their properties (--show-only=jso
 A test counts as passed only when it ran and passed. One that did not run counts as
 failed (its fixture's set-up failed, its executable is missing...), unless it was
 disabled or skipped itself (SKIP_RETURN_CODE, SKIP_REGULAR_EXPRESSION). A test of a
-GoogleTest program (the environment entry BRISVANE_GTEST, see cmake/BrisvaneTesting.cmake)
-passes only with GoogleTest's closing "[  PASSED  ]" line in its output.
+GoogleTest program passed or skipped itself by its program's own report and exit code
+(cmake/gtest-verdict.sh), which CTest's result already holds: no line of its output counts,
+as the children a test starts write into it.
 
 Only a process that never started is run again: Wine sometimes fails to start a
 process on a loaded machine, and that shows as a failure with no output at all. A
@@ -38,6 +39,9 @@ import xml.etree.ElementTree as ET
 # prints before it starts the program: they are no output of the test program.
 NOT_THE_PROGRAMS = re.compile(r"^(wine: |[0-9a-f]{4}:(err|fixme|warn|trace):|wine-exec: (pointer at|ended) )")
 SKIPS = ("SKIP_REGULAR_EXPRESSION_MATCHED", "SKIP_RETURN_CODE")
+# The reason a GoogleTest test gave for its skip, from its program's own report
+# (cmake/gtest-verdict.sh).
+OWN_SKIP = "wine-exec: skipped: "
 
 
 class RunEnded(Exception):
@@ -107,18 +111,6 @@ def properties(runs):
             for t in listing.get("tests", [])}
 
 
-def is_gtest(props):
-    return any(str(v).startswith("BRISVANE_GTEST=") for v in props.get("ENVIRONMENT_MODIFICATION", []))
-
-
-def check_gtest(tests, props):
-    """A passed test of a GoogleTest program without the closing line did not pass."""
-    for name, r in tests.items():
-        if r.passed and is_gtest(props.get(name, {})) and "[  PASSED  ]" not in r.output:
-            r.status = "failed"
-            r.message = "ended with code 0 without GoogleTest's closing \"[  PASSED  ]\" line"
-
-
 def reasons(runs, name):
     """name -> CTest's reason for each failed test ("Failed", "Timeout", ...)."""
     found = {}
@@ -157,8 +149,6 @@ def describe(name, r, why):
         text = "not run: " + (r.message or "CTest gave no reason")
         detail = last_line(r.output)
         return text + (" (%s)" % detail if detail and detail != r.message else "")
-    if r.message:  # a GoogleTest program without its closing line
-        return "%s after %.2f s" % (r.message, r.seconds)
     text = "%s after %.2f s" % (why.get(name, "Failed"), r.seconds)
     if never_started(r):
         return text + ", no output (the process never started)"
@@ -166,14 +156,17 @@ def describe(name, r, why):
 
 
 def skip_reason(r):
-    """What the test printed about its skip: GoogleTest's message after "Skipped", else
-    its last line."""
+    """Why the test skipped itself: its GoogleTest program's own report, else what it
+    printed after GoogleTest's "Skipped", else its last line."""
     lines = r.output.splitlines()
+    for line in reversed(lines):
+        if line.startswith(OWN_SKIP) and line[len(OWN_SKIP):].strip():
+            return line[len(OWN_SKIP):].strip()[:200]
     for i, line in enumerate(lines):
         if line.rstrip().endswith(": Skipped"):
             said = []
             for follow in lines[i + 1:]:
-                if follow.startswith("[  SKIPPED ]") or follow.startswith("[       OK ]"):
+                if follow.startswith(("[  SKIPPED ]", "[  Skipped ]", "[       OK ]")):
                     break
                 if follow.strip():
                     said.append(follow.strip())
@@ -202,13 +195,10 @@ def again(runs):
 
 
 def report(runs):
-    props = properties(runs)
     first, why1 = results(runs, "first"), reasons(runs, "first")
-    check_gtest(first, props)
     second, why2 = {}, {}
     if os.path.exists(os.path.join(runs, "second.rc")):
         second, why2 = results(runs, "second"), reasons(runs, "second")
-        check_gtest(second, props)
     if not first:
         raise RunEnded("CTest's first run ran no test (exit code %s)" % exit_code(runs, "first"))
     print()
@@ -265,9 +255,13 @@ def main(argv):
         print("%s: every test it did not report counts as failed; CTest's last lines:" % e)
         name = "second" if "second" in str(e) else "first"
         try:
-            tail = read(os.path.join(argv[2], name + ".console")).splitlines()[-15:]
+            lines = read(os.path.join(argv[2], name + ".console")).splitlines()
         except OSError:
-            tail = []
+            lines = []
+        # From CMake's first error on (a test program's discovery that failed, with its
+        # output), else the last 15 lines.
+        errors = [i for i, line in enumerate(lines) if line.startswith("CMake Error")]
+        tail = lines[errors[0]:][:60] if errors else lines[-15:]
         for line in tail:
             print("  " + line)
         return 1

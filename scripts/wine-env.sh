@@ -1,8 +1,18 @@
 # Sourced by test.sh, dev.sh, bench.sh and run.sh: starts a private Xvfb display
 # and a throwaway Wine prefix that renders like Windows: fonts, font replacements,
 # Windows 10, Wine-drawn window frames; for the tests also one more screen and prefix
-# per parallel job (brisvane_start_screens). Cleans all of them up on exit.
+# per parallel job (brisvane_start_screens). Cleans all of them up on exit, and on
+# Ctrl-C or SIGTERM ends the run at once (brisvane_env_traps, brisvane_stoppable).
 
+# brisvane_env_traps: on exit, brisvane_env_cleanup; on SIGINT or SIGTERM, brisvane_stop.
+brisvane_env_traps() {
+  trap brisvane_env_cleanup EXIT
+  trap 'brisvane_stop INT 130' INT
+  trap 'brisvane_stop TERM 143' TERM
+}
+
+# brisvane_env_cleanup: ends every Wine program of the run's prefixes and the run's Xvfb
+# screens, and removes the prefixes.
 brisvane_env_cleanup() {
   local p
   for p in ${BRISVANE_SCREEN_PREFIXES:-}; do
@@ -13,8 +23,48 @@ brisvane_env_cleanup() {
     WINEPREFIX="$BRISVANE_OWN_PREFIX" /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
     rm -rf "$BRISVANE_OWN_PREFIX"
   fi
-  for p in ${BRISVANE_XVFB_PID:-} ${BRISVANE_SCREEN_XVFB_PIDS:-}; do kill "$p" 2>/dev/null || true; done
+  local xvfbs="${BRISVANE_XVFB_PID:-} ${BRISVANE_SCREEN_XVFB_PIDS:-}"
+  for p in $xvfbs; do kill "$p" 2>/dev/null || true; done
   if [ -n "${BRISVANE_SCREENS:-}" ]; then rm -rf "$BRISVANE_SCREENS"; fi
+  # The screens are gone when the script ends (up to 5 s).
+  for _ in $(seq 1 50); do
+    local left=
+    for p in $xvfbs; do kill -0 "$p" 2>/dev/null && left=1; done
+    [ -n "$left" ] || break
+    sleep 0.1
+  done
+}
+
+# brisvane_stoppable <command> [args...]: runs a long phase of the run (the tests, the
+# program) so that Ctrl-C or SIGTERM end it at once. A shell acts on a signal only after
+# its foreground command has ended: a SIGINT to the script alone waited for the whole
+# phase, and CTest goes on with its next test after a Ctrl-C, after the screens were gone.
+# So the phase runs in the background, in a session and process group of its own (out of
+# the terminal's Ctrl-C, which reaches the script), and the script waits for it.
+brisvane_stoppable() {
+  setsid "$@" </dev/null &
+  BRISVANE_PHASE=$!
+  local rc=0
+  wait "$BRISVANE_PHASE" || rc=$?
+  BRISVANE_PHASE=
+  return "$rc"
+}
+
+# brisvane_stop <signal> <exit code>: sends SIGTERM to the running phase's process group
+# (scripts/run_tests.sh then ends CTest with every test it runs), waits for its end (up to
+# 20 s, then kills what is left) and exits, which cleans up as every exit does.
+brisvane_stop() {
+  trap '' INT TERM
+  echo "Stopped by SIG$1: ending the run." >&2
+  if [ -n "${BRISVANE_PHASE:-}" ]; then
+    kill -TERM -- "-$BRISVANE_PHASE" 2>/dev/null || true
+    for _ in $(seq 1 200); do
+      kill -0 -- "-$BRISVANE_PHASE" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL -- "-$BRISVANE_PHASE" 2>/dev/null || true
+  fi
+  exit "$2"
 }
 
 # brisvane_xvfb: starts one more Xvfb screen; sets xvfb_display and xvfb_pid.

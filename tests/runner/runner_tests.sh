@@ -1,59 +1,208 @@
 #!/usr/bin/env bash
-# The test command's runner (scripts/run_tests.sh) on a small CTest project of its own
-# (project/): every test that did not pass is named and fails the run, a skip is listed
-# with its reason and fails nothing, and a CTest run that stops early is reported as such.
-#   runner_tests.sh <repository> <work folder>
+# The test command's runner on small projects of its own.
+#   runner_tests.sh <repository> <work folder> report|stop|run
+# report: scripts/run_tests.sh on a CTest project of its own (project/): every test that did
+#   not pass is named and fails the run, a GoogleTest test passes or skips by its own
+#   program's verdict (never by a child's lines in its output), a skip is listed with its
+#   reason and fails nothing, a program that lists no test and a CTest run that stops early
+#   are reported as such; the build folder is given as a relative path.
+# stop: SIGTERM to scripts/run_tests.sh, and SIGINT to scripts/dev.sh alone (a BUILD_DIR
+#   relative to the current folder), while a long test runs: the run ends at once with a
+#   code that is not 0 and leaves nothing running (CTest, the tests, their Wine programs,
+#   the screens) and no prefix. Before, cmake/wine-exec.sh names the Wine program an
+#   earlier test left on its screen, path and all.
+# run: scripts/run.sh hands its arguments to Brisvane.exe (a stand-in, run_command/), and
+#   without a display refuses them.
 set -uo pipefail
-root=$1 work=$2
+root=$1 work=$2 part=$3
 rm -rf "$work"; mkdir -p "$work"
-# The inner run is native and on its own: nothing of the outer run's set-up reaches it.
-unset CTEST_ARGS BRISVANE_RESOURCE_SPEC BRISVANE_SCREENS
+# The inner runs are on their own: nothing of the outer run's set-up reaches them.
+unset CTEST_ARGS BRISVANE_RESOURCE_SPEC BRISVANE_SCREENS BUILD_DIR SCREENSHOTS WINEPREFIX
 export JOBS=2
-cmake -S "$root/tests/runner/project" -B "$work/cases" >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
 failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 expect() { # expect <what> <log> <fixed string>
   if ! grep -qF -- "$3" "$2"; then
-    echo "FAILED: $1: the runner's output lacks: $3"
-    failures=$((failures + 1))
+    fail "$1: the output lacks: $3"
   fi
 }
 refuse() { # refuse <what> <log> <fixed string>
   if grep -qF -- "$3" "$2"; then
-    echo "FAILED: $1: the runner's output holds: $(grep -F -- "$3" "$2" | head -1)"
-    failures=$((failures + 1))
+    fail "$1: the output holds: $(grep -F -- "$3" "$2" | head -1)"
   fi
 }
 section() { # section <log> <heading>: the lines of one list of the report
   awk -v h="$2" '$0 == h {on = 1; next} on && /^[^ ]/ {on = 0} on' "$1"
 }
+within() { # within <seconds> <command...>: polls the command until it succeeds
+  local end=$((SECONDS + $1)); shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.2
+  done
+}
+ended() { # ended <pid>: the process is gone (or a zombie its parent has not waited for)
+  local state
+  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)
+  [ -z "$state" ] || [ "$state" = Z ]
+}
+marked() { # marked <mark>: the processes whose environment holds RUNNER_MARK=<mark>
+  grep -lsxzF "RUNNER_MARK=$1" /proc/[0-9]*/environ | sed 's#^/proc/\([0-9]*\)/environ$#\1#'
+}
+none_marked() { [ -z "$(marked "$1")" ]; }
+configure() { # configure <build folder> [cmake args...]: the cases project
+  local dir=$1; shift
+  cmake -S "$root/tests/runner/project" -B "$dir" "$@" >"$work/configure.log" 2>&1 ||
+    { cat "$work/configure.log"; exit 1; }
+}
+finish() { # finish <what passed> <logs...>
+  local what=$1; shift
+  if [ "$failures" -ne 0 ]; then
+    for log; do echo "--- $log:"; cat "$log"; done
+    exit 1
+  fi
+  echo "$what"
+  exit 0
+}
 
-log="$work/run.log"
-bash "$root/scripts/run_tests.sh" "$work/cases" >"$log" 2>&1
-rc=$?
-section "$log" "Tests that failed or did not run:" >"$work/failed"
-section "$log" "Tests that were skipped (they said why):" >"$work/skipped"
-[ "$rc" -ne 0 ] || { echo "FAILED: the run with failing tests ended with code 0"; failures=$((failures + 1)); }
-expect "a set-up that failed silently" "$work/failed" "  silent_setup: "
-expect "the test that needs it" "$work/failed" "  needs_the_setup: "
-expect "the set-up ran again with the test that needs it" "$log" "Running again the tests whose process never started (with the tests of their fixtures): ^(needs_the_setup|silent_setup)$"
-expect "a missing executable" "$work/failed" "  missing_program: not run: Unable to find executable"
-expect "a GoogleTest program's silent exit with code 0" "$work/failed" "  gtest_silent_exit: ended with code 0 without GoogleTest's closing"
-expect "a skip, with its reason" "$work/skipped" "  skips_itself: raw sockets are refused here"
-refuse "a skip is no failure" "$work/failed" "skips_itself"
-refuse "a passing GoogleTest program" "$work/failed" "gtest_passes"
-refuse "a disabled test" "$work/failed" "disabled_case"
-refuse "a Python error" "$log" "Traceback"
+part_report() {
+  configure "$work/cases"
+  # A relative build folder: CTest changes into it, the runner's paths must not.
+  local log="$work/run.log"
+  (cd "$work" && bash "$root/scripts/run_tests.sh" cases) >"$log" 2>&1
+  local rc=$?
+  section "$log" "Tests that failed or did not run:" >"$work/failed"
+  section "$log" "Tests that were skipped (they said why):" >"$work/skipped"
+  [ "$rc" -ne 0 ] || fail "the run with failing tests ended with code 0"
+  expect "a set-up that failed silently" "$work/failed" "  silent_setup: "
+  expect "the test that needs it" "$work/failed" "  needs_the_setup: "
+  expect "the set-up ran again with the test that needs it" "$log" "Running again the tests whose process never started (with the tests of their fixtures): ^(needs_the_setup|silent_setup)$"
+  expect "a missing executable" "$work/failed" "  missing_program: not run: Unable to find executable"
+  expect "a skip and then a fault at the program's end" "$work/failed" "  Cases.SkipsThenFaultsAtItsEnd: Failed after"
+  expect "the fault named" "$work/failed" "ended with code 3 after its own report said skipped"
+  expect "a failure whose output holds a child's skip line" "$work/failed" "  Cases.FailsWithAChildsSkipLine: Failed after"
+  expect "a child's closing line, then the program's exit(0)" "$work/failed" "  Cases.ExitsAfterAChildsPassedLine: Failed after"
+  expect "a GoogleTest program's silent exit with code 0" "$work/failed" "  Cases.EndsSilently: Failed after"
+  expect "said why" "$work/failed" "ended with code 0 without GoogleTest's report"
+  expect "a skip, with its reason" "$work/skipped" "  Cases.SkipsItself: raw sockets are refused here"
+  [ "$(wc -l <"$work/skipped")" = 1 ] || fail "only Cases.SkipsItself skipped, but the list is: $(cat "$work/skipped")"
+  refuse "a skip is no failure" "$work/failed" "Cases.SkipsItself:"
+  refuse "a passing GoogleTest test" "$work/failed" "Cases.Passes"
+  refuse "a disabled test" "$work/failed" "disabled_case"
+  refuse "a Python error" "$log" "Traceback"
 
-log="$work/abort.log"
-RUNNER_CASES_ABORT=1 bash "$root/scripts/run_tests.sh" "$work/cases" >"$log" 2>&1
-rc=$?
-[ "$rc" -ne 0 ] || { echo "FAILED: the run that CTest stopped ended with code 0"; failures=$((failures + 1)); }
-expect "a CTest run that stops early" "$log" "CTest's first run ended without its results"
-expect "with CTest's own words" "$log" "reading the tests failed (RUNNER_CASES_ABORT)"
-refuse "a Python error" "$log" "Traceback"
+  log="$work/lists_nothing.log"
+  configure "$work/lists_nothing" -DRUNNER_CASES_LISTS_NOTHING=ON
+  bash "$root/scripts/run_tests.sh" "$work/lists_nothing" >"$log" 2>&1
+  rc=$?
+  [ "$rc" -ne 0 ] || fail "the run with a program that lists no test ended with code 0"
+  expect "a program that lists no test" "$log" "CTest's first run ended without its results"
+  expect "named" "$log" "lists_no_test.sh --gtest_list_tests): its tests would vanish from the run"
+  refuse "a Python error" "$log" "Traceback"
 
-if [ "$failures" -ne 0 ]; then
-  echo "--- the run:"; cat "$work/run.log"; echo "--- the stopped run:"; cat "$work/abort.log"
-  exit 1
-fi
-echo "the runner named every test that did not pass, listed the skip and reported the stopped run"
+  log="$work/abort.log"
+  RUNNER_CASES_ABORT=1 bash "$root/scripts/run_tests.sh" "$work/cases" >"$log" 2>&1
+  rc=$?
+  [ "$rc" -ne 0 ] || fail "the run that CTest stopped ended with code 0"
+  expect "a CTest run that stops early" "$log" "CTest's first run ended without its results"
+  expect "with CTest's own words" "$log" "reading the tests failed (RUNNER_CASES_ABORT)"
+  refuse "a Python error" "$log" "Traceback"
+
+  finish "the runner named every test that did not pass, listed the skip and reported the stopped runs" \
+    "$work/run.log" "$work/lists_nothing.log" "$work/abort.log"
+}
+
+part_stop() {
+  # SIGTERM to the runner while a test sleeps.
+  configure "$work/stop/x86_64" -G Ninja -DRUNNER_CASES_STOP=ON
+  local mark="runner-$$-term" log="$work/term.log"
+  RUNNER_MARK=$mark bash "$root/scripts/run_tests.sh" "$work/stop/x86_64" -R '^sleeps$' >"$log" 2>&1 &
+  local runner=$! rc
+  if ! within 60 test -s "$work/stop/x86_64/sleeps.pid"; then
+    fail "the sleeping test did not start within 60 s"
+  else
+    local sleeper started=$SECONDS
+    sleeper=$(cat "$work/stop/x86_64/sleeps.pid")
+    kill -TERM "$runner"
+    within 30 ended "$runner" || fail "the runner still ran 30 s after SIGTERM"
+    wait "$runner"; rc=$?
+    [ "$rc" = 143 ] || fail "the runner stopped by SIGTERM ended with code $rc, not 143"
+    within 10 ended "$sleeper" || fail "the sleeping test still ran after the runner's end"
+    within 10 none_marked "$mark" || fail "left running after SIGTERM: $(marked "$mark" | xargs -r ps -o pid=,args= -p)"
+    echo "the runner ended $((SECONDS - started)) s after SIGTERM"
+  fi
+  kill -KILL "$runner" 2>/dev/null
+
+  # SIGINT to dev.sh alone (not to its process group, as a terminal's Ctrl-C sends it) while
+  # a Wine program runs. A command started in the background ignores SIGINT unless told.
+  mark="runner-$$-int"; log="$work/int.log"
+  (cd "$work" && RUNNER_MARK=$mark BUILD_DIR=stop JOBS=1 exec env --default-signal=INT \
+    bash "$root/scripts/dev.sh" '^(leaves_a_program|ends_what_was_left|long_wine_program)$') >"$log" 2>&1 &
+  local dev=$! program=
+  long_program() { # the long test's Wine program, once it runs
+    local pid
+    for pid in $(marked "$mark"); do
+      if tr '\0' '\n' 2>/dev/null <"/proc/$pid/cmdline" | head -1 | sed 's/ *$//' | grep -qixF 'C:\windows\system32\notepad.exe'; then
+        program=$pid
+        return 0
+      fi
+    done
+    return 1
+  }
+  if ! within 240 long_program; then
+    fail "the long Wine program did not start within 240 s"
+  else
+    # What the run made: its prefixes and screens, from its processes' environments.
+    local made started=$SECONDS
+    made=$(for pid in $(marked "$mark"); do tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ"; done |
+      sed -n 's/^\(WINEPREFIX\|BRISVANE_SCREENS\)=//p' | sort -u)
+    [ -n "$made" ] || fail "no prefix of the run found"
+    kill -INT "$dev"
+    within 60 ended "$dev" || fail "dev.sh still ran 60 s after SIGINT"
+    wait "$dev"; rc=$?
+    [ "$rc" = 130 ] || fail "dev.sh stopped by SIGINT ended with code $rc, not 130"
+    within 10 ended "$program" || fail "the long test's Wine program still ran after dev.sh's end"
+    within 15 none_marked "$mark" || fail "left running after SIGINT: $(marked "$mark" | xargs -r ps -o pid=,args= -p)"
+    local folder
+    for folder in $made; do
+      [ ! -e "$folder" ] || fail "left after SIGINT: $folder"
+    done
+    echo "dev.sh ended $((SECONDS - started)) s after SIGINT"
+  fi
+  kill -KILL "$dev" 2>/dev/null
+  # A Wine program left by an earlier test is named with its path as Windows writes it.
+  expect "the program left running, named" "$log" 'wine-exec: ended C:\tests\notepad.exe (left running on screen s0'
+  finish "SIGTERM and SIGINT ended the runs at once and left nothing" "$work/term.log" "$work/int.log"
+}
+
+part_run() {
+  local link='velmora://num=861234567&name=Ada&psw=pw-7Q/' log="$work/run.log" rc
+  cmake -S "$root/tests/runner/run_command" -B "$work/run/x86_64" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64.cmake" >"$work/configure.log" 2>&1 ||
+    { cat "$work/configure.log"; exit 1; }
+  # Without a display: refused at once, before any build.
+  (cd "$work" && env -u DISPLAY BUILD_DIR=run bash "$root/scripts/run.sh" "$link") >"$log" 2>&1
+  rc=$?
+  [ "$rc" = 2 ] || fail "run.sh with a link and no display ended with code $rc, not 2"
+  expect "arguments without a display" "$log" "refused rather than leave them unused: $link"
+  refuse "no road taken" "$log" "No display"
+
+  # On a display the arguments reach the program.
+  source "$root/scripts/wine-env.sh"
+  trap brisvane_env_cleanup EXIT
+  if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then brisvane_start_xvfb; fi
+  log="$work/run_display.log"
+  (cd "$work" && BUILD_DIR=run bash "$root/scripts/run.sh" "$link" 'a second argument') >"$log" 2>&1
+  rc=$?
+  [ "$rc" = 0 ] || fail "run.sh with a link on a display ended with code $rc"
+  expect "the link handed to Brisvane.exe" "$log" "Brisvane.exe\" $link \"a second argument\""
+  finish "run.sh handed its arguments to Brisvane.exe, and refused them without a display" \
+    "$work/run.log" "$work/run_display.log"
+}
+
+case $part in
+  report) part_report ;;
+  stop) part_stop ;;
+  run) part_run ;;
+  *) echo "runner_tests.sh: no part \"$part\" (report, stop or run)" >&2; exit 2 ;;
+esac
