@@ -93,8 +93,8 @@ CWkeWebkitUI::~CWkeWebkitUI()
         wkeDestroyWebView(m_view);
         m_view = nullptr;
     }
-    if (m_manager)
-        m_manager->RemoveWindowFilter(this);
+    if (m_filterManager)
+        m_filterManager->RemoveWindowFilter(this);
     if (m_bitmap.memoryDc) {
         if (m_bitmap.firstBitmap)
             SelectObject(m_bitmap.memoryDc, m_bitmap.firstBitmap);
@@ -123,6 +123,17 @@ LPVOID CWkeWebkitUI::QueryInterfaceByName(LPCWSTR name)
     return CControlUI::QueryInterfaceByName(name);
 }
 
+void CWkeWebkitUI::AttachManager(SkinUI::CSkinManager* manager, SkinUI::CControlUI* parent, bool init)
+{
+    if (m_filterManager && m_filterManager != manager) {
+        m_filterManager->RemoveWindowFilter(this);
+        m_filterManager = nullptr;
+    }
+    CControlUI::AttachManager(manager, parent, init);
+}
+
+// Runs at every attachment to a window (a panel put back runs it again): what it sets
+// up is set, not added.
 void CWkeWebkitUI::DoInit()
 {
     CControlUI::DoInit();
@@ -142,8 +153,11 @@ void CWkeWebkitUI::DoInit()
         wkeOnWindowClosing(m_view, &CWkeWebkitUI::OnWindowClosing, this);
         wkeSetUserAgent(m_view, kUserAgent);
     }
-    if (m_manager)
-        m_manager->AddWindowFilter(this);
+    if (m_manager && m_filterManager != m_manager) {
+        if (m_filterManager)
+            m_filterManager->RemoveWindowFilter(this);
+        m_filterManager = m_manager->AddWindowFilter(this) ? m_manager : nullptr;
+    }
 }
 
 void CWkeWebkitUI::Navigate(const std::wstring& url)

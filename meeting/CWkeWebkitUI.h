@@ -36,6 +36,9 @@ public:
     LPCWSTR GetClassTag() const override;
     LPVOID QueryInterfaceByName(LPCWSTR name) override;
     void SetBounds(RECT rc, bool redraw = true) override;
+    // Taken out of its window (kept) or moved to another, the panel leaves the filter
+    // list of the window it leaves; DoInit puts it into the new window's list, once.
+    void AttachManager(SkinUI::CSkinManager* manager, SkinUI::CControlUI* parent, bool init = true) override;
     void DoInit() override;
     void HandleEvent(SkinUI::TUiEvent& event) override;
     void ApplyAttribute(LPCWSTR name, LPCWSTR value) override;
@@ -110,6 +113,7 @@ private:
     wchar_t m_homePage[kMaxHomePage + 1] = {};
     int m_cursorType = -1;
     bool m_destroying = false;
+    SkinUI::CSkinManager* m_filterManager = nullptr;  // whose window-filter list holds the panel
     BridgeOriginPolicy m_origins;
     int m_refusedBridge = 0;
 };

@@ -13,6 +13,7 @@
 #include "ui_framework/controls/CActiveXCtrl.h"
 #include "ui_framework/controls/CActiveXUI.h"
 #include "ui_framework/controls/CActiveXWnd.h"
+#include "ui_framework/core/CContainerUI.h"
 
 using SkinUI::CActiveXUI;
 using UiTest::UiHost;
@@ -556,6 +557,73 @@ TEST_F(ActiveXHost, AFrameKeptAfterItsHostIsDestroyedAnswersWithoutTouchingIt)
     EXPECT_EQ(window, nullptr);
     EXPECT_EQ(frame->Release(), 1u);
     EXPECT_EQ(frame->Release(), 0u);
+}
+
+// A windowless control taken out with keep (by itself, or with the row that holds
+// it) takes its message filter along: while it is out no message of the window
+// reaches it, and once deleted out there the window offers it nothing. Put back,
+// it gets the window's input again, each message once, and its end takes the
+// filter along. Under the deleted-memory check a message offered to the deleted
+// control ends the test process.
+TEST_F(ActiveXHost, AWindowlessControlTakenOutWithKeepTakesItsFilterAlong)
+{
+    const std::wstring markup = UiTest::WindowMarkup(
+        L"<VerticalLayout><HorizontalLayout name=\"row\" height=\"100\"><ActiveX name=\"ax\" width=\"200\" "
+        L"height=\"100\" modulename=\"" +
+        TestControlPath() + L"\" clsid=\"" + ClsidText(ActiveXTest::kClsidWindowless) +
+        L"\"/><Control/></HorizontalLayout><Control/></VerticalLayout>");
+    const struct {
+        const char* what;
+        bool wholeRow;
+        bool putBack;
+    } cases[] = {
+        {"kept, then deleted", false, false},
+        {"its row kept, then deleted", true, false},
+        {"kept and put back, then deleted", false, true},
+        {"its row kept and put back, then deleted", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UiTest::FreedMemoryCheck check;
+        host = std::make_unique<UiHost>(400, 300);
+        ASSERT_NE(host->Build(markup.c_str()), nullptr);
+        host->Settle();
+        auto* ax = host->FindAs<CActiveXUI>(L"ax");
+        ASSERT_NE(ax, nullptr);
+        ASSERT_TRUE(ax->IsCreated());
+        SkinUI::CControlUI* out = c.wholeRow ? host->Find(L"row") : ax;
+        auto* parent = static_cast<SkinUI::IContainerUI*>(out->GetParent()->QueryInterfaceByName(L"IContainer"));
+        ASSERT_NE(parent, nullptr);
+        const LONG before = stats->messages;
+        host->MouseMove(50, 50);
+        ASSERT_EQ(stats->messages, before + 1);
+
+        ASSERT_TRUE(parent->RemoveChild(out, true));
+        host->MouseMove(50, 50);
+        host->LeftDown(50, 50);
+        host->LeftUp(50, 50);
+        EXPECT_EQ(stats->messages, before + 1) << "messages of the window reached the control taken out";
+        if (c.putBack) {
+            ASSERT_TRUE(parent->InsertChild(out, 0));
+            host->Settle();
+            host->MouseMove(50, 50);
+            EXPECT_EQ(stats->messages, before + 2) << "put back, each message should reach it once";
+            ASSERT_TRUE(parent->RemoveChild(out));
+            host->Pump();
+        } else {
+            out->Destroy();
+        }
+        ASSERT_TRUE(UiTest::FreedMemoryCheck::WasDeleted(ax));
+        host->MouseMove(50, 50);
+        host->LeftDown(50, 50);
+        host->LeftUp(50, 50);
+        host->KeyDown(VK_RIGHT);
+        host.reset();
+        EXPECT_EQ(stats->liveObjects, 0);
+        const LONG live = stats->liveObjects;
+        *stats = {};
+        stats->liveObjects = live;
+    }
 }
 
 TEST_F(ActiveXHost, InPlaceDeactivationAndTheSiteFreeTheControlWindowOnce)

@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "tests/ui_harness/FreedMemoryCheck.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "ui_framework/controls/CWebBrowserUI.h"
+#include "ui_framework/core/CContainerUI.h"
 
 using SkinUI::CWebBrowserUI;
 
@@ -273,6 +275,42 @@ TEST_F(HostedWebBrowser, TakesKeysOnlyWhileTheFocusIsInsideIt)
     EXPECT_EQ(web->GetComRefCount(), 0);
     EXPECT_FALSE(host->Manager().RunAccelerators(&key));
     host.reset();
+}
+
+// A browser taken out with keep takes its accelerator along, and put back it is
+// listed once again: deleted in either state, the window's keys are offered to
+// no deleted control (under the deleted-memory check such an offer ends the test
+// process).
+TEST_F(HostedWebBrowser, ABrowserTakenOutWithKeepTakesItsAcceleratorAlong)
+{
+    for (bool putBack : {false, true}) {
+        SCOPED_TRACE(putBack ? "kept and put back, then deleted" : "kept, then deleted");
+        UiTest::FreedMemoryCheck check;
+        std::string skip;
+        CWebBrowserUI* web = Make(L"", skip);
+        if (!web)
+            GTEST_SKIP() << skip;
+        auto* parent = static_cast<SkinUI::IContainerUI*>(web->GetParent()->QueryInterfaceByName(L"IContainer"));
+        ASSERT_NE(parent, nullptr);
+        MSG key = {};
+        key.hwnd = host->Hwnd();
+        key.message = WM_KEYDOWN;
+        key.wParam = VK_F5;
+        ASSERT_TRUE(parent->RemoveChild(web, true));
+        EXPECT_FALSE(host->Manager().RunAccelerators(&key));
+        if (putBack) {
+            ASSERT_TRUE(parent->InsertChild(web, 0));
+            host->Settle();
+            EXPECT_FALSE(host->Manager().RunAccelerators(&key));
+            ASSERT_TRUE(parent->RemoveChild(web));
+            host->Pump();
+        } else {
+            web->Destroy();
+        }
+        ASSERT_TRUE(UiTest::FreedMemoryCheck::WasDeleted(web));
+        EXPECT_FALSE(host->Manager().RunAccelerators(&key));
+        host.reset();
+    }
 }
 
 // "autonavi" with a home page navigates there as soon as the browser is

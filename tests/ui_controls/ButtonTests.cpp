@@ -419,6 +419,29 @@ TEST(ButtonFade, ARealTimerCarriesTheFadeToTheHotImage)
     EXPECT_FALSE(TimerRunning(host.Manager(), b, CButtonUI::FadeTimerId));
 }
 
+// The window forgets the fade timer of a button taken out with keep half way
+// through a fade. Put back, the fade runs on by the window's real timer, to the
+// normal image: the pointer is over no button taken out, so it is hot no more.
+TEST(ButtonFade, AFadeCutShortByTakingTheButtonOutRunsOnOnceItIsPutBack)
+{
+    UiHost host(200, 100);
+    CButtonUI* b = ButtonStage(host, L"normalimage=\"color='FFFF0000'\" hotimage=\"color='FF0000FF'\" "
+                                     L"fadedelta=\"50\"");
+    ASSERT_NE(nullptr, b);
+    host.MouseMove(70, 40);
+    ASSERT_TRUE(host.StepTimer(b, CButtonUI::FadeTimerId));
+    ASSERT_TRUE(host.StepTimer(b, CButtonUI::FadeTimerId));
+    ASSERT_EQ(155, b->GetFadeAlpha());
+
+    auto* stage = static_cast<CContainerUI*>(b->GetParent());
+    ASSERT_TRUE(stage->RemoveChild(b, true));
+    EXPECT_FALSE(b->GetState() & CButtonUI::StateHot);
+    ASSERT_TRUE(stage->AddChild(b));
+    EXPECT_TRUE(host.PumpUntil([&] { return b->GetFadeAlpha() == 255; })) << "stuck at " << int(b->GetFadeAlpha());
+    EXPECT_FALSE(TimerRunning(host.Manager(), b, CButtonUI::FadeTimerId));
+    EXPECT_TRUE(PixelIs(host.Capture(), 70, 40, kRed));
+}
+
 // ---- Attributes and measuring -------------------------------------------------------
 
 TEST(ButtonAttributes, SkinsSetEveryAttributeAndAMisspeltDisabledImageIsIgnored)

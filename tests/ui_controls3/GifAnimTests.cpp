@@ -15,9 +15,11 @@
 #include <propidl.h>
 #include <gdiplus.h>
 
+#include "tests/ui_harness/FreedMemoryCheck.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "ui_framework/controls/CGifAnimUI.h"
 #include "ui_framework/controls/GdiplusStartup.h"
+#include "ui_framework/core/CContainerUI.h"
 
 using namespace SkinUI;
 using namespace UiTest;
@@ -270,6 +272,33 @@ TEST(GifAnimation, UnderAHiddenContainerTheTimerStopsAndTicksAgainOnceItIsShown)
     EXPECT_EQ(0u, gif->GetCurrentFrame());
     ASSERT_TRUE(host.StepTimer(gif, CGifAnimUI::FrameTimerId));
     EXPECT_EQ(1u, gif->GetCurrentFrame());
+}
+
+// A playing animation taken out with keep loses its timer with the window (the
+// window forgets what it kept for the control); put back, it plays on: the
+// window's real timer advances its frames again and each one is painted.
+TEST(GifAnimation, APlayingAnimationTakenOutWithKeepAndPutBackPlaysOn)
+{
+    FreedMemoryCheck check;
+    GifWindow w(MakeGif(20, 20, kThreeFrames));
+    ASSERT_TRUE(w.gif && w.gif->IsPlaying());
+    auto* stage = static_cast<IContainerUI*>(w.gif->GetParent()->QueryInterfaceByName(L"IContainer"));
+    ASSERT_NE(nullptr, stage);
+    ASSERT_TRUE(w.host.PumpUntil([&] { return w.gif->GetCurrentFrame() == 1; }));
+
+    ASSERT_TRUE(stage->RemoveChild(w.gif, true));
+    UINT_PTR id = 0;
+    EXPECT_FALSE(w.host.Manager().FindControlTimer(w.gif, CGifAnimUI::FrameTimerId, id));
+    ASSERT_TRUE(stage->AddChild(w.gif));
+    w.host.Settle();
+    for (UINT step = 0; step < 3; ++step) {
+        const UINT frame = w.gif->GetCurrentFrame();
+        const UINT next = (frame + 1) % 3;
+        ASSERT_TRUE(w.host.PumpUntil([&] { return w.gif->GetCurrentFrame() == next; }))
+            << "frozen at frame " << frame << " after being put back";
+        EXPECT_TRUE(w.gif->IsPlaying());
+        EXPECT_EQ(kRgb[kThreeFrames[next].color], w.Shown());
+    }
 }
 
 TEST(GifAnimation, AutosizeTakesThePixelSizeOfTheImage)

@@ -213,6 +213,49 @@ TEST(ScrollBarInput, HoldingTheDownButtonOfAnOwnedBarScrollsItsContainerLineByLi
     EXPECT_EQ(list, host.Manager().GetFocusControl());
 }
 
+// A list taken out with keep while a part of its bar is held ends the press there:
+// the window forgot the bar as its pressed control (and its repeat timer), so no
+// release would ever reach it. Put back, no part is left pressed, nothing repeats,
+// and a pointer moving over the bar drags nothing.
+TEST(ScrollBarInput, AListTakenOutWithKeepWhileItsBarIsHeldEndsThePress)
+{
+    enum Part { DownButton, Thumb };
+    for (Part part : {DownButton, Thumb}) {
+        SCOPED_TRACE(part == DownButton ? "down button" : "thumb");
+        UiHost host(200, 200);
+        auto* stage = new CVerticalLayoutUI;
+        auto* list = new CVerticalLayoutUI;
+        list->ApplyAttribute(L"vscrollbar", L"true");
+        for (int i = 0; i < 10; ++i) {
+            auto* item = new CControlUI;
+            item->SetFixedHeight(50);
+            list->AddChild(item);
+        }
+        stage->AddChild(list);
+        host.Attach(stage);
+        host.Settle();
+        CScrollBarUI* bar = list->GetVerticalScrollBar();
+        ASSERT_TRUE(bar->IsVisible());
+        const POINT at = Centre(part == DownButton ? bar->GetButton2Rect() : bar->GetThumbRect());
+        host.LeftDown(at.x, at.y);
+        ASSERT_TRUE((bar->GetButton2State() | bar->GetThumbState()) & CScrollBarUI::StatePushed);
+
+        ASSERT_TRUE(stage->RemoveChild(list, true));
+        ASSERT_TRUE(stage->AddChild(list));
+        host.Settle();
+        const UINT held = CScrollBarUI::StatePushed | CScrollBarUI::StateCaptured;
+        EXPECT_EQ(0u, bar->GetButton1State() & held);
+        EXPECT_EQ(0u, bar->GetButton2State() & held);
+        EXPECT_EQ(0u, bar->GetThumbState() & held);
+        EXPECT_FALSE(host.StepTimer(bar, CScrollBarUI::RepeatTimerId));
+        const int offset = list->GetScrollOffset().cy;
+        host.MouseMove(at.x, at.y + 40, MK_LBUTTON);
+        host.LeftUp(at.x, at.y + 40);
+        EXPECT_EQ(offset, list->GetScrollOffset().cy);
+        EXPECT_EQ(0, bar->GetDragOffset());
+    }
+}
+
 TEST(ScrollBarInput, ADisabledBarIgnoresPresses)
 {
     UiHost host(200, 200);

@@ -279,6 +279,51 @@ TEST(Combo, DestroyingTheComboWhileOpenReturnsTheItemsAndClosesThePopupFirst)
     host.Settle();  // the host still paints and lays out
 }
 
+// A combo taken out with keep while its pop-up is open closes the pop-up: no rows are
+// left on the screen without a window behind them, and the items leave with the
+// combo. Put back, it opens again and a click on a row chooses it.
+TEST(Combo, TakenOutWithKeepWhileOpenItClosesThePopupAndWorksWhenPutBack)
+{
+    FreedMemoryCheck check;
+    UiHost host(300, 200, true);
+    CComboUI* combo = ComboStage(host, 3);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(OpenByPress(host, combo));
+    HWND popup = PopupOf(combo);
+    CComboWnd* popupObject = combo->GetPopup();
+    auto* parent = static_cast<IContainerUI*>(combo->GetParent()->QueryInterfaceByName(L"IContainer"));
+    ASSERT_NE(parent, nullptr);
+
+    ASSERT_TRUE(parent->RemoveChild(combo, true));
+    host.Pump();
+    ASSERT_FALSE(::IsWindow(popup)) << "the pop-up stayed on the screen";
+    EXPECT_EQ(combo->GetPopup(), nullptr);
+    EXPECT_TRUE(FreedMemoryCheck::WasDeleted(popupObject));
+    EXPECT_FALSE(combo->GetState() & CComboUI::StatePushed);
+    for (int i = 0; i < combo->GetChildCount(); ++i) {
+        EXPECT_EQ(combo->GetChildAt(i)->GetManager(), nullptr) << "item " << i;
+        EXPECT_EQ(combo->GetChildAt(i)->GetParent(), combo) << "item " << i;
+    }
+
+    ASSERT_TRUE(parent->AddChild(combo));
+    host.Settle();
+    EXPECT_TRUE(ItemsAreHome(host, combo));
+    ASSERT_TRUE(OpenByPress(host, combo));
+    CComboWnd* window = combo->GetPopup();
+    popup = window->GetWindowHandle();
+    ASSERT_TRUE(PumpUntil([&] { return window->GetBody()->GetChildAt(1)->GetBounds().bottom > 0; }));
+    const RECT item = window->GetBody()->GetChildAt(1)->GetBounds();
+    const LPARAM at = MAKELPARAM(item.left + 10, (item.top + item.bottom) / 2);
+    host.Recorder().Clear();
+    ::SendMessageW(popup, WM_MOUSEMOVE, 0, at);
+    ::SendMessageW(popup, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageW(popup, WM_LBUTTONUP, 0, at);
+    ASSERT_TRUE(PumpUntil([&] { return combo->GetPopup() == nullptr; }));
+    EXPECT_EQ(combo->GetSelectedIndex(), 1);
+    EXPECT_EQ(host.Recorder().Count(L"itemselect"), 1);
+    EXPECT_TRUE(ItemsAreHome(host, combo));
+}
+
 TEST(Combo, DestroyingTheHostWindowWhileOpenReturnsTheItemsFirst)
 {
     UiHost host(300, 200);

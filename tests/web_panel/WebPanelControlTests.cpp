@@ -18,6 +18,7 @@
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "tests/web_panel/WebPanelFixture.h"
+#include "ui_framework/core/CContainerUI.h"
 #include "utils/TextFunctions.h"
 
 using namespace WebPanelTest;
@@ -404,6 +405,52 @@ TEST_F(WebPanel, LoadHandlerThatClosesTheWindowEndsTheCallbackSafely)
     NodeTestViewState state = {};
     EXPECT_EQ(node.viewState(view, &state), 0);
     EXPECT_EQ(recorder.loads.size(), 2u);  // the earlier handler saw the failure first
+}
+
+// A panel taken out with keep leaves the window's filter list, and put back it is
+// listed once again (its set-up runs again there): F11 over it opens the developer
+// tools once per listing. Deleted in either state, the window offers its messages to
+// no deleted panel (under the deleted-memory check such an offer ends the test
+// process).
+TEST_F(WebPanel, APanelTakenOutWithKeepIsFilteredOnceWhenPutBackAndNeverAfterItsEnd)
+{
+    for (bool putBack : {false, true}) {
+        SCOPED_TRACE(putBack ? "kept and put back, then deleted" : "kept, then deleted");
+        UiTest::FreedMemoryCheck check;
+        Open();
+        auto* row = static_cast<SkinUI::IContainerUI*>(panel->GetParent()->QueryInterfaceByName(L"IContainer"));
+        ASSERT_NE(row, nullptr);
+        const POINT over = {kLabelWidth + 100, 100};
+        MouseAt(over.x, over.y);
+        ::SendMessageW(Hwnd(), WM_KEYDOWN, VK_F11, 0);
+        const int opened = ViewState(node, view).devtoolsOpened;
+        ASSERT_EQ(opened, 1);
+
+        ASSERT_TRUE(row->RemoveChild(panel, true));
+        MouseAt(over.x, over.y);
+        ::SendMessageW(Hwnd(), WM_KEYDOWN, VK_F11, 0);
+        EXPECT_EQ(ViewState(node, view).devtoolsOpened, opened);
+        CWkeWebkitUI* kept = panel;
+        if (putBack) {
+            ASSERT_TRUE(row->AddChild(kept));
+            ::RedrawWindow(Hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            ASSERT_TRUE(UiTest::PumpUntil([&] { return window->Painted() && kept->GetBounds().right > over.x; }));
+            MouseAt(over.x, over.y);
+            ::SendMessageW(Hwnd(), WM_KEYDOWN, VK_F11, 0);
+            EXPECT_EQ(ViewState(node, view).devtoolsOpened, opened + 1) << "the panel put back is filtered more than once";
+            ASSERT_TRUE(row->RemoveChild(kept));
+            UiTest::PumpPending();
+        } else {
+            kept->Destroy();
+        }
+        panel = nullptr;
+        ASSERT_TRUE(UiTest::FreedMemoryCheck::WasDeleted(kept));
+        MouseAt(over.x, over.y);
+        ::SendMessageW(Hwnd(), WM_KEYDOWN, VK_F11, 0);
+        ::SendMessageW(Hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(Hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        ::DestroyWindow(Hwnd());
+        window.reset();
+    }
 }
 
 TEST(WebPanelWithoutEngine, StaysBlankAndCallsNothing)

@@ -147,8 +147,7 @@ STDMETHODIMP CActiveXCtrl::OnInPlaceActivateEx(BOOL* noRedraw, DWORD flags)
         }
         if (CSkinManager* manager = owner->GetManager()) {
             owner->m_hostWindow = manager->GetHostWindow();
-            manager->RemoveWindowFilter(owner);  // never twice in the list
-            manager->AddWindowFilter(owner);
+            owner->ListFilterWith(manager);  // never twice in the list
         }
     }
     if (FAILED(hr)) {

@@ -79,6 +79,30 @@ CActiveXUI::~CActiveXUI()
         ::CoUninitialize();
 }
 
+void CActiveXUI::AttachManager(CSkinManager* manager, CControlUI* parent, bool init)
+{
+    if (m_filterManager != manager)
+        ListFilterWith(nullptr);
+    CControlUI::AttachManager(manager, parent, init);
+    // A windowless control active in place draws into, and takes the input of,
+    // the window it is attached to.
+    if (manager && m_site && m_site->IsWindowless() && m_site->IsInPlaceActive()) {
+        m_hostWindow = manager->GetHostWindow();
+        ListFilterWith(manager);
+    }
+}
+
+void CActiveXUI::ListFilterWith(CSkinManager* manager)
+{
+    if (m_filterManager == manager)
+        return;
+    if (m_filterManager)
+        m_filterManager->RemoveWindowFilter(this);
+    m_filterManager = nullptr;
+    if (manager && manager->AddWindowFilter(this))
+        m_filterManager = manager;
+}
+
 LPCWSTR CActiveXUI::GetClassTag() const { return L"ActiveX"; }
 
 LPVOID CActiveXUI::QueryInterfaceByName(LPCWSTR name)
@@ -321,8 +345,7 @@ void CActiveXUI::DestroyHostedControl()
         site->Release();
     }
     m_hostWindow = nullptr;
-    if (m_manager)
-        m_manager->RemoveWindowFilter(this);
+    ListFilterWith(nullptr);
 }
 
 LRESULT CActiveXUI::FilterMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)

@@ -21,6 +21,12 @@ public:
     CActiveXUI();
     ~CActiveXUI() override;
 
+    // A windowless control's message filter and host window follow the
+    // control: taken out of its window (kept) or moved to another, it leaves
+    // the filter list of the window it leaves and joins that of the window it
+    // is attached to, once.
+    void AttachManager(CSkinManager* manager, CControlUI* parent, bool init = true) override;
+
     LPCWSTR GetClassTag() const override;
     LPVOID QueryInterfaceByName(LPCWSTR name) override;
     UINT GetBehaviourFlags() const override;
@@ -67,7 +73,11 @@ private:
     RECT ControlRect() const;
     bool IsWindowed() const;
     void MoveControlWindow();
+    // Puts this control into the window-filter list of `manager` (leaving any
+    // other manager's), never twice; null just leaves.
+    void ListFilterWith(CSkinManager* manager);
     bool m_comInitialised = false;
+    CSkinManager* m_filterManager = nullptr;  // whose window-filter list holds this control
 };
 
 }  // namespace SkinUI

@@ -55,6 +55,20 @@ void CButtonUI::SetEnabled(bool enabled)
         m_state = 0;
 }
 
+// A button that leaves its window (taken out with keep, or moved to another)
+// is no longer the window's hot or pressed control: no leave and no release
+// will reach it, so it drops those states. The window it left stopped its
+// fade with the timer it forgot; attached again, the fade runs on to its end.
+void CButtonUI::AttachManager(CSkinManager* manager, CControlUI* parent, bool init)
+{
+    if (manager != m_manager)
+        m_state &= ~static_cast<UINT>(StateHot | StatePushed | StateCaptured);
+    CLabelUI::AttachManager(manager, parent, init);
+    const BYTE fadeEnd = (m_state & StateHot) ? 0 : 255;
+    if (manager && m_fadeDelta != 0 && m_fadeAlpha != fadeEnd)
+        manager->SetControlTimer(this, FadeTimerId, FadeTimerPeriod);
+}
+
 void CButtonUI::DoInit()
 {
     CLabelUI::DoInit();

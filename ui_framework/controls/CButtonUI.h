@@ -29,6 +29,7 @@ public:
     UINT GetBehaviourFlags() const override;
     bool Trigger() override;
     void SetEnabled(bool enabled = true) override;
+    void AttachManager(CSkinManager* manager, CControlUI* parent, bool init = true) override;
     void DoInit() override;
     void HandleEvent(TUiEvent& event) override;
     void ApplyAttribute(LPCWSTR name, LPCWSTR value) override;

@@ -74,6 +74,21 @@ void CComboUI::PopupClosed()
     Redraw();
 }
 
+// The pop-up is a window of the host window and shows the items there: left
+// open, its rows would have no window behind them and a click would select
+// nothing. (Handing the items back re-attaches the combo to the manager it
+// still has, which closes nothing.)
+void CComboUI::AttachManager(CSkinManager* manager, CControlUI* parent, bool init)
+{
+    if (m_window && manager != m_manager) {
+        CComboWnd* window = m_window;
+        m_window = nullptr;
+        window->DetachAndDestroy();
+        m_state &= ~static_cast<UINT>(StatePushed);
+    }
+    CContainerUI::AttachManager(manager, parent, init);
+}
+
 CUiString CComboUI::GetText() const
 {
     CControlUI* selected = m_selected >= 0 ? GetChildAt(m_selected) : nullptr;

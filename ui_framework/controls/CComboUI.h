@@ -31,6 +31,9 @@ public:
     void SetBounds(RECT rc, bool redraw = true) override;
     void MoveBy(int dx, int dy, bool redraw = true) override;
     void SetEnabled(bool enabled = true) override;
+    // A combo taken out of its window (kept) or moved to another closes its
+    // pop-up first: the items go home, then leave with the combo.
+    void AttachManager(CSkinManager* manager, CControlUI* parent, bool init = true) override;
     void HandleEvent(TUiEvent& event) override;
     void ApplyAttribute(LPCWSTR name, LPCWSTR value) override;
     SIZE MeasureSize(SIZE available) override;

@@ -101,6 +101,14 @@ void CGifAnimUI::FollowVisibility()
         StopGif();
 }
 
+void CGifAnimUI::AttachManager(CSkinManager* manager, CControlUI* parent, bool init)
+{
+    CControlUI::AttachManager(manager, parent, init);
+    UINT_PTR running = 0;
+    if (m_playing && manager && !manager->FindControlTimer(this, FrameTimerId, running))
+        m_playing = StartFrameTimer();
+}
+
 void CGifAnimUI::DoInit() { InitGifImage(); }
 
 UINT CGifAnimUI::GetFramePeriod(UINT frame) const

@@ -24,6 +24,9 @@ public:
     LPVOID QueryInterfaceByName(LPCWSTR name) override;
     void SetVisible(bool visible = true) override;
     void SetParentVisible(bool visible = true) override;
+    // A playing animation taken out with keep lost its timer with the window
+    // it left; attached again, it plays on from the frame it showed.
+    void AttachManager(CSkinManager* manager, CControlUI* parent, bool init = true) override;
     void DoInit() override;
     void HandleEvent(TUiEvent& event) override;
     void ApplyAttribute(LPCWSTR name, LPCWSTR value) override;

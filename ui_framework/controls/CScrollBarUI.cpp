@@ -186,6 +186,19 @@ void CScrollBarUI::SetEnabled(bool enabled)
     }
 }
 
+void CScrollBarUI::AttachManager(CSkinManager* manager, CControlUI* parent, bool init)
+{
+    if (manager != m_manager) {
+        const UINT ended = StatePushed | StateCaptured | StateHot;
+        m_button1State &= ~ended;
+        m_button2State &= ~ended;
+        m_thumbState &= ~ended;
+        m_repeatTicks = 0;
+        m_dragOffset = 0;
+    }
+    CControlUI::AttachManager(manager, parent, init);
+}
+
 // A bar with an owner never keeps the focus: the container takes it.
 void CScrollBarUI::TakeFocus()
 {

@@ -32,6 +32,11 @@ public:
     void SetBounds(RECT rc, bool redraw = true) override;
     void SetVisible(bool visible = true) override;
     void SetEnabled(bool enabled = true) override;
+    // A bar that leaves its window (taken out with keep, or moved to another) is
+    // no longer the window's pressed or hovered control: no release or leave will
+    // reach it, so a press ends there, and with it the repeat (whose timer the
+    // window forgot) and the hot look. Put back, it waits for a new press.
+    void AttachManager(CSkinManager* manager, CControlUI* parent, bool init = true) override;
     void TakeFocus() override;
     void HandleEvent(TUiEvent& event) override;
     void ApplyAttribute(LPCWSTR name, LPCWSTR value) override;

@@ -40,12 +40,32 @@ void CWebBrowserUI::ApplyAttribute(LPCWSTR name, LPCWSTR value)
         CActiveXUI::ApplyAttribute(name, value);
 }
 
+void CWebBrowserUI::AttachManager(CSkinManager* manager, CControlUI* parent, bool init)
+{
+    if (m_acceleratorManager != manager)
+        ListAcceleratorWith(nullptr);
+    CActiveXUI::AttachManager(manager, parent, init);
+    if (manager && m_translatesKeys)
+        ListAcceleratorWith(manager);
+}
+
+void CWebBrowserUI::ListAcceleratorWith(CSkinManager* manager)
+{
+    if (m_acceleratorManager == manager)
+        return;
+    if (m_acceleratorManager)
+        m_acceleratorManager->RemoveAccelerator(this);
+    m_acceleratorManager = nullptr;
+    if (manager && manager->AddAccelerator(this))
+        m_acceleratorManager = manager;
+}
+
 bool CWebBrowserUI::CreateHostedControl()
 {
     if (!CActiveXUI::CreateHostedControl())
         return false;
-    if (m_manager)
-        m_manager->AddAccelerator(this);
+    m_translatesKeys = true;
+    ListAcceleratorWith(m_manager);
     QueryControl(IID_IWebBrowser2, reinterpret_cast<void**>(&m_browser));
     if (m_autoNavigate && !m_homePage.IsEmpty())
         NavigateTo(m_homePage);
@@ -56,8 +76,8 @@ bool CWebBrowserUI::CreateHostedControl()
 void CWebBrowserUI::DestroyHostedControl()
 {
     m_created = false;
-    if (m_manager)
-        m_manager->RemoveAccelerator(this);
+    m_translatesKeys = false;
+    ListAcceleratorWith(nullptr);
     if (m_eventCookie)
         ConnectEvents(false);
     if (m_browser) {

@@ -25,6 +25,8 @@ public:
     LPCWSTR GetClassTag() const override;
     LPVOID QueryInterfaceByName(LPCWSTR name) override;
     void ApplyAttribute(LPCWSTR name, LPCWSTR value) override;
+    // The accelerator follows the control as the ActiveX host's filter does.
+    void AttachManager(CSkinManager* manager, CControlUI* parent, bool init = true) override;
     void DestroyHostedControl() override;
     bool CreateHostedControl() override;
     // A download a page asks for: answered as handled; nothing is fetched.
@@ -90,7 +92,15 @@ public:
     LRESULT TranslateKeyMessage(MSG* msg) override;
 
 private:
+    // Puts this control into the accelerator list of `manager` (leaving any
+    // other manager's), never twice; null just leaves.
+    void ListAcceleratorWith(CSkinManager* manager);
+
     IWebBrowser2* m_browser = nullptr;  // one reference
+    // From a successful creation until DestroyHostedControl: keys are offered
+    // to the browser through the accelerator list of the window it is in.
+    bool m_translatesKeys = false;
+    CSkinManager* m_acceleratorManager = nullptr;  // whose accelerator list holds this control
     volatile LONG m_comRefs = 0;
     DWORD m_eventCookie = 0;
     CUiString m_homePage;

@@ -27,7 +27,10 @@ CControlUI* CALLBACK ForgetInManagerProc(CControlUI* control, LPVOID manager)
 // forgets the whole subtree as it forgets a deleted control (focus, hover,
 // press, timers, names), and the subtree keeps no pointer to the manager nor
 // to its old parent (a redraw walks the parents). Adding it back to a
-// container attaches it again (AddChild, InsertChild).
+// container attaches it again (AddChild, InsertChild). A control that listed
+// itself with the manager (a window filter, an accelerator) leaves those lists
+// in its own AttachManager and joins them again, once, when it is attached
+// again; one whose running timer the manager forgot starts it again there.
 void DetachKeptChild(CSkinManager* manager, CControlUI* child)
 {
     if (manager)
