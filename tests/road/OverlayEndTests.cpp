@@ -20,6 +20,9 @@ namespace {
 using namespace Road;
 
 const wchar_t kLink[] = L"velmora://num=861234567&name=Ada&psw=pw-7Q/";
+// Another participant's share, once the overlay has surely started (a start message
+// that finds no overlay yet is not sent again).
+const char kShare[] = "share=5@other";
 
 // The program's own box (skinned, class "Velmora"), owned by its login window: the
 // meeting's pop-ups share the class but not the owner.
@@ -98,7 +101,7 @@ TEST_F(OverlayAtTheEnd, EveryEndOfAMeetingWithAShareLetsTheProgramCloseWithoutTh
         const char* scenario;
         std::function<void(OverlayAtTheEnd&, HWND meeting)> end;  // leaves the program running
     } cases[] = {
-        {"leave, join again and leave", "share=1@other",
+        {"leave, join again and leave", kShare,
          [](OverlayAtTheEnd& t, HWND meeting) {
              PostMessageW(meeting, WM_CLOSE, 0, 0);
              ASSERT_NE(WaitForLoginBack(*t.program), nullptr) << t.Log();
@@ -109,14 +112,14 @@ TEST_F(OverlayAtTheEnd, EveryEndOfAMeetingWithAShareLetsTheProgramCloseWithoutTh
              EXPECT_TRUE(WaitForOverlayShown()) << "the second meeting's share did not show the overlay";
              PostMessageW(next, WM_CLOSE, 0, 0);
          }},
-        {"the host ends the meeting", "share=1@other;end=2@10",
+        {"the host ends the meeting", "share=5@other;end=2@14",
          [](OverlayAtTheEnd& t, HWND) {
              const HWND box = WaitForLoginBox(*t.program);
              ASSERT_NE(box, nullptr) << "no box of the meeting's end\n" << t.Log();
              PostMessageW(box, WM_CLOSE, 0, 0);
          }},
         // The end reported as a failed join, the meeting window kept by the SDK.
-        {"the meeting ends in a window the SDK keeps", "share=1@other;KeepMeetingWindow=1;end=0@10",
+        {"the meeting ends in a window the SDK keeps", "share=5@other;KeepMeetingWindow=1;end=0@14",
          [](OverlayAtTheEnd&, HWND) {}},
     };
     for (const Case& c : cases) {
@@ -143,7 +146,7 @@ TEST_F(OverlayAtTheEnd, EveryEndOfAMeetingWithAShareLetsTheProgramCloseWithoutTh
 // login window goes.
 TEST_F(OverlayAtTheEnd, TheProgramClosedDuringTheShareEndsWithoutTheWarning)
 {
-    JoinAndSeeTheShare("share=1@other");
+    JoinAndSeeTheShare(kShare);
     ASSERT_FALSE(HasFatalFailure());
     const HWND login = program->FindWindowOf(nullptr, kLoginTitle);
     ASSERT_NE(login, nullptr);
@@ -155,7 +158,7 @@ TEST_F(OverlayAtTheEnd, TheProgramClosedDuringTheShareEndsWithoutTheWarning)
 // program is gone, and ends when it is answered.
 TEST_F(OverlayAtTheEnd, ACrashDuringTheShareShowsTheWarning)
 {
-    JoinAndSeeTheShare("share=1@other");
+    JoinAndSeeTheShare(kShare);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(program->CrashNow());
     EXPECT_EQ(program->WaitForExit(60000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
