@@ -56,7 +56,12 @@ MeetingWarp::Environment MeetingWarp::DefaultEnvironment()
     e.monitors = [] { return Utility::getMonitorId(); };
     e.displayDevice = [] { return Utility::getDisplayDeviceName(); };
     e.sendToOverlay = [](const std::string& message) {
-        const CountdownSendResult result = SendCountdownMessage(message);
+        // Each message is awaited until the overlay has taken it: the companion's last
+        // one ("close") may be followed at once by the login window's end, which the
+        // overlay's watchdog must not see before the message.
+        CountdownPipeTarget target;
+        target.awaitTaken = true;
+        const CountdownSendResult result = SendCountdownMessage(message, target);
         if (result != CountdownSendResult::Written)
             LOG_INFO("countdown message not sent: " << CountdownSendResultName(result));
         return result == CountdownSendResult::Written;
@@ -467,6 +472,7 @@ void MeetingWarp::EndCompanion()
 void MeetingWarp::OnFinalMessage(HWND hwnd)
 {
     LOG_INFO(L"");
+    CloseOverlay();
     if (g_hMeetingWnd == hwnd)
         g_hMeetingWnd = nullptr;
     if (m_pLoginUI)

@@ -182,6 +182,8 @@ private:
     void OpenDialog(const std::string& url, const std::string& position, int width, int height);
     void CloseDialog();
     void CallPage(const char* function, const nlohmann::json& value);
+    // The companion's end: the overlay stops following this meeting's share.
+    void CloseOverlay();
 
     std::unique_ptr<OwnWindow> m_ownWindow;
     HWND m_hContentLeftPanel = nullptr;
@@ -209,6 +211,9 @@ private:
     bool m_bVideoOn = false;
     bool m_bShareClicked = false;
     bool m_bSharing = false;
+    // A start went to the overlay (or was tried) and no close since: the overlay may be
+    // following a share of this meeting, anyone's.
+    bool m_bOverlayStarted = false;
     bool m_bSubscribed = false;
     // Last member: ends first, so queued room events and the agenda road see the end.
     UiLifetime m_lifetime;

@@ -1,7 +1,8 @@
 // MeetingWarp: its side of the speaking-time countdown and of the overlay program.
 // The countdown itself (speaker time, remaining seconds, banner, time-out box, keep
 // times) is CountdownState; this file feeds it the companion's timers and messages,
-// starts the overlay's countdown when a share begins and writes the pipe messages.
+// starts the overlay's countdown when a share begins, stops it when the companion ends,
+// and writes the pipe messages.
 // The pipe writer waits a bounded time, so the UI thread never hangs on the overlay.
 // UI thread only.
 #include "meeting/MeetingWarp.h"
@@ -76,6 +77,7 @@ bool MeetingWarp::onShareContentNotification(void* param)
     if (target.empty())
         target = WideToAnsi(MeetingWarpEnvironment().displayDevice());
     const std::string message = "start:" + std::to_string(m_countdown.Remaining()) + ":" + target;
+    m_bOverlayStarted = true;  // also when the write failed: the overlay may have read it
     if (!sendCountdown(message))
         LOG_ERROR("StartCountdown Failed");
     ::SetTimer(GetCompanionWindow(), kCountdownTimer, 1000, nullptr);
@@ -95,4 +97,21 @@ bool MeetingWarp::onStartShareBtnClicked(void*)
     if (IRoomService* room = GetRoomService(CKernel::instance()))
         room->getAgendaSelectorInfo();
     return true;
+}
+
+// Any share's content starts the overlay, but only the end of an own share stops it:
+// after another participant's share, or an own one that the meeting's end cut short,
+// the overlay would still follow it when the login window goes, and take the program's
+// normal end for a crash (its warning box), or serve the next meeting still following
+// this one. The login window is still there when this runs (it ends the companion
+// before it goes).
+void MeetingWarp::CloseOverlay()
+{
+    if (!m_bOverlayStarted)
+        return;
+    LOG_INFO(L"");
+    if (sendCountdown("close"))
+        m_bOverlayStarted = false;
+    else
+        LOG_ERROR("the overlay was not told the meeting's end");
 }

@@ -250,7 +250,8 @@ void MeetingWarp::SelfShareStateChanged(bool started)
 {
     LOG_INFO("started " << started);
     if (!started) {
-        sendCountdown("close");
+        if (sendCountdown("close"))
+            m_bOverlayStarted = false;
         m_countdown.StopCountdown();
         ::KillTimer(GetCompanionWindow(), kCountdownTimer);
     }

@@ -51,6 +51,37 @@ bool SamePath(const std::wstring& a, const std::wstring& b)
     return ::CompareStringOrdinal(fullA, -1, fullB, -1, TRUE) == CSTR_EQUAL;
 }
 
+// Opens the pipe for writing, retrying while it is missing (between two of the overlay's
+// instances) or busy (another client has it) until `deadline`. Null on failure, which
+// `failure` then names.
+UniqueHandle ConnectBefore(const std::wstring& pipeName, ULONGLONG deadline, CountdownSendResult* failure)
+{
+    *failure = CountdownSendResult::NoPipe;
+    for (;;) {
+        // Identification level: the overlay may learn who writes, never act as us.
+        HANDLE h = ::CreateFileW(pipeName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+            return UniqueHandle(h);
+        const DWORD error = ::GetLastError();
+        const ULONGLONG now = ::GetTickCount64();
+        if (now >= deadline)
+            return UniqueHandle();
+        const DWORD left = static_cast<DWORD>(deadline - now);
+        if (error == ERROR_PIPE_BUSY) {
+            *failure = CountdownSendResult::Busy;
+            ::WaitNamedPipeW(pipeName.c_str(), left);
+        } else if (error == ERROR_FILE_NOT_FOUND) {
+            // Between two clients the overlay briefly has no instance listening.
+            *failure = CountdownSendResult::NoPipe;
+            ::Sleep(left < 20 ? left : 20);
+        } else {
+            *failure = CountdownSendResult::NoPipe;
+            return UniqueHandle();
+        }
+    }
+}
+
 }  // namespace
 
 OverlayLaunch OverlayLaunch::From(HWND meetingWindow, const RoomSettings& settings, double scale)
@@ -132,32 +163,10 @@ CountdownSendResult SendCountdownMessage(const std::string& message, const Count
     // (kPipeConnectionDeadlineMs) for the check and the write.
     const std::wstring expected = target.serverProgram.empty() ? OverlayProgramPath() : target.serverProgram;
     const ULONGLONG deadline = ::GetTickCount64() + target.boundMs;
-    UniqueHandle pipe;
     CountdownSendResult failure = CountdownSendResult::NoPipe;
-    for (;;) {
-        // Identification level: the overlay may learn who writes, never act as us.
-        HANDLE h = ::CreateFileW(pipeName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            pipe.reset(h);
-            break;
-        }
-        const DWORD error = ::GetLastError();
-        const ULONGLONG now = ::GetTickCount64();
-        if (now >= deadline)
-            return failure;
-        const DWORD left = static_cast<DWORD>(deadline - now);
-        if (error == ERROR_PIPE_BUSY) {
-            failure = CountdownSendResult::Busy;
-            ::WaitNamedPipeW(pipeName.c_str(), left);
-        } else if (error == ERROR_FILE_NOT_FOUND) {
-            // Between two clients the overlay briefly has no instance listening.
-            failure = CountdownSendResult::NoPipe;
-            ::Sleep(left < 20 ? left : 20);
-        } else {
-            return CountdownSendResult::NoPipe;
-        }
-    }
+    UniqueHandle pipe = ConnectBefore(pipeName, deadline, &failure);
+    if (!pipe)
+        return failure;
     ULONG serverPid = 0;
     if (!::GetNamedPipeServerProcessId(pipe.get(), &serverPid))
         return CountdownSendResult::WrongServer;
@@ -170,6 +179,16 @@ CountdownSendResult SendCountdownMessage(const std::string& message, const Count
     DWORD written = 0;
     if (!::WriteFile(pipe.get(), message.data(), static_cast<DWORD>(length), &written, nullptr) || written != length)
         return CountdownSendResult::WriteFailed;
+    // The overlay takes the message once this end is closed.
+    pipe.reset();
+    if (target.awaitTaken) {
+        // The overlay reads one client at a time and hands the message to its window
+        // before it waits for the next one: a second connection (closed at once, with
+        // nothing written) is accepted only after that.
+        CountdownSendResult ignored = CountdownSendResult::NoPipe;
+        if (!ConnectBefore(pipeName, deadline, &ignored))
+            LOG_INFO("countdown message written; its take-up was not seen within the bound");
+    }
     return CountdownSendResult::Written;
 }
 

@@ -43,6 +43,10 @@ struct CountdownPipeTarget {
     std::wstring pipeName;      // the overlay's pipe unless a test names another
     std::wstring serverProgram; // the program that must serve it; empty: OverlayProgramPath()
     DWORD boundMs = kCountdownSendBoundMs;  // the longest the caller waits for a missing or busy pipe
+    // After the write, waits (within the same bound) until the overlay takes its next
+    // client: by then the message is queued for the overlay's window, ahead of its next
+    // watchdog tick. For a message the program may end right after.
+    bool awaitTaken = false;
 };
 
 enum class CountdownSendResult {
@@ -55,6 +59,7 @@ enum class CountdownSendResult {
 
 // Delivers `message` up to its first zero byte. Connects at identification level (the
 // server cannot act as this user) and writes only when the serving process is the
-// expected program. Never waits longer than the target's bound.
+// expected program. Never waits longer than the target's bound; a message written
+// whose take-up was awaited in vain still counts as written.
 CountdownSendResult SendCountdownMessage(const std::string& message, const CountdownPipeTarget& target = {});
 const char* CountdownSendResultName(CountdownSendResult result);

@@ -343,6 +343,12 @@ LRESULT LoginUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ADAPTERS_QUERIED:
         DescribeMachine();
         break;
+    case WM_DESTROY:
+        // A meeting that runs while the program closes ends here, while this window can
+        // still be found by its title: the overlay, which watches it, learns the end
+        // before it sees the window go (it would take that for a crash).
+        DetachFromMeeting();
+        break;
     default:
         break;
     }

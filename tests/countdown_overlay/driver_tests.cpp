@@ -253,6 +253,74 @@ TEST(OverlayDriver, ASquattingServerGetsNothing)
     EXPECT_EQ(server.Received(), "start:600:1312");
 }
 
+// A message the program may end right after ("close" at its close) is awaited until
+// the overlay has taken it: the send returns only once the server listens for its next
+// client, which the overlay does after handing the message to its window. A server that
+// never listens again costs at most the bound, and the message still counts as written.
+TEST(OverlayDriver, AnAwaitedMessageReturnsOnceTheOverlayListensAgain)
+{
+    const std::wstring name = L"\\\\.\\Pipe\\client-awaited-" + std::to_wstring(::GetCurrentProcessId());
+    wchar_t self[1024] = {};
+    ::GetModuleFileNameW(nullptr, self, 1024);
+    CountdownPipeTarget target;
+    target.pipeName = name;
+    target.serverProgram = self;
+    target.awaitTaken = true;
+
+    // An overlay slow to come back for its next client.
+    std::atomic<bool> listening{false};
+    std::atomic<bool> listeningAgain{false};
+    std::atomic<int> served{0};
+    std::string received;
+    std::thread server([&] {
+        HANDLE pipe = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 4096, 0,
+                                         nullptr);
+        if (pipe == INVALID_HANDLE_VALUE)
+            return;
+        listening = true;
+        for (int client = 0; client < 2; ++client) {
+            if (client == 1) {
+                ::Sleep(300);  // handing the message on
+                listeningAgain = true;
+            }
+            if (!::ConnectNamedPipe(pipe, nullptr) && ::GetLastError() != ERROR_PIPE_CONNECTED)
+                break;
+            ++served;
+            char buffer[256];
+            DWORD read = 0;
+            while (::ReadFile(pipe, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+                received.append(buffer, read);
+            ::DisconnectNamedPipe(pipe);
+        }
+        ::CloseHandle(pipe);
+    });
+    if (!WaitFor([&] { return listening.load(); })) {
+        server.join();  // it could not make its pipe
+        FAIL() << "no server";
+    }
+    target.boundMs = 5000;
+    EXPECT_EQ(SendCountdownMessage("close", target), CountdownSendResult::Written);
+    EXPECT_TRUE(listeningAgain) << "the send returned before the overlay took its next client";
+    // The server's next client, should the send not have come back as one.
+    WaitFor([&] {
+        HANDLE client = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (client != INVALID_HANDLE_VALUE)
+            ::CloseHandle(client);
+        return served.load() >= 2;
+    }, 10000);
+    server.join();
+    EXPECT_EQ(received, "close");
+
+    // Nobody comes back for a next client.
+    PipeServer once(name.c_str());
+    ASSERT_TRUE(once.Listening());
+    target.boundMs = 500;
+    const ULONGLONG start = ::GetTickCount64();
+    EXPECT_EQ(SendCountdownMessage("close", target), CountdownSendResult::Written);
+    EXPECT_LT(::GetTickCount64() - start, 3000u);  // the bound, with room for a loaded machine
+    EXPECT_EQ(once.Received(), "close");
+}
+
 // The launcher starts the overlay from a folder whose name is outside the ANSI code
 // page, with the command line it formats; the overlay, with no login window to
 // watch, then ends by itself.

@@ -1,7 +1,8 @@
 // The companion's side of the countdown overlay: the overlay's start with its command
-// line when the meeting is entered, the start message when a share begins, the share
-// button's two roads, a driver that gives up within its bound when no overlay listens,
-// and the real Tallowick.exe beside the test program driven end to end.
+// line when the meeting is entered, the start message when a share begins, the close
+// at every end of the companion, the share button's two roads, a driver that gives up
+// within its bound when no overlay listens, and the real Tallowick.exe beside the test
+// program driven end to end.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,68 @@ TEST_F(CompanionOverlayTest, ShareContentSendsTheStartMessage)
     warp->Countdown().SetRemaining(100);
     StandIn_FireShareContent(1, reinterpret_cast<HWND>(1312), nullptr);
     ASSERT_TRUE(Pump([&] { return warp->GetRemaining() < 100; }, 5000));
+}
+
+// Every end of the companion tells the overlay "close" once any share has started it
+// (another participant's share is never stopped by the share's own end), and nothing
+// when no start went out or an own share's end already closed it.
+TEST_F(CompanionOverlayTest, EveryEndOfTheCompanionClosesAnOverlayAShareStarted)
+{
+    enum Share { None, OthersRunning, OwnEnded };
+    enum End { Leave, HostEnds, FailedJoin, ProgramCloses, KeptWindowEnds };
+    const struct Case {
+        const char* name;
+        Share share;
+        End end;
+        const char* message;  // sent at the end; null: nothing
+    } cases[] = {
+        {"leave during another's share", OthersRunning, Leave, "close"},
+        {"host's end during another's share", OthersRunning, HostEnds, "close"},
+        {"failed join after another's share started", OthersRunning, FailedJoin, "close"},
+        {"the program closes during another's share", OthersRunning, ProgramCloses, "close"},
+        {"leave without a share", None, Leave, nullptr},
+        {"leave after an own share ended", OwnEnded, Leave, nullptr},
+        // Last: the stand-in keeps its window from here on.
+        {"a kept window's end during another's share", OthersRunning, KeptWindowEnds, "close"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.end == KeptWindowEnds)
+            StandIn_Set("KeepMeetingWindow", 1);
+        ASSERT_NE(Enter(""), nullptr);
+        MeetingWarp* companion = warp;
+        sent.clear();
+        if (c.share != None) {
+            StandIn_StartShare(c.share == OwnEnded);
+            ASSERT_TRUE(Pump([&] { return !sent.empty(); }));
+            EXPECT_EQ(sent[0].compare(0, 6, "start:"), 0) << sent[0];
+        }
+        if (c.share == OwnEnded) {
+            StandIn_StopShare();
+            ASSERT_TRUE(Pump([&] { return sent.size() == 2; }));
+            EXPECT_EQ(sent[1], "close");
+        }
+        sent.clear();
+        switch (c.end) {
+        case Leave: ::PostMessageW(meeting, WM_CLOSE, 0, 0); break;
+        case HostEnds:
+        case KeptWindowEnds: StandIn_EndMeeting(2); break;
+        case FailedJoin: StandIn_FireMeetingStatus(6, 3); break;
+        case ProgramCloses: companion->EndCompanion(); break;  // as the login window ends it
+        }
+        ASSERT_TRUE(Pump([] { return !CompanionAlive(); }));
+        warp = nullptr;
+        if (c.message) {
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0], c.message);
+        } else {
+            EXPECT_TRUE(sent.empty()) << sent[0];
+        }
+        // The stand-in's meeting, still running after a companion that ended first.
+        if (StandIn_InMeeting())
+            StandIn_EndMeeting(2);
+        ASSERT_TRUE(Pump([] { return !StandIn_InMeeting() && StandIn_PendingCallbacks() == 0; }));
+    }
 }
 
 TEST_F(CompanionOverlayTest, ShareButtonOpensTheChooserWhileTheOverlayShows)

@@ -1,5 +1,7 @@
 #include "ProgramHarness.h"
 
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <regex>
 #include <chrono>
@@ -177,15 +179,33 @@ Program::Program(const std::wstring& appData, const std::vector<std::wstring>& g
     }
 }
 
+namespace {
+
+// An end by a fault (an exception's status code), not by the program's own choice.
+bool FaultCode(DWORD code)
+{
+    return code >= 0xC0000000u && code != static_cast<DWORD>(-1);
+}
+
+}  // namespace
+
 Program::~Program()
 {
     if (m_pi.hProcess) {
+        bool ended = false;  // by the harness, after a wait that failed
         if (Running()) {
             TerminateProcess(m_pi.hProcess, 99);
             WaitForSingleObject(m_pi.hProcess, 10000);
+            ended = true;
         }
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(m_pi.hProcess, &code);
         CloseHandle(m_pi.hProcess);
         CloseHandle(m_pi.hThread);
+        if (ended || FaultCode(code))
+            AnswerOverlayWarnings(10000);
+        else
+            ExpectOverlayEndsQuietly();
     }
     // The run is over: whatever the stand-in SDK recorded in it fails the test.
     const std::string faults = SdkFaults();
@@ -323,8 +343,11 @@ bool Program::Close()
 
 bool Program::Crash(DWORD* threadId)
 {
-    if (!WaitForLoginWindow())
-        return false;
+    return WaitForLoginWindow() && CrashNow(threadId);
+}
+
+bool Program::CrashNow(DWORD* threadId)
+{
     const auto nowhere = reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<ULONG_PTR>(0x10));
     HANDLE thread = CreateRemoteThread(m_pi.hProcess, nullptr, 0, nowhere, nullptr, 0, threadId);
     if (!thread)
@@ -353,6 +376,109 @@ bool Program::OverflowStack(DWORD* threadId)
         return false;
     CloseHandle(thread);
     return true;
+}
+
+bool ProcessRunning(const wchar_t* exeName)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    bool found = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
+        found = _wcsicmp(entry.szExeFile, exeName) == 0;
+    CloseHandle(snapshot);
+    return found;
+}
+
+namespace {
+
+const wchar_t kOverlayExe[] = L"Tallowick.exe";
+const wchar_t kLoginTitle[] = L"翠岭星桥登录";  // the window the overlay watches
+
+// The file name of a process's executable; empty when it cannot be asked.
+std::wstring ExeNameOf(DWORD pid)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return std::wstring();
+    wchar_t path[1024] = {};
+    DWORD size = 1024;
+    const BOOL ok = QueryFullProcessImageNameW(process, 0, path, &size);
+    CloseHandle(process);
+    if (!ok)
+        return std::wstring();
+    const std::wstring full(path, size);
+    const size_t slash = full.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? full : full.substr(slash + 1);
+}
+
+BOOL CALLBACK FindOverlayBox(HWND hwnd, LPARAM lParam)
+{
+    wchar_t cls[32] = {};
+    GetClassNameW(hwnd, cls, 32);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (wcscmp(cls, L"#32770") == 0 && IsWindowVisible(hwnd) && _wcsicmp(ExeNameOf(pid).c_str(), kOverlayExe) == 0) {
+        *reinterpret_cast<HWND*>(lParam) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The texts of a box: its title and its children's (the message).
+std::string BoxTexts(HWND box)
+{
+    wchar_t text[256] = {};
+    GetWindowTextW(box, text, 256);
+    std::string all = "\"" + Narrow(text) + "\"";
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        GetWindowTextW(child, text, 256);
+        if (text[0])
+            all += " \"" + Narrow(text) + "\"";
+    }
+    return all;
+}
+
+}  // namespace
+
+HWND OverlayWarningBox()
+{
+    HWND found = nullptr;
+    EnumWindows(&FindOverlayBox, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+int AnswerOverlayWarnings(int ms)
+{
+    int answered = 0;
+    WaitFor([&] {
+        if (HWND box = OverlayWarningBox()) {
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 5000);
+            ++answered;
+        }
+        return !ProcessRunning(kOverlayExe) || FindWindowW(nullptr, kLoginTitle) != nullptr;
+    }, ms);
+    return answered;
+}
+
+void ExpectOverlayEndsQuietly(int ms)
+{
+    std::string shown;
+    const bool ended = WaitFor([&] {
+        if (HWND box = OverlayWarningBox()) {
+            shown += BoxTexts(box) + " ";
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 5000);
+        }
+        // A login window of another run keeps the overlay.
+        return !ProcessRunning(kOverlayExe) || FindWindowW(nullptr, kLoginTitle) != nullptr;
+    }, ms);
+    EXPECT_TRUE(shown.empty()) << "the overlay took the program's normal end for a crash and showed its box: "
+                               << shown;
+    EXPECT_TRUE(ended) << "the overlay outlived the program by more than " << ms << " ms";
 }
 
 void QuietCrashes()

@@ -32,6 +32,13 @@ private:
 // Brisvane.exe started with APPDATA pointing at `appData` and the extra environment
 // entries ("NAME=value"); `exe` names another copy of the program (empty: the built
 // one). Ended (if still running) when destroyed.
+// The countdown overlay (Tallowick.exe) the program starts in a meeting ends once the
+// program's login window is gone, with a warning box when it still followed a share
+// then (it takes that for a crash). The destruction of a program that ended by itself,
+// not by a fault, waits for the overlay's end and fails the running test when the box
+// showed; after a fault, or when the program had to be ended here, it answers the box,
+// so that nothing is left waiting (a test that crashes the program during a share
+// checks the box itself first).
 // The stand-in meeting SDK beside the program appends every fault the program commits
 // (a call into a destroyed SDK object, a call during the clean-up...) to the file named
 // by BRISVANE_SDK_FAULT_FILE: each run gets a file of its own (unless the test names
@@ -67,6 +74,8 @@ public:
     // nothing is mapped. Its unhandled-exception filter then runs. False when the
     // thread could not be started; `threadId`, when given, receives the thread's id.
     bool Crash(DWORD* threadId = nullptr);
+    // The same at once, whatever its windows show (in a meeting, say).
+    bool CrashNow(DWORD* threadId = nullptr);
     // The same with a stack overflow: a thread with a small stack started in the program
     // on a function that calls itself, written into the process for it.
     bool OverflowStack(DWORD* threadId = nullptr);
@@ -80,6 +89,20 @@ private:
     std::wstring m_faultFile;
     bool m_ownFaultFile = false;  // made here: removed when destroyed
 };
+
+// Whether a process of that executable name (e.g. L"Tallowick.exe") runs.
+bool ProcessRunning(const wchar_t* exeName);
+// The countdown overlay's warning box ("警告": the program it followed ended during a
+// share), shown by a Tallowick.exe; null when none shows.
+HWND OverlayWarningBox();
+// Answers the overlay's warning boxes until no overlay runs, or a login window of
+// another run keeps it (or `ms` pass); how many boxes were answered.
+int AnswerOverlayWarnings(int ms);
+// After a normal end of the program: waits until the overlay has ended too (its
+// watchdog ticks every 500 ms), unless a login window of another run keeps it. Fails the
+// running test when the overlay showed its warning box meanwhile (answered then) or did
+// not end within `ms`.
+void ExpectOverlayEndsQuietly(int ms = 30000);
 
 // Real input to a window of another process, as posted mouse and keyboard messages.
 // Moves over `client` (client coordinates), presses and releases the left button.

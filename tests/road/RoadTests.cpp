@@ -6,7 +6,6 @@
 // the earlier ones left); each asserts what the user sees and what the fakes received,
 // and leaves a picture of the screen.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,34 +33,6 @@ const char kPanelPage[] =
     "[[\"openHint\", \"{\\\"title\\\":\\\"提示\\\",\\\"content\\\":\\\"请准备发言\\\",\\\"seconds\\\":120}\"],"
     " [\"setSpeakerTime\", \"{\\\"minutes\\\":10}\"]]"
     "</script></head><body>panel</body></html>";
-
-bool ProcessRunning(const wchar_t* exeName)
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return false;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof(entry);
-    bool found = false;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
-        found = _wcsicmp(entry.szExeFile, exeName) == 0;
-    CloseHandle(snapshot);
-    return found;
-}
-
-// The overlay's warning box, shown when the program it tracks goes away while it
-// still tracks: answered so that nothing is left waiting. True when none stays.
-bool AnswerOverlayWarning(int ms)
-{
-    WaitFor([&] {
-        if (HWND box = FindWindowW(L"#32770", L"警告")) {
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
-            return false;
-        }
-        return !ProcessRunning(L"Tallowick.exe");
-    }, ms);
-    return !FindWindowW(L"#32770", L"警告");
-}
 
 json Settings(const TempFolder& appData)
 {
@@ -107,8 +78,7 @@ protected:
                 PostMessageW(login, WM_CLOSE, 0, 0);
             program->WaitForExit(kWaitMs);
         }
-        program.reset();
-        AnswerOverlayWarning(10000);
+        program.reset();  // fails the road when the overlay took this end for a crash
         appData.reset();
         fakes.reset();
     }
@@ -123,7 +93,8 @@ protected:
         }
         return *program;
     }
-    // Closes the login window and waits for the program to end with 0.
+    // Closes the login window and waits for the program to end with 0, and for the
+    // overlay to end without its warning box (the program's end is checked so).
     static void CloseProgram()
     {
         ASSERT_TRUE(program);
@@ -132,7 +103,6 @@ protected:
         PostMessageW(login, WM_CLOSE, 0, 0);
         EXPECT_EQ(program->WaitForExit(kWaitMs), 0u);
         program.reset();
-        EXPECT_TRUE(AnswerOverlayWarning(kWaitMs));
     }
     std::string Log() const { return appData ? ReadAll(FindLogFile(*appData)) : std::string(); }
 

@@ -1,0 +1,182 @@
+// The countdown overlay at the end of a meeting in which another participant shared,
+// with the real Brisvane.exe and Tallowick.exe, the stand-in meeting SDK and the fake
+// back end: the meeting joined by a link, the share shown by the overlay, then every
+// end a user meets (leaving and joining again, the host's end, the end of a meeting
+// whose window the SDK keeps, the program closed during the meeting) and the program's
+// close. The overlay then ends without its warning box (the harness fails the test on
+// it when the program is gone). Only a crash of the program during a share shows it.
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/road/RoadDriver.h"
+
+namespace {
+
+using namespace Road;
+
+const wchar_t kLink[] = L"velmora://num=861234567&name=Ada&psw=pw-7Q/";
+// Another participant's share, once the overlay has surely started (a start message
+// that finds no overlay yet is not sent again).
+const char kShare[] = "share=5@other";
+
+// The program's own box (skinned, class "Velmora"), owned by its login window: the
+// meeting's pop-ups share the class but not the owner.
+HWND WaitForLoginBox(const Program& program)
+{
+    HWND box = nullptr;
+    WaitFor([&] {
+        const HWND login = program.FindWindowOf(nullptr, kLoginTitle);
+        box = nullptr;
+        for (HWND w = FindWindowExW(nullptr, nullptr, L"Velmora", nullptr); w && !box;
+             w = FindWindowExW(nullptr, w, L"Velmora", nullptr)) {
+            if (login && GetWindow(w, GW_OWNER) == login && IsWindowVisible(w))
+                box = w;
+        }
+        return box != nullptr || !program.Running();
+    }, kWaitMs);
+    return box;
+}
+
+class OverlayAtTheEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        QuietCrashes();
+        fakes = std::make_unique<Fakes>();
+        started = fakes->Start();
+    }
+    static void TearDownTestSuite() { fakes.reset(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(started) << "the fakes did not start";
+        ASSERT_FALSE(ProcessRunning(L"Tallowick.exe")) << "an overlay of an earlier run is still there";
+        appData = std::make_unique<TempFolder>(L"overlay_end");
+        WriteSettings(*appData, *fakes);
+    }
+    void TearDown() override
+    {
+        program.reset();  // fails the test when the overlay took a normal end for a crash
+        appData.reset();
+    }
+
+    // The program joined by the link, in the meeting, another participant's share shown
+    // by the overlay beside the meeting's control bar.
+    HWND JoinAndSeeTheShare(const std::string& scenario)
+    {
+        program = StartBrisvane(*appData, scenario, kLink);
+        const HWND meeting = WaitForMeeting(*program);
+        EXPECT_NE(meeting, nullptr) << Log();
+        EXPECT_TRUE(WaitForOverlayShown()) << "the share did not show the overlay\n" << Log();
+        return meeting;
+    }
+    static bool WaitForOverlayShown()
+    {
+        return WaitFor([] {
+            const HWND overlay = OverlayWindow();
+            return overlay && IsWindowVisible(overlay);
+        }, kWaitMs);
+    }
+
+public:  // also for the cases' steps, written as lambdas
+    std::string Log() const { return appData ? ReadAll(FindLogFile(*appData)) : std::string(); }
+
+    static std::unique_ptr<Fakes> fakes;
+    static bool started;
+    std::unique_ptr<TempFolder> appData;
+    std::unique_ptr<Program> program;
+};
+
+std::unique_ptr<Fakes> OverlayAtTheEnd::fakes;
+bool OverlayAtTheEnd::started = false;
+
+TEST_F(OverlayAtTheEnd, EveryEndOfAMeetingWithAShareLetsTheProgramCloseWithoutTheWarning)
+{
+    const struct Case {
+        const char* name;
+        const char* scenario;
+        std::function<void(OverlayAtTheEnd&, HWND meeting)> end;  // leaves the program running
+    } cases[] = {
+        {"leave, join again and leave", kShare,
+         [](OverlayAtTheEnd& t, HWND meeting) {
+             PostMessageW(meeting, WM_CLOSE, 0, 0);
+             ASSERT_NE(WaitForLoginBack(*t.program), nullptr) << t.Log();
+             // The next meeting's share is the overlay's again, and its end closes it.
+             ASSERT_TRUE(JoinFromLoginWindow(*t.program, kMeetingNumber, L"Ada"));
+             const HWND next = WaitForMeeting(*t.program);
+             ASSERT_NE(next, nullptr) << t.Log();
+             EXPECT_TRUE(WaitForOverlayShown()) << "the second meeting's share did not show the overlay";
+             PostMessageW(next, WM_CLOSE, 0, 0);
+         }},
+        {"the host ends the meeting", "share=5@other;end=2@14",
+         [](OverlayAtTheEnd& t, HWND) {
+             const HWND box = WaitForLoginBox(*t.program);
+             ASSERT_NE(box, nullptr) << "no box of the meeting's end\n" << t.Log();
+             PostMessageW(box, WM_CLOSE, 0, 0);
+         }},
+        // The end reported as a failed join, the meeting window kept by the SDK.
+        {"the meeting ends in a window the SDK keeps", "share=5@other;KeepMeetingWindow=1;end=0@14",
+         [](OverlayAtTheEnd&, HWND) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HWND meeting = JoinAndSeeTheShare(c.scenario);
+        if (HasFatalFailure() || !meeting)
+            return;
+        c.end(*this, meeting);
+        if (HasFatalFailure())
+            return;
+        const HWND login = WaitForLoginBack(*program);
+        ASSERT_NE(login, nullptr) << Log();
+        EXPECT_TRUE(WaitFor([] {
+            const HWND overlay = OverlayWindow();
+            return !overlay || !IsWindowVisible(overlay);
+        }, kWaitMs)) << "the overlay still shows";
+        PostMessageW(login, WM_CLOSE, 0, 0);
+        EXPECT_EQ(program->WaitForExit(kWaitMs), 0u) << Log();
+        program.reset();
+    }
+}
+
+// Closed while the meeting runs (its login window hidden): the companion ends before the
+// login window goes.
+TEST_F(OverlayAtTheEnd, TheProgramClosedDuringTheShareEndsWithoutTheWarning)
+{
+    JoinAndSeeTheShare(kShare);
+    ASSERT_FALSE(HasFatalFailure());
+    const HWND login = program->FindWindowOf(nullptr, kLoginTitle);
+    ASSERT_NE(login, nullptr);
+    PostMessageW(login, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program->WaitForExit(kWaitMs), 0u) << Log();
+}
+
+// A crash during a share is what the warning is for: the overlay shows it once the
+// program is gone, and ends when it is answered.
+TEST_F(OverlayAtTheEnd, ACrashDuringTheShareShowsTheWarning)
+{
+    JoinAndSeeTheShare(kShare);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(program->CrashNow());
+    EXPECT_EQ(program->WaitForExit(60000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = OverlayWarningBox()) != nullptr; }, kWaitMs)) << "no warning";
+    wchar_t title[64] = {};
+    GetWindowTextW(box, title, 64);
+    EXPECT_STREQ(title, L"警告");
+    bool saysWhy = false;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t text[128] = {};
+        GetWindowTextW(child, text, 128);
+        saysWhy = saysWhy || wcscmp(text, L"程序因意外而结束，请重新登录共享！") == 0;
+    }
+    EXPECT_TRUE(saysWhy);
+    SaveScreen("overlay_warning_after_a_crash");
+    EXPECT_EQ(AnswerOverlayWarnings(kWaitMs), 1);
+    EXPECT_FALSE(ProcessRunning(L"Tallowick.exe")) << "the overlay stays after its warning";
+}
+
+}  // namespace
