@@ -174,6 +174,9 @@ LRESULT LoginPhoneUI::OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, 
 void LoginPhoneUI::InitWindow()
 {
     LOG_INFO(L"");
+    // The title band's buttons (log-out, minimise, close) are the first tab stops: a key
+    // pressed as the window opens presses none of them. A click puts the caret in an edit.
+    OpenWithoutFocus();
     PhoneLoginResult result;
     if (IPhoneService* phone = GetPhoneService(CKernel::instance()))
         result = phone->getPhoneLoginResult();
