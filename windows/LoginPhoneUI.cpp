@@ -303,6 +303,7 @@ void LoginPhoneUI::MakeHistoryCombo()
 
 // Shown, the drop-down lists the history as it is now and hangs from the number
 // edit's bottom-left corner as the edit is laid out (a layout still due runs first).
+// The keyboard goes to the number edit, as in the login window.
 void LoginPhoneUI::ShowHistoryCombo(bool show)
 {
     if (!historyCombo)
@@ -316,6 +317,8 @@ void LoginPhoneUI::ShowHistoryCombo(bool show)
         }
     }
     historyCombo->ShowNative(show, true);
+    if (show && editMeetingNumber)
+        m_manager.SetFocusControl(editMeetingNumber, true);
 }
 
 void LoginPhoneUI::CloseHistoryCombo()
