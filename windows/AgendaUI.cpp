@@ -63,6 +63,9 @@ void AgendaUI::OnFinalMessage(HWND) {}
 void AgendaUI::InitWindow()
 {
     LOG_INFO(L"");
+    // Every tab stop of the window acts (close and skip send the default time, the page
+    // and card buttons choose): a key pressed as the window opens presses none of them.
+    OpenWithoutFocus();
     btnClose = dynamic_cast<CButtonUI*>(m_manager.FindControlByName(L"btn_close"));
     btnSkip = dynamic_cast<CButtonUI*>(m_manager.FindControlByName(L"btn_skip"));
     btnNext = dynamic_cast<CButtonUI*>(m_manager.FindControlByName(L"btn_next"));

@@ -63,6 +63,15 @@ CUiResId BaseWindow::GetSkinResourceId()
     return CUiResId(130u);
 }
 
+// The framework hands the keyboard to the first tab stop at the first paint; a focus
+// given before that (here: none) drops that move. A key pressed as the window appears
+// then presses nothing, while Tab still starts at the first tab stop. Message boxes keep
+// the move: their first button is their safe answer.
+void BaseWindow::OpenWithoutFocus()
+{
+    m_manager.SetFocusControl(nullptr, false);
+}
+
 LRESULT BaseWindow::HandleDefaultKey(WPARAM key)
 {
     if (key == VK_ESCAPE)

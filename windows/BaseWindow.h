@@ -82,6 +82,9 @@ public:
 
 protected:
     LRESULT PassToNative(UINT message, WPARAM wParam, LPARAM lParam);
+    // For InitWindow of a window whose first tab stop is a button that acts: the window
+    // opens with no control holding the keyboard.
+    void OpenWithoutFocus();
 
     CWndShadow shadow;
     bool hasShadow = false;

@@ -80,6 +80,9 @@ CUiString ContactUI::GetLayoutFileName()
 
 void ContactUI::InitWindow()
 {
+    // Its first tab stop is the close button, then "copy": a key pressed as the window
+    // opens presses neither.
+    OpenWithoutFocus();
     lab_title = m_manager.FindControlByName(L"lab_title");
     lab_content = m_manager.FindControlByName(L"lab_content");
     btn_copy = dynamic_cast<CButtonUI*>(m_manager.FindControlByName(L"btn_copy"));

@@ -174,6 +174,9 @@ LRESULT LoginPhoneUI::OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, 
 void LoginPhoneUI::InitWindow()
 {
     LOG_INFO(L"");
+    // The title band's buttons (log-out, minimise, close) are the first tab stops: a key
+    // pressed as the window opens presses none of them. A click puts the caret in an edit.
+    OpenWithoutFocus();
     PhoneLoginResult result;
     if (IPhoneService* phone = GetPhoneService(CKernel::instance()))
         result = phone->getPhoneLoginResult();
@@ -300,6 +303,7 @@ void LoginPhoneUI::MakeHistoryCombo()
 
 // Shown, the drop-down lists the history as it is now and hangs from the number
 // edit's bottom-left corner as the edit is laid out (a layout still due runs first).
+// The keyboard goes to the number edit, as in the login window.
 void LoginPhoneUI::ShowHistoryCombo(bool show)
 {
     if (!historyCombo)
@@ -313,6 +317,8 @@ void LoginPhoneUI::ShowHistoryCombo(bool show)
         }
     }
     historyCombo->ShowNative(show, true);
+    if (show && editMeetingNumber)
+        m_manager.SetFocusControl(editMeetingNumber, true);
 }
 
 void LoginPhoneUI::CloseHistoryCombo()

@@ -52,6 +52,9 @@ CUiString LoginSettingUI::GetLayoutFileName()
 
 void LoginSettingUI::InitWindow()
 {
+    // Its first tab stop is the mode option: a key pressed as the gear opens the panel
+    // would switch the mode. The keyboard stays where it was.
+    OpenWithoutFocus();
     opt_meeting = dynamic_cast<COptionUI*>(m_manager.FindControlByName(L"opt_meeting"));
     opt_broad = dynamic_cast<COptionUI*>(m_manager.FindControlByName(L"opt_broad"));
     opt_openlogin = dynamic_cast<COptionUI*>(m_manager.FindControlByName(L"opt_openlogin"));

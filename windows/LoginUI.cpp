@@ -121,6 +121,11 @@ void LoginUI::InitWindow()
 {
     LOG_INFO(L"");
     Subscribe();
+    // No control has the keyboard at the start. The logo is no tab stop (its five clicks
+    // are a mouse gesture), and the number edit, the first tab stop behind it, would lose
+    // its prompt at once (a focused edit shows what is typed, nothing else). Return
+    // joins from anywhere in the window; Tab or a click puts the caret in the number.
+    OpenWithoutFocus();
 
     btnJoin = FindAs<CButtonUI>(m_manager, L"btn_join");
     btnClose = FindAs<CButtonUI>(m_manager, L"btn_close");

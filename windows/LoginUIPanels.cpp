@@ -152,7 +152,10 @@ void LoginUI::ShowPanelOf(CControlUI* sender)
 }
 
 // Shown, the drop-down lists the history as it is now (a meeting joined since the
-// last showing is its first row) and hangs from the number edit.
+// last showing is its first row) and hangs from the number edit. The keyboard goes to
+// the number edit (the press on the arrow took it away): the user picks a row with the
+// mouse or types a number, and Return joins what the edit holds. The drop-down itself
+// never takes the keyboard (its skin's "noactivate").
 void LoginUI::ShowHistoryCombo(bool show)
 {
     if (!historyCombo)
@@ -162,6 +165,8 @@ void LoginUI::ShowHistoryCombo(bool show)
         PlaceHistoryCombo();
     }
     historyCombo->ShowNative(show, true);
+    if (show && editMeetingNumber)
+        m_manager.SetFocusControl(editMeetingNumber, true);
 }
 
 void LoginUI::CloseHistoryCombo()
