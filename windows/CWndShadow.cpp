@@ -119,8 +119,15 @@ void CWndShadow::Attach(HWND parent)
 {
     if (!s_updateLayeredWindow || !parent || parentWindow)
         return;
-    shadowWindow = ::CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT, kClassName, nullptr, WS_POPUPWINDOW,
-                                     CW_USEDEFAULT, 0, 0, 0, parent, nullptr, s_instance, nullptr);
+    // Never activated, by a click or otherwise: when a box ends while its owner is still
+    // disabled (a box run inside another modal loop), the system activates the next
+    // window in the z-order that it may activate, and the shadow of that owner must not
+    // be it (keys would go nowhere, also once the owner is usable again). Wine passes
+    // over disabled windows there, not over WS_EX_NOACTIVATE ones; the shadow takes no
+    // input of its own, so it is both.
+    shadowWindow = ::CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE, kClassName, nullptr,
+                                     WS_POPUPWINDOW | WS_DISABLED, CW_USEDEFAULT, 0, 0, 0, parent, nullptr,
+                                     s_instance, nullptr);
     if (!shadowWindow)
         return;
     parentWindow = parent;

@@ -275,7 +275,8 @@ private:
     bool PhonePageShown() const;
     LoginPhoneUI* phoneLoginWnd = nullptr;
     bool phoneWindowShown = false;
-    // A phone sign-in the user started waits for its reply.
+    // A phone sign-in the user started waits for its reply (after a success, until its
+    // window is open).
     bool phoneSignInPending = false;
     // The start-up's sign-in by the stored token waits for its reply.
     bool tokenSignInPending = false;

@@ -186,6 +186,15 @@ bool LoginUI::OnSendPhoneCodeResult(void* data)
         LOG_INFO(L"send-code reply " << result->code << L" after the phone page was left: not shown");
         return true;
     }
+    if (!byToken && (phoneSignInPending || joinPending)) {
+        // A sign-in or a join waits: its own reply says what comes next. A box now
+        // would run its modal loop under that reply, which opens the lesson window or
+        // the meeting from inside it: the box would outlive the page, and its end would
+        // leave the login window disabled when it came back.
+        LOG_INFO(L"send-code reply " << result->code << L" while a " << (joinPending ? L"join" : L"sign-in")
+                                     << L" waits: not shown: " << Utf8ToWide(result->error));
+        return true;
+    }
     const std::wstring error = localFailure ? Utility::translate(L"%[network connect time out,retry please!]")
                                             : Utf8ToWide(result->error);
     const std::weak_ptr<char> alive = lifetime.Watch();
@@ -208,12 +217,14 @@ bool LoginUI::OnPhoneLoginResult(void* data)
     if (!result)
         return false;
     LOG_INFO(L"phone sign-in reply " << (result->hasCode ? L"with" : L"without") << L" code");
-    phoneSignInPending = false;
     tokenSignInPending = false;
     if (result->hasCode) {
+        // The sign-in waits on until its window is open: a code reply handled before
+        // then shows no box for the window to open under.
         PostToWindow(WM_OPEN_PHONE_LOGIN_WINDOW);  // the page is freed there
         return false;
     }
+    phoneSignInPending = false;
     const std::weak_ptr<char> alive = lifetime.Watch();
     ShowPhoneBox(Utility::translate(L"%[phone code is wrong]"), L"%[ok]", MessageBoxNotice);
     if (!alive.expired())
@@ -240,6 +251,7 @@ void LoginUI::MirrorLoadStatusToPhoneWindow(bool loading)
 void LoginUI::OpenPhoneLoginWindow()
 {
     LOG_INFO(L"");
+    phoneSignInPending = false;
     if (phoneLoginWnd) {
         // Replaced: its end must not count as the user closing the phone window.
         LoginPhoneUI* old = phoneLoginWnd;

@@ -18,6 +18,8 @@
 namespace LoginMeetingTest {
 
 RecordingRoom* LoginMeetingFixture::room = nullptr;
+LoginTest::FakePhoneService* LoginMeetingFixture::phone = nullptr;
+LoginTest::FakeVersionService* LoginMeetingFixture::version = nullptr;
 int RecordingWarp::made = 0;
 int RecordingWarp::ended = 0;
 int RecordingWarp::endedKnowingLogin = 0;
@@ -117,6 +119,10 @@ void LoginMeetingFixture::SetUpTestSuite()
     UiTest::UsePrivateAppData();
     if (!room) {
         room = new RecordingRoom;
+        phone = new LoginTest::FakePhoneService;
+        CKernel::instance()->RegisterService(phone);
+        version = new LoginTest::FakeVersionService;
+        CKernel::instance()->RegisterService(version);
         LoginTest::RegisterLoginServices(room);
     }
 }

@@ -16,6 +16,7 @@
 #include "meeting/MeetingWarp.h"
 #include "sdk/MeetingApp.h"
 #include "services/RoomService.h"
+#include "tests/login_window/LoginFixture.h"
 #include "ui_framework/core/CControlUI.h"
 #include "windows/LoginUI.h"
 
@@ -144,6 +145,9 @@ protected:
     static std::vector<std::string> CallsOf(const std::string& prefix);
 
     static RecordingRoom* room;
+    // Services whose events the tests fire (a code reply, a finished download).
+    static LoginTest::FakePhoneService* phone;
+    static LoginTest::FakeVersionService* version;
     RoadLogin* login = nullptr;
     HWND hwnd = nullptr;
     std::unique_ptr<BoxWatcher> boxes;

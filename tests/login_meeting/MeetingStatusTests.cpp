@@ -5,6 +5,10 @@
 
 #include "stand_ins/meeting_sdk/StandInControl.h"
 #include "tests/login_meeting/LoginMeetingFixture.h"
+#include "tests/ui_harness/ActivationWatch.h"
+#include "tests/ui_harness/ModalScript.h"
+#include "tests/ui_harness/UiHarness.h"
+#include "tests/ui_harness/WindowWatch.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 
@@ -12,7 +16,13 @@ using namespace LoginMeetingTest;
 
 namespace {
 const char kNumber[] = "861234567";
+
+// A message box owned by the window (other windows share the box's class).
+HWND BoxOwnedBy(HWND owner)
+{
+    return UiTest::FindOwnedWindow(L"Velmora", nullptr, owner);
 }
+}  // namespace
 
 class MeetingStatus : public LoginMeetingFixture {
 protected:
@@ -153,6 +163,43 @@ TEST_F(MeetingStatus, TheEndOfTheMeetingBringsTheLoginWindowBackAfterItsBox)
     }
 }
 
+// A code request (asked for on the phone page) that fails while a join waits shows no
+// box: the join goes on into the meeting, and the meeting's end gives the login window
+// back usable, with no box left behind, shown or hidden. The steps run from whichever
+// loop is running (a box's, should one show); a box is only noted, never answered.
+TEST_F(MeetingStatus, ACodeRequestFailingWhileAJoinWaitsLeavesNoBoxBehindTheMeeting)
+{
+    SignIn();
+    ASSERT_TRUE(login->IsJoinPending());
+    boxes.reset();
+    UiTest::WindowWatch seen(L"Velmora", nullptr, hwnd);
+    UiTest::ScriptedStep enter([] { return true; }, [&] { FireLoginResult(0); }, 20000);
+    UiTest::ScriptedStep leave([&] { return login->GetMeetingWarp() != nullptr && StandIn_InMeeting(); },
+                               [] { StandIn_EndMeeting(1); }, 20000);
+    bool loginEnabled = false;
+    HWND staleBox = nullptr;
+    UiTest::ScriptedStep back(
+        [&] { return leave.Ran() && RecordingWarp::ended == 1 && LoginVisible(); },
+        [&] {
+            loginEnabled = ::IsWindowEnabled(hwnd) != FALSE;
+            staleBox = BoxOwnedBy(hwnd);
+            if (staleBox)
+                ::PostMessageW(staleBox, WM_CLOSE, 0, 0);  // so that the test ends
+        },
+        25000);
+    int code = 10099;
+    std::string error = "发送过于频繁，请稍后再试";
+    PhoneResultMap reply = {{"code", &code}, {"error", &error}};
+    phone->sendPhoneCodeResultEvent.Fire(&reply);  // on the UI thread: handled at once
+    ASSERT_TRUE(Pump([&] { return back.Ran() && !BoxOwnedBy(hwnd); }, 30000));
+    seen.Stop();
+    EXPECT_FALSE(seen.EverSeen()) << seen.Describe();
+    EXPECT_EQ(staleBox, nullptr) << "a box outlived the page it was about";
+    EXPECT_TRUE(loginEnabled) << "the login window came back disabled";
+    EXPECT_TRUE(Pump([&] { return login->FormEnabled(); }));
+    EXPECT_EQ(login->GetMeetingWarp(), nullptr);
+}
+
 TEST_F(MeetingStatus, ADownloadedUpdateIsInstalledInsteadOfTheEndOrFailureHandling)
 {
     EnterMeeting();
@@ -203,4 +250,42 @@ TEST_F(MeetingStatus, TheUserClosingTheMeetingWindowBringsTheLoginWindowBack)
     ASSERT_TRUE(Pump([&] { return LoginVisible() && login->FormEnabled() && RecordingWarp::ended == 1; }));
     EXPECT_EQ(login->GetMeetingWarp(), nullptr);
     EXPECT_TRUE(boxes->texts.empty());
+}
+
+// The meeting ends while the question "install the downloaded update now?" waits: the
+// end's box comes and goes under the question, and the login window comes back. The
+// login window's shadow is never the active window, and once the question is answered
+// the login window is active (keys reach it). Activation is sampled every millisecond.
+TEST_F(MeetingStatus, TheMeetingsEndUnderTheUpdateQuestionLeavesTheLoginWindowActiveOnceItIsAnswered)
+{
+    // The companion's Alt press (when it shows its panel) would land in the question.
+    MeetingWarp::Environment environment;
+    environment.altKey = [] {};
+    MeetingWarp::SetEnvironmentForTesting(&environment);
+    struct Restore {
+        ~Restore() { MeetingWarp::SetEnvironmentForTesting(nullptr); }
+    } restore;
+    EnterMeeting();
+    const HWND shadow = login->GetShadow().GetShadowWindow();
+    ASSERT_NE(shadow, nullptr);
+    UiTest::ActivationWatch watch;
+    UiTest::ScriptedStep end([] { return UiTest::FindSystemBox() != nullptr; }, [] { StandIn_EndMeeting(2); },
+                             20000);
+    std::unique_ptr<UiTest::ScriptedStep> answer;
+    UiTest::ScriptedStep back(
+        [&] {
+            return end.Ran() && boxes->texts.size() == 1 && LoginVisible() && RecordingWarp::ended == 1 &&
+                   !BoxOwnedBy(hwnd);
+        },
+        [&] { answer = UiTest::AnswerSystemBox(IDCANCEL, nullptr); }, 20000);
+    std::string package = "C:\\updates\\updater_9.9.9.exe";
+    version->downloadFinishedEvent.Fire(&package);  // on the UI thread: the question runs now
+    ASSERT_TRUE(back.Ran());
+    ASSERT_TRUE(answer && answer->Ran());
+    EXPECT_EQ(boxes->texts, std::vector<std::wstring>{L"The meeting has ended"});
+    EXPECT_TRUE(Pump([&] { return ::GetActiveWindow() == hwnd && ::GetForegroundWindow() == hwnd; }))
+        << "active " << ::GetActiveWindow() << ", the login window " << hwnd << ", its shadow " << shadow;
+    watch.Stop();
+    EXPECT_FALSE(watch.EverActive(shadow)) << "the shadow " << shadow << " was active: " << watch.Describe();
+    EXPECT_TRUE(login->FormEnabled());
 }

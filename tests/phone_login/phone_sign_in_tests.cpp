@@ -11,8 +11,10 @@
 #include "services/Client.h"
 #include "services/PhoneService.h"
 #include "tests/phone_login/PhoneFixture.h"
+#include "tests/ui_harness/ModalScript.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
+#include "tests/ui_harness/WindowWatch.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
 #include "ui_framework/controls/CEditUI.h"
 #include "ui_framework/controls/CLabelUI.h"
@@ -33,6 +35,12 @@ protected:
     int LoginRequests() { return static_cast<int>(fake->RequestsTo("api/meeting/mobileLogin").size()); }
     bool LoginEnabled() { return login->Find(L"btn_join")->IsEnabled(); }
 };
+
+// A message box owned by the window (other windows share the box's class).
+HWND BoxOwnedBy(HWND owner)
+{
+    return UiTest::FindOwnedWindow(L"Velmora", nullptr, owner);
+}
 
 std::wstring Retry(int seconds)
 {
@@ -329,8 +337,8 @@ TEST_F(PhoneSignIn, TwoClicksOrADoubleClickSignInOnce)
 }
 
 // One phone sign-in at a time: a code request that fails while a sign-in waits for its
-// (slow) reply shows its box, and after OK the form stays frozen until the sign-in's
-// own reply: a click on "log in" meanwhile sends nothing.
+// (slow) reply shows no box (the sign-in's own reply says what comes next), and the
+// form stays frozen until that reply: a click on "log in" meanwhile sends nothing.
 TEST_F(PhoneSignIn, AFailedCodeRequestLeavesAPendingSignInAlone)
 {
     ASSERT_NE(Open(), nullptr);
@@ -355,10 +363,10 @@ TEST_F(PhoneSignIn, AFailedCodeRequestLeavesAPendingSignInAlone)
         ClickLogin(L"btn_phonecode");
         ClickLogin(L"btn_login");
     }, [&] { return codeReplies.Count() == 1; });
-    EXPECT_TRUE(seen.shown);
+    EXPECT_FALSE(seen.shown) << seen.text;
     ASSERT_EQ(signIns.Count(), 0) << "the sign-in's reply came before the test could click again";
     UiTest::PumpPending();
-    EXPECT_FALSE(button->IsEnabled()) << "the box ended the sign-in's loading state";
+    EXPECT_FALSE(button->IsEnabled()) << "the code reply ended the sign-in's loading state";
 
     // A person's click on "log in" while the first sign-in waits.
     const RECT rc = button->GetBounds();
@@ -372,6 +380,63 @@ TEST_F(PhoneSignIn, AFailedCodeRequestLeavesAPendingSignInAlone)
     UiTest::PumpPending();
     EXPECT_EQ(LoginRequests(), 1);
     EXPECT_EQ(signIns.Count(), 1);
+}
+
+// A code request that fails while a sign-in waits leaves nothing behind once the
+// sign-in has opened the lesson window: no box, shown or hidden, and after signing out
+// the login window comes back usable. The steps run from whichever loop is running (a
+// box's, should one show), and a box is only noted, never answered.
+TEST_F(PhoneSignIn, ACodeRequestFailingWhileASignInWaitsLeavesNoBoxBehindTheLessonWindow)
+{
+    ASSERT_NE(Open(), nullptr);
+    Scenario failed = Scenario::Envelope(10099, "发送过于频繁，请稍后再试");
+    failed.delayMs = 300;
+    fake->SetScenario("api/sms/sendCode", failed);
+    Scenario held = Scenario::Json(SignInReply("刘晓燕", "", {}));
+    held.delayMs = 2500;
+    fake->SetScenario("api/meeting/mobileLogin", held);
+    dynamic_cast<SkinUI::COptionUI*>(login->Find(L"opt_phone"))->Select(true, true);
+    Type(login->GetManager(), L"edit_phonenumber", L"13800138000");
+    Type(login->GetManager(), L"edit_phonecode", L"246810");
+    EventCounter codeReplies(Phone()->sendPhoneCodeResultEvent);
+    EventCounter signIns(Phone()->phoneLoginResultEvent);
+    UiTest::WindowWatch boxes(L"Velmora", nullptr, hwnd);
+
+    int signInsAtCodeReply = -1;
+    UiTest::ScriptedStep order([&] { return codeReplies.Count() == 1; },
+                               [&] { signInsAtCodeReply = signIns.Count(); }, 20000);
+    HWND phoneHwnd = nullptr;
+    UiTest::ScriptedStep signOut(
+        [&] {
+            LoginPhoneUI* phone = login->GetPhoneWindow();
+            return phone && phone->GetManager().GetOffscreenBitmap() != nullptr &&
+                   ::IsWindowVisible(phone->GetWindowHandle());
+        },
+        [&] {
+            phoneHwnd = login->GetPhoneWindow()->GetWindowHandle();
+            ClickPhone(L"btn_logout");
+        },
+        20000);
+    bool loginEnabled = false;
+    HWND staleBox = nullptr;
+    UiTest::ScriptedStep back(
+        [&] { return signOut.Ran() && !::IsWindow(phoneHwnd) && ::IsWindowVisible(hwnd); },
+        [&] {
+            loginEnabled = ::IsWindowEnabled(hwnd) != FALSE;
+            staleBox = BoxOwnedBy(hwnd);
+            if (staleBox)
+                ::PostMessageW(staleBox, WM_CLOSE, 0, 0);  // so that the test ends
+        },
+        25000);
+    ClickLogin(L"btn_phonecode");
+    ClickLogin(L"btn_login");
+    ASSERT_TRUE(Pump([&] { return back.Ran() && !BoxOwnedBy(hwnd); }, 30000));
+    boxes.Stop();
+    EXPECT_EQ(signInsAtCodeReply, 0) << "the code reply did not come while the sign-in waited";
+    EXPECT_FALSE(boxes.EverSeen()) << boxes.Describe();
+    EXPECT_EQ(staleBox, nullptr) << "a box outlived the phone page";
+    EXPECT_TRUE(loginEnabled) << "the login window came back disabled";
+    EXPECT_TRUE(Pump([&] { return LoginEnabled() && login->Find(L"btn_login")->IsEnabled(); }));
 }
 
 // A code reply that comes back once the lesson window stands in for the login window

@@ -13,6 +13,7 @@
 //   FakeTaskbar.h     a task bar window where the system would have one
 //   WindowWatch.h     another program's window sampled every millisecond (shown,
 //                     placed, foreground) from before it exists
+//   ActivationWatch.h the active and the foreground window sampled every millisecond
 //   TestArchive.h, ZipFixture.h, PngFixture.h, LayoutFixture.h, TempFolder.h
 //                     generated archives, images, layouts and folders
 #include <windows.h>

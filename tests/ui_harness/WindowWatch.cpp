@@ -25,9 +25,18 @@ bool Same(const WindowWatch::Sample& a, const WindowWatch::Sample& b)
 
 }  // namespace
 
-WindowWatch::WindowWatch(const wchar_t* className, const wchar_t* title)
+HWND FindOwnedWindow(const wchar_t* className, const wchar_t* title, HWND owner)
+{
+    HWND window = nullptr;
+    do {
+        window = ::FindWindowExW(nullptr, window, className, title);
+    } while (window && owner && ::GetWindow(window, GW_OWNER) != owner);
+    return window;
+}
+
+WindowWatch::WindowWatch(const wchar_t* className, const wchar_t* title, HWND owner)
     : m_className(className ? className : L""), m_title(title ? title : L""), m_hasTitle(title != nullptr),
-      m_start(NowMs())
+      m_owner(owner), m_start(NowMs())
 {
     m_thread = std::thread([this] { Run(); });
 }
@@ -49,8 +58,8 @@ void WindowWatch::Run()
     bool first = true;
     while (!m_stop) {
         Sample sample;
-        HWND window = ::FindWindowW(m_className.empty() ? nullptr : m_className.c_str(),
-                                    m_hasTitle ? m_title.c_str() : nullptr);
+        HWND window = FindOwnedWindow(m_className.empty() ? nullptr : m_className.c_str(),
+                                      m_hasTitle ? m_title.c_str() : nullptr, m_owner);
         sample.window = window;
         if (window) {
             sample.visible = ::IsWindowVisible(window) != FALSE;

@@ -14,6 +14,10 @@
 
 namespace UiTest {
 
+// The first top-level window of `className` (and `title`, when not null) owned by
+// `owner` (any owner when null): a box of one window among other windows of its class.
+HWND FindOwnedWindow(const wchar_t* className, const wchar_t* title, HWND owner);
+
 class WindowWatch {
 public:
     // What one sample saw. `window` is null while no window of the class exists.
@@ -25,9 +29,10 @@ public:
         RECT rect = {};
     };
 
-    // Starts sampling at once: windows of `className` (and `title`, when not null).
-    // Start it before whatever makes the window.
-    WindowWatch(const wchar_t* className, const wchar_t* title);
+    // Starts sampling at once: windows of `className` (and `title`, when not null; and
+    // owned by `owner`, when not null: a box of one window among other windows of its
+    // class). Start it before whatever makes the window.
+    WindowWatch(const wchar_t* className, const wchar_t* title, HWND owner = nullptr);
     // Stops sampling (joins the thread).
     ~WindowWatch();
     WindowWatch(const WindowWatch&) = delete;
@@ -60,6 +65,7 @@ private:
     std::wstring m_className;
     std::wstring m_title;
     bool m_hasTitle = false;
+    HWND m_owner = nullptr;
     ULONGLONG m_start = 0;
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_lock;

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ui_harness/ActivationWatch.h"
+#include "tests/ui_harness/ModalScript.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
 #include "windows/CWndShadow.h"
+#include "windows/MessageBoxUI.h"
 
 using namespace WindowsBaseTest;
 
@@ -236,6 +239,43 @@ TEST_F(ShadowWindow, HidingTheShadowLeavesATransparentWindowOfTheWindowsSize)
         ASSERT_EQ(pixel, 0u);
     m_window.ShowShadow(true);
     EXPECT_EQ(shadow.LastBitmapSize().cx, 220);
+}
+
+// A box that ends inside another modal loop over the same window (the meeting's end box
+// under the update question) leaves that window disabled, and the system activates the
+// next window in the z-order it may activate: never the window's shadow (keys would go
+// nowhere), and once the outer question is answered the window itself is active again.
+// The window is hidden while the question comes up and shown again under it, as the
+// login window is when a meeting ends. Activation is sampled every millisecond.
+TEST_F(ShadowWindow, IsNeverActivatedWhenABoxEndsInsideAnotherModalLoop)
+{
+    ScopedScreenScale pinned(1.0f);
+    ::SetForegroundWindow(m_hwnd);
+    ASSERT_TRUE(UiTest::PumpUntil([&] { return ::GetActiveWindow() == m_hwnd; }));
+    m_window.ShowNative(false);
+    UiTest::ActivationWatch watch;
+    std::unique_ptr<UiTest::ScriptedStep> clickOk;
+    std::unique_ptr<UiTest::ScriptedStep> answer;
+    HWND activeAfterBox = nullptr;
+    UiTest::ScriptedStep underQuestion(
+        [] { return UiTest::FindSystemBox() != nullptr; },
+        [&] {
+            m_window.ShowNative(true, true);
+            clickOk = UiTest::ClickWhenShown(L"btn_ok_0");
+            MessageBoxUI::Run(m_hwnd, L"提示", L"会议已结束", L"确定", MessageBoxNotice);
+            activeAfterBox = ::GetActiveWindow();
+            answer = UiTest::AnswerSystemBox(IDCANCEL, nullptr);
+        },
+        10000);
+    ::MessageBoxW(m_hwnd, L"download compeleted, is it install now?", L"info", MB_OKCANCEL | MB_ICONEXCLAMATION);
+    ASSERT_TRUE(underQuestion.Ran());
+    ASSERT_TRUE(clickOk && clickOk->Ran());
+    ASSERT_TRUE(answer && answer->Ran());
+    EXPECT_TRUE(UiTest::PumpUntil([&] { return ::GetActiveWindow() == m_hwnd && ::GetForegroundWindow() == m_hwnd; }))
+        << "active " << ::GetActiveWindow() << ", the window " << m_hwnd << ", its shadow " << m_shadow;
+    watch.Stop();
+    EXPECT_NE(activeAfterBox, m_shadow);
+    EXPECT_FALSE(watch.EverActive(m_shadow)) << "the shadow " << m_shadow << " was active: " << watch.Describe();
 }
 
 TEST_F(ShadowWindow, DiesWithItsWindow)
