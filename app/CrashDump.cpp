@@ -704,34 +704,8 @@ void WriteDump(MiniDumpWriteDumpFn miniDumpWriteDump, HANDLE process, HANDLE gav
     info.ThreadId = request.threadId;
     info.ExceptionPointers = request.exceptionPointers;
     info.ClientPointers = TRUE;  // the pointers are the faulted process's
-    ULONGLONG t0 = GetTickCount64();
-    static ULONGLONG firstThread, firstModule, lastModule; static int threads, modules;
-    firstThread = firstModule = lastModule = 0; threads = modules = 0;
-    MINIDUMP_CALLBACK_INFORMATION cbi = {};
-    cbi.CallbackRoutine = [](PVOID, const PMINIDUMP_CALLBACK_INPUT in, PMINIDUMP_CALLBACK_OUTPUT) -> BOOL {
-        if (in->CallbackType == ThreadCallback) { if (!firstThread) firstThread = GetTickCount64(); ++threads; }
-        if (in->CallbackType == ModuleCallback) { if (!firstModule) firstModule = GetTickCount64(); lastModule = GetTickCount64(); ++modules; }
-        return TRUE;
-    };
     const BOOL written = miniDumpWriteDump(process, GetProcessId(process), file, MiniDumpNormal,
-                                           request.exceptionPointers ? &info : nullptr, nullptr, &cbi);
-    {
-        char text[200];
-        int n = wsprintfA(text, "enum %lu, threads(%d) %lu, modules(%d) %lu, rest %lu\r\n", (unsigned long)(firstThread - t0), threads,
-                          (unsigned long)(firstModule - firstThread), modules, (unsigned long)(lastModule - firstModule), (unsigned long)(GetTickCount64() - lastModule));
-        HANDLE dbg = CreateFileA("Z:\\tmp\\i40-writer-debug.txt", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
-        DWORD w = 0;
-        WriteFile(dbg, text, n, &w, nullptr);
-        CloseHandle(dbg);
-    }
-    {
-        char text[128];
-        int n = wsprintfA(text, "dump took %lu ms, written %d\r\n", (unsigned long)(GetTickCount64() - t0), written);
-        HANDLE dbg = CreateFileA("Z:\\tmp\\i40-writer-debug.txt", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
-        DWORD w = 0;
-        WriteFile(dbg, text, n, &w, nullptr);
-        CloseHandle(dbg);
-    }
+                                           request.exceptionPointers ? &info : nullptr, nullptr, nullptr);
     g_modulesOf = g_readingAhead = nullptr;
     const bool inTime =
         WaitForSingleObject(gaveUp, 0) == WAIT_TIMEOUT && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;

@@ -277,7 +277,6 @@ TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsThePro
             after = LocalStamp();
         }
         EXPECT_LE(toEnd, 5000) << "ms from the fault to the end of the process";
-        printf("DEBUG %s: %lld ms\n", c.name, toEnd);
         const std::wstring folder = appData.Path() + L"\\Velmora\\CrashReporter";
         // A dump the writer did not finish in time it removes once the process has gone.
         std::vector<std::wstring> dumps;
@@ -379,7 +378,6 @@ TEST(CrashDumpWriter, WithoutAWriterThatAnswersAFaultStillEndsTheProcessWithin5s
         }
         EXPECT_EQ(exitCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
         EXPECT_LE(toEnd, 5000) << "ms from the fault to the end of the process";
-        printf("DEBUG %s: %lld ms\n", c.name, toEnd);
         EXPECT_TRUE(ListNames(appData.Path() + L"\\Velmora\\CrashReporter").empty());
     }
 }
