@@ -189,7 +189,7 @@ constexpr wchar_t kWriterProgram[] = L"CrashDumpWriter.exe";
 // is gone within this (and the few hundred milliseconds the system takes to reach the
 // filter) whatever the writer does. A dump the writer has not finished by then is
 // removed by the writer, never left under a dump's name.
-constexpr DWORD kDumpWaitMs = 4300;
+constexpr DWORD kDumpWaitMs = 3800;
 
 // What the writer reads of the faulted process (ReadProcessMemory at the address it was
 // given): the exception's thread and pointers, which stay valid while that thread waits.
