@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "kernel/CKernel.h"
+#include "app/CrashDump.h"
 #include "app/OtherInstances.h"
 #include "meeting/MeetingDialogHandle.h"
 #include "meeting/MeetingWarp.h"
@@ -331,12 +332,26 @@ void App::StartCleanAndCrashCheck()
 {
     m_cleanAndCrashCheck = std::thread([this] {
         try {
+            ReportCrashDumpWriter();
             Clean();
             CheckCrashLog();
         } catch (...) {
             LOG_ERROR(L"clean-up or crash-log check failed");
         }
     });
+}
+
+// The crash dump writer was started before the log was set up: its start is logged here.
+void App::ReportCrashDumpWriter()
+{
+    DWORD pid = 0;
+    const DWORD error = AwaitCrashDumpWriterStart(&pid);
+    if (error == 0)
+        LOG_INFO(L"crash dump writer running, process " << pid);
+    else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        LOG_ERROR(L"the crash dump writer (CrashDumpWriter.exe beside the program) is missing: a crash leaves no dump");
+    else
+        LOG_ERROR(L"the crash dump writer could not be started: " << error << L"; a crash leaves no dump");
 }
 
 // The crash-log check reads the previous run's record from the crash store before this

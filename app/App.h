@@ -29,7 +29,8 @@ public:
     void CleanLog();
     void CheckCrashLog();
     // Runs Clean and then CheckCrashLog on a thread of their own, while the login window is
-    // made; Run waits for them once that window has painted itself.
+    // made (first logging whether the crash dump writer started); Run waits for them once
+    // that window has painted itself.
     void StartCleanAndCrashCheck();
     // Creates the login window and runs the message loop until WM_QUIT. False when the
     // login window could not be created (the loop is not run then).
@@ -59,6 +60,7 @@ private:
     bool WaitForClosingInstance();
     void TakeClosingMark();
     void AwaitCleanAndCrashCheck();
+    void ReportCrashDumpWriter();
     void FinishStartUp();
 
     HANDLE m_mutex = nullptr;

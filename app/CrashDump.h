@@ -3,18 +3,31 @@
 
 #include <cstddef>
 
-// The unhandled-exception filter: writes a minidump of the process to
-// "<CrashReporter>/<version>-YYYYMMDD-hhmmss.dmp" and lets the system's own handling
-// of the fault go on (EXCEPTION_CONTINUE_SEARCH). Runs on whichever thread faults, with
-// what may be the last of its stack: it only records the exception and wakes the thread
-// made at start-up that names and writes the dump, and waits for it (with a bound). A
-// fault of another thread meanwhile waits for that dump too (with the same bound)
-// before it lets the system end the process.
+// The unhandled-exception filter: has the dump writer write a minidump of the process to
+// "<CrashReporter>/<version>-YYYYMMDD-hhmmss.dmp" and ends the process with the fault's
+// code. Runs on whichever thread faults, with what may be the last of its stack and any
+// lock of the process held: it only records the exception, signals the writer (a process
+// of its own, made ready at start-up) and waits for it, at most a few seconds, then ends
+// the process whether the dump came out or not. A fault of another thread meanwhile
+// waits for that dump too (with the same bound). The declared result,
+// EXCEPTION_CONTINUE_SEARCH, is never returned.
 LONG WINAPI WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers);
-// Finds and makes the dump folder, starts the dump writer thread (which loads the dump
-// helper and sets up its symbol handler as it starts), and installs WriteCrashDump as the
-// unhandled-exception filter. Called first thing in WinMain.
+// Finds and makes the dump folder, starts the dump writer (CrashDumpWriter.exe beside
+// the program, started from a thread of its own, off the way to the first window) and
+// installs WriteCrashDump as the unhandled-exception filter. Called first thing in
+// WinMain. The writer watches the program and ends with it.
 void InstallCrashDumpFilter();
+// Waits until the writer's start is over: 0 when it runs (`processId`, when given, gets
+// its id), otherwise the error of its start (ERROR_FILE_NOT_FOUND: the program is
+// missing; a crash then ends the process without a dump). Any thread, after
+// InstallCrashDumpFilter.
+DWORD AwaitCrashDumpWriterStart(DWORD* processId = nullptr);
+// The writer program's whole work, given its command line (the program's name, then the
+// numbers the filter's start-up put there): waits for the fault's signal or the
+// program's end, and on a fault writes the dump under "<name>.part", names it once it is
+// whole (finished while the faulted process could still be read) and removes it
+// otherwise, and signals that it is done. Returns the writer's exit code.
+int RunCrashDumpWriter(const wchar_t* commandLine);
 
 // The pieces of the filter, for tests. Each writes at most `capacity` characters
 // including the terminating zero and returns the length written, or 0 when the result

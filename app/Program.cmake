@@ -1,13 +1,16 @@
 # The Brisvane program: its entry, the application object and start-up pieces (as the
 # library app_core, which tests link too), resources and the files shipped beside it.
+# The crash dump's filter and its writer's work, also linked by the writer program.
+add_library(crash_dump STATIC ${CMAKE_CURRENT_LIST_DIR}/CrashDump.cpp)
+target_include_directories(crash_dump PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(crash_dump PUBLIC utils shell32 ntdll)
 add_library(app_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/App.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CrashDump.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DelayLoad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OtherInstances.cpp)
 target_include_directories(app_core PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(app_core PUBLIC kernel services meeting windows_ui sdk_wrapper ui_controls ui_core utils
-  dbghelp shell32 ole32 oleaut32 uuid user32 gdi32)
+target_link_libraries(app_core PUBLIC crash_dump kernel services meeting windows_ui sdk_wrapper ui_controls ui_core
+  utils dbghelp shell32 ole32 oleaut32 uuid user32 gdi32)
 
 # The icon is generated (a small drawing), so the repository holds no binary for it.
 find_program(BRISVANE_PYTHON3 python3 REQUIRED)
@@ -47,6 +50,12 @@ add_executable(DisplayAdapters WIN32 ${CMAKE_CURRENT_LIST_DIR}/DisplayAdapters.c
 target_link_libraries(DisplayAdapters PRIVATE utils)
 target_link_options(DisplayAdapters PRIVATE -municode)
 add_dependencies(Brisvane DisplayAdapters)
+# The crash dump writer, beside Brisvane.exe: started at the program's start, it writes
+# the dump of a fault from outside the faulted process (app/CrashDump.cpp).
+add_executable(CrashDumpWriter WIN32 ${CMAKE_CURRENT_LIST_DIR}/CrashDumpWriter.cpp)
+target_link_libraries(CrashDumpWriter PRIVATE crash_dump)
+target_link_options(CrashDumpWriter PRIVATE -municode)
+add_dependencies(Brisvane CrashDumpWriter)
 # Test programs that describe the machine get it beside them too.
 function(brisvane_copy_adapter_program target)
   add_dependencies(${target} DisplayAdapters)

@@ -4,6 +4,8 @@
 // The service lives until the process ends (the kernel owns it).
 #include "services/CrashService.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -59,6 +61,32 @@ void rememberCurrentLog()
     Utility::setCrash<std::string>("crashPath", Utility::getValue<std::string>("LogPath", ""));
 }
 
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The crashed run's dump: the newest file of the dump folder (the start's clean-up leaves
+// one), when it is a whole minidump under a dump's name. A dump its writer did not finish
+// (cut short, or still under its ".part" name) is no dump of the crash: it is removed,
+// and the crash is reported without one. Empty when there is none.
+std::string crashDump()
+{
+    std::vector<std::pair<std::wstring, __int64>> files;
+    Utility::GetAllFile(Utility::getCrashReporterDir(), files);
+    if (files.empty())
+        return std::string();
+    const auto newest = std::max_element(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second < b.second : a.first < b.first;
+    });
+    const std::string path = WideToAnsi(newest->first);
+    if (endsWith(path, ".dmp") && CrashService::isWholeDump(path))
+        return path;
+    LOG_ERROR(L"an unfinished dump is not uploaded; removed: " << newest->first);
+    std::remove(path.c_str());
+    return std::string();
+}
+
 }  // namespace
 
 CrashService::CrashService() = default;
@@ -105,6 +133,43 @@ std::string CrashService::dumpObjectName(const std::string& logObjectName, const
         return std::string();
     return "dump/" + slice(logObjectName, 0, 4) + "/" + slice(logObjectName, 5, 2) + "/" + keySegment(name) +
            slice(dumpPath, pos + 14);
+}
+
+bool CrashService::isWholeDump(const std::string& path)
+{
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    if (!file.is_open())
+        return false;
+    file.seekg(0, std::ios::end);
+    const std::streamoff end = file.tellg();
+    if (end < 0)
+        return false;
+    const unsigned long long size = static_cast<unsigned long long>(end);
+    // Little-endian 32-bit words: the header's signature, version, stream count and
+    // directory place; each directory entry's type, size and place.
+    auto words = [&](unsigned long long at, uint32_t* out, int count) {
+        if (at + 4ull * count > size)
+            return false;
+        unsigned char bytes[16];
+        file.seekg(static_cast<std::streamoff>(at));
+        if (!file.read(reinterpret_cast<char*>(bytes), 4 * count))
+            return false;
+        for (int i = 0; i < count; ++i)
+            out[i] = bytes[4 * i] | bytes[4 * i + 1] << 8 | bytes[4 * i + 2] << 16 |
+                     static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
+        return true;
+    };
+    constexpr unsigned long long kHeaderSize = 32;
+    constexpr uint32_t kSignature = 0x504D444D;  // "MDMP"
+    uint32_t header[4] = {};
+    if (size < kHeaderSize || !words(0, header, 4) || header[0] != kSignature || header[2] == 0)
+        return false;
+    for (uint32_t i = 0; i < header[2]; ++i) {
+        uint32_t entry[3] = {};
+        if (!words(header[3] + 12ull * i, entry, 3) || static_cast<unsigned long long>(entry[2]) + entry[1] > size)
+            return false;
+    }
+    return true;
 }
 
 bool CrashService::endedDuringShare(const std::string& start, const std::string& end, int todayYear,
@@ -202,12 +267,10 @@ void CrashService::onCrashLogUploaded(const std::string& objectName, const std::
         m_report.url = text;
         name = m_report.name;
     }
-    std::vector<std::pair<std::wstring, __int64>> dumps;
-    Utility::GetAllFile(Utility::getCrashReporterDir(), dumps);
-    if (dumps.empty()) {
+    const std::string dumpPath = crashDump();
+    if (dumpPath.empty()) {
         uploadCrashInfo(text);
     } else {
-        std::string dumpPath = WideToAnsi(dumps.front().first);
         std::string dumpName = dumpObjectName(objectName, name, dumpPath);
         if (dumpName.empty()) {
             uploadCrashInfo(text);

@@ -50,7 +50,7 @@ public:
     virtual CrashReport& getReport() = 0;
 };
 
-// Uploads the previous run's log and newest dump to the object store and posts the
+// Uploads the previous run's log and newest dump (when whole) to the object store and posts the
 // crash record ("api/log/saveCrashInfo"). Registered as "CrashService"; lives until the
 // process ends. uploadLog runs on the UI thread, every callback on a pool worker; the
 // uploads of one crash are chained, so they never run at the same time.
@@ -92,6 +92,10 @@ public:
     // The user's name as one key segment: "/", "\", ".." and control characters
     // become "_", so the name cannot change the key's path.
     static std::string keySegment(const std::string& name);
+    // Whether the file is a whole minidump: the "MDMP" header with at least one stream,
+    // and its stream directory and every stream it lists inside the file (a dump cut off
+    // while it was written is not).
+    static bool isWholeDump(const std::string& path);
     // Whether a share started today (year, month, day of `today`) and not ended after it.
     static bool endedDuringShare(const std::string& start, const std::string& end, int todayYear, int todayMonth,
                                  int todayDay);

@@ -22,11 +22,16 @@ std::vector<std::string> collectAdapterDescriptions(
     const std::function<HRESULT(UINT index, std::string* description)>& describe);
 
 // What the display adapters' program (DisplayAdapters.exe) writes to its standard
-// output: each description on a line of its own (line ends in a description become
-// blanks), then the line "end". readAdapterReport takes the descriptions back; false
-// when the report is not whole (the program failed, was ended, or is something else).
+// output: each description (UTF-8) on a line of its own (line ends in a description
+// become blanks), then the line "end". readAdapterReport takes the descriptions back;
+// false when the report is not whole (the program failed, was ended, or is something
+// else) or not UTF-8.
 std::string writeAdapterReport(const std::vector<std::string>& descriptions);
 bool readAdapterReport(const std::string& report, std::vector<std::string>* descriptions);
+
+// Whether the bytes are UTF-8 (no overlong forms, surrogates or code points above
+// U+10FFFF): what JSON, and so the crash store and the sign-in, take.
+bool isUtf8(const std::string& text);
 
 // Total physical bytes to whole gigabytes, rounded to the nearest.
 int bytesToGigabytes(unsigned long long bytes);
@@ -46,8 +51,10 @@ bool parseProcessorId(const std::string& text, std::string& out);
 // input on NUL, and reads until the process has finished and the pipe is drained, or
 // until timeLimitMs has passed (the process is then ended). Only the given handles are
 // inherited. False when the process cannot be started or the time ran out (what was
-// read so far is still returned).
-bool captureProcessOutput(const std::wstring& commandLine, DWORD timeLimitMs, std::string* output);
+// read so far is still returned); `startError`, when given, receives the error of a
+// start that failed (ERROR_FILE_NOT_FOUND: no such program) and 0 otherwise.
+bool captureProcessOutput(const std::wstring& commandLine, DWORD timeLimitMs, std::string* output,
+                          DWORD* startError = nullptr);
 
 // (height in pixels / 1080) / (height in millimetres / 194), at least 0.75. A height in
 // millimetres of 0 or less counts as the reference 194.

@@ -170,20 +170,25 @@ public:
     // "PM", "screen"). UI thread, except getCpuId (any thread).
     // ---------------------------------------------------------------------------------
     static std::string getCPU();                    // processor name from the registry
-    static std::string getGPU();                    // "[i] name " per adapter; "Unknow" / "" (see SystemInfo.h)
+    static std::string getGPU();                    // "[i] name " per adapter (UTF-8); "Unknow" / "" (see SystemInfo.h)
     // The display adapters are asked once per process, by the display adapters' program
     // that a thread of their own starts and waits for (the query takes hundreds of
     // milliseconds under some drivers): queryAdaptersInBackground
     // starts that query unless it ran or runs, and calls `ready` once its answer is in, on
     // the query's thread (at once, on the caller's, when it is in already). getGPU, on any
-    // thread, waits for that answer (starting the query when none did) before it records it.
+    // thread, waits a moment (at most 100 ms) for that answer (starting the query when
+    // none did) and records it; without it by then, getGPU answers "Unknow" (not known
+    // yet) and records nothing, and the query records the answer when it comes.
     static void queryAdaptersInBackground(std::function<void()> ready);
     // Tests: the adapters' text comes from `query` (null: the system) from the next query
     // on; an answer given before is forgotten (a query still running is waited for).
     static void setAdapterQueryForTesting(std::function<std::string()> query);
-    // The adapters' descriptions as DXGI gives them, asked in this process: the job of
-    // the display adapters' program (DisplayAdapters.exe beside this one), which the
-    // query above starts and reads. The program goes on without it ("Unknow").
+    // Tests: the longest time a caller waited for the adapters' answer since the query
+    // was last replaced, in milliseconds.
+    static double longestAdapterWaitMsForTesting();
+    // The adapters' descriptions (UTF-8) as DXGI gives them, asked in this process: the
+    // job of the display adapters' program (DisplayAdapters.exe beside this one), which
+    // the query above starts and reads. The program goes on without it ("Unknow").
     static std::vector<std::string> describeAdaptersHere();
     static std::string getOperatingSystem();        // ProductName + " Bulid " + CurrentBuild
     static int getPhysicalMemory();                 // whole gigabytes, rounded

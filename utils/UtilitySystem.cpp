@@ -2,8 +2,9 @@
 // processor id), the screen measures windows scale by, and the process starter.
 // Static functions with no state but the scale reference height (and the width factor
 // tests pin) and the display adapters' answer, which is asked for once per process, of
-// the display adapters' program, from a thread of its own. Called on the UI thread, except getCpuId, which the HTTP client
-// calls while it is constructed, and getGPU (any thread).
+// the display adapters' program, from a thread of its own (a caller waits for it only a
+// moment). Called on the UI thread, except getCpuId, which the HTTP client calls while
+// it is constructed, and getGPU (any thread).
 #include "utils/Utility.h"
 
 #include <dxgi.h>
@@ -58,18 +59,46 @@ std::string formatText(const char* format, ...)
     return std::string(buffer, (std::min)(static_cast<size_t>(n), sizeof(buffer) - 1));
 }
 
-// Starts a process with exactly the given handles inheritable (Windows 7 and later);
-// falls back to plain inheritance when the attribute list cannot be made.
+// The job of the processes whose output this process reads: they end with this
+// process, however it ends. Made once; its handle is this process's until it ends
+// (closing it is what ends them).
+HANDLE childJob()
+{
+    static const HANDLE job = [] {
+        HANDLE made = CreateJobObjectW(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (made && !SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+            CloseHandle(made);
+            made = nullptr;
+        }
+        return made;
+    }();
+    return job;
+}
+
+// PROC_THREAD_ATTRIBUTE_JOB_LIST (Windows 10 and later; the headers give it only for
+// programs that target those).
+constexpr DWORD_PTR kJobListAttribute = 0x0002000D;
+
+// Starts a process with exactly the given handles inheritable (Windows 7 and later), in
+// the job that ends it with this process from its creation on (Windows 10 and later: a
+// process that ended while the system was still creating the child left that child
+// suspended for ever, its start never finished); falls back to plain inheritance when
+// the attribute list cannot be made.
 bool createProcessWithHandles(std::vector<wchar_t>& commandLine, STARTUPINFOW& si, HANDLE* handles, DWORD count,
                               PROCESS_INFORMATION* pi)
 {
     SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    InitializeProcThreadAttributeList(nullptr, 2, 0, &size);
     std::vector<unsigned char> storage(size);
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-    bool haveList = size > 0 && InitializeProcThreadAttributeList(list, 1, 0, &size) &&
+    bool haveList = size > 0 && InitializeProcThreadAttributeList(list, 2, 0, &size) &&
                     UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
                                               count * sizeof(HANDLE), nullptr, nullptr);
+    HANDLE job = childJob();
+    if (haveList && job)
+        UpdateProcThreadAttribute(list, 0, kJobListAttribute, &job, sizeof(job), nullptr, nullptr);
     BOOL ok;
     if (haveList) {
         STARTUPINFOEXW six = {};
@@ -136,9 +165,53 @@ std::string writeAdapterReport(const std::vector<std::string>& descriptions)
     return report + "end\n";
 }
 
+bool isUtf8(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        // The length of the sequence and the range of its second byte (which rules out
+        // overlong forms, surrogates and code points above U+10FFFF).
+        size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length)
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 bool readAdapterReport(const std::string& report, std::vector<std::string>* descriptions)
 {
     descriptions->clear();
+    if (!isUtf8(report))
+        return false;  // it goes into JSON (the sign-in, the crash store) as it is
     // No static std::string: this runs on the query's thread, which the process's exit
     // may be waiting for (a static's first use would wait for the exit in turn).
     const std::string kEnd = "end\n";
@@ -193,9 +266,12 @@ bool parseProcessorId(const std::string& text, std::string& out)
     return true;
 }
 
-bool captureProcessOutput(const std::wstring& commandLine, DWORD timeLimitMs, std::string* output)
+bool captureProcessOutput(const std::wstring& commandLine, DWORD timeLimitMs, std::string* output,
+                          DWORD* startError)
 {
     output->clear();
+    if (startError)
+        *startError = 0;
     SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
     Handle readEnd, writeEnd;
     if (!CreatePipe(readEnd.out(), writeEnd.out(), &sa, 0)) {
@@ -221,7 +297,10 @@ bool captureProcessOutput(const std::wstring& commandLine, DWORD timeLimitMs, st
     buffer.push_back(L'\0');
     PROCESS_INFORMATION pi = {};
     if (!createProcessWithHandles(buffer, si, inherited, inheritedCount, &pi)) {
-        LOG_ERROR(L"CreateProcessW failed: " << GetLastError());
+        const DWORD error = GetLastError();
+        LOG_ERROR(L"CreateProcessW failed: " << error);
+        if (startError)
+            *startError = error ? error : ERROR_INVALID_FUNCTION;
         return false;
     }
     Handle process(pi.hProcess), thread(pi.hThread);
@@ -344,13 +423,28 @@ std::string QueryAdaptersApart()
     program = (slash == std::wstring::npos ? std::wstring() : program.substr(0, slash + 1)) + kAdapterProgram;
     std::string report;
     std::vector<std::string> descriptions;
-    const bool finished = system_info::captureProcessOutput(L"\"" + program + L"\"", kAdapterProgramTimeLimitMs, &report);
+    DWORD startError = 0;
+    const bool finished =
+        system_info::captureProcessOutput(L"\"" + program + L"\"", kAdapterProgramTimeLimitMs, &report, &startError);
     if (!finished || !system_info::readAdapterReport(report, &descriptions)) {
-        LOG_ERROR(L"the display adapters could not be asked: " << program << (finished ? L" gave no report" : L" did not finish"));
+        const wchar_t* why = finished ? L" gave no report (or one that is not UTF-8)"
+                             : startError == ERROR_FILE_NOT_FOUND || startError == ERROR_PATH_NOT_FOUND
+                                 ? L" is missing"
+                             : startError ? L" could not be started"
+                                          : L" did not finish";
+        LOG_ERROR(L"the display adapters could not be asked: " << program << why
+                                                               << (startError ? L" (" + std::to_wstring(startError) + L")"
+                                                                              : std::wstring()));
         descriptions.clear();
     }
     return system_info::formatAdapterList(descriptions);
 }
+
+// How long a caller waits for the adapters' answer. The callers are the UI thread's (a
+// sign-in, a meeting's start): a helper that hangs, or one that has not answered yet
+// (its start alone takes hundreds of milliseconds), must not hold the window. Without
+// the answer the caller goes on with "Unknow".
+constexpr auto kAnswerWait = std::chrono::milliseconds(100);
 
 // The one query of the process: its thread, its answer and who waits for it. The thread
 // is joined when the process ends (or when a test replaces the query).
@@ -375,17 +469,33 @@ public:
         }
     }
 
-    std::string Await()
+    // The answer, waiting for it a moment (kAnswerWait); false when it is not in by then,
+    // and the query then records it in the crash store itself when it comes.
+    bool Await(std::string* text)
     {
         Start(nullptr);
         std::unique_lock<std::mutex> lock(m_lock);
-        m_answered.wait(lock, [this] { return m_done; });
+        const auto begin = std::chrono::steady_clock::now();
+        const bool answered = m_answered.wait_for(lock, kAnswerWait, [this] { return m_done; });
+        m_longestWait = (std::max)(m_longestWait, std::chrono::steady_clock::now() - begin);
+        if (!answered) {
+            m_recordWhenAnswered = true;
+            return false;
+        }
         if (m_unloadable) {
             lock.unlock();
             Utility::describeAdaptersHere();  // does not return: its first call fails as the loader would
-            return system_info::formatAdapterList({});
+            *text = system_info::formatAdapterList({});
+            return true;
         }
-        return m_text;
+        *text = m_text;
+        return true;
+    }
+
+    std::chrono::steady_clock::duration LongestWait()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_longestWait;
     }
 
     void Replace(std::function<std::string()> query)
@@ -393,7 +503,8 @@ public:
         Join();
         std::lock_guard<std::mutex> lock(m_lock);
         m_query = std::move(query);
-        m_started = m_done = m_unloadable = false;
+        m_started = m_done = m_unloadable = m_recordWhenAnswered = false;
+        m_longestWait = std::chrono::steady_clock::duration::zero();
         m_text.clear();
         m_ready.clear();
     }
@@ -417,15 +528,26 @@ private:
         } catch (...) {
             text = system_info::formatAdapterList({});
         }
+        // The answer goes into JSON (the sign-in, the crash store), which takes UTF-8 only.
+        if (!system_info::isUtf8(text))
+            text = system_info::formatAdapterList({});
         std::vector<std::function<void()>> ready;
+        bool record = false;
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_text = text;
             m_unloadable = !loadable;
             m_done = true;
+            record = m_recordWhenAnswered && loadable;
             ready.swap(m_ready);
         }
         m_answered.notify_all();
+        // A caller went on without the answer ("Unknow", not known yet): the crash store
+        // gets it now.
+        if (record) {
+            LOG_INFO(L"the display adapters answered late: " << Utf8ToWide(text));
+            Utility::setCrash<std::string>("GPU", text);
+        }
         for (auto& call : ready)
             call();
     }
@@ -442,6 +564,8 @@ private:
     bool m_started = false;
     bool m_done = false;
     bool m_unloadable = false;  // the library could not be loaded
+    bool m_recordWhenAnswered = false;  // a caller went on without the answer
+    std::chrono::steady_clock::duration m_longestWait = std::chrono::steady_clock::duration::zero();
     std::string m_text;
     std::vector<std::function<void()>> m_ready;
     std::thread m_thread;
@@ -465,6 +589,11 @@ void Utility::setAdapterQueryForTesting(std::function<std::string()> query)
     TheAdapterQuery().Replace(std::move(query));
 }
 
+double Utility::longestAdapterWaitMsForTesting()
+{
+    return std::chrono::duration<double, std::milli>(TheAdapterQuery().LongestWait()).count();
+}
+
 std::vector<std::string> Utility::describeAdaptersHere()
 {
     std::vector<std::string> descriptions;
@@ -479,7 +608,7 @@ std::vector<std::string> Utility::describeAdaptersHere()
                 return FAILED(hr) ? hr : E_POINTER;
             DXGI_ADAPTER_DESC desc = {};
             if (SUCCEEDED(adapter->GetDesc(&desc)))
-                *text = WideToAnsi(desc.Description);
+                *text = WideToUtf8(desc.Description);  // UTF-8 whatever the system's code page
             adapter->Release();
             return S_OK;
         });
@@ -491,8 +620,12 @@ std::vector<std::string> Utility::describeAdaptersHere()
 std::string Utility::getGPU()
 {
     LOG_INFO(L"");
-    std::string text = TheAdapterQuery().Await();
-    LOG_INFO(AnsiToWide(text));
+    std::string text;
+    if (!TheAdapterQuery().Await(&text)) {
+        LOG_INFO(L"not answered yet: Unknow (the crash store gets the answer when it comes)");
+        return system_info::formatAdapterList({});
+    }
+    LOG_INFO(Utf8ToWide(text));
     setCrash<std::string>("GPU", text);
     return text;
 }

@@ -591,7 +591,11 @@ bool LoginUI::OnSelectedHistory(void* data)
 void LoginUI::SetLoginInfo()
 {
     LOG_INFO(L"");
-    DescribeMachine();  // a sign-in before the adapters' query answered waits for it
+    // The adapters' query is waited for only a moment: a sign-in before its answer
+    // carries "Unknow" (not known yet), and a later one asks again.
+    if (machineDescribed && loginInfo.gpu == "Unknow")
+        loginInfo.gpu = Utility::getGPU();
+    DescribeMachine();
     const std::wstring number = Utility::unformatNumber(EnteredText(editMeetingNumber));
     const std::wstring name = EnteredText(editDisName);
     const std::wstring adminPassword = EnteredText(editAdminPsw);

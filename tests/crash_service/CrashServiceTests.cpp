@@ -67,7 +67,15 @@ void writeFile(const std::string& path, const std::string& bytes)
 
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// Bytes a text-mode read would change: CR LF pairs, lone CRs, ^Z, NULs, high bytes.
+void putWord(std::string& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// A whole minidump of `size` bytes (at least 56): the header, a directory of two streams
+// and their data, which fills the rest. Bytes a text-mode read would change: CR LF
+// pairs, lone CRs, ^Z, NULs, high bytes.
 std::string dumpBytes(size_t size)
 {
     std::string bytes(size, '\0');
@@ -78,7 +86,15 @@ std::string dumpBytes(size_t size)
         x ^= x << 5;
         bytes[i] = static_cast<char>(x);
     }
-    bytes.replace(0, 8, "MDMP\r\n\x1A\0", 8);
+    bytes.replace(0, 8, "MDMP\r\n\x1A\0", 8);  // the signature, and a version
+    const uint32_t data = 32 + 2 * 12;
+    const uint32_t half = static_cast<uint32_t>(size - data) / 2;
+    putWord(bytes, 8, 2);    // streams
+    putWord(bytes, 12, 32);  // the directory's place
+    const uint32_t directory[2][3] = {{3, half, data}, {0x10000, static_cast<uint32_t>(size - data - half), data + half}};
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 3; ++k)
+            putWord(bytes, 32 + 12 * i + 4 * k, directory[i][k]);
     return bytes;
 }
 
@@ -312,6 +328,60 @@ TEST_F(CrashServiceTest, AFailedDumpUploadStillDeletesTheDumpAndPostsTheError)
     EXPECT_EQ(record["dumpPath"], "You have no right to access this object.");
     EXPECT_EQ(record["url"], objectUrl("pelmeet/logs/2026/12/-_20261201093012.log"));
     EXPECT_FALSE(exists(dumpPath));
+}
+
+// The crash's dump is the newest file of the dump folder. When its writer did not finish
+// it (cut off while written, or left under its unfinished name), it is no dump: it is
+// removed and the crash is reported without one (an older dump is not the crash's).
+TEST_F(CrashServiceTest, ADumpItsWriterDidNotFinishIsRemovedAndNotUploaded)
+{
+    const std::string whole = dumpBytes(20000);
+    std::string wrongSignature = whole;
+    wrongSignature[0] = 'X';
+    std::string noStreams = whole;
+    putWord(noStreams, 8, 0);
+    const struct {
+        const char* name;
+        std::string file;
+        std::string bytes;
+    } cases[] = {
+        {"the header alone", "1.22.11071-20261201-101112.dmp", whole.substr(0, 32)},
+        {"cut in its directory", "1.22.11071-20261201-101112.dmp", whole.substr(0, 40)},
+        {"cut in its last stream", "1.22.11071-20261201-101112.dmp", whole.substr(0, whole.size() - 1)},
+        {"empty", "1.22.11071-20261201-101112.dmp", ""},
+        {"no minidump", "1.22.11071-20261201-101112.dmp", wrongSignature},
+        {"no stream", "1.22.11071-20261201-101112.dmp", noStreams},
+        {"whole, under its unfinished name", "1.22.11071-20261201-101112.dmp.part", whole},
+    };
+    std::string logPath = writePreviousLog("log text");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.ClearRequests();
+        // An older whole dump beside it, from an earlier crash.
+        const std::string older = writeDump("1.22.11071-20261130-090000.dmp", whole);
+        SYSTEMTIME t = {2026, 11, 0, 30, 9, 0, 0, 0};
+        FILETIME ft;
+        SystemTimeToFileTime(&t, &ft);
+        HANDLE h = CreateFileA(older.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        SetFileTime(h, &ft, nullptr, &ft);
+        CloseHandle(h);
+        const std::string cut = writeDump(c.file, c.bytes);
+        const size_t before = recorder->events().size();
+
+        crash->uploadLog(logPath);
+        ASSERT_TRUE(pumpUntil([&] { return !backend.RequestsTo("api/log/saveCrashInfo").empty(); }));
+        EXPECT_EQ(crashRecord()["dumpPath"], "");
+        for (const auto& object : store.objects())
+            EXPECT_EQ(object.key, "pelmeet/logs/2026/12/-_20261201093012.log");
+        const std::vector<std::string> events = recorder->events();
+        for (size_t i = before; i < events.size(); ++i)
+            EXPECT_EQ(events[i].find("dump/"), std::string::npos) << events[i];
+        EXPECT_FALSE(exists(cut)) << "the unfinished dump is left";
+        EXPECT_TRUE(exists(older));
+        std::remove(older.c_str());
+    }
 }
 
 TEST_F(CrashServiceTest, UploadsNothingWhenSwitchedOffOrThePathIsNotALog)

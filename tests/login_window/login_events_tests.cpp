@@ -309,10 +309,10 @@ TEST_F(LoginEvents, TheShadowAndTheAdapterQueryComeAfterTheFirstPaint)
     EXPECT_EQ(login->GetLoginInfo()->gpu, Utility::getCrash<std::string>("GPU", "?"));
 }
 
-TEST_F(LoginEvents, TheWindowAnswersWhileTheAdapterQueryRunsAndASignInWaitsForItsAnswer)
+TEST_F(LoginEvents, TheWindowAnswersWhileTheAdapterQueryRunsAndAJoinWaitsForItOnlyAMoment)
 {
-    // An adapter query that takes as long as the test wants (it takes hundreds of
-    // milliseconds under some drivers): held until the test lets it go.
+    // An adapter query that takes as long as the test wants (a helper that hangs takes
+    // up to its time limit of 15 s): held until the test lets it go.
     struct Held {
         HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         std::atomic<DWORD> thread{0};
@@ -325,7 +325,7 @@ TEST_F(LoginEvents, TheWindowAnswersWhileTheAdapterQueryRunsAndASignInWaitsForIt
     } held;
     Utility::setAdapterQueryForTesting([&held] {
         held.thread = GetCurrentThreadId();
-        WaitForSingleObject(held.release, 30000);
+        WaitForSingleObject(held.release, 15000);
         return std::string("[0] Held adapter ");
     });
     Utility::setCrash<std::string>("GPU", "not yet");
@@ -358,17 +358,25 @@ TEST_F(LoginEvents, TheWindowAnswersWhileTheAdapterQueryRunsAndASignInWaitsForIt
     EXPECT_NE(held.thread.load(), GetCurrentThreadId()) << "the adapter query ran on the UI thread";
     ASSERT_TRUE(answered) << "the window did not answer while the adapter query ran";
 
-    // Nothing of the description is written before the query answers; a sign-in then
-    // waits for the answer (the test lets it go a moment after the sign-in began).
+    // Nothing of the description is written before the query answers. A join now waits
+    // for the answer only a moment (the wait itself is measured, not the window's
+    // answer) and carries "Unknow", with the rest of the description.
     EXPECT_EQ(Utility::getCrash<std::string>("GPU", ""), "not yet");
     EXPECT_TRUE(login->GetLoginInfo()->operatingSystem.empty());
-    std::thread releaser([&] {
-        Sleep(100);
-        SetEvent(held.release);
-    });
-    login->SetLoginInfo();
-    releaser.join();
-    EXPECT_EQ(login->GetLoginInfo()->gpu, "[0] Held adapter ");
+    login->Type(L"edit_meetingnumber", L"123456789");
+    login->setLoadStatus(false);
+    login->Send(L"btn_join", L"click");
+    ASSERT_EQ(login->joins, 1);
+    EXPECT_LE(Utility::longestAdapterWaitMsForTesting(), 200.0);
+    EXPECT_EQ(login->GetLoginInfo()->gpu, "Unknow");
     EXPECT_FALSE(login->GetLoginInfo()->operatingSystem.empty());
-    EXPECT_EQ(Utility::getCrash<std::string>("GPU", ""), "[0] Held adapter ");
+    EXPECT_EQ(Utility::getCrash<std::string>("GPU", ""), "not yet") << "an answer not known yet was recorded";
+
+    // The answer, when it comes, goes to the crash store, and a later join carries it.
+    SetEvent(held.release);
+    EXPECT_TRUE(Pump([] { return Utility::getCrash<std::string>("GPU", "") == "[0] Held adapter "; }, 10000));
+    login->Send(L"btn_join", L"click");
+    ASSERT_EQ(login->joins, 2);
+    EXPECT_EQ(login->GetLoginInfo()->gpu, "[0] Held adapter ");
+    EXPECT_LE(Utility::longestAdapterWaitMsForTesting(), 200.0);
 }

@@ -1,4 +1,8 @@
-// A crash of Brisvane: the dump it leaves, named by version and local time.
+// A crash of Brisvane: the dump it leaves, named by version and local time, and the dump
+// writer that runs beside it for that.
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -6,6 +10,23 @@
 #include "ProgramHarness.h"
 
 namespace {
+
+// The dump writers the program `pid` started that still run.
+std::vector<DWORD> WritersOf(DWORD pid)
+{
+    std::vector<DWORD> writers;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return writers;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, L"CrashDumpWriter.exe") == 0 && entry.th32ParentProcessID == pid)
+            writers.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return writers;
+}
 
 // Runs Brisvane and makes it fault once it is up; the local times around the fault.
 void Crash(const std::wstring& appData, std::string* before, std::string* after)
@@ -82,4 +103,30 @@ TEST(Crash, TheShippedProgramHasNoSwitchThatMakesItCrash)
     }
     EXPECT_EQ(image.find(narrow), std::string::npos);
     EXPECT_EQ(image.find(wide), std::string::npos);
+}
+
+// The dump is written by a program of its own, made ready at the start (a fault then
+// only signals it): it runs beside the program and ends with it, however the program
+// ends.
+TEST(Crash, TheDumpWriterRunsBesideTheProgramAndEndsWithIt)
+{
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "ended from outside");
+        TempFolder appData(L"writer");
+        DWORD pid = 0;
+        {
+            Program program(appData.Path());
+            ASSERT_NE(program.WaitForLoginWindow(), nullptr);
+            pid = program.Pid();
+            ASSERT_TRUE(WaitFor([&] { return WritersOf(pid).size() == 1; }, 10000)) << "no dump writer runs";
+            if (closed) {
+                EXPECT_EQ(program.CloseAndWait(), 0u);
+            } else {
+                TerminateProcess(program.Process(), 7);
+                EXPECT_EQ(program.WaitForExit(), 7u);
+            }
+        }
+        EXPECT_TRUE(WaitFor([&] { return WritersOf(pid).empty(); }, 10000)) << "the dump writer outlived the program";
+        EXPECT_TRUE(ListNames(appData.Path() + L"\\Velmora\\CrashReporter").empty());
+    }
 }

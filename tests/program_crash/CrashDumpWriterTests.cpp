@@ -1,14 +1,17 @@
 // Brisvane.exe faults for real and its dump comes out whole: a minidump whose every
 // stream lies inside the file, with the fault's exception record, and the process
-// ended by the fault.
+// ended within 5 s of the fault, whatever locks the faulting thread held.
 #include <windows.h>
 #include <dbghelp.h>
+#include <psapi.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <regex>
 #include <vector>
 
@@ -87,21 +90,146 @@ DumpContents ReadDump(const std::string& bytes)
     return contents;
 }
 
+// The address in `process` of what lies at `local` in this process: the same offset in
+// the module of the same name there. 0 when that module is not found.
+ULONG_PTR RemoteAddress(HANDLE process, const void* local)
+{
+    HMODULE module = nullptr;
+    wchar_t name[MAX_PATH] = {};
+    if (!local ||
+        !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(local), &module) ||
+        !GetModuleBaseNameW(GetCurrentProcess(), module, name, MAX_PATH))
+        return 0;
+    HMODULE modules[1024];
+    DWORD needed = 0;
+    if (!EnumProcessModulesEx(process, modules, sizeof(modules), &needed, LIST_MODULES_ALL))
+        return 0;
+    for (DWORD i = 0; i < needed / sizeof(HMODULE) && i < 1024; ++i) {
+        wchar_t other[MAX_PATH] = {};
+        if (GetModuleBaseNameW(process, modules[i], other, MAX_PATH) && _wcsicmp(other, name) == 0)
+            return reinterpret_cast<ULONG_PTR>(modules[i]) +
+                   (reinterpret_cast<ULONG_PTR>(local) - reinterpret_cast<ULONG_PTR>(module));
+    }
+    return 0;
+}
+
+// x86-64 code that calls the given functions in turn (each with the previous one's
+// result as its first argument, the first with 0, and 0 and a place on the stack as the
+// second and third) and then jumps to 0x10, where nothing is mapped.
+std::vector<unsigned char> CallThenJumpToNowhere(const std::vector<ULONG_PTR>& functions)
+{
+    std::vector<unsigned char> code = {0x48, 0x83, 0xEC, 0x28,  // sub rsp, 40
+                                       0x31, 0xC0};             // xor eax, eax
+    for (ULONG_PTR function : functions) {
+        const unsigned char call[] = {
+            0x48, 0x89, 0xC1,              // mov rcx, rax
+            0x31, 0xD2,                    // xor edx, edx
+            0x4C, 0x8D, 0x44, 0x24, 0x20,  // lea r8, [rsp+32]
+            0x48, 0xB8};                   // mov rax, imm64
+        code.insert(code.end(), std::begin(call), std::end(call));
+        for (int i = 0; i < 8; ++i)
+            code.push_back(static_cast<unsigned char>(function >> (8 * i)));
+        code.insert(code.end(), {0xFF, 0xD0});  // call rax
+    }
+    code.insert(code.end(), {0xB8, 0x10, 0x00, 0x00, 0x00,  // mov eax, 0x10
+                             0xFF, 0xE0});                  // jmp rax
+    return code;
+}
+
+// Makes the running program fault on a thread of its own that first takes a lock of the
+// process (its code is written into the program for it): the lock stays held through the
+// fault and everything after it.
+bool FaultHolding(Program& program, const std::vector<std::pair<const wchar_t*, const char*>>& calls, DWORD* threadId)
+{
+    if (!program.WaitForLoginWindow())
+        return false;
+    std::vector<ULONG_PTR> functions;
+    for (const auto& call : calls) {
+        const ULONG_PTR remote =
+            RemoteAddress(program.Process(), reinterpret_cast<const void*>(GetProcAddress(GetModuleHandleW(call.first), call.second)));
+        if (!remote) {
+            ADD_FAILURE() << call.second << " not found in the program";
+            return false;
+        }
+        functions.push_back(remote);
+    }
+    const std::vector<unsigned char> code = CallThenJumpToNowhere(functions);
+    void* at = VirtualAllocEx(program.Process(), nullptr, code.size(), MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+    SIZE_T written = 0;
+    if (!at || !WriteProcessMemory(program.Process(), at, code.data(), code.size(), &written) ||
+        written != code.size() || !FlushInstructionCache(program.Process(), at, code.size()))
+        return false;
+    HANDLE thread = CreateRemoteThread(program.Process(), nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(at),
+                                       nullptr, 0, threadId);
+    if (!thread)
+        return false;
+    CloseHandle(thread);
+    return true;
+}
+
+// The time from a fault to the end of the program by the system's own clocks, which a
+// loaded machine does not stretch the way it delays this test's own waits: from the
+// creation of the first thread that faults (each fault here is made by a thread that
+// faults as it starts) to the program's exit. By the wall clock, from this object's
+// making to the call, when that thread could not be asked.
+class FaultToEnd {
+public:
+    void Faulted(DWORD threadId)
+    {
+        if (m_created || !threadId)
+            return;
+        if (HANDLE thread = OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, threadId)) {
+            FILETIME created, exited, kernel, user;
+            if (GetThreadTimes(thread, &created, &exited, &kernel, &user))
+                m_created = Ticks(created);
+            CloseHandle(thread);
+        }
+    }
+    long long Milliseconds(HANDLE program) const
+    {
+        FILETIME created, exited, kernel, user;
+        if (m_created && GetProcessTimes(program, &created, &exited, &kernel, &user) && Ticks(exited) >= m_created)
+            return static_cast<long long>((Ticks(exited) - m_created) / 10000);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count();
+    }
+
+private:
+    static ULONGLONG Ticks(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    ULONGLONG m_created = 0;
+};
+
 }  // namespace
 
 // One fault, or a second one on another thread while the first one's dump is being
 // written (the second waits for that dump rather than letting the process end under it).
-TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsTheProcess)
+// A fault under the loader's lock or the process heap's lock too: the dump is written
+// from outside the process, which needs neither. However the dump goes, the process is
+// gone within 5 s of the fault.
+TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsTheProcessWithin5s)
 {
     struct Fault {
-        bool (Program::*make)(DWORD*);
+        std::function<bool(Program&, DWORD*)> make;
         DWORD code;
         ULONG64 address;  // where the fault happens; 0: anywhere
         int afterMs;      // after the fault before it
     };
-    const Fault jump = {&Program::Crash, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), 0x10, 0};
+    const Fault jump = {[](Program& p, DWORD* t) { return p.Crash(t); },
+                        static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), 0x10, 0};
     // The faulting thread has next to no stack left for the filter.
-    const Fault overflow = {&Program::OverflowStack, static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW), 0, 0};
+    const Fault overflow = {[](Program& p, DWORD* t) { return p.OverflowStack(t); },
+                            static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW), 0, 0};
+    // LdrLockLoaderLock(0, NULL, &cookie): the loader's lock, which loading a library
+    // and asking for the modules take.
+    const Fault loaderLock = {[](Program& p, DWORD* t) { return FaultHolding(p, {{L"ntdll.dll", "LdrLockLoaderLock"}}, t); },
+                              static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), 0x10, 0};
+    // HeapLock(GetProcessHeap()): the lock every allocation of the process heap takes.
+    const Fault heapLock = {[](Program& p, DWORD* t) {
+                                return FaultHolding(p, {{L"kernel32.dll", "GetProcessHeap"}, {L"kernel32.dll", "HeapLock"}}, t);
+                            },
+                            static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), 0x10, 0};
     auto later = [](Fault fault, int ms) {
         fault.afterMs = ms;
         return fault;
@@ -115,6 +243,8 @@ TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsThePro
         {"two threads jumping to nowhere at once", {jump, jump}},
         {"two threads jumping to nowhere 200 ms apart", {jump, later(jump, 200)}},
         {"a stack overflow, then a jump to nowhere 100 ms later", {overflow, later(jump, 100)}},
+        {"a jump to nowhere holding the loader's lock", {loaderLock}},
+        {"a jump to nowhere holding the process heap's lock", {heapLock}},
     };
     QuietCrashes();
     for (const auto& c : cases) {
@@ -123,27 +253,38 @@ TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsThePro
         std::vector<DWORD> threads;
         DWORD exitCode = 0;
         std::string before, after;
+        long long toEnd = 0;
         {
             Program program(appData.Path());
             ASSERT_NE(program.WaitForLoginWindow(), nullptr);
             before = LocalStamp();
+            FaultToEnd clock;
             for (const Fault& fault : c.faults) {
                 ::Sleep(fault.afterMs);
                 DWORD thread = 0;
                 // A later fault finds the process ended when the dump was quicker than the delay.
-                if (!(program.*fault.make)(&thread)) {
+                if (!fault.make(program, &thread)) {
                     ASSERT_FALSE(threads.empty()) << "the fault was not made";
                     ASSERT_NE(program.WaitForExit(10000), static_cast<DWORD>(STILL_ACTIVE)) << "the fault was not made";
                     thread = 0;
                 }
+                clock.Faulted(thread);
                 threads.push_back(thread);
             }
             // The fault ends the process; nothing keeps it alive once the dump is out.
-            exitCode = program.WaitForExit(60000);
+            exitCode = program.WaitForExit(90000);
+            toEnd = clock.Milliseconds(program.Process());
             after = LocalStamp();
         }
+        EXPECT_LE(toEnd, 5000) << "ms from the fault to the end of the process";
         const std::wstring folder = appData.Path() + L"\\Velmora\\CrashReporter";
-        const std::vector<std::wstring> dumps = ListNames(folder);
+        // A dump the writer did not finish in time it removes once the process has gone.
+        std::vector<std::wstring> dumps;
+        WaitFor([&] {
+            dumps = ListNames(folder);
+            return std::none_of(dumps.begin(), dumps.end(),
+                                [](const std::wstring& name) { return name.find(L".part") != std::wstring::npos; });
+        }, 20000);
         ASSERT_EQ(dumps.size(), 1u);
         const std::string name = Narrow(dumps[0]);
         std::smatch m;
@@ -174,5 +315,69 @@ TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsThePro
         for (const Fault& fault : c.faults)
             ofAFault = ofAFault || exitCode == fault.code;
         EXPECT_TRUE(ofAFault) << "exit code 0x" << std::hex << exitCode;
+    }
+}
+
+namespace {
+
+std::wstring FolderOf(const std::wstring& path)
+{
+    return path.substr(0, path.find_last_of(L'\\'));
+}
+
+std::wstring WindowsPath(const char* buildPath)
+{
+    std::wstring path = Widen(buildPath);
+    if (!path.empty() && path[0] == L'/')
+        path = L"Z:" + path;
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return path;
+}
+
+}  // namespace
+
+// The dump writer is a program of its own: when it is not there, or never answers, a
+// fault still ends the process within 5 s, with the fault's code and without a dump.
+TEST(CrashDumpWriter, WithoutAWriterThatAnswersAFaultStillEndsTheProcessWithin5s)
+{
+    const struct {
+        const char* name;
+        const char* writer;  // put beside the program as its writer; null: none
+    } cases[] = {
+        {"no writer beside the program", nullptr},
+        {"a writer that never answers", SILENT_DUMP_WRITER_EXE},
+    };
+    QuietCrashes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A copy of the program with its meeting SDK and language files.
+        TempFolder install(L"writerless"), appData(L"writerless_data");
+        const std::wstring built = FolderOf(BrisvaneExe());
+        const std::wstring exe = install.Path() + L"\\Brisvane.exe";
+        ASSERT_TRUE(CopyFileW(BrisvaneExe().c_str(), exe.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW((built + L"\\sdk.dll").c_str(), (install.Path() + L"\\sdk.dll").c_str(), FALSE));
+        CreateDirectoryW((install.Path() + L"\\lang").c_str(), nullptr);
+        for (const std::wstring& name : ListNames(built + L"\\lang"))
+            CopyFileW((built + L"\\lang\\" + name).c_str(), (install.Path() + L"\\lang\\" + name).c_str(), FALSE);
+        if (c.writer) {
+            ASSERT_TRUE(
+                CopyFileW(WindowsPath(c.writer).c_str(), (install.Path() + L"\\CrashDumpWriter.exe").c_str(), FALSE));
+        }
+
+        DWORD exitCode = 0;
+        long long toEnd = 0;
+        {
+            Program program(appData.Path(), {}, exe);
+            ASSERT_NE(program.WaitForLoginWindow(), nullptr);
+            FaultToEnd clock;
+            DWORD thread = 0;
+            ASSERT_TRUE(program.Crash(&thread));
+            clock.Faulted(thread);
+            exitCode = program.WaitForExit(90000);
+            toEnd = clock.Milliseconds(program.Process());
+        }
+        EXPECT_EQ(exitCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+        EXPECT_LE(toEnd, 5000) << "ms from the fault to the end of the process";
+        EXPECT_TRUE(ListNames(appData.Path() + L"\\Velmora\\CrashReporter").empty());
     }
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -46,6 +47,17 @@ protected:
     void TearDown() override { Utility::removeDir(WideToAnsi(folder)); }
     std::wstring folder;
 };
+
+// The adapters' answer once the query has given it (getGPU waits for it only a moment).
+std::string AnsweredGpu()
+{
+    auto ready = std::make_shared<std::atomic<bool>>(false);
+    Utility::queryAdaptersInBackground([ready] { *ready = true; });
+    for (int i = 0; i < 6000 && !*ready; ++i)
+        Sleep(5);
+    EXPECT_TRUE(*ready) << "the adapters' query did not answer";
+    return Utility::getGPU();
+}
 
 }  // namespace
 
@@ -133,9 +145,15 @@ TEST(SystemInfo, CapturedProcessesThatNeverEndAreStoppedAtTheTimeLimit)
     EXPECT_FALSE(system_info::captureProcessOutput(command, 1500, &output));
     EXPECT_NE(std::string::npos, output.find("ProcessorId"));
 
-    EXPECT_TRUE(system_info::captureProcessOutput(L"cmd.exe /c echo hello", 10000, &output));
+    DWORD startError = 1;
+    EXPECT_TRUE(system_info::captureProcessOutput(L"cmd.exe /c echo hello", 10000, &output, &startError));
     EXPECT_NE(std::string::npos, output.find("hello"));
-    EXPECT_FALSE(system_info::captureProcessOutput(L"\"C:\\no\\such\\program.exe\"", 1000, &output));
+    EXPECT_EQ(startError, 0u);
+    // A program that is not there is told from one that did not finish.
+    EXPECT_FALSE(system_info::captureProcessOutput(L"\"C:\\no\\such\\program.exe\"", 1000, &output, &startError));
+    EXPECT_EQ(startError, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(system_info::captureProcessOutput(command, 500, &output, &startError));
+    EXPECT_EQ(startError, 0u);
 }
 
 TEST(SystemInfo, RegistryStringsOfAnyLengthReadWhole)
@@ -173,7 +191,7 @@ TEST_F(SystemInfoStore, MachineDescriptionIsRecordedInTheCrashStore)
     int memory = Utility::getPhysicalMemory();
     EXPECT_GT(memory, 0);
     EXPECT_EQ(memory, Utility::getCrash<int>("PM", -1));
-    std::string gpu = Utility::getGPU();
+    std::string gpu = AnsweredGpu();
     EXPECT_EQ(gpu, Utility::getCrash<std::string>("GPU", "-"));
     std::string cpu = Utility::getCPU();
     EXPECT_EQ(cpu, Utility::getCrash<std::string>("CPU", "-"));
@@ -258,6 +276,50 @@ TEST(SystemInfo, TheAdapterReportGivesBackWhatWasWrittenAndNothingOfAReportCutSh
     }
 }
 
+// The report is UTF-8 (the program converts the adapters' wide descriptions): one that is
+// not (a localised name in a code page such as 936) is refused like a report cut short.
+TEST(SystemInfo, AnAdapterReportThatIsNotUtf8IsRefused)
+{
+    const char* good[] = {"NVIDIA GeForce GTX 1660", "\xE8\x8B\xB1\xE4\xBC\x9F\xE8\xBE\xBE \xE6\x98\xBE\xE5\x8D\xA1",
+                          "\xF0\x9F\x98\x80 \xC2\xA9 \xEF\xBF\xBD", ""};
+    for (const char* text : good) {
+        std::vector<std::string> read;
+        EXPECT_TRUE(system_info::isUtf8(text)) << text;
+        ASSERT_TRUE(system_info::readAdapterReport(system_info::writeAdapterReport({text, "x"}), &read)) << text;
+        EXPECT_EQ(read, (std::vector<std::string>{text, "x"}));
+    }
+    const struct {
+        const char* name;
+        const char* text;
+    } bad[] = {
+        {"code page 936", "\xC4\xE3\xBA\xC3 \xCF\xD4\xBF\xA8"},
+        {"code page 1252", "Radeon\xAE Graphics"},
+        {"a sequence cut short", "\xE6\x98"},
+        {"an overlong form", "\xC0\xAF"},
+        {"a surrogate", "\xED\xA0\x80"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80"},
+        {"a lone continuation byte", "a\x80"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.name);
+        EXPECT_FALSE(system_info::isUtf8(b.text));
+        std::vector<std::string> read = {"stale"};
+        EXPECT_FALSE(system_info::readAdapterReport(system_info::writeAdapterReport({b.text, "x"}), &read));
+        EXPECT_TRUE(read.empty());
+    }
+}
+
+// Whatever the query answers, the crash store takes it (JSON holds UTF-8 only, and a
+// write of other bytes fails): an answer that is not UTF-8 is recorded as "Unknow".
+TEST_F(SystemInfoStore, AnAdapterAnswerThatIsNotUtf8IsRecordedAsUnknown)
+{
+    Utility::setCrash<std::string>("GPU", "not yet");
+    Utility::setAdapterQueryForTesting([] { return std::string("[0] \xC4\xE3\xBA\xC3 "); });
+    EXPECT_EQ(AnsweredGpu(), "Unknow");
+    EXPECT_EQ(Utility::getCrash<std::string>("GPU", "-"), "Unknow");
+    Utility::setAdapterQueryForTesting(nullptr);
+}
+
 // The adapters are asked by the display adapters' program beside this one, so that the
 // graphics driver DXGI starts (under Wine on this process's X connection, where its
 // start beside the UI thread can deadlock both) never runs in this process; the answer
@@ -281,7 +343,7 @@ TEST(SystemInfo, TheAdaptersAreAskedInAProgramOfTheirOwnWithTheSameAnswer)
         }
     });
     Utility::setAdapterQueryForTesting(nullptr);
-    const std::string gpu = Utility::getGPU();
+    const std::string gpu = AnsweredGpu();
     asked = true;
     watch.join();
     EXPECT_TRUE(seen) << "the adapters were asked in this process";
