@@ -1,8 +1,10 @@
-// The overlay's display: the counter as four digits and the alert state of the frame
-// (normal, reminder, blinking overtime), and the pipe messages that change them.
+// The overlay's display: the counter (counted by the clock from the moment it was set)
+// as four digits and the alert state of the frame (normal, reminder, blinking overtime),
+// and the pipe messages that change them.
 // UI thread only.
 #include <climits>
 #include <string>
+#include <utility>
 
 #include "countdown_overlay/CountdownMessages.h"
 #include "countdown_overlay/CountdownPipeProtocol.h"
@@ -19,10 +21,44 @@ void CountdownUI::StopCountTimers()
     ::KillTimer(m_hWnd, kBlinkTimerId);
 }
 
-void CountdownUI::SetRemainingSeconds(int seconds)
+namespace {
+
+// A timer due on the second may come a clock step early; it still counts that second.
+constexpr ULONGLONG kClockSlackMs = 50;
+
+}  // namespace
+
+void CountdownUI::SetClockForTesting(std::function<ULONGLONG()> clock)
+{
+    m_clock = std::move(clock);
+}
+
+ULONGLONG CountdownUI::ClockMs() const
+{
+    return m_clock ? m_clock() : ::GetTickCount64();
+}
+
+void CountdownUI::SetCounter(int seconds)
 {
     m_state.remainingSeconds = seconds;
+    m_state.countBase = seconds;
+    m_state.countSetAt = ClockMs();
+}
+
+void CountdownUI::SetRemainingSeconds(int seconds)
+{
+    SetCounter(seconds);
     ShowRemaining(seconds);
+}
+
+void CountdownUI::CountTick()
+{
+    const ULONGLONG now = ClockMs();
+    const ULONGLONG passedMs = now > m_state.countSetAt ? now - m_state.countSetAt : 0;
+    const long long counter =
+        static_cast<long long>(m_state.countBase) - static_cast<long long>((passedMs + kClockSlackMs) / 1000);
+    m_state.remainingSeconds = counter < INT_MIN ? INT_MIN : static_cast<int>(counter);
+    ShowRemaining(m_state.remainingSeconds);
 }
 
 // Shows at most 99:59; without overtime mode nothing below 00:00; overtime shows the
@@ -124,7 +160,7 @@ void CountdownUI::HandlePipeMessage(const std::string& text)
         break;
     case CountdownPipeProtocol::Kind::Number:
         // The display catches up at the next count tick.
-        m_state.remainingSeconds = message.seconds;
+        SetCounter(message.seconds);
         break;
     }
 }

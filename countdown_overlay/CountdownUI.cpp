@@ -54,9 +54,7 @@ LRESULT CountdownUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
     try {
         if (message == WM_TIMER) {
             if (wParam == kCountTimerId) {
-                if (m_state.remainingSeconds > INT_MIN)
-                    --m_state.remainingSeconds;
-                ShowRemaining(m_state.remainingSeconds);
+                CountTick();
             } else if (wParam == kBlinkTimerId) {
                 ToggleBlink();
             } else if (wParam == kWatchdogTimerId) {

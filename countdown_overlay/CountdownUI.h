@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,7 +16,9 @@ class CControlUI;
 // pipe listener hands every message to the window's inbox (PipeInbox.h).
 struct CountdownState {
     float overlayScale = 1.0f;
-    int remainingSeconds = 0;
+    int remainingSeconds = 0;         // the counter as last read from the clock
+    int countBase = 0;                // the counter as last set (a start or a bare number) ...
+    ULONGLONG countSetAt = 0;         // ... at this moment of the clock
     HWND targetWindow = nullptr;      // the shared window, null for a display
     HWND attachedTarget = nullptr;    // the shared window the overlay is placed on (never its parent)
     RECT lastTargetRect = {};         // the target's rectangle when last placed on it
@@ -58,10 +61,16 @@ public:
     // Applies the scale to the window and to every control of the skin.
     void ScaleControlsByClass();
 
-    // Display and alert states.
+    // Display and alert states. The counter counts from the moment it was last set, by
+    // the clock: the count timer only reads it, so a late or lost timer message never
+    // slows the digits down.
     void StartCountTimer();
     void StopCountTimers();
     void SetRemainingSeconds(int seconds);
+    // The count timer's work: the counter from the clock, shown.
+    void CountTick();
+    // The clock the counter reads (GetTickCount64 unless a test gives its own).
+    void SetClockForTesting(std::function<ULONGLONG()> clock);
     void ShowRemaining(int seconds);
     void SetAlertState(int state);
     void ToggleBlink();
@@ -91,6 +100,9 @@ private:
     void SetRemindState();
     void SetOvertimeState();
     void ScaleFont(SkinUI::CControlUI* control, int& font);
+    // The counter set: it counts from now on.
+    void SetCounter(int seconds);
+    ULONGLONG ClockMs() const;
 
     SkinUI::CControlUI* labelMin1 = nullptr;
     SkinUI::CControlUI* labelMin2 = nullptr;
@@ -104,6 +116,7 @@ private:
     CountdownState m_state;
     std::wstring m_pipeName;
     std::shared_ptr<PipeInbox> m_inbox;  // shared with the listener's thread
+    std::function<ULONGLONG()> m_clock;
 };
 
 // Pure helpers of the placement.

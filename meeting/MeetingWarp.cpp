@@ -68,6 +68,7 @@ MeetingWarp::Environment MeetingWarp::DefaultEnvironment()
     };
     e.launchOverlay = [](const OverlayLaunch& launch) { StartOverlayLauncher(launch); };
     e.overlayVisible = [] { return ::IsOverlayVisible(); };
+    e.overlayRunning = [] { return ::IsOverlayRunning(); };
     e.altKey = &DefaultAltKey;
     return e;
 }
@@ -92,6 +93,7 @@ static const MeetingWarp::Environment& Env()
         if (t.sendToOverlay) merged.sendToOverlay = t.sendToOverlay;
         if (t.launchOverlay) merged.launchOverlay = t.launchOverlay;
         if (t.overlayVisible) merged.overlayVisible = t.overlayVisible;
+        if (t.overlayRunning) merged.overlayRunning = t.overlayRunning;
         if (t.altKey) merged.altKey = t.altKey;
     }
     return merged;
@@ -218,6 +220,7 @@ void MeetingWarp::InitWindow()
     IRoomService* room = GetRoomService(CKernel::instance());
 
     ::SetTimer(GetCompanionWindow(), kKeepTimeTimer, 5000, nullptr);
+    m_countdown.StartKeepTimes();
     g_hMeetingWnd = m_hWnd;
     ::SetWindowTextW(m_hWnd, kAppTitle);
 

@@ -158,6 +158,7 @@ public:
         std::function<bool(const std::string&)> sendToOverlay;   // SendCountdownMessage
         std::function<void(const struct OverlayLaunch&)> launchOverlay;  // StartOverlayLauncher
         std::function<bool()> overlayVisible;                    // IsOverlayVisible
+        std::function<bool()> overlayRunning;                    // IsOverlayRunning
         std::function<void()> altKey;                            // the Alt press of ShowWebPanel
     };
     static Environment DefaultEnvironment();
@@ -184,6 +185,8 @@ private:
     void CallPage(const char* function, const nlohmann::json& value);
     // The companion's end: the overlay stops following this meeting's share.
     void CloseOverlay();
+    // "start:<seconds left>:<target>" to the overlay; true when it was written.
+    bool SendShareStart();
 
     std::unique_ptr<OwnWindow> m_ownWindow;
     HWND m_hContentLeftPanel = nullptr;
@@ -214,6 +217,11 @@ private:
     // A start went to the overlay (or was tried) and no close since: the overlay may be
     // following a share of this meeting, anyone's.
     bool m_bOverlayStarted = false;
+    // The share's start could not be written (the overlay did not listen yet): it is
+    // sent again on the countdown's tick until one is written or the share ends. Its
+    // target is kept; the seconds are those that remain then.
+    bool m_bStartUnsent = false;
+    std::string m_sStartTarget;
     bool m_bSubscribed = false;
     // Last member: ends first, so queued room events and the agenda road see the end.
     UiLifetime m_lifetime;

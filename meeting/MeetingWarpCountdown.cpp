@@ -46,10 +46,19 @@ void MeetingWarp::ResetCountdownTime(int seconds)
     m_countdown.ResetCountdownTime(seconds);
 }
 
+// The countdown's tick; while a share runs whose start the overlay has not taken yet
+// (it was not listening then: it is started on a thread as the meeting is entered), the
+// start goes again once its window is there. A start that was written is never sent
+// again: each one brings the shared window to the front.
 bool MeetingWarp::OnTallowickCall(WPARAM, LPARAM)
 {
     LOG_INFO(L"");
-    return m_countdown.OnTick();
+    const bool result = m_countdown.OnTick();
+    if (m_bStartUnsent && MeetingWarpEnvironment().overlayRunning()) {
+        if (SendShareStart())
+            m_bStartUnsent = false;
+    }
+    return result;
 }
 
 bool MeetingWarp::SaveKeepTimes()
@@ -76,12 +85,19 @@ bool MeetingWarp::onShareContentNotification(void* param)
         m_countdown.SetRemaining(m_countdown.SpeakerTime());
     if (target.empty())
         target = WideToAnsi(MeetingWarpEnvironment().displayDevice());
-    const std::string message = "start:" + std::to_string(m_countdown.Remaining()) + ":" + target;
+    m_countdown.StartCounting();
+    m_sStartTarget = target;
     m_bOverlayStarted = true;  // also when the write failed: the overlay may have read it
-    if (!sendCountdown(message))
-        LOG_ERROR("StartCountdown Failed");
+    m_bStartUnsent = !SendShareStart();
+    if (m_bStartUnsent)
+        LOG_ERROR("StartCountdown Failed; sent again once the overlay runs");
     ::SetTimer(GetCompanionWindow(), kCountdownTimer, 1000, nullptr);
     return true;
+}
+
+bool MeetingWarp::SendShareStart()
+{
+    return sendCountdown("start:" + std::to_string(m_countdown.Remaining()) + ":" + m_sStartTarget);
 }
 
 bool MeetingWarp::onStartShareBtnClicked(void*)
@@ -107,6 +123,7 @@ bool MeetingWarp::onStartShareBtnClicked(void*)
 // before it goes).
 void MeetingWarp::CloseOverlay()
 {
+    m_bStartUnsent = false;
     if (!m_bOverlayStarted)
         return;
     LOG_INFO(L"");

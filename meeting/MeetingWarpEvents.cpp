@@ -215,7 +215,7 @@ bool MeetingWarp::OnSelfShareChanged(void* param)
         Utility::setCrash<std::string>("sharedStartTime", now);
         Utility::setCrash<std::string>("sharedEndTime", "");
         m_bSharing = true;
-        m_countdown.ResetSharedTicks();
+        m_countdown.ResetSharedTime();
         bool bigScreen = false;
         for (const POINT& screen : MeetingWarpEnvironment().screens())
             bigScreen = bigScreen || screen.y >= 2160;
@@ -237,6 +237,8 @@ bool MeetingWarp::OnSelfShareChanged(void* param)
         Utility::setCrash<std::string>("sharedEndTime", now);
         Utility::setCrash<int>("sharedKeepTime", 0);
         m_bSharing = false;
+        // A start still unsent was for a share that is over.
+        m_bStartUnsent = false;
     }
     Utility::setCrash<std::string>("sharedUser", shareName ? WideToUtf8(*shareName) : std::string());
     if (self) {
@@ -250,6 +252,7 @@ void MeetingWarp::SelfShareStateChanged(bool started)
 {
     LOG_INFO("started " << started);
     if (!started) {
+        m_bStartUnsent = false;
         if (sendCountdown("close"))
             m_bOverlayStarted = false;
         m_countdown.StopCountdown();

@@ -129,6 +129,11 @@ bool IsOverlayVisible()
     return overlay && ::IsWindowVisible(overlay);
 }
 
+bool IsOverlayRunning()
+{
+    return ::FindWindowExW(nullptr, nullptr, kOverlayClass, nullptr) != nullptr;
+}
+
 void OverlayLauncher(const OverlayLaunch& launch)
 {
     if (IsOverlayVisible())

@@ -31,6 +31,9 @@ std::wstring OverlayProgramPath();
 
 // True when an overlay window exists and is visible.
 bool IsOverlayVisible();
+// True when an overlay window exists, shown or not (its program runs, and listens or
+// is about to).
+bool IsOverlayRunning();
 
 // Starts Tallowick with its command line unless a visible overlay already runs. Runs
 // on its own thread; the result of the start is logged, not reported.

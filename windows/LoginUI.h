@@ -225,6 +225,7 @@ private:
     void AfterSdkInited();
     void ReportInitFailure();
     void ResetAfterMeeting();
+    void EndCompanionFirst();
     void DetachFromMeeting();
     void RememberMeeting(const std::string& number, const std::string& topic, const std::string& password);
     // A notice box (title "%[info]", button "%[ok]") owned by this window; false when

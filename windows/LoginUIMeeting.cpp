@@ -371,7 +371,7 @@ bool LoginUI::OnInMeeting(void* windows)
 }
 
 // Every end of the road: the room's records reset, the form usable and the login
-// window shown; the companion window (when it still has its window) closed.
+// window shown. The companion has ended by then (EndCompanionFirst).
 void LoginUI::ResetAfterMeeting()
 {
     if (IRoomService* room = Room()) {
@@ -383,13 +383,19 @@ void LoginUI::ResetAfterMeeting()
     setLoadStatus(false);
     joinPending = false;
     VisibleLoginPage(true);
-    if (meetingWarp && meetingWarp->GetWindowHandle()) {
-        // Forgotten both ways at once: its end must not reach this window later.
-        MeetingCompanion* companion = meetingWarp;
-        meetingWarp = nullptr;
-        companion->ForgetLoginWindow();
-        companion->RequestClose(1);
-    }
+}
+
+// The meeting is over: the companion ends before any box about it shows. The box's loop
+// would otherwise keep an agenda over a meeting window the SDK keeps open and usable,
+// with the hint and the countdown's timers alive, until it is answered (the companion
+// hears of the end only after this window's handler). Its end lets go of the meeting
+// window without closing it (the SDK may keep it for the next meeting) and tells this
+// window (DoLeave).
+void LoginUI::EndCompanionFirst()
+{
+    if (meetingWarp)
+        meetingWarp->EndCompanion();
+    meetingWarp = nullptr;
 }
 
 bool LoginUI::OnJoinFailed(void* code)
@@ -405,14 +411,16 @@ bool LoginUI::OnJoinFailed(void* code)
         text = Utility::translate(L"%[meeting not exist]");
     else if (value != 0)
         text = Utility::translate(L"%[error code:]") + L" " + std::to_wstring(value);
+    EndCompanionFirst();
     if (!text.empty() && !ShowNotice(text))
         return true;
     ResetAfterMeeting();
     return true;
 }
 
-// The host ended the meeting (2) or nobody attended (4): the box, then the login
-// window back as after a failed join (a downloaded update is installed instead).
+// The host ended the meeting (2) or nobody attended (4): the companion ends, then the
+// box, then the login window back as after a failed join (a downloaded update is
+// installed instead).
 bool LoginUI::OnMeetingEnded(void* reason)
 {
     LOG_INFO(L"");
@@ -421,6 +429,7 @@ bool LoginUI::OnMeetingEnded(void* reason)
         return true;
     const std::wstring text =
         Utility::translate(value == 4 ? L"%[meeting no attend]" : L"%[meeting is ended]");
+    EndCompanionFirst();
     if (!ShowNotice(text))
         return true;
     ResetAfterMeeting();

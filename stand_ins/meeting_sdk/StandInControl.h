@@ -138,6 +138,9 @@ STANDIN_API LONG_PTR StandIn_WindowData(HWND window);
 STANDIN_API int StandIn_MeetingWindowTimerTicks(UINT_PTR timerId);
 // The WM_APP messages the meeting window posted itself and those that came back to it.
 STANDIN_API void StandIn_MeetingWindowMessages(int* posted, int* received);
+// WM_CLOSE messages that reached the meeting window since it was made (a kept window
+// counts on across meetings).
+STANDIN_API int StandIn_MeetingWindowCloses();
 // The own participant's video and audio.
 STANDIN_API bool StandIn_SelfVideoOn();
 STANDIN_API bool StandIn_SelfAudioOn();

@@ -40,6 +40,7 @@ struct WindowData {
     int ticks[3] = {0, 0, 0};
     int posted = 0;
     int received = 0;
+    int closes = 0;  // WM_CLOSE messages that reached it
     LONG_PTR lastBad = 0;
 };
 WindowData g_meetingData{"meeting window"};
@@ -107,6 +108,8 @@ LRESULT CALLBACK MeetingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (msg == WM_CLOSE) {
+        if (data)
+            ++data->closes;
         // Closing the meeting window leaves the meeting, as the real one would.
         post([] { endMeeting(END_REASON_SELF_LEFT); });
         return 0;
@@ -533,6 +536,11 @@ void StandIn_MeetingWindowMessages(int* posted, int* received)
         *posted = g_meetingData.posted;
     if (received)
         *received = g_meetingData.received;
+}
+
+int StandIn_MeetingWindowCloses()
+{
+    return g_meetingData.closes;
 }
 
 LONG_PTR StandIn_WindowData(HWND window)

@@ -1,6 +1,7 @@
-// The countdown state of the companion window, driven by calls (never by waiting): the
-// reminder banner and the time-out box by tick, resets with the overlay shown or
-// hidden, range checks, and the keep times in the crash-information store.
+// The countdown state of the companion window, driven by calls and a hand-moved clock
+// (never by waiting): the reminder banner and the time-out box by tick, ticks that come
+// late or not at all, resets with the overlay shown or hidden, range checks, and the
+// keep times in the crash-information store.
 #include <windows.h>
 
 #include <climits>
@@ -35,7 +36,9 @@ public:
         stored.emplace_back(key, value);
         ICountdownHost::StoreCrashNumber(key, value);
     }
+    ULONGLONG ClockMs() override { return clock; }
 
+    ULONGLONG clock = 5000000;  // moved by the tests
     bool overlay = false;
     RoomSettings settings;
     std::vector<std::string> sent;
@@ -60,31 +63,41 @@ protected:
         ::SetEnvironmentVariableW(L"APPDATA", m_hadAppData ? m_oldAppData.c_str() : nullptr);
     }
 
-    // Runs ticks from `from` seconds while the count stays at or above `to`; answers the
-    // counts at which a banner and a box opened.
+    // Runs ticks a second apart from `from` seconds while the count stays at or above
+    // `to`; answers the counts at which a banner and a box opened.
     std::pair<std::vector<int>, std::vector<int>> Run(int from, int to)
     {
         std::vector<int> banners;
         std::vector<int> boxes;
         state.SetRemaining(from);
+        state.StartCounting();
         while (state.Remaining() >= to) {
             const int at = state.Remaining();
-            const int remindsBefore = m_reminds;
-            const int boxesBefore = m_boxes;
-            CountdownRemindUI* remind = state.RemindWindow();
-            OverrunBoxUI* box = state.OverrunBox();
-            EXPECT_TRUE(state.OnTick());
-            if (state.RemindWindow() && state.RemindWindow() != remind)
-                ++m_reminds;
-            if (state.OverrunBox() && state.OverrunBox() != box)
-                ++m_boxes;
-            if (m_reminds != remindsBefore)
+            host.clock += 1000;
+            const Opened opened = Tick();
+            if (opened.banner)
                 banners.push_back(at);
-            if (m_boxes != boxesBefore)
+            if (opened.box)
                 boxes.push_back(at);
             EXPECT_EQ(state.Remaining(), at - 1);
         }
         return {banners, boxes};
+    }
+
+    // One tick at the clock's time: whether a new banner and a new box opened.
+    struct Opened {
+        bool banner = false;
+        bool box = false;
+    };
+    Opened Tick()
+    {
+        CountdownRemindUI* remind = state.RemindWindow();
+        OverrunBoxUI* box = state.OverrunBox();
+        EXPECT_TRUE(state.OnTick());
+        Opened opened;
+        opened.banner = state.RemindWindow() && state.RemindWindow() != remind;
+        opened.box = state.OverrunBox() && state.OverrunBox() != box;
+        return opened;
     }
 
     FakeHost host;
@@ -94,8 +107,6 @@ private:
     UiTest::TempFolder m_appData;
     std::wstring m_oldAppData;
     bool m_hadAppData = false;
-    int m_reminds = 0;
-    int m_boxes = 0;
 };
 
 TEST_F(CountdownStateTests, BannerAndBoxOpenAtTheirTicks)
@@ -129,6 +140,54 @@ TEST_F(CountdownStateTests, BannerAndBoxOpenAtTheirTicks)
         state.CloseWindows();
         ASSERT_TRUE(WaitAllFreed());
     }
+}
+
+// The timer's ticks come late, twice at one moment, or not for minutes (a loaded
+// machine): the count is the clock's, and the banner and each box open once, at the
+// first tick after their second has passed, whatever the ticks in between.
+TEST_F(CountdownStateTests, LateAndSkippedTicksCountByTheClockAndOpenEachWindowOnce)
+{
+    host.settings.remindTime = 1;
+    host.settings.timeOutInterval = 1;
+    state.SetRemaining(65);
+    state.StartCounting();
+    const struct {
+        ULONGLONG advanceMs;  // since the tick before
+        int remaining;
+        bool banner;
+        bool box;
+    } ticks[] = {
+        {1000, 64, false, false},    //   1.0 s
+        {2600, 62, false, false},    //   3.6 s: two ticks lost
+        {0, 62, false, false},       //   two ticks at one moment
+        {1500, 60, false, false},    //   5.1 s: 60 shown, not passed yet
+        {870, 59, true, false},      //   5.97 s: a tick due at 6 s, a little early; 60 has passed: the banner
+        {1000, 58, false, false},    //   6.97 s: once only
+        {61000, -3, false, true},    //  67.97 s: a minute without ticks jumps over 0: the box
+        {1000, -4, false, false},    //  68.97 s
+        {55000, -59, false, false},  // 123.97 s
+        {2000, -61, false, true},    // 125.97 s: -60 passed between two ticks
+        {125000, -186, false, true}, // 250.97 s: -120 and -180 both passed: one box
+        {0, -186, false, false},
+    };
+    for (size_t i = 0; i < sizeof(ticks) / sizeof(ticks[0]); ++i) {
+        SCOPED_TRACE("tick " + std::to_string(i));
+        host.clock += ticks[i].advanceMs;
+        const Opened opened = Tick();
+        EXPECT_EQ(state.Remaining(), ticks[i].remaining);
+        EXPECT_EQ(opened.banner, ticks[i].banner);
+        EXPECT_EQ(opened.box, ticks[i].box);
+    }
+    // A reset while the overlay shows counts its first second at once, from the clock's now.
+    host.overlay = true;
+    host.sent.clear();
+    state.ResetCountdownTime(-1);
+    EXPECT_EQ(host.sent, std::vector<std::string>{"899"});
+    host.clock += 1000;
+    Tick();
+    EXPECT_EQ(state.Remaining(), 898);
+    state.CloseWindows();
+    ASSERT_TRUE(WaitAllFreed());
 }
 
 TEST_F(CountdownStateTests, ResetRunsOneTickOnlyWithTheOverlayShown)
@@ -173,9 +232,11 @@ TEST_F(CountdownStateTests, NumbersAreRangeChecked)
     // the overrun stops at its floor instead of wrapping
     host.settings.timeOutInterval = 0;
     state.SetRemaining(CountdownState::kMinRemaining + 1);
-    state.OnTick();
-    state.OnTick();
-    state.OnTick();
+    state.StartCounting();
+    for (int i = 0; i < 3; ++i) {
+        host.clock += 1000;
+        state.OnTick();
+    }
     EXPECT_EQ(state.Remaining(), CountdownState::kMinRemaining);
 }
 
@@ -184,6 +245,8 @@ TEST_F(CountdownStateTests, TheBannerAndTheBoxAppear)
     host.settings.remindTime = 2;
     host.settings.remindContent = "Two minutes left for this talk";
     state.SetRemaining(120);
+    state.StartCounting();
+    host.clock += 1000;
     state.OnTick();
     CountdownRemindUI* remind = state.RemindWindow();
     ASSERT_NE(remind, nullptr);
@@ -197,6 +260,7 @@ TEST_F(CountdownStateTests, TheBannerAndTheBoxAppear)
     SavePicture(L"countdown_remind", remind->GetWindowHandle());
 
     state.SetRemaining(0);
+    host.clock += 1000;
     state.OnTick();
     OverrunBoxUI* box = state.OverrunBox();
     ASSERT_NE(box, nullptr);
@@ -207,6 +271,7 @@ TEST_F(CountdownStateTests, TheBannerAndTheBoxAppear)
 
     // a second box replaces the first; the first frees itself
     state.SetRemaining(0);
+    host.clock += 1000;
     state.OnTick();
     ASSERT_TRUE(UiTest::PumpUntil([&] { return WindowLifetime::LiveCount() == 2; }, 10000));
     EXPECT_NE(state.OverrunBox(), nullptr);
@@ -221,8 +286,10 @@ TEST_F(CountdownStateTests, KeepTimesReachTheCrashStoreEveryFiveSeconds)
 {
     std::vector<int> login;
     std::vector<int> shared;
+    state.StartKeepTimes();
     for (int tick = 0; tick < 5; ++tick) {
         host.overlay = tick >= 3;
+        host.clock += 5000;
         EXPECT_TRUE(state.SaveKeepTimes());
         login.push_back(Utility::getCrash<int>("loginKeepTime", -1));
         shared.push_back(Utility::getCrash<int>("sharedKeepTime", -1));
@@ -231,10 +298,21 @@ TEST_F(CountdownStateTests, KeepTimesReachTheCrashStoreEveryFiveSeconds)
     EXPECT_EQ(shared, (std::vector<int>{-1, -1, -1, 5, 10}));
 
     // a new share counts from 0 again
-    state.ResetSharedTicks();
+    state.ResetSharedTime();
+    host.clock += 5000;
     state.SaveKeepTimes();
     EXPECT_EQ(Utility::getCrash<int>("sharedKeepTime", -1), 5);
     EXPECT_EQ(Utility::getCrash<int>("loginKeepTime", -1), 30);
+
+    // a late tick writes the clock's seconds, a tick a few milliseconds early the same
+    host.clock += 7400;
+    state.SaveKeepTimes();
+    EXPECT_EQ(Utility::getCrash<int>("loginKeepTime", -1), 37);
+    EXPECT_EQ(Utility::getCrash<int>("sharedKeepTime", -1), 12);
+    host.clock += 4990;
+    state.SaveKeepTimes();
+    EXPECT_EQ(Utility::getCrash<int>("loginKeepTime", -1), 42);
+    EXPECT_EQ(Utility::getCrash<int>("sharedKeepTime", -1), 17);
 }
 
 TEST_F(CountdownStateTests, SpeakerTimeTellsTheTileWholeMinutes)

@@ -64,6 +64,16 @@ LocalOverlay::~LocalOverlay()
     }
 }
 
+void LocalOverlay::UseManualClock()
+{
+    m_ui->SetClockForTesting([this] { return m_clockMs; });
+}
+
+void LocalOverlay::CountTick()
+{
+    ::SendMessageW(m_hwnd, WM_TIMER, kCountTimerId, 0);
+}
+
 std::wstring LocalOverlay::DigitTexts()
 {
     std::wstring text;

@@ -31,10 +31,16 @@ public:
     UiTest::Pixels Print() { return UiTest::PrintClient(m_hwnd); }
     // Client rectangles of the four digit labels.
     std::vector<RECT> DigitRects();
+    // The counter reads a clock that only the test moves from here on.
+    void UseManualClock();
+    void AdvanceClock(ULONGLONG ms) { m_clockMs += ms; }
+    // One count-timer message, as the timer delivers it.
+    void CountTick();
 
 private:
     std::unique_ptr<CountdownUI> m_ui;
     HWND m_hwnd = nullptr;
+    ULONGLONG m_clockMs = 7000000;
 };
 
 // Reads the four digits that `image` shows (an image of the overlay's client area

@@ -202,14 +202,17 @@ TEST(CountdownWindow, CountTickShowsOneSecondLessAndBlinksInOvertime)
 {
     LocalOverlay overlay(1.0f, true, 120);
     ASSERT_TRUE(overlay.Hwnd());
+    overlay.UseManualClock();
     HWND hwnd = overlay.Hwnd();
     overlay.Ui().SetRemainingSeconds(120);
     EXPECT_EQ(overlay.BorderColor(), CountdownUI::kNormalBorder);
+    overlay.AdvanceClock(1000);
     ::SendMessageW(hwnd, WM_TIMER, kCountTimerId, 0);
     EXPECT_EQ(overlay.DigitTexts(), L"0159");
     EXPECT_EQ(overlay.BorderColor(), CountdownUI::kRemindBorder);  // the reminder from 119 on
 
     overlay.Ui().SetRemainingSeconds(0);
+    overlay.AdvanceClock(1000);
     ::SendMessageW(hwnd, WM_TIMER, kCountTimerId, 0);
     EXPECT_EQ(overlay.DigitTexts(), L"0001");
     EXPECT_TRUE(overlay.Ui().State().blinking);
@@ -219,6 +222,7 @@ TEST(CountdownWindow, CountTickShowsOneSecondLessAndBlinksInOvertime)
     ::SendMessageW(hwnd, WM_TIMER, kBlinkTimerId, 0);
     const DWORD first = overlay.BorderColor();
     EXPECT_EQ(first, phase == 0 ? CountdownUI::kOvertimeBorder : CountdownUI::kRemindBorder);
+    overlay.AdvanceClock(1000);
     ::SendMessageW(hwnd, WM_TIMER, kCountTimerId, 0);
     EXPECT_EQ(overlay.BorderColor(), first);
     ::SendMessageW(hwnd, WM_TIMER, kBlinkTimerId, 0);
@@ -233,10 +237,46 @@ TEST(CountdownWindow, CountTickShowsOneSecondLessAndBlinksInOvertime)
     EXPECT_EQ(overlay.BorderColor(), CountdownUI::kNormalBorder);
 }
 
+// The count timer's messages come late, twice at one moment, or not for a while (a
+// loaded machine): the digits are the clock's seconds since the counter was last set,
+// by a start or by a bare number.
+TEST(CountdownWindow, TheDigitsCountByTheClockFromTheLastSetCounter)
+{
+    LocalOverlay overlay(1.0f, true, 60);
+    ASSERT_TRUE(overlay.Hwnd());
+    overlay.UseManualClock();
+    overlay.Ui().HandlePipeMessage("start:120:0");
+    EXPECT_EQ(overlay.DigitTexts(), L"0200");
+    const struct {
+        const char* number;   // a bare number taken first; null: none
+        ULONGLONG advanceMs;  // then the clock moves, then one tick
+        const wchar_t* digits;
+    } steps[] = {
+        {nullptr, 1000, L"0159"},
+        {nullptr, 1700, L"0158"},   // 2.7 s: a late tick
+        {nullptr, 0, L"0158"},      // two ticks at one moment
+        {nullptr, 3250, L"0154"},   // 5.95 s: ticks lost, this one a little early for 6 s
+        {nullptr, 64000, L"0050"},  // 69.95 s, in the reminder's range
+        {"-30", 0, L"0030"},        // a bare number counts from when it came
+        {nullptr, 2500, L"0032"},
+        {"start:90:0", 0, L"0130"},
+        {nullptr, 45020, L"0045"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << (s.number ? s.number : "") << " +" << s.advanceMs);
+        if (s.number)
+            overlay.Ui().HandlePipeMessage(s.number);
+        overlay.AdvanceClock(s.advanceMs);
+        overlay.CountTick();
+        EXPECT_EQ(overlay.DigitTexts(), s.digits);
+    }
+}
+
 TEST(CountdownWindow, PipeMessagesChangeTheCounterAndTargetAsTheProtocolSays)
 {
     LocalOverlay overlay(1.0f, true, 120);
     ASSERT_TRUE(overlay.Hwnd());
+    overlay.UseManualClock();
     CountdownUI& ui = overlay.Ui();
     ui.HandlePipeMessage("start:600:1234");
     EXPECT_EQ(ui.State().remainingSeconds, 600);
@@ -254,6 +294,7 @@ TEST(CountdownWindow, PipeMessagesChangeTheCounterAndTargetAsTheProtocolSays)
     ui.HandlePipeMessage("-30");  // shown at the next tick only
     EXPECT_EQ(ui.State().remainingSeconds, -30);
     EXPECT_EQ(overlay.DigitTexts(), L"1000");
+    overlay.AdvanceClock(1000);
     ::SendMessageW(overlay.Hwnd(), WM_TIMER, kCountTimerId, 0);
     EXPECT_EQ(overlay.DigitTexts(), L"0031");
 

@@ -105,6 +105,8 @@ void BoxWatcher::Poll()
         return;
     m_answered.push_back(box);
     texts.push_back(content->GetText().GetData());
+    if (onBox)
+        onBox(box);
     const RECT rc = ok->GetBounds();
     const LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
     ::PostMessageW(box, WM_MOUSEMOVE, 0, at);

@@ -113,6 +113,9 @@ public:
     BoxWatcher();
     ~BoxWatcher();
     std::vector<std::wstring> texts;
+    // Called once for each box, when it has painted and before it is answered: what
+    // stands beside the box while it shows.
+    std::function<void(HWND box)> onBox;
 
 private:
     static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD);

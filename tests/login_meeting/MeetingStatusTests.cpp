@@ -3,9 +3,12 @@
 // companion window), the meeting's end and the program's end during a meeting.
 #include <windows.h>
 
+#include <thread>
+
 #include "stand_ins/meeting_sdk/StandInControl.h"
 #include "tests/login_meeting/LoginMeetingFixture.h"
 #include "tests/ui_harness/ActivationWatch.h"
+#include "tests/ui_harness/FreedMemoryCheck.h"
 #include "tests/ui_harness/ModalScript.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowWatch.h"
@@ -198,6 +201,64 @@ TEST_F(MeetingStatus, ACodeRequestFailingWhileAJoinWaitsLeavesNoBoxBehindTheMeet
     EXPECT_TRUE(loginEnabled) << "the login window came back disabled";
     EXPECT_TRUE(Pump([&] { return login->FormEnabled(); }));
     EXPECT_EQ(login->GetMeetingWarp(), nullptr);
+}
+
+// The host ends the meeting while the agenda selector runs modally over a meeting window
+// the SDK keeps: by the time the "meeting has ended" box shows, the companion has ended
+// (the agenda window destroyed, its own window with its timers gone, the kept window
+// enabled again), and nothing closes the kept window (it serves the next meeting).
+TEST_F(MeetingStatus, TheHostsEndInAKeptWindowEndsTheCompanionBeforeTheBoxShows)
+{
+    UiTest::FreedMemoryCheck check;
+    StandIn_Set("KeepMeetingWindow", 1);
+    EnterMeeting();
+    const HWND kept = StandIn_MeetingWindow();
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(RecordingWarp::last, nullptr);
+    const HWND companionWindow = RecordingWarp::last->GetCompanionWindow();
+    ASSERT_TRUE(::IsWindow(companionWindow));
+    const int closesBefore = StandIn_MeetingWindowCloses();
+    room->agenda.selectorEnabled = true;
+    HWND agenda = nullptr;
+    UiTest::ScriptedStep endMeeting(
+        [&] {
+            agenda = ::FindWindowW(L"Agenda", nullptr);
+            return agenda && ::IsWindowVisible(agenda);
+        },
+        [&] { StandIn_EndMeeting(2); }, 10000);
+    struct {
+        bool seen = false;
+        bool agendaWindow = true;
+        bool companion = true;
+        bool companionWindow = true;
+        bool keptEnabled = false;
+        int closes = -1;
+    } atBox;
+    boxes->onBox = [&](HWND) {
+        atBox.seen = true;
+        atBox.agendaWindow = agenda && ::IsWindow(agenda);
+        atBox.companion = RecordingWarp::last != nullptr;
+        atBox.companionWindow = ::IsWindow(companionWindow) != FALSE;
+        atBox.keptEnabled = ::IsWindowEnabled(kept) != FALSE;
+        atBox.closes = StandIn_MeetingWindowCloses() - closesBefore;
+    };
+    std::thread([] { room->agendaResultEvent.Fire(nullptr); }).join();
+    ASSERT_TRUE(Pump([&] { return atBox.seen && LoginVisible() && login->FormEnabled() && RecordingWarp::ended == 1; },
+                     20000));
+    ASSERT_TRUE(endMeeting.Ran());
+    EXPECT_EQ(boxes->texts, std::vector<std::wstring>{L"The meeting has ended"});
+    EXPECT_FALSE(atBox.agendaWindow) << "the agenda window was still there under the box";
+    EXPECT_FALSE(atBox.companion) << "the companion was still there under the box";
+    EXPECT_FALSE(atBox.companionWindow) << "the companion's timers' window was still there under the box";
+    EXPECT_TRUE(atBox.keptEnabled) << "the kept meeting window was disabled under the box";
+    EXPECT_EQ(atBox.closes, 0);
+    EXPECT_EQ(RecordingWarp::endedKnowingLogin, 1);
+    EXPECT_EQ(login->GetMeetingWarp(), nullptr);
+    // A close would have been posted after the box, ahead of the companion's end.
+    EXPECT_EQ(StandIn_MeetingWindowCloses() - closesBefore, 0) << "the kept meeting window was sent WM_CLOSE";
+    EXPECT_EQ(::FindWindowW(L"Agenda", nullptr), nullptr);
+    EXPECT_TRUE(::IsWindow(kept));
+    EXPECT_EQ(check.UncheckedBlocks(), 0u);
 }
 
 TEST_F(MeetingStatus, ADownloadedUpdateIsInstalledInsteadOfTheEndOrFailureHandling)

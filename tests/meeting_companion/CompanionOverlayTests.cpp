@@ -5,6 +5,11 @@
 // program driven end to end.
 #include <windows.h>
 
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "meeting/MeetingWarp.h"
@@ -221,6 +226,81 @@ TEST_F(CompanionOverlayTest, WithoutAnOverlayTheDriverFailsWithinItsBound)
     const ULONGLONG begin = ::GetTickCount64();
     EXPECT_FALSE(warp->sendCountdown("close"));
     EXPECT_LT(::GetTickCount64() - begin, 3000u);
+}
+
+// "start:<seconds>:..." -> seconds; INT_MIN when it is no start.
+static int StartSeconds(const std::string& message)
+{
+    if (message.compare(0, 6, "start:") != 0)
+        return INT_MIN;
+    return std::atoi(message.c_str() + 6);
+}
+
+// A share reported before the overlay listens (it is started on a thread as the meeting
+// is entered, and may come late): its start is sent again on the countdown's tick once
+// the overlay runs, so the overlay shows within 2 s of its start. One start is written,
+// never a second (each brings the shared window to the front), and it carries the
+// seconds that remain when it is written.
+TEST_F(CompanionOverlayTest, AShareReportedBeforeTheOverlayListensShowsOnceTheOverlayRuns)
+{
+    ASSERT_EQ(OverlayWindow(), nullptr) << "an overlay of an earlier run is still there";
+    LoginStandIn login;
+    ASSERT_NE(login.Hwnd(), nullptr);
+    struct Start {
+        std::string message;
+        bool written;
+        ULONGLONG at;  // when the companion began to send it
+    };
+    std::vector<Start> starts;
+    // The real pipe and overlay; its start is held back until the test lets it go.
+    MeetingWarp::Environment env;
+    env.gpu = [this] { return gpu; };
+    env.screens = [this] { return screens; };
+    env.monitors = [this] { return monitors; };
+    env.altKey = [this] { ++altKeys; };
+    env.launchOverlay = [this](const OverlayLaunch& launch) { launches.push_back(launch); };
+    env.sendToOverlay = [&](const std::string& message) {
+        const ULONGLONG at = ::GetTickCount64();
+        const bool written = MeetingWarp::DefaultEnvironment().sendToOverlay(message);
+        if (StartSeconds(message) != INT_MIN)
+            starts.push_back({message, written, at});
+        return written;
+    };
+    MeetingWarp::SetEnvironmentForTesting(&env);
+    room->getRoomSettings().isOpenCountDown = 1;
+    ASSERT_NE(Enter(""), nullptr);
+    ASSERT_EQ(launches.size(), 1u);
+
+    StandIn_StartShare(true);
+    ASSERT_TRUE(Pump([&] { return !starts.empty(); }));
+    EXPECT_FALSE(starts[0].written) << "an overlay listened already: the case cannot be seen";
+    const int firstSeconds = StartSeconds(starts[0].message);
+    // Ticks without an overlay try nothing (the UI thread does not wait for a pipe).
+    ASSERT_TRUE(Pump([&] { return warp->GetRemaining() <= firstSeconds - 2; }));
+    EXPECT_EQ(starts.size(), 1u);
+
+    StartOverlayLauncher(launches[0]);
+    ASSERT_TRUE(Pump([] { return OverlayWindow() != nullptr; }, 20000)) << "Tallowick.exe did not start";
+    const HWND overlay = OverlayWindow();
+    EXPECT_TRUE(Pump([&] { return ::IsWindowVisible(overlay) != FALSE; }, 2000))
+        << "the overlay was not shown within 2 s of its start";
+
+    // Exactly one start written, the last one sent, with the seconds left then.
+    ASSERT_TRUE(Pump([&] { return !starts.empty() && starts.back().written; }, 5000));
+    const Start written = starts.back();
+    const int writtenSeconds = StartSeconds(written.message);
+    const int expected = firstSeconds - static_cast<int>((written.at - starts[0].at) / 1000);
+    EXPECT_NEAR(writtenSeconds, expected, 1) << written.message;
+    EXPECT_EQ(written.message.substr(written.message.find(':', 6)), starts[0].message.substr(starts[0].message.find(':', 6)));
+    // Two more ticks: nothing sent again.
+    ASSERT_TRUE(Pump([&] { return warp->GetRemaining() <= writtenSeconds - 2; }));
+    int writtenCount = 0;
+    for (const Start& start : starts)
+        writtenCount += start.written ? 1 : 0;
+    EXPECT_EQ(writtenCount, 1);
+    EXPECT_TRUE(starts.back().written);
+
+    EndMeeting();
 }
 
 // The real overlay beside the test program: started by the companion when the meeting

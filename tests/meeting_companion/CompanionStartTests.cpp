@@ -234,12 +234,16 @@ TEST_F(CompanionStartTest, AWindowWithoutClientHeightGivesScaleOne)
 }
 
 // Once started, the companion's windows settle: the meeting window's queue runs dry, so
-// its timers come (the keep-time tick writes "loginKeepTime" every 5 seconds).
+// its timers come (the keep-time tick writes "loginKeepTime" every 5 seconds, the
+// clock's seconds since the start: 5 at the first tick when it comes on time).
 TEST_F(CompanionStartTest, TheWindowsSettleAndTheKeepTimeTickComes)
 {
     ASSERT_NE(Enter(PageUrl()), nullptr);
-    ASSERT_TRUE(Pump([&] { return warp->Countdown().LoginTicks() >= 1; }, 10000));
-    EXPECT_EQ(Utility::getCrash<int>("loginKeepTime", 0), 5);
+    ASSERT_TRUE(Pump([&] { return warp->Countdown().LoginKeepTime() > 0; }, 10000));
+    const int first = Utility::getCrash<int>("loginKeepTime", 0);
+    EXPECT_EQ(first, warp->Countdown().LoginKeepTime());
+    EXPECT_GE(first, 5);
+    EXPECT_LT(first, 10);
 }
 
 // The meeting window stays the SDK's: its own timers 1, 2 and 42 keep ticking and its
