@@ -202,10 +202,15 @@ Program::~Program()
         GetExitCodeProcess(m_pi.hProcess, &code);
         CloseHandle(m_pi.hProcess);
         CloseHandle(m_pi.hThread);
-        if (ended || FaultCode(code))
+        // Only a fault of the program's own is what the overlay's warning is for. After an
+        // end by the harness the warning is answered too, so that nothing is left waiting,
+        // and fails the test like any other box a normal path does not show.
+        if (FaultCode(code))
             AnswerOverlayWarnings(10000);
         else
-            ExpectOverlayEndsQuietly();
+            ExpectOverlayEndsQuietly(30000, ended ? "the harness ended the program (a wait failed), and the overlay "
+                                                    "showed its warning box: "
+                                                  : nullptr);
     }
     // The run is over: whatever the stand-in SDK recorded in it fails the test.
     const std::string faults = SdkFaults();
@@ -464,7 +469,7 @@ int AnswerOverlayWarnings(int ms)
     return answered;
 }
 
-void ExpectOverlayEndsQuietly(int ms)
+void ExpectOverlayEndsQuietly(int ms, const char* boxMeans)
 {
     std::string shown;
     const bool ended = WaitFor([&] {
@@ -476,7 +481,8 @@ void ExpectOverlayEndsQuietly(int ms)
         // A login window of another run keeps the overlay.
         return !ProcessRunning(kOverlayExe) || FindWindowW(nullptr, kLoginTitle) != nullptr;
     }, ms);
-    EXPECT_TRUE(shown.empty()) << "the overlay took the program's normal end for a crash and showed its box: "
+    EXPECT_TRUE(shown.empty()) << (boxMeans ? boxMeans
+                                            : "the overlay took the program's normal end for a crash and showed its box: ")
                                << shown;
     EXPECT_TRUE(ended) << "the overlay outlived the program by more than " << ms << " ms";
 }

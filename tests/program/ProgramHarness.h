@@ -101,8 +101,8 @@ int AnswerOverlayWarnings(int ms);
 // After a normal end of the program: waits until the overlay has ended too (its
 // watchdog ticks every 500 ms), unless a login window of another run keeps it. Fails the
 // running test when the overlay showed its warning box meanwhile (answered then) or did
-// not end within `ms`.
-void ExpectOverlayEndsQuietly(int ms = 30000);
+// not end within `ms`; `boxMeans`, when given, is what that failure says before the box's texts.
+void ExpectOverlayEndsQuietly(int ms = 30000, const char* boxMeans = nullptr);
 
 // Real input to a window of another process, as posted mouse and keyboard messages.
 // Moves over `client` (client coordinates), presses and releases the left button.
