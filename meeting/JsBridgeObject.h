@@ -48,8 +48,5 @@ jsValue WKE_CALL JsBridgeCall(jsExecState es, jsValue object, jsValue* args, int
 // Hands one call to the panel's JsCallEvent when the panel lives and has handlers.
 void FireJsCall(JsBridgeLink& owner, sCmdParam* param);
 
-// The texts of a page call are well-formed UTF-8.
-bool IsValidUtf8(const std::string& text);
-
 // The deepest nesting of arrays and objects a page call's parameters may have.
 constexpr int kMaxBridgeNesting = 64;

@@ -29,10 +29,6 @@ std::vector<std::string> collectAdapterDescriptions(
 std::string writeAdapterReport(const std::vector<std::string>& descriptions);
 bool readAdapterReport(const std::string& report, std::vector<std::string>* descriptions);
 
-// Whether the bytes are UTF-8 (no overlong forms, surrogates or code points above
-// U+10FFFF): what JSON, and so the crash store and the sign-in, take.
-bool isUtf8(const std::string& text);
-
 // Total physical bytes to whole gigabytes, rounded to the nearest.
 int bytesToGigabytes(unsigned long long bytes);
 

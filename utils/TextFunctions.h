@@ -17,6 +17,10 @@ std::string WideCStrToAnsi(const wchar_t* text);
 std::wstring CodePageToWide(std::string text, UINT codePage);
 std::string WideToCodePage(std::wstring text, UINT codePage);
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points
+// above U+10FFFF): what JSON takes.
+bool IsValidUtf8(const std::string& text);
+
 // Numbers. The character forms write into a caller's buffer of bufferSize characters
 // (1024 unless told otherwise) and never past it; a radix outside 2..36 or a buffer too
 // small for the digits writes an empty text.

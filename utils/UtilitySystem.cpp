@@ -21,6 +21,7 @@
 #include "utils/Log.h"
 #include "utils/ScreenScaleForTesting.h"
 #include "utils/SystemInfo.h"
+#include "utils/TextFunctions.h"
 
 namespace {
 
@@ -165,52 +166,10 @@ std::string writeAdapterReport(const std::vector<std::string>& descriptions)
     return report + "end\n";
 }
 
-bool isUtf8(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        // The length of the sequence and the range of its second byte (which rules out
-        // overlong forms, surrogates and code points above U+10FFFF).
-        size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (text.size() - i < length)
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
-
 bool readAdapterReport(const std::string& report, std::vector<std::string>* descriptions)
 {
     descriptions->clear();
-    if (!isUtf8(report))
+    if (!IsValidUtf8(report))
         return false;  // it goes into JSON (the sign-in, the crash store) as it is
     // No static std::string: this runs on the query's thread, which the process's exit
     // may be waiting for (a static's first use would wait for the exit in turn).
@@ -529,7 +488,7 @@ private:
             text = system_info::formatAdapterList({});
         }
         // The answer goes into JSON (the sign-in, the crash store), which takes UTF-8 only.
-        if (!system_info::isUtf8(text))
+        if (!IsValidUtf8(text))
             text = system_info::formatAdapterList({});
         std::vector<std::function<void()>> ready;
         bool record = false;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "utils/SystemInfo.h"
+#include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 
 namespace {
@@ -284,7 +285,7 @@ TEST(SystemInfo, AnAdapterReportThatIsNotUtf8IsRefused)
                           "\xF0\x9F\x98\x80 \xC2\xA9 \xEF\xBF\xBD", ""};
     for (const char* text : good) {
         std::vector<std::string> read;
-        EXPECT_TRUE(system_info::isUtf8(text)) << text;
+        EXPECT_TRUE(IsValidUtf8(text)) << text;
         ASSERT_TRUE(system_info::readAdapterReport(system_info::writeAdapterReport({text, "x"}), &read)) << text;
         EXPECT_EQ(read, (std::vector<std::string>{text, "x"}));
     }
@@ -302,7 +303,7 @@ TEST(SystemInfo, AnAdapterReportThatIsNotUtf8IsRefused)
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.name);
-        EXPECT_FALSE(system_info::isUtf8(b.text));
+        EXPECT_FALSE(IsValidUtf8(b.text));
         std::vector<std::string> read = {"stale"};
         EXPECT_FALSE(system_info::readAdapterReport(system_info::writeAdapterReport({b.text, "x"}), &read));
         EXPECT_TRUE(read.empty());
