@@ -171,7 +171,9 @@ MeetingWarp* CompanionFixture::Enter(const std::string& webUrl)
     info.closeCamera = joinWithCameraOff;
     if (!app->StartJoin(info))
         return nullptr;
-    if (!Pump([] { return StandIn_InMeeting() && StandIn_MeetingWindow() != nullptr; }))
+    // The join and the page's first load are bounded for a loaded machine, not for speed.
+    constexpr DWORD kEnterWaitMs = 30000;
+    if (!Pump([] { return StandIn_InMeeting() && StandIn_MeetingWindow() != nullptr; }, kEnterWaitMs))
         return nullptr;
     PumpFor(50);
     meeting = StandIn_MeetingWindow();
@@ -188,7 +190,8 @@ MeetingWarp* CompanionFixture::Enter(const std::string& webUrl)
     if (!webUrl.empty() && View()) {
         const wkeWebView view = View();
         if (!Pump([&] { return WebPanelTest::ViewState(node, view).documentsReady >= 1 &&
-                               WebPanelTest::Property(node, view, "value") != "undefined"; }))
+                               WebPanelTest::Property(node, view, "value") != "undefined"; },
+                  kEnterWaitMs))
             return nullptr;
     }
     return warp;
