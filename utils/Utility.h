@@ -56,8 +56,9 @@ public:
     static bool setCrash(std::string key, T value);
 
     // Reads a JSON file; a missing or empty file is created holding {"version":...}
-    // and that document returned. A file that exists but cannot be read, or cannot be
-    // parsed, throws (nlohmann::json::exception or std::runtime_error).
+    // and that document returned. A file that exists but cannot be read whole, cannot
+    // be parsed, is nested deeper than 40 levels or is larger than 64 MiB throws
+    // (nlohmann::json::exception or std::runtime_error) and is left as it is.
     static nlohmann::json loadJsonFile(std::string path);
     // Writes the document compactly on one line plus CR LF, through a temporary file
     // that replaces the old one atomically. False when nothing was written.

@@ -12,18 +12,30 @@
 // mutex per file (two processes of the program may run for a moment); files are written
 // to a temporary file that then replaces the old one, so a reader never sees half a file
 // and a crash mid-write loses nothing. A setter whose value is stored already writes
-// nothing. A store file that is not a JSON object is kept beside the store under
-// another name, once, and the store starts again from a new file (see mendBrokenStore).
+// nothing. A store file that is not a JSON object (also one nested deeper than any
+// store, or larger than any) is kept beside the store under another name, once, and
+// the store starts again from a new file (see mendBrokenStore). A file that cannot be
+// opened or read whole is never taken for a missing or broken one: the call gets its
+// default or fails, and the file stays as it is.
+//
+// A store file that another program holds without sharing is waited for a moment (a
+// scanner); once one was found held, calls for a few seconds try it once without
+// waiting, so that a long hold does not cost every call the wait (see whileHeld).
 #include "utils/Utility.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <type_traits>
 
+#include "utils/JsonFileReadsForTesting.h"
 #include "utils/Log.h"
 
 using nlohmann::json;
@@ -32,6 +44,28 @@ namespace {
 
 constexpr DWORD kNamedLockWaitMs = 10000;
 constexpr const char* kDefaultAesKey = "m3q8v1x6t9k2w7pz";
+
+// Far more than any store or language file holds (the stores nest three deep); a
+// deeper document would overflow the stack when copied or written out.
+constexpr int kMaxJsonDepth = 40;
+constexpr ULONGLONG kMaxJsonFileBytes = 64ull * 1024 * 1024;
+
+// A file held by another program is tried this often, this far apart ("a scanner, for
+// a moment"); once found held, for kHeldMemoryMs after that only once per call.
+constexpr int kHeldTries = 50;
+constexpr DWORD kHeldRetryMs = 10;
+constexpr ULONGLONG kHeldMemoryMs = 5000;
+
+// A file that reads but holds no store: nested too deep or too large. (Text that is
+// no JSON at all raises json::parse_error.)
+class UnfitFile : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::atomic<size_t> g_readLimit{SIZE_MAX};
+std::atomic<unsigned long> g_readError{0};
+std::atomic<unsigned long long> g_bytesRead{0};
 
 enum class Store { Settings, Crash };
 
@@ -241,51 +275,159 @@ bool isProtected(const std::string& value)
     return value.compare(0, strlen(kProtectedMark), kProtectedMark) == 0;
 }
 
+bool isHeldError(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+// Files found held by another program, with the tick of the last time they were.
+std::mutex& heldLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<std::wstring, ULONGLONG>& heldFiles()
+{
+    static std::map<std::wstring, ULONGLONG> files;
+    return files;
+}
+
+bool heldLately(const std::wstring& path)
+{
+    std::lock_guard<std::mutex> guard(heldLock());
+    auto it = heldFiles().find(path);
+    if (it == heldFiles().end()) {
+        return false;
+    }
+    if (GetTickCount64() - it->second < kHeldMemoryMs) {
+        return true;
+    }
+    heldFiles().erase(it);
+    return false;
+}
+
+void noteHeld(const std::wstring& path, bool held)
+{
+    std::lock_guard<std::mutex> guard(heldLock());
+    if (held) {
+        heldFiles()[path] = GetTickCount64();
+    } else {
+        heldFiles().erase(path);
+    }
+}
+
+// Runs `attempt` on the file at `path` (an open, a replace, a move) until it succeeds
+// or fails for another reason than the file being held by another program. A scanner
+// or an outside editor holds a file for a moment, so a held file is tried again for a
+// while; a file found held within the last few seconds is tried once only, since a
+// program that holds it that long may hold it for good, and a wait on every call
+// would stall the UI thread's every getter. False with the attempt's error (in
+// GetLastError) when it never succeeded.
+template <typename Attempt>
+bool whileHeld(const std::wstring& path, Attempt attempt)
+{
+    const int tries = heldLately(path) ? 1 : kHeldTries;
+    for (int tried = 1;; ++tried) {
+        if (attempt()) {
+            noteHeld(path, false);
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (!isHeldError(error)) {
+            SetLastError(error);
+            return false;
+        }
+        if (tried >= tries) {
+            noteHeld(path, true);
+            SetLastError(error);
+            return false;
+        }
+        Sleep(kHeldRetryMs);
+    }
+}
+
+// One read of the file from `offset` on, as ReadFile (tests may cut reads short).
+bool readChunk(HANDLE file, char* buffer, DWORD want, size_t offset, DWORD* got)
+{
+    *got = 0;
+    const size_t limit = g_readLimit.load();
+    if (limit != SIZE_MAX) {
+        if (offset >= limit) {
+            const DWORD error = g_readError.load();
+            if (error != 0) {
+                SetLastError(error);
+                return false;
+            }
+            return true;
+        }
+        want = static_cast<DWORD>(std::min<size_t>(want, limit - offset));
+    }
+    const bool ok = ReadFile(file, buffer, want, got, nullptr) != FALSE;
+    g_bytesRead += *got;
+    return ok;
+}
+
 // Reads the whole file. Returns false (and sets missing) when it does not exist;
-// throws when it exists but cannot be read, so that an unreadable store is never
-// mistaken for a missing one and overwritten.
+// throws when it exists but cannot be opened or read whole (the error, or fewer bytes
+// than its size), so that an unreadable store is never mistaken for a missing or a
+// broken one and overwritten; throws UnfitFile, without reading it, when it is larger
+// than any store.
 bool readWholeFile(const std::wstring& path, std::string* content, bool* missing)
 {
     *missing = false;
     HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    const bool opened = whileHeld(path, [&] {
         file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            break;
-        }
-        DWORD error = GetLastError();
+        return file != INVALID_HANDLE_VALUE;
+    });
+    if (!opened) {
+        const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             *missing = true;
             return false;
         }
-        if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION && error != ERROR_ACCESS_DENIED) {
-            break;
-        }
-        Sleep(10);  // a scanner or an outside editor holds it for a moment
+        throw std::runtime_error("cannot open " + WideToUtf8(path) + " (error " + std::to_string(error) + ")");
     }
-    if (file == INVALID_HANDLE_VALUE) {
-        throw std::runtime_error("cannot open " + WideToUtf8(path) + " (error " +
-                                 std::to_string(GetLastError()) + ")");
-    }
+    std::unique_ptr<void, decltype(&CloseHandle)> closer(file, &CloseHandle);
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(file, &size) || size.QuadPart > 64 * 1024 * 1024) {
-        CloseHandle(file);
-        throw std::runtime_error("cannot size " + WideToUtf8(path));
+    if (!GetFileSizeEx(file, &size)) {
+        throw std::runtime_error("cannot size " + WideToUtf8(path) + " (error " + std::to_string(GetLastError()) + ")");
+    }
+    if (static_cast<ULONGLONG>(size.QuadPart) > kMaxJsonFileBytes) {
+        throw UnfitFile("larger than " + std::to_string(kMaxJsonFileBytes >> 20) + " MiB");
     }
     content->assign(static_cast<size_t>(size.QuadPart), '\0');
     size_t done = 0;
     while (done < content->size()) {
         DWORD chunk = 0;
-        DWORD want = static_cast<DWORD>(std::min<size_t>(content->size() - done, 1u << 20));
-        if (!ReadFile(file, &(*content)[done], want, &chunk, nullptr) || chunk == 0) {
-            break;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(content->size() - done, 1u << 20));
+        if (!readChunk(file, &(*content)[done], want, done, &chunk)) {
+            throw std::runtime_error("cannot read " + WideToUtf8(path) + " (error " + std::to_string(GetLastError()) +
+                                     ")");
+        }
+        if (chunk == 0) {
+            // Cut short meanwhile, or a read the system ended early: not the file's content.
+            throw std::runtime_error("read " + std::to_string(done) + " of " + std::to_string(content->size()) +
+                                     " bytes of " + WideToUtf8(path));
         }
         done += chunk;
     }
-    CloseHandle(file);
-    content->resize(done);
     return true;
+}
+
+// The document of a JSON text, refused (UnfitFile) when nested deeper than any store:
+// the copies and the serialisation of a document recurse once per level.
+json parseJson(const std::string& text)
+{
+    return json::parse(text, [](int depth, json::parse_event_t event, json&) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth >= kMaxJsonDepth) {
+            throw UnfitFile("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+        }
+        return true;
+    });
 }
 
 bool writeFileAtomically(const std::wstring& path, const std::string& content)
@@ -314,21 +456,14 @@ bool writeFileAtomically(const std::wstring& path, const std::string& content)
     ok = ok && FlushFileBuffers(file);
     CloseHandle(file);
     if (ok) {
-        ok = false;
-        for (int attempt = 0; attempt < 50 && !ok; ++attempt) {
-            if (MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                ok = true;
-                break;
-            }
-            DWORD error = GetLastError();
-            if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) {
-                break;
-            }
-            Sleep(10);
-        }
+        ok = whileHeld(path, [&] {
+            return MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+        });
     }
     if (!ok) {
+        const DWORD error = GetLastError();
         DeleteFileW(temp.c_str());
+        SetLastError(error);
     }
     return ok;
 }
@@ -500,29 +635,23 @@ std::wstring brokenFileName(const std::wstring& path)
 // The crash store's presence at a start marks an unclean end of the run before, which
 // the start-up check reads from its "crashPath": the new crash store keeps that member
 // when it can still be read from the broken file, and otherwise names the kept file, so
-// the check still sees the unclean end.
+// the check still sees the unclean end. A file too large to be a store is not read
+// again for that.
 json mendBrokenStore(Store store, const std::string& path, const FileStamp& before, const std::string& problem)
 {
     const std::wstring widePath = AnsiToWide(path);
     std::string content;
     bool missing = false;
+    if (store == Store::Crash && before.size <= kMaxJsonFileBytes && !readWholeFile(widePath, &content, &missing)) {
+        throw std::runtime_error("store changed while it was read");
+    }
     FileStamp now;
-    if (!readWholeFile(widePath, &content, &missing) || !readStamp(widePath, &now) || now != before) {
+    if (!readStamp(widePath, &now) || now != before) {
         throw std::runtime_error("store changed while it was read");
     }
     const std::wstring kept = brokenFileName(widePath);
-    bool moved = false;
-    for (int attempt = 0; attempt < 50 && !moved; ++attempt) {
-        if (MoveFileExW(widePath.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH)) {
-            moved = true;
-            break;
-        }
-        const DWORD error = GetLastError();
-        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) {
-            break;
-        }
-        Sleep(10);  // a scanner or an outside editor holds it for a moment
-    }
+    const bool moved =
+        whileHeld(widePath, [&] { return MoveFileExW(widePath.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE; });
     if (!moved) {
         throw std::runtime_error("broken store cannot be moved aside (error " + std::to_string(GetLastError()) + ")");
     }
@@ -538,10 +667,11 @@ json mendBrokenStore(Store store, const std::string& path, const FileStamp& befo
     return document;
 }
 
-// The store's document as the file at `path` holds it: the copy when the file has not
-// changed since it was taken, else read (a missing or empty file becomes a new store;
-// a broken one is kept aside and replaced by a new store) and kept as the copy. The
-// caller holds the file's StoreLock. Throws as loadJsonFile, except on a broken file.
+// The store's document, always an object, as the file at `path` holds it: the copy when
+// the file has not changed since it was taken, else read (a missing or empty file
+// becomes a new store; a broken one is kept aside and replaced by a new store) and kept
+// as the copy. The caller holds the file's StoreLock. Throws as loadJsonFile, except on
+// a broken file; a file that cannot be read whole leaves nothing remembered.
 json loadStore(Store store, const std::string& path)
 {
     const std::wstring widePath = AnsiToWide(path);
@@ -564,6 +694,8 @@ json loadStore(Store store, const std::string& path)
     } catch (const json::parse_error& e) {
         // Not e.what(): it quotes the text where parsing stopped, which may be a value.
         problem = "no JSON text at byte " + std::to_string(e.byte);
+    } catch (const UnfitFile& e) {
+        problem = e.what();
     }
     if (!problem.empty()) {
         if (!existed) {
@@ -599,16 +731,11 @@ bool putMember(Store store, const std::string& key, const json& member, const st
     if (!lock.held()) {
         throw std::runtime_error("store is busy");
     }
+    // An object, the empty one ({}, a hand-made reset) included: the key is added.
     json document = loadStore(store, path);
-    if (document.empty()) {
-        LOG_ERROR(setText(store) << wideKey);
-        return false;
-    }
-    if (document.is_object()) {
-        auto it = document.find(key);
-        if (it != document.end() && *it == member) {
-            return true;
-        }
+    auto it = document.find(key);
+    if (it != document.end() && *it == member) {
+        return true;
     }
     document[key] = member;
     if (!Utility::saveJsonFile(document, path)) {
@@ -707,7 +834,7 @@ json Utility::loadJsonFile(std::string path)
     std::string content;
     bool missing = false;
     if (readWholeFile(widePath, &content, &missing) && !content.empty()) {
-        return json::parse(content);
+        return parseJson(content);
     }
     // Missing or empty: a new store. When the folder is missing nothing is written.
     json document = newStoreDocument();
@@ -781,4 +908,15 @@ std::string Utility::getAesKey()
         return kDefaultAesKey;
     }
     return key;
+}
+
+void LimitJsonFileReadsForTesting(size_t bytes, unsigned long error)
+{
+    g_readError = error;
+    g_readLimit = bytes;
+}
+
+unsigned long long JsonFileBytesReadForTesting()
+{
+    return g_bytesRead.load();
 }

@@ -88,18 +88,29 @@ int main(int argc, char** argv)
     if (!caFile.empty())
         std::ofstream(caFile, std::ios::binary) << authority->CaPem();
     if (configure) {
-        Utility::setValue<std::string>("BackendHost", main.HostSetting());
-        Utility::setValue<std::string>("WebHost", main.HostSetting());
+        bool configured = true;
+        auto set = [&](const char* key, const std::string& value) {
+            configured = Utility::setValue<std::string>(key, value) && configured;
+        };
+        set("BackendHost", main.HostSetting());
+        set("WebHost", main.HostSetting());
         if (plain) {
-            Utility::setValue<std::string>("BackendTestHost", plain->HostSetting());
-            Utility::setValue<std::string>("UpdateTestHost", plain->HostSetting());
+            set("BackendTestHost", plain->HostSetting());
+            set("UpdateTestHost", plain->HostSetting());
         }
         if (!https) {
             // Production addresses are HTTPS only: use the test hosts instead.
-            Utility::setValue<std::string>("BackendTestHost", main.HostSetting());
-            Utility::setValue<std::string>("UpdateTestHost", main.HostSetting());
-            Utility::setValue<int>("debug", 1);
-            Utility::setValue<int>("test", 1);
+            set("BackendTestHost", main.HostSetting());
+            set("UpdateTestHost", main.HostSetting());
+            configured = Utility::setValue<int>("debug", 1) && configured;
+            configured = Utility::setValue<int>("test", 1) && configured;
+        }
+        if (!configured) {
+            // The client would go to the production hosts: stop rather than serve nobody.
+            std::fprintf(stderr, "cannot write the client's settings in %s\n", Utility::getConfigPath().c_str());
+            if (trust)
+                authority->UntrustForCurrentUser();
+            return 1;
         }
     }
     if (!portFile.empty()) {

@@ -1,6 +1,7 @@
 // Brisvane.exe started on a settings file that does not parse (cut short by a power
 // loss, or garbage): the program starts, keeps the broken file beside the new one, and
-// what it stores from then on is saved, the next sign-in's history too.
+// what it stores from then on is saved, the next sign-in's history too. A file holding
+// "{}" (a hand-made reset) is an empty store: kept where it is, and written to.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -60,9 +61,11 @@ TEST(ProgramStores, ABrokenSettingsFileIsKeptAsideAndTheNextSignInIsSaved)
     const struct {
         const char* name;
         std::string bytes;
+        bool broken;
     } cases[] = {
-        {"cut short", "{\"BackendTestHost\":\"" + backend.HostSetting() + "\",\"debug\":1,\"history\":[[\"86"},
-        {"garbage", std::string("\0\0\0\0\x13 garbage \xff\xfe", 15)},
+        {"cut short", "{\"BackendTestHost\":\"" + backend.HostSetting() + "\",\"debug\":1,\"history\":[[\"86", true},
+        {"garbage", std::string("\0\0\0\0\x13 garbage \xff\xfe", 15), true},
+        {"empty object", "{}", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,21 +74,35 @@ TEST(ProgramStores, ABrokenSettingsFileIsKeptAsideAndTheNextSignInIsSaved)
         const std::wstring config = data + L"\\cfg.json";
         ASSERT_TRUE(CreateDirectoryW(data.c_str(), nullptr));
         ASSERT_TRUE(WriteAll(config, c.bytes));
+        // A crash store holding "{}" too: the run's start-up check records its log there.
+        const std::wstring crashStore = data + L"\\log\\CrashInfo.json";
+        if (!c.broken) {
+            ASSERT_TRUE(CreateDirectoryW((data + L"\\log").c_str(), nullptr));
+            ASSERT_TRUE(WriteAll(crashStore, "{}"));
+        }
         {
             Program program(appData.Path());
             ASSERT_NE(program.WaitForLoginWindow(), nullptr);
             const std::wstring logFile = FindLogFile(appData);
             ASSERT_FALSE(logFile.empty());
             const std::vector<std::wstring> kept = KeptCopies(data);
-            ASSERT_EQ(kept.size(), 1u);
-            EXPECT_EQ(ReadAll(data + L"\\" + kept[0]), c.bytes) << "kept byte for byte";
+            ASSERT_EQ(kept.size(), c.broken ? 1u : 0u);
+            if (c.broken)
+                EXPECT_EQ(ReadAll(data + L"\\" + kept[0]), c.bytes) << "kept byte for byte";
             const std::string log = ReadAll(logFile);
-            EXPECT_EQ(Count(log, "is not a store"), 1u) << log;
-            // The start-up's first write went into the new store.
+            EXPECT_EQ(Count(log, "is not a store"), c.broken ? 1u : 0u) << log;
+            // The start-up's first write went into the (new) store.
             EXPECT_EQ(Normal(ReadJson(config).value("LogPath", std::string())), Normal(Narrow(logFile)));
+            if (!c.broken) {
+                EXPECT_TRUE(WaitFor([&] {
+                    const nlohmann::json crash = ReadJson(crashStore);
+                    return crash.is_object() &&
+                           Normal(crash.value("crashPath", std::string())) == Normal(Narrow(logFile));
+                })) << ReadAll(crashStore);
+            }
             EXPECT_EQ(program.CloseAndWait(), 0u);
         }
-        EXPECT_EQ(KeptCopies(data).size(), 1u);
+        EXPECT_EQ(KeptCopies(data).size(), c.broken ? 1u : 0u);
 
         // The next start signs in to the fake by a join link.
         nlohmann::json settings = ReadJson(config);
@@ -102,6 +119,6 @@ TEST(ProgramStores, ABrokenSettingsFileIsKeptAsideAndTheNextSignInIsSaved)
             const nlohmann::json now = ReadJson(config);
             return now.is_object() && now.contains("history") && now["history"].dump().find(kNumber) != std::string::npos;
         })) << ReadAll(config) << "\n" << ReadAll(FindLogFile(appData));
-        EXPECT_EQ(KeptCopies(data).size(), 1u);
+        EXPECT_EQ(KeptCopies(data).size(), c.broken ? 1u : 0u);
     }
 }

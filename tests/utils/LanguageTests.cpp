@@ -172,6 +172,11 @@ TEST_F(Translation, MalformedOrMissingLanguageFilesFailTheLoadWithoutACrash)
     ASSERT_TRUE(WriteFileBytes(dir_ + "first.json", "{\"info\":"));
     write("txt_id.json", json{{"info", 1}});
     EXPECT_FALSE(Utility::loadLanguageTable(0));
+    // Nested deeper than any language file: unparsable, and left where it is.
+    const std::string deep = "{\"info\":" + std::string(50000, '[') + std::string(50000, ']') + "}";
+    ASSERT_TRUE(WriteFileBytes(dir_ + "first.json", deep));
+    EXPECT_FALSE(Utility::loadLanguageTable(0));
+    EXPECT_EQ(ReadFileBytes(dir_ + "first.json"), deep);
     write("language_enum.json", json::array({"..\\cfg"}));
     EXPECT_FALSE(Utility::loadLanguageTable(0));
     ASSERT_TRUE(WriteFileBytes(dir_ + "txt_id.json", "not json"));

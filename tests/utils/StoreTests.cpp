@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/utils/TestSupport.h"
+#include "utils/JsonFileReadsForTesting.h"
 #include "utils/Utility.h"
 
 using nlohmann::json;
@@ -156,10 +157,14 @@ TEST_F(SettingsStore, BrokenStoreIsKeptAsideOnceAndStartsAgainAsANewStore)
 {
     const std::string log = Utility::initLog();
     ASSERT_FALSE(log.empty());
+    std::string utf16 = "\xff\xfe";  // UTF-16 (little-endian, with its mark): not UTF-8 JSON
+    for (char ch : std::string("{\"version\":\"1.22.11071\",\"debug\":3}"))
+        utf16 += std::string(1, ch) + '\0';
     const std::string cases[] = {
         "{\"version\":\"1.22.11071\",\"debug\":3,\"history\":[[\"8612",
         std::string("\0\0\0\x7f\xff garbage \x01", 15),
         "[1,2]",
+        utf16,
     };
     const Utility::StringPairList history = {{"861234567", "Ada"}};
     for (const std::string& broken : cases) {
@@ -181,6 +186,15 @@ TEST_F(SettingsStore, BrokenStoreIsKeptAsideOnceAndStartsAgainAsANewStore)
         EXPECT_EQ(ReadFileBytes(copies[0]), broken) << "kept byte for byte";
         EXPECT_EQ(Count(ReadFileBytes(log), "is not a store"), logged + 1) << ReadFileBytes(log);
     }
+}
+
+TEST_F(SettingsStore, StoreWithAUtf8ByteOrderMarkIsRead)
+{
+    writeConfig("\xef\xbb\xbf{\"version\":\"1.22.11071\",\"debug\":3}");
+    EXPECT_EQ(Utility::getValue<int>("debug", 0), 3);
+    EXPECT_TRUE(Utility::setValue<int>("test", 1));
+    EXPECT_EQ(configDocument(), json({{"version", "1.22.11071"}, {"debug", 3}, {"test", 1}}));
+    EXPECT_TRUE(BrokenCopies(configPath()).empty());
 }
 
 TEST_F(SettingsStore, StoreDamagedByAnotherProgramGivesTheDefaultsAtOnceAndIsKeptAside)
@@ -231,12 +245,290 @@ TEST_F(SettingsStore, BrokenCrashStoreStillTellsOfTheUncleanEnd)
     EXPECT_FALSE(FileExists(configPath())) << "the settings store is untouched";
 }
 
-TEST_F(SettingsStore, StoreHoldingAnEmptyObjectRefusesSetters)
+// Every key of a whole settings store (but the protected sign-in secrets, whose stored
+// form differs from the value) and of a whole crash store, each with a value of its type.
+json WholeSettings()
 {
-    writeConfig("{}");
-    EXPECT_FALSE(Utility::setValue<int>("debug", 1));
-    EXPECT_EQ(Utility::getValue<int>("debug", 4), 4);
-    EXPECT_EQ(ReadFileBytes(configPath()), "{}");
+    return json{{"version", "1.22.11071"},
+                {"LogPath", "C:\\Users\\ada\\AppData\\Roaming\\Velmora\\log\\20261214\\velmora_info_20261214120000.log"},
+                {"debug", 1},
+                {"test", 1},
+                {"LoginMode", 2},
+                {"history", json::array({json::array({"861234567", "Ada"}), json::array({"861234568", "Bea"})})},
+                {"history2", {{"861234567", "cHN3"}}},
+                {"PhoneNumber", "13800138000"},
+                {"disname", "\xe7\xbf\xa0\xe5\xb2\xad"},
+                {"realname", "Ada Lovelace"},
+                {"hospitalname", "Velmora"},
+                {"my_vbg", "C:\\bg.png"},
+                {"usemeetingvbg", true},
+                {"closeaudio", false},
+                {"closecamara", true},
+                {"IsBroadcast", false},
+                {"IsOpenLogin", true},
+                {"newversion", "1.22.12000"},
+                {"downloading", false},
+                {"skipversion", true},
+                {"NeedUploadCrash", false},
+                {"HasShareCrashed", true},
+                {"SHOW_NOVIDEO_USER", true}};
+}
+
+json WholeCrash()
+{
+    return json{{"version", "1.22.11071"},
+                {"crashPath", "C:\\Users\\ada\\AppData\\Roaming\\Velmora\\log\\20261213\\velmora_info_20261213090000.log"},
+                {"name", "Ada"},
+                {"loginTime", "2026-12-13 09:00:05"},
+                {"loginKeepTime", 600},
+                {"sharedStartTime", "2026-12-13 09:05:00"},
+                {"sharedEndTime", "2026-12-13 09:06:00"},
+                {"sharedKeepTime", 60},
+                {"sharedUser", "Bea"},
+                {"isme", false},
+                {"CPU", "Test CPU"},
+                {"GPU", "Test GPU"},
+                {"OS", "Windows 10 Bulid 19045"},
+                {"PM", 8},
+                {"screen", "1920x1080 (0,0)"}};
+}
+
+int GetInt(bool crash, const std::string& key, int fallback)
+{
+    return crash ? Utility::getCrash<int>(key, fallback) : Utility::getValue<int>(key, fallback);
+}
+
+bool SetInt(bool crash, const std::string& key, int value)
+{
+    return crash ? Utility::setCrash<int>(key, value) : Utility::setValue<int>(key, value);
+}
+
+bool SetString(bool crash, const std::string& key, const std::string& value)
+{
+    return crash ? Utility::setCrash<std::string>(key, value) : Utility::setValue<std::string>(key, value);
+}
+
+// Stores every member of `whole` but "version" through the typed setters; false when
+// one of them fails.
+bool SetEach(bool crash, const json& whole)
+{
+    bool stored = true;
+    for (auto it = whole.begin(); it != whole.end(); ++it) {
+        const json& value = it.value();
+        if (it.key() == "version") {
+            continue;
+        } else if (value.is_boolean()) {
+            stored &= crash ? Utility::setCrash<bool>(it.key(), value.get<bool>())
+                            : Utility::setValue<bool>(it.key(), value.get<bool>());
+        } else if (value.is_number()) {
+            stored &= SetInt(crash, it.key(), value.get<int>());
+        } else if (value.is_string()) {
+            stored &= SetString(crash, it.key(), value.get<std::string>());
+        } else if (value.is_array() && !crash) {
+            Utility::StringPairList list;
+            for (const json& pair : value)
+                list.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
+            stored &= Utility::setValue<Utility::StringPairList>(it.key(), list);
+        } else if (value.is_object() && !crash) {
+            stored &= Utility::setValue<Utility::StringMap>(it.key(), value.get<Utility::StringMap>());
+        } else {
+            ADD_FAILURE() << "no setter for " << it.key();
+            stored = false;
+        }
+    }
+    return stored;
+}
+
+json StoreDocument(const std::string& path)
+{
+    return json::parse(ReadFileBytes(path), nullptr, false);
+}
+
+unsigned long long FileSize(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(AnsiToWide(path).c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// What keeps a store file from being read while it lasts: reads that fail or end early
+// (as under another program's byte-range lock, through the store's test hook) or
+// another program holding the file open without sharing it.
+enum class Fault { None, ReadFailsAtOnce, ReadFailsPartWay, ReadEndsEarly, HeldWithoutSharing };
+
+class FaultWhile {
+public:
+    FaultWhile(Fault fault, const std::string& path)
+    {
+        switch (fault) {
+        case Fault::ReadFailsAtOnce:
+            LimitJsonFileReadsForTesting(0, ERROR_LOCK_VIOLATION);
+            break;
+        case Fault::ReadFailsPartWay:
+            LimitJsonFileReadsForTesting(10, ERROR_LOCK_VIOLATION);
+            break;
+        case Fault::ReadEndsEarly:
+            LimitJsonFileReadsForTesting(10, 0);
+            break;
+        case Fault::HeldWithoutSharing:
+            held_ = CreateFileW(AnsiToWide(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+            EXPECT_NE(held_, INVALID_HANDLE_VALUE);
+            break;
+        case Fault::None:
+            break;
+        }
+    }
+    ~FaultWhile()
+    {
+        LimitJsonFileReadsForTesting(SIZE_MAX, 0);
+        if (held_ != INVALID_HANDLE_VALUE)
+            CloseHandle(held_);
+    }
+    FaultWhile(const FaultWhile&) = delete;
+    FaultWhile& operator=(const FaultWhile&) = delete;
+
+private:
+    HANDLE held_ = INVALID_HANDLE_VALUE;
+};
+
+std::string DeepFile()
+{
+    return "{\"version\":\"1.22.11071\",\"x\":" + std::string(50000, '[') + std::string(50000, ']') + "}";
+}
+
+std::string HugeFile()
+{
+    return "{\"version\":\"1.22.11071\",\"debug\":1,\"PM\":8,\"pad\":\"" + std::string(64 << 20, 'x') + "\"}";
+}
+
+// What a store does with a file it cannot read (the file stays as it is, the calls get
+// their defaults or fail), a file that holds no store (kept aside, a new store) and an
+// empty object (an empty store, written to).
+enum class Kind { Unreadable, Broken, Empty };
+
+struct StoreCase {
+    const char* name;
+    Kind kind;
+    bool crash;               // the crash store, else the settings store
+    Fault fault;              // lasts for the first calls
+    std::string (*bytes)();   // the file at the start; null: a whole store
+    bool inChild;             // run in a process of its own: today's stack overflow ends it
+};
+
+const StoreCase kStoreCases[] = {
+    {"empty object", Kind::Empty, false, Fault::None, [] { return std::string("{}"); }, false},
+    {"crash store holding an empty object", Kind::Empty, true, Fault::None, [] { return std::string("{}"); }, false},
+    {"read failing at once", Kind::Unreadable, false, Fault::ReadFailsAtOnce, nullptr, false},
+    {"read failing part way", Kind::Unreadable, false, Fault::ReadFailsPartWay, nullptr, false},
+    {"read ending before the file's size", Kind::Unreadable, false, Fault::ReadEndsEarly, nullptr, false},
+    {"crash store whose read fails", Kind::Unreadable, true, Fault::ReadFailsAtOnce, nullptr, false},
+    {"file held without sharing", Kind::Unreadable, false, Fault::HeldWithoutSharing, nullptr, false},
+    {"crash store held without sharing", Kind::Unreadable, true, Fault::HeldWithoutSharing, nullptr, false},
+    {"nested 50000 deep", Kind::Broken, false, Fault::None, &DeepFile, true},
+    {"over 64 MiB", Kind::Broken, false, Fault::None, &HugeFile, false},
+    {"crash store over 64 MiB", Kind::Broken, true, Fault::None, &HugeFile, false},
+};
+
+void RunStoreCase(const StoreCase& c)
+{
+    const std::string path = c.crash ? Utility::getCrashInfoPath() : Utility::getConfigPath();
+    Utility::makeDirs(Utility::getLogDir());
+    DeleteFileW(AnsiToWide(path).c_str());
+    for (const std::string& copy : BrokenCopies(path))
+        DeleteFileW(AnsiToWide(copy).c_str());
+    const json whole = c.crash ? WholeCrash() : WholeSettings();
+    const std::string bytes = c.bytes ? c.bytes() : whole.dump();
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
+    const char* key = c.crash ? "PM" : "debug";  // an int key of the whole store
+
+    const unsigned long long readBefore = JsonFileBytesReadForTesting();
+    {
+        FaultWhile fault(c.fault, path);
+        const DWORD start = GetTickCount();
+        for (int call = 0; call < 20; ++call)
+            EXPECT_EQ(GetInt(c.crash, key, -1), -1) << "call " << call;
+        EXPECT_LT(GetTickCount() - start, 3000u) << "20 getters in a row";
+        if (c.kind == Kind::Unreadable)
+            EXPECT_FALSE(SetInt(c.crash, key, 2));
+    }
+    EXPECT_LT(JsonFileBytesReadForTesting() - readBefore, 1u << 20) << "no file larger than a store is read";
+
+    const std::vector<std::string> copies = BrokenCopies(path);
+    json expected = whole;
+    switch (c.kind) {
+    case Kind::Unreadable: {
+        EXPECT_TRUE(copies.empty());
+        EXPECT_EQ(ReadFileBytes(path), bytes) << "the file is left as it is";
+        // Readable again: the next setter stores its key at once, every other key kept.
+        EXPECT_TRUE(SetInt(c.crash, key, 2));
+        json changed = whole;
+        changed[key] = 2;
+        EXPECT_EQ(StoreDocument(path), changed);
+        break;
+    }
+    case Kind::Broken:
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(FileSize(copies[0]), bytes.size()) << "kept whole";
+        if (bytes.size() < (1u << 20))
+            EXPECT_EQ(ReadFileBytes(copies[0]), bytes);
+        {
+            json fresh = {{"version", "1.22.11071"}};
+            if (c.crash)
+                fresh["crashPath"] = copies[0];  // the kept file still tells of an unclean end
+            EXPECT_EQ(StoreDocument(path), fresh);
+        }
+        break;
+    case Kind::Empty: {
+        EXPECT_TRUE(copies.empty());
+        EXPECT_EQ(ReadFileBytes(path), bytes) << "getters write nothing";
+        // The start-up's first write (its log under "LogPath", the crash check's
+        // "crashPath") lands in the empty store.
+        const char* logKey = c.crash ? "crashPath" : "LogPath";
+        const std::string log = whole[logKey].get<std::string>();
+        EXPECT_TRUE(SetString(c.crash, logKey, log));
+        EXPECT_EQ(StoreDocument(path), json({{logKey, log}}));
+        expected.erase("version");
+        break;
+    }
+    }
+    EXPECT_TRUE(SetEach(c.crash, whole));
+    EXPECT_EQ(StoreDocument(path), expected);
+}
+
+// Body of the child process of the store cases run in a process of their own.
+TEST(StoreChild, DISABLED_RunsOneStoreCase)
+{
+    char number[16] = {};
+    if (GetEnvironmentVariableA("VELMORA_STORE_CASE", number, sizeof(number)) == 0) {
+        GTEST_SKIP() << "started by EveryStoreKeepsWhatItHoldsAndTakesEveryKeyAfterwards only";
+    }
+    RunStoreCase(kStoreCases[atoi(number)]);
+}
+
+TEST_F(SettingsStore, EveryStoreKeepsWhatItHoldsAndTakesEveryKeyAfterwards)
+{
+    for (size_t i = 0; i < sizeof(kStoreCases) / sizeof(kStoreCases[0]); ++i) {
+        const StoreCase& c = kStoreCases[i];
+        SCOPED_TRACE(c.name);
+        if (!c.inChild) {
+            RunStoreCase(c);
+            continue;
+        }
+        PROCESS_INFORMATION child =
+            StartStoreChild("StoreChild.DISABLED_RunsOneStoreCase", L"VELMORA_STORE_CASE", std::to_wstring(i));
+        ASSERT_NE(child.hProcess, nullptr);
+        if (WaitForSingleObject(child.hProcess, 120000) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << "the child did not end";
+            TerminateProcess(child.hProcess, 1);
+        }
+        DWORD code = 1;
+        GetExitCodeProcess(child.hProcess, &code);
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
+        EXPECT_EQ(code, 0u) << std::hex << "exit code 0x" << code << " (0xc00000fd: a stack overflow)";
+    }
 }
 
 TEST_F(SettingsStore, SetterWhoseWriteFailsReportsFailureAndKeepsTheFile)
