@@ -2,11 +2,31 @@
 # Installs every Debian package the build and the tests need and cross-builds the
 # third-party libraries for both Windows targets into a cache outside the repository.
 # Idempotent: a second run with the cache in place does (almost) nothing.
+#
+# Installing packages, editing the package sources and writing the cache under
+# /var/cache need root. Run by another user, the script uses sudo for those steps when
+# sudo is there, and otherwise stops before the first of them, naming it; a user for
+# whom everything is in place already is not stopped.
 set -euo pipefail
 
+SELF=$(readlink -f "$0")
 CACHE="${BRISVANE_DEPS_CACHE:-/var/cache/brisvane-deps}"
 JOBS="${JOBS:-$(nproc)}"
 export DEBIAN_FRONTEND=noninteractive
+
+# as_root <step> <command...>: runs a command that needs root; <step> names it for the user.
+as_root() {
+  local step=$1; shift
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    echo "setup: $step needs root: using sudo" >&2
+    sudo "$@"
+  else
+    echo "setup: $step needs root, and there is no sudo: run scripts/setup.sh as root (stopped before this step)" >&2
+    exit 1
+  fi
+}
 
 PACKAGES=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
@@ -25,34 +45,72 @@ src_list=/etc/apt/sources.list.d/debian.sources
 srcs_enabled() { grep -q '^Types:.*deb-src' "$src_list" 2>/dev/null || ls /etc/apt/sources.list.d/*.list 2>/dev/null | xargs -r grep -lq '^deb-src' ; }
 if [ ${#need_install[@]} -gt 0 ] || ! srcs_enabled; then
   if [ -f "$src_list" ] && ! grep -q '^Types:.*deb-src' "$src_list"; then
-    sed -i 's/^Types: deb$/Types: deb deb-src/' "$src_list"
+    as_root "editing the package sources ($src_list: Debian's source packages)" \
+      sed -i 's/^Types: deb$/Types: deb deb-src/' "$src_list"
   fi
-  apt-get update -qq
+  as_root "updating the package lists (apt-get update${need_install[*]:+, to install ${need_install[*]}})" apt-get update -qq
   if [ ${#need_install[@]} -gt 0 ]; then
-    apt-get install -y -qq --no-install-recommends "${need_install[@]}" >/dev/null
+    as_root "installing the packages ${need_install[*]}" env DEBIAN_FRONTEND=noninteractive \
+      apt-get install -y -qq --no-install-recommends "${need_install[@]}" >/dev/null
   fi
 fi
 
-mkdir -p "$CACHE/src"
 SOURCES=(openssl curl log4cplus tinyxml2 googletest cpp-httplib)
-
-# Download the source packages once; the orig tarballs name the versions.
-for s in "${SOURCES[@]}"; do
-  if ! ls "$CACHE/src/${s}_"*.orig.tar.* >/dev/null 2>&1; then
-    (cd "$CACHE/src" && apt-get source --download-only -qq "$s" >/dev/null 2>&1 || true)
-    if ! ls "$CACHE/src/${s}_"*.orig.tar.* >/dev/null 2>&1; then
-      apt-get update -qq
-      (cd "$CACHE/src" && apt-get source --download-only -qq "$s" >/dev/null 2>&1 || true)
-    fi
-    ls "$CACHE/src/${s}_"*.orig.tar.* >/dev/null 2>&1 || { echo "setup: cannot download source of $s" >&2; exit 1; }
-  fi
-done
+TARGETS=(x86_64-w64-mingw32 i686-w64-mingw32)
+FLAGS_VERSION=4   # bump when the build flags below change
 
 tarball() { ls "$CACHE/src/${1}_"*.orig.tar.* | grep -v '\.asc$' | head -n1; }
 extract() { # extract <pkg> <dir>
   rm -rf "$2"; mkdir -p "$2"
   tar -xf "$(tarball "$1")" -C "$2" --strip-components=1
 }
+key_of() { # key_of <target>: source versions + flags
+  { for s in "${SOURCES[@]}"; do basename "$(tarball "$s")"; done; echo "$1 $FLAGS_VERSION"; } | sha256sum | cut -c1-16
+}
+
+# Whether the cache holds everything this script would put there, for these sources and flags.
+cache_ready() {
+  local s t key
+  for s in "${SOURCES[@]}"; do ls "$CACHE/src/${s}_"*.orig.tar.* >/dev/null 2>&1 || return 1; done
+  [ -f "$CACHE/include/httplib.h" ] || return 1
+  for t in "${TARGETS[@]}"; do
+    key=$(key_of "$t")
+    [ -f "$CACHE/$t-$key/.complete" ] && [ "$(readlink "$CACHE/$t")" = "$CACHE/$t-$key" ] &&
+      [ -d "$CACHE/$t/include/nlohmann" ] && [ -f "$CACHE/$t/include/stb_image.h" ] || return 1
+  done
+}
+
+# Whether this user may write the cache: its folder, or the nearest existing one above it.
+cache_writable() {
+  local d=$CACHE
+  while [ ! -e "$d" ]; do d=$(dirname "$d"); done
+  [ -w "$d" ] && [ -x "$d" ]
+}
+
+if cache_ready; then
+  echo "setup: dependencies ready in $CACHE"
+  exit 0
+fi
+if [ "$(id -u)" -ne 0 ] && ! cache_writable; then
+  # Everything below writes the cache: this script again, as root (the package steps
+  # above find nothing left to do).
+  as_root "writing the library cache under $CACHE" env BRISVANE_DEPS_CACHE="$CACHE" JOBS="$JOBS" bash "$SELF"
+  exit 0
+fi
+
+mkdir -p "$CACHE/src"
+
+# Download the source packages once; the orig tarballs name the versions.
+for s in "${SOURCES[@]}"; do
+  if ! ls "$CACHE/src/${s}_"*.orig.tar.* >/dev/null 2>&1; then
+    (cd "$CACHE/src" && apt-get source --download-only -qq "$s" >/dev/null 2>&1 || true)
+    if ! ls "$CACHE/src/${s}_"*.orig.tar.* >/dev/null 2>&1; then
+      as_root "updating the package lists (apt-get update)" apt-get update -qq
+      (cd "$CACHE/src" && apt-get source --download-only -qq "$s" >/dev/null 2>&1 || true)
+    fi
+    ls "$CACHE/src/${s}_"*.orig.tar.* >/dev/null 2>&1 || { echo "setup: cannot download source of $s" >&2; exit 1; }
+  fi
+done
 
 # Header-only cpp-httplib: the single header from the source package.
 if [ ! -f "$CACHE/include/httplib.h" ]; then
@@ -60,17 +118,12 @@ if [ ! -f "$CACHE/include/httplib.h" ]; then
   mkdir -p "$CACHE/include"; cp "$tmp/httplib.h" "$CACHE/include/httplib.h"; rm -rf "$tmp"
 fi
 
-FLAGS_VERSION=4   # bump when the build flags below change
-key_of() { # key_of <target>: source versions + flags
-  { for s in "${SOURCES[@]}"; do basename "$(tarball "$s")"; done; echo "$1 $FLAGS_VERSION"; } | sha256sum | cut -c1-16
-}
-
 build_target() {
   local triplet=$1 osslarch=$2
   local key; key=$(key_of "$triplet")
   local prefix="$CACHE/$triplet-$key"
   if [ -f "$prefix/.complete" ]; then
-    ln -sfn "$prefix" "$CACHE/$triplet"
+    [ "$(readlink "$CACHE/$triplet")" = "$prefix" ] || ln -sfn "$prefix" "$CACHE/$triplet"
     return
   fi
   echo "setup: building dependencies for $triplet (once)"
@@ -145,7 +198,7 @@ p2=$!
 wait $p1; wait $p2
 
 # Header-only libraries from Debian's own packages, beside the built ones.
-for t in x86_64-w64-mingw32 i686-w64-mingw32; do
+for t in "${TARGETS[@]}"; do
   inc="$CACHE/$t/include"
   [ -d "$inc/nlohmann" ] || cp -r /usr/include/nlohmann "$inc/nlohmann"
   [ -f "$inc/stb_image.h" ] || cp /usr/include/stb/stb_image.h "$inc/stb_image.h"

@@ -431,9 +431,23 @@ const StoreCase kStoreCases[] = {
     {"crash store over 64 MiB", Kind::Broken, true, Fault::None, &HugeFile, false},
 };
 
+std::string StorePathOf(const StoreCase& c)
+{
+    return c.crash ? Utility::getCrashInfoPath() : Utility::getConfigPath();
+}
+
+// What the store holds at the end of its case: every key of a whole store.
+json WholeStoreAfter(const StoreCase& c)
+{
+    json whole = c.crash ? WholeCrash() : WholeSettings();
+    if (c.kind == Kind::Empty)
+        whole.erase("version");  // nothing put it into the empty store
+    return whole;
+}
+
 void RunStoreCase(const StoreCase& c)
 {
-    const std::string path = c.crash ? Utility::getCrashInfoPath() : Utility::getConfigPath();
+    const std::string path = StorePathOf(c);
     Utility::makeDirs(Utility::getLogDir());
     DeleteFileW(AnsiToWide(path).c_str());
     for (const std::string& copy : BrokenCopies(path))
@@ -456,7 +470,6 @@ void RunStoreCase(const StoreCase& c)
     EXPECT_LT(JsonFileBytesReadForTesting() - readBefore, 1u << 20) << "no file larger than a store is read";
 
     const std::vector<std::string> copies = BrokenCopies(path);
-    json expected = whole;
     switch (c.kind) {
     case Kind::Unreadable: {
         EXPECT_TRUE(copies.empty());
@@ -489,12 +502,11 @@ void RunStoreCase(const StoreCase& c)
         const std::string log = whole[logKey].get<std::string>();
         EXPECT_TRUE(SetString(c.crash, logKey, log));
         EXPECT_EQ(StoreDocument(path), json({{logKey, log}}));
-        expected.erase("version");
         break;
     }
     }
     EXPECT_TRUE(SetEach(c.crash, whole));
-    EXPECT_EQ(StoreDocument(path), expected);
+    EXPECT_EQ(StoreDocument(path), WholeStoreAfter(c));
 }
 
 // Body of the child process of the store cases run in a process of their own.
@@ -527,7 +539,14 @@ TEST_F(SettingsStore, EveryStoreKeepsWhatItHoldsAndTakesEveryKeyAfterwards)
         GetExitCodeProcess(child.hProcess, &code);
         CloseHandle(child.hThread);
         CloseHandle(child.hProcess);
-        EXPECT_EQ(code, 0u) << std::hex << "exit code 0x" << code << " (0xc00000fd: a stack overflow)";
+        EXPECT_EQ(code, 0u) << "the child's exit code";
+        // Checked here too, as the file (a deep document cannot even be printed here):
+        // Wine may lose the code of a crash and report 0.
+        const std::string after = ReadFileBytes(StorePathOf(c));
+        if (after.size() < 4096u)
+            EXPECT_EQ(json::parse(after, nullptr, false), WholeStoreAfter(c));
+        else
+            ADD_FAILURE() << "the child did not run the case to its end: the store holds " << after.size() << " bytes";
     }
 }
 
