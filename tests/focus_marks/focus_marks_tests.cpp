@@ -3,10 +3,10 @@
 // nothing while the control is not focused; and every button, option and check box
 // reached by Tab in the windows of the sign-in phase (the login window's two pages with
 // their page options, the lesson window with a period card, the three kinds of message
-// box, the settings panel and the contact window) changes its pixels when it takes the
-// keyboard, in both languages at 1.0 and 1.5, with the pointer away from it (a hot
-// control paints its hot look first). Pictures of each focused control are left in
-// the test's "pictures" folder to be looked at.
+// box, the settings panel, the contact window; and the meeting's agenda window) changes
+// its pixels when it takes the keyboard, in both languages at 1.0 and 1.5, with the
+// pointer away from it (a hot control paints its hot look first). Pictures of each
+// focused control are left in the test's "pictures" folder to be looked at.
 #include <windows.h>
 
 #include <algorithm>
@@ -30,6 +30,7 @@
 #include "ui_framework/controls/COptionUI.h"
 #include "ui_framework/core/CControlUI.h"
 #include "utils/Utility.h"
+#include "windows/AgendaUI.h"
 #include "windows/ContactUI.h"
 #include "windows/LoginPhoneUI.h"
 #include "windows/LoginSettingUI.h"
@@ -155,6 +156,7 @@ enum class Window {
     LargeBox,
     SettingsPanel,
     Contact,
+    Agenda,
 };
 
 const char* NameOf(Window window)
@@ -168,6 +170,7 @@ const char* NameOf(Window window)
     case Window::LargeBox: return "LargeBox";
     case Window::SettingsPanel: return "SettingsPanel";
     case Window::Contact: return "Contact";
+    case Window::Agenda: return "Agenda";
     }
     return "?";
 }
@@ -301,6 +304,9 @@ protected:
     void TearDown() override
     {
         contact.reset();
+        agenda.reset();
+        if (::IsWindow(meetingWindow))
+            ::DestroyWindow(meetingWindow);
         PanelsFixture::TearDown();
         phone->SetResult(PhoneLoginResult());
         look.reset();
@@ -357,6 +363,8 @@ protected:
 
     std::unique_ptr<WindowsBaseTest::ScopedPictureLook> look;
     std::unique_ptr<ContactUI> contact;
+    std::unique_ptr<AgendaUI> agenda;
+    HWND meetingWindow = nullptr;
 };
 
 TEST_P(FocusMarks, EveryButtonOptionAndCheckBoxShowsThatItHoldsTheKeyboard)
@@ -417,6 +425,16 @@ TEST_P(FocusMarks, EveryButtonOptionAndCheckBoxShowsThatItHoldsTheKeyboard)
         // Close and copy.
         ExpectMarks(contact->GetManager(), 2);
         break;
+    case Window::Agenda:
+        // As AgendaUI::Run makes it over the meeting's window, without its modal loop.
+        meetingWindow = UiTest::CreatePlainWindow(100, 100, 600, 400);
+        agenda = std::make_unique<AgendaUI>(meetingWindow, std::string());
+        ASSERT_TRUE(agenda->CreateNativeWindow(meetingWindow, L"Agenda", 0x96C80000, WS_EX_WINDOWEDGE | WS_EX_TOPMOST));
+        agenda->CenterOnOwner();
+        ASSERT_TRUE(Pump([this] { return PanelsTest::Painted(agenda.get()); }));
+        // Close, the page arrows and skip ("next" waits for a lesson chosen).
+        ExpectMarks(agenda->GetManager(), 4);
+        break;
     }
 }
 
@@ -424,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(
     EveryWindow, FocusMarks,
     ::testing::Combine(::testing::Values(Window::LoginMeetingPage, Window::LoginPhonePage, Window::Lesson,
                                          Window::MessageBox, Window::TwoButtonBox, Window::LargeBox,
-                                         Window::SettingsPanel, Window::Contact),
+                                         Window::SettingsPanel, Window::Contact, Window::Agenda),
                        ::testing::Range(0, 4)),
     RowName);
 
