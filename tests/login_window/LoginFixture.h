@@ -56,6 +56,8 @@ public:
     void phoneLogin(LoginInfo) override {}
     PhoneLoginResult getPhoneLoginResult() override { return m_result; }
     void phoneLoginByToken() override {}
+    // What the next window that reads the sign-in reply finds (cards of periods, names).
+    void SetResult(const PhoneLoginResult& result) { m_result = result; }
 
 private:
     PhoneLoginResult m_result;
