@@ -484,8 +484,8 @@ void TheRoad::Step6_AnAnnouncedUpdateIsDownloadedVerifiedAndStarted()
     ASSERT_TRUE(WriteAll(DataDir(*appData) + L"\\cfg.json", config.dump()));
 
     // A forced update: the download starts at once. The fake holds it at a third and at
-    // two thirds of the installer until the bar has been seen there (a byte a second
-    // goes on meanwhile, so that the client's read time-out never ends a hold).
+    // two thirds of the installer until the bar has been seen there (a byte every 250 ms
+    // goes on meanwhile, so that the client's 5 s read time-out never ends a hold).
     const std::string name = std::string("Brisvane_") + fake_backend::kOfferedVersion + "_setup.exe";
     fakes->backend.AddFile(name, bytes);
     json update = fakes->backend.UpdateReply();
@@ -495,7 +495,7 @@ void TheRoad::Step6_AnAnnouncedUpdateIsDownloadedVerifiedAndStarted()
     fake_backend::Scenario held;
     for (int hold = 1; hold <= kHolds; ++hold)
         held.holdAt.push_back(static_cast<long long>(bytes.size() * hold / (kHolds + 1)));
-    held.holdTrickleMs = 1000;
+    held.holdTrickleMs = 250;
     fakes->backend.SetScenario("downloads/" + name, held);
     fakes->backend.ClearRequests();
     const size_t holdsBefore = fakes->backend.DownloadHoldsReached();

@@ -246,15 +246,16 @@ TEST_F(VersionServiceTest, AHeldDownloadShowsWhatHasComeUntilItGoesOn)
     EXPECT_EQ(0, listener.failed);
     EXPECT_TRUE(ReadFile(Installer()) == bytes);
 
-    // Held for twice the read time-out, a byte every 200 ms meanwhile.
-    client->SetTimeouts(Client::kConnectTimeoutSeconds, 1, 1);
-    held.holdTrickleMs = 200;
+    // Held longer than the read time-out (2 s), a byte every 100 ms meanwhile (a loaded
+    // machine broke a margin of five: the trickle gets twenty).
+    client->SetTimeouts(Client::kConnectTimeoutSeconds, 2, 2);
+    held.holdTrickleMs = 100;
     fake.SetScenario("downloads/setup.exe", held);
     listener.finished.clear();
     listener.progress.clear();
     version->downloadPackage(Offer("setup.exe"));
     ASSERT_TRUE(fake.WaitForDownloadHeld(holds + 2, 10000));
-    PumpFor(2000);
+    PumpFor(3000);
     fake.ReleaseDownload();
     ASSERT_TRUE(PumpUntil([&] { return !listener.finished.empty() || listener.failed > 0; }));
     client->SetTimeouts(Client::kConnectTimeoutSeconds, 5, 5);
