@@ -12,11 +12,14 @@
 #include "kernel/CKernel.h"
 #include "meeting/CWkeWebkitUI.h"
 #include "meeting/CompanionPage.h"
+#include "meeting/CountdownRemindUI.h"
+#include "meeting/CountdownSettingUI.h"
 #include "meeting/MeetingDetailUI.h"
 #include "meeting/MeetingDialogUI.h"
 #include "meeting/MeetingHintUI.h"
 #include "meeting/MeetingWelcomeUI.h"
 #include "meeting/OverlayDriver.h"
+#include "meeting/OverrunBoxUI.h"
 #include "meeting/TallowickUI.h"
 #include "meeting/WorkPanel.h"
 #include "sdk/MeetingApp.h"
@@ -343,7 +346,9 @@ void MeetingWarp::OpenWelcomeBanner()
     }
     LOG_INFO(L"welcome banner");
     auto* banner = new MeetingWelcomeUI(rect, text);  // closes and frees itself
-    if (!banner->CreateNativeWindow(workWindow ? workWindow : m_hWnd, L"", kPopupStyle, WS_EX_WINDOWEDGE))
+    if (banner->CreateNativeWindow(workWindow ? workWindow : m_hWnd, L"", kPopupStyle, WS_EX_WINDOWEDGE))
+        m_pWelcomeWnd = WindowRef<MeetingWelcomeUI>(banner);
+    else
         delete banner;
 }
 
@@ -475,6 +480,7 @@ void MeetingWarp::EndCompanion()
 void MeetingWarp::OnFinalMessage(HWND hwnd)
 {
     LOG_INFO(L"");
+    HideOwnWindows();
     CloseOverlay();
     if (g_hMeetingWnd == hwnd)
         g_hMeetingWnd = nullptr;
@@ -513,6 +519,31 @@ void MeetingWarp::OnWorkPanelGone(WorkPanel* panel)
         m_pWorkPanel = nullptr;
 }
 
+// The end takes the companion's windows off the screen before it returns: the login
+// window tells the user about the end next, in the same handler (a box), and the posted
+// closes of CloseChildWindows are handled only once that box's loop runs (under Wine
+// the time-out box, the banner and the hint's shadow stood beside it for seconds; the
+// banner of a meeting window the SDK keeps closed only by its own timer). Hidden only:
+// one of them may be running the handler that ended the meeting, so their objects go
+// with their closes as before. The windows inside the meeting window (web panel,
+// detail tab, tile) go with it or hide with it.
+void MeetingWarp::HideOwnWindows()
+{
+    SkinUI::CWindowWnd* const windows[] = {
+        m_pHintWnd.Get(),
+        m_pDialogWnd.Get(),
+        m_pWelcomeWnd.Get(),
+        m_countdown.RemindWindow(),
+        m_countdown.OverrunBox(),
+        m_pCountdownWnd ? m_pCountdownWnd->GetSettingWindow() : nullptr,
+    };
+    for (SkinUI::CWindowWnd* window : windows) {
+        const HWND hwnd = window ? window->GetWindowHandle() : nullptr;
+        if (hwnd && ::IsWindow(hwnd) && ::IsWindowVisible(hwnd))
+            ::ShowWindow(hwnd, SW_HIDE);  // its shadow hides with it
+    }
+}
+
 void MeetingWarp::CloseChildWindows()
 {
     if (TallowickUI* tile = m_pCountdownWnd.Get()) {
@@ -525,6 +556,7 @@ void MeetingWarp::CloseChildWindows()
     m_pWebWindow.Reset();
     CloseDialog();
     m_pHintWnd.Close(1);
+    m_pWelcomeWnd.Close(1);
     // The agenda window is owned by the meeting window and goes with it, or with the
     // end reported while the SDK keeps that window (CloseAgendaWindow); its modal loop's
     // caller sees this object's end (OnGetAgendaResult).

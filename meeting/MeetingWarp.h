@@ -18,6 +18,7 @@
 class LoginUI;
 class MeetingDetailUI;
 class MeetingHintUI;
+class MeetingWelcomeUI;
 class TallowickUI;
 class WorkPanel;
 
@@ -178,6 +179,8 @@ private:
     void ApplyRoomBackground(const LoginResult& result);
     void ApplyEncodingRules(const LoginResult& result);
     void CloseChildWindows();
+    // Takes every window of the companion off the screen at once (the end).
+    void HideOwnWindows();
     void CloseAgendaWindow();
     void OpenHint(const std::string& title, const std::string& content, const std::string& position, int seconds);
     void OpenDialog(const std::string& url, const std::string& position, int width, int height);
@@ -203,6 +206,7 @@ private:
     WindowRef<MeetingDetailUI> m_pDetailWnd;
     WindowRef<TallowickUI> m_pCountdownWnd;
     WindowRef<MeetingHintUI> m_pHintWnd;
+    WindowRef<MeetingWelcomeUI> m_pWelcomeWnd;  // closes itself after a few seconds
     WebWindowRef m_pDialogWnd;  // the page's web dialog; deletes itself
     bool m_bAgendaOpen = false;  // the agenda window's modal loop runs
     std::string m_sVbgPath;

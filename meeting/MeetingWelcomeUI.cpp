@@ -1,6 +1,6 @@
 // MeetingWelcomeUI: the welcome banner over the work panel when the meeting is entered.
-// A pop-up owned by the work panel's window; nobody keeps a pointer to it: it closes
-// itself after 6 seconds and frees itself when its window is gone. UI thread only.
+// A pop-up owned by the work panel's window; it closes itself after 6 seconds (or at
+// the companion's end) and frees itself when its window is gone. UI thread only.
 #include "meeting/MeetingWelcomeUI.h"
 
 #include "ui_framework/controls/CLabelUI.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The welcome banner shown for six seconds when the meeting is entered, centred over
-// the work panel. Nobody keeps a pointer to it: it closes and frees itself. UI thread
-// only.
+// the work panel. It closes and frees itself; the companion keeps a weak handle on it,
+// to close it at the meeting's end. UI thread only.
 #include <windows.h>
 
 #include <string>

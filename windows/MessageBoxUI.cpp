@@ -97,6 +97,9 @@ void MessageBoxUI::ShowMessage(const std::wstring& title, const std::wstring& co
         m_contentLabel->SetText(content.c_str());
     if (m_okButton)
         m_okButton->SetText(buttonText.c_str());
+    // The window's own text is what the box says (the skin draws no caption): what reads
+    // windows out (a screen reader, a test in another process) can tell one box from another.
+    ::SetWindowTextW(m_hWnd, content.c_str());
     if (m_box) {
         ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, m_box->GetFixedWidth(), m_box->GetFixedHeight(), SWP_NOMOVE);
         // Scaled and fitted to its text before it is first shown, as "windowinit"

@@ -6,6 +6,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -64,6 +65,10 @@ json Scenario::ToJson() const
     json j = {{"status", status},   {"delayMs", delayMs},   {"drop", drop},
               {"truncateAt", truncateAt}, {"chunked", chunked}, {"chunkDelayMs", chunkDelayMs},
               {"times", times}};
+    if (!holdAt.empty())
+        j["holdAt"] = holdAt;
+    if (holdTrickleMs > 0)
+        j["holdTrickleMs"] = holdTrickleMs;
     if (hasBody)
         j["body"] = body;
     if (hasRawBody)
@@ -96,6 +101,13 @@ Scenario Scenario::FromJson(const json& j)
     s.chunked = j.value("chunked", false);
     s.chunkDelayMs = j.value("chunkDelayMs", 0);
     s.times = j.value("times", -1);
+    if (j.contains("holdAt") && j["holdAt"].is_array()) {
+        for (const auto& at : j["holdAt"]) {
+            if (at.is_number_integer())
+                s.holdAt.push_back(at.get<long long>());
+        }
+    }
+    s.holdTrickleMs = j.value("holdTrickleMs", 0);
     return s;
 }
 
@@ -146,6 +158,44 @@ struct FakeBackend::Impl {
     std::map<std::string, Scenario> scenarios;
     std::map<std::string, std::string> files;
     std::vector<RecordedRequest> requests;
+    // Download holds (Scenario::holdAt): the holds reached and the releases given since
+    // the start; a download at the n-th hold goes on once n releases were given, or when
+    // the server stops.
+    mutable std::condition_variable holdChanged;
+    size_t holdsReached = 0;
+    size_t holdsReleased = 0;
+    bool stopping = false;
+
+    // On the download's worker thread: marks a hold reached; its number.
+    size_t ReachHold()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const size_t mine = ++holdsReached;
+        holdChanged.notify_all();
+        return mine;
+    }
+    enum class HoldWait { Released, Stopped, StillHeld };
+    // Waits for the release of hold `mine`, at most `ms` (0: as long as it takes).
+    HoldWait WaitForRelease(size_t mine, int ms)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        const auto done = [&] { return holdsReleased >= mine || stopping; };
+        if (ms > 0)
+            holdChanged.wait_for(lock, std::chrono::milliseconds(ms), done);
+        else
+            holdChanged.wait(lock, done);
+        if (stopping)
+            return HoldWait::Stopped;
+        return holdsReleased >= mine ? HoldWait::Released : HoldWait::StillHeld;
+    }
+    void ReleaseAllHolds()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            holdsReleased = (std::max)(holdsReleased, holdsReached);
+        }
+        holdChanged.notify_all();
+    }
 
     std::string Root() const
     {
@@ -313,34 +363,80 @@ void FakeBackend::Impl::ServeDownload(const std::string& name, const Scenario& s
         bytes = FakeBackend::GeneratedBytes(name, 256 * 1024);
     auto data = std::make_shared<std::string>(std::move(bytes));
     size_t limit = scenario.truncateAt >= 0 ? static_cast<size_t>(scenario.truncateAt) : data->size();
+    limit = (std::min)(limit, data->size());
     int pause = scenario.chunkDelayMs;
-    auto provide = [data, limit, pause](size_t offset, size_t length, httplib::DataSink& sink) {
-        if (offset >= limit)
-            return false;  // close early: the announced length is never reached
-        size_t n = (std::min)((std::min)(length, static_cast<size_t>(16 * 1024)), limit - offset);
+    // The holds inside the body, in order, the next one not reached yet and the hold the
+    // download waits at (its number, 0 while it is not held).
+    struct Holds {
+        std::vector<size_t> at;
+        size_t next = 0;
+        size_t waitingFor = 0;
+    };
+    auto holds = std::make_shared<Holds>();
+    for (long long at : scenario.holdAt) {
+        if (at >= 0 && static_cast<size_t>(at) <= limit && (holds->at.empty() || static_cast<size_t>(at) > holds->at.back()))
+            holds->at.push_back(static_cast<size_t>(at));
+    }
+    const int trickle = scenario.holdTrickleMs;
+    Impl* self = this;
+    // Writes the next piece from `offset`: at most 16 KB, never past the limit or the
+    // next hold. At a hold it waits for the release; with a trickle it sends one byte of
+    // what follows at each pause meanwhile (short of the next hold), as a slow server
+    // would. False: stop (the server stops, or the client went).
+    auto piece = [data, limit, pause, holds, trickle, self](size_t offset, size_t length, httplib::DataSink& sink) {
+        Holds& h = *holds;
+        if (h.waitingFor == 0 && h.next < h.at.size() && h.at[h.next] <= offset) {
+            ++h.next;
+            h.waitingFor = self->ReachHold();
+        }
+        const size_t stop = h.next < h.at.size() ? h.at[h.next] : limit;
+        if (h.waitingFor != 0) {
+            switch (self->WaitForRelease(h.waitingFor, trickle)) {
+            case Impl::HoldWait::Stopped:
+                return false;
+            case Impl::HoldWait::StillHeld:
+                // One byte, while one more stays before the next hold (or the end).
+                return offset + 1 >= stop || sink.write(data->data() + offset, 1);
+            case Impl::HoldWait::Released:
+                h.waitingFor = 0;
+                break;
+            }
+        }
+        size_t n = (std::min)((std::min)(length, static_cast<size_t>(16 * 1024)), stop - offset);
+        if (n == 0)
+            return true;  // at the next hold: held at the next call
         if (pause > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(pause));
         return sink.write(data->data() + offset, n);
     };
     const char* type = "application/octet-stream";
     if (scenario.chunked) {
+        // The offset is counted here: the sink of a chunked reply does not give it.
         auto offset = std::make_shared<size_t>(0);
-        res.set_chunked_content_provider(type, [data, limit, pause, offset](size_t, httplib::DataSink& sink) {
+        res.set_chunked_content_provider(type, [data, limit, offset, piece](size_t, httplib::DataSink& sink) {
             if (*offset >= data->size()) {
                 sink.done();
                 return true;
             }
             if (*offset >= limit)
                 return false;
-            size_t n = (std::min)(static_cast<size_t>(16 * 1024), (std::min)(data->size(), limit) - *offset);
-            if (pause > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-            bool ok = sink.write(data->data() + *offset, n);
-            *offset += n;
-            return ok;
+            httplib::DataSink counting;
+            counting.write = [&sink, offset](const char* d, size_t l) {
+                const bool ok = sink.write(d, l);
+                if (ok)
+                    *offset += l;
+                return ok;
+            };
+            counting.is_writable = sink.is_writable;
+            return piece(*offset, data->size() - *offset, counting);
         });
     } else {
-        res.set_content_provider(data->size(), type, provide);
+        res.set_content_provider(data->size(), type,
+                                 [limit, piece](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     if (offset >= limit)
+                                         return false;  // close early: the announced length is never reached
+                                     return piece(offset, length, sink);
+                                 });
     }
 }
 
@@ -367,9 +463,22 @@ bool FakeBackend::Impl::HandleControl(const std::string& route, const httplib::R
         res.set_content(all.dump(), "application/json");
         return true;
     } else if (route == "__fake/reset" && req.method == "POST") {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            scenarios.clear();
+            requests.clear();
+        }
+        ReleaseAllHolds();
+    } else if (route == "__fake/held") {
         std::lock_guard<std::mutex> lock(mutex);
-        scenarios.clear();
-        requests.clear();
+        res.set_content(json{{"reached", holdsReached}, {"released", holdsReleased}}.dump(), "application/json");
+        return true;
+    } else if (route == "__fake/release" && req.method == "POST") {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++holdsReleased;
+        }
+        holdChanged.notify_all();
     } else if (route == "__fake/quit" && req.method == "POST") {
         res.set_content("{}", "application/json");
         httplib::Server* s = server.get();
@@ -459,6 +568,10 @@ bool FakeBackend::Start(const Options& options)
 {
     Stop();
     Impl& d = *m_impl;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        d.stopping = false;
+    }
     d.options = options;
     d.https = options.https;
     if (options.https) {
@@ -496,6 +609,12 @@ bool FakeBackend::Start(const Options& options)
 void FakeBackend::Stop()
 {
     Impl& d = *m_impl;
+    {
+        // A download held at a hold ends, so that the server's workers can finish.
+        std::lock_guard<std::mutex> lock(d.mutex);
+        d.stopping = true;
+    }
+    d.holdChanged.notify_all();
     if (d.server)
         d.server->stop();
     if (d.thread.joinable())
@@ -612,6 +731,28 @@ bool FakeBackend::WaitForRequests(const std::string& route, size_t count, int ti
         }
         return n >= count;
     });
+}
+
+bool FakeBackend::WaitForDownloadHeld(size_t count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    return m_impl->holdChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                        [&] { return m_impl->holdsReached >= count; });
+}
+
+void FakeBackend::ReleaseDownload()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        ++m_impl->holdsReleased;
+    }
+    m_impl->holdChanged.notify_all();
+}
+
+size_t FakeBackend::DownloadHoldsReached() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->holdsReached;
 }
 
 json FakeBackend::LoginReply() const { return MakeLoginReply(m_impl->Context()); }

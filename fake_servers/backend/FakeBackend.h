@@ -20,7 +20,8 @@
 //   GET  web/program/..., v2/login                     other pages of the web site
 //   GET  web/redirect?to={address}                     302 to the address (pages that move)
 // Control (for tests in another process): POST __fake/scenario, GET __fake/requests,
-// POST __fake/reset, POST __fake/quit.
+// POST __fake/reset, POST __fake/quit; a download's holds: GET __fake/held (how many holds
+// were reached and let go), POST __fake/release (lets the held download go on).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -61,6 +62,12 @@ struct Scenario {
     long long truncateAt = -1;  // downloads: close after this many body bytes (length announced in full)
     bool chunked = false;    // downloads: no Content-Length (size unknown to the client)
     int chunkDelayMs = 0;    // downloads: pause between 16 KB pieces
+    // Downloads: byte offsets (ascending) where the body stops until the test lets it go
+    // on (FakeBackend::ReleaseDownload): each is reached with every byte before it sent.
+    std::vector<long long> holdAt;
+    // Downloads: while held, one byte of what follows every this many ms (short of the
+    // next hold), so that a client's read time-out does not end a long hold; 0 = none.
+    int holdTrickleMs = 0;
     int times = -1;          // how many requests it serves before the default returns; -1 = all
 
     static Scenario Envelope(int code, const std::string& msg, bool withMsg = true);
@@ -130,6 +137,15 @@ public:
     void ClearRequests();
     // Waits until `count` requests to the route have arrived; false after timeoutMs.
     bool WaitForRequests(const std::string& route, size_t count, int timeoutMs = 5000) const;
+
+    // Downloads held at their scenario's `holdAt` offsets. Holds are counted across
+    // downloads from the start (or the last reset): WaitForDownloadHeld waits until the
+    // `count`-th hold has been reached and the download waits there (false after
+    // timeoutMs); ReleaseDownload lets the download held now go on (one release is kept
+    // for a hold not reached yet). Stop and reset let every held download go on.
+    bool WaitForDownloadHeld(size_t count, int timeoutMs = 5000) const;
+    void ReleaseDownload();
+    size_t DownloadHoldsReached() const;
 
     // The realistic replies (the whole envelope), for comparisons in tests.
     nlohmann::json LoginReply() const;

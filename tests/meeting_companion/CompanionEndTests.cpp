@@ -14,7 +14,10 @@
 #include <set>
 #include <thread>
 
+#include "meeting/CountdownRemindUI.h"
 #include "meeting/MeetingDialogUI.h"
+#include "meeting/MeetingHintUI.h"
+#include "meeting/OverrunBoxUI.h"
 #include "meeting/MeetingWarp.h"
 #include "meeting/WebWindow.h"
 #include "sdk/MeetingApp.h"
@@ -25,6 +28,7 @@
 #include "tests/ui_harness/ModalScript.h"
 #include "tests/ui_harness/ResourceCounts.h"
 #include "ui_framework/core/CDelegate.h"
+#include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 #include "windows/WindowRef.h"
 
@@ -292,6 +296,106 @@ TEST_F(CompanionEndTest, AnAgendaOpenAtTheEndOfAMeetingInAKeptWindowGoesWithTheM
     ASSERT_NE(Enter(PageUrl()), nullptr);
     EXPECT_EQ(meeting, kept);
     EXPECT_TRUE(::IsWindowEnabled(meeting));
+}
+
+// The top-level windows of this thread that are visible now.
+std::set<HWND> VisibleWindowsOfThisThread()
+{
+    std::set<HWND> windows;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM list) {
+            if (::IsWindowVisible(hwnd))
+                reinterpret_cast<std::set<HWND>*>(list)->insert(hwnd);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+std::string Describe(HWND hwnd)
+{
+    wchar_t cls[64] = {}, title[64] = {};
+    ::GetClassNameW(hwnd, cls, 64);
+    ::GetWindowTextW(hwnd, title, 64);
+    return WideToUtf8(cls) + " \"" + WideToUtf8(title) + "\"";
+}
+
+// The login window ends the companion when the SDK reports the end, and tells the user
+// about the end in the same handler (a box): nothing of the companion is on the screen
+// by then, neither its pop-ups (the welcome banner, the page's hint with its shadow and
+// dialog, the reminder and the time-out box) nor what stays on a meeting window the SDK
+// keeps.
+TEST_F(CompanionEndTest, NothingOfTheCompanionIsOnTheScreenOnceItsEndReturns)
+{
+    StandIn_Set("KeepMeetingWindow", 1);
+    const std::set<HWND> before = VisibleWindowsOfThisThread();
+    ASSERT_NE(Enter(PageUrl()), nullptr);
+    ASSERT_EQ(PageCommand("openHint", "{\"title\":\"提示\",\"content\":\"请准备发言\",\"seconds\":120}"), 0);
+    ASSERT_EQ(PageCommand("openDialog", "{\"appUrl\":\"about:blank\",\"width\":300,\"height\":200}"), 0);
+    room->getRoomSettings().remindTime = 2;
+    overlayVisible = true;
+    warp->ResetCountdownTime(120);  // the remind minute passes: the reminder banner
+    warp->ResetCountdownTime(0);    // the count's end passes: the time-out box
+    ASSERT_NE(warp->GetHintWindow(), nullptr);
+    ASSERT_NE(warp->GetDialogWindow(), nullptr);
+    ASSERT_NE(warp->Countdown().RemindWindow(), nullptr);
+    ASSERT_NE(warp->Countdown().OverrunBox(), nullptr);
+    const HWND popups[] = {warp->GetHintWindow()->GetWindowHandle(), warp->GetDialogWindow()->GetWindowHandle(),
+                           warp->Countdown().RemindWindow()->GetWindowHandle(),
+                           warp->Countdown().OverrunBox()->GetWindowHandle()};
+    ASSERT_TRUE(Pump([&] {
+        for (HWND popup : popups) {
+            if (!::IsWindowVisible(popup))
+                return false;
+        }
+        return true;
+    }));
+    // The companion's windows: what shows now and did not before, but the SDK's.
+    std::set<HWND> companion;
+    for (HWND hwnd : VisibleWindowsOfThisThread()) {
+        if (!before.count(hwnd) && hwnd != meeting && hwnd != StandIn_ControlBar())
+            companion.insert(hwnd);
+    }
+    ASSERT_GE(companion.size(), 5u) << "the banner and the four pop-ups";
+
+    // The login window's handler: it ends the companion and shows its box at once.
+    struct LoginWindowAtTheEnd {
+        MeetingWarp* companion;
+        const std::set<HWND>* windows;
+        std::vector<std::string> shown;
+        bool ended = false;
+        bool OnEnded(void*)
+        {
+            ended = true;
+            companion->EndCompanion();
+            for (HWND hwnd : *windows) {
+                if (::IsWindow(hwnd) && ::IsWindowVisible(hwnd))
+                    shown.push_back(Describe(hwnd));
+            }
+            return true;
+        }
+    } login{warp, &companion, {}};
+    MeetingApp* app = MeetingApp::GetInstance();
+    app->MeetingEndedEvent += MakeDelegate(&login, &LoginWindowAtTheEnd::OnEnded);
+    StandIn_EndMeeting(2);
+    const bool reported = Pump([&] { return login.ended; });
+    app->MeetingEndedEvent -= MakeDelegate(&login, &LoginWindowAtTheEnd::OnEnded);
+    ASSERT_TRUE(reported) << "the end was not reported";
+    std::string listed;
+    for (const std::string& window : login.shown)
+        listed += "\n  " + window;
+    EXPECT_TRUE(login.shown.empty()) << "still on the screen as the end returned:" << listed;
+    ASSERT_FALSE(CompanionAlive());
+    warp = nullptr;
+    // Their closes follow: the windows go.
+    EXPECT_TRUE(Pump([&] {
+        for (HWND hwnd : companion) {
+            if (::IsWindow(hwnd))
+                return false;
+        }
+        return true;
+    }));
 }
 
 // Without "ContentLeftPanel" the work panel has nothing to attach to; it is freed at the

@@ -24,24 +24,6 @@ const wchar_t kLink[] = L"velmora://num=861234567&name=Ada&psw=pw-7Q/";
 // that finds no overlay yet is not sent again).
 const char kShare[] = "share=5@other";
 
-// The program's own box (skinned, class "Velmora"), owned by its login window: the
-// meeting's pop-ups share the class but not the owner.
-HWND WaitForLoginBox(const Program& program)
-{
-    HWND box = nullptr;
-    WaitFor([&] {
-        const HWND login = program.FindWindowOf(nullptr, kLoginTitle);
-        box = nullptr;
-        for (HWND w = FindWindowExW(nullptr, nullptr, L"Velmora", nullptr); w && !box;
-             w = FindWindowExW(nullptr, w, L"Velmora", nullptr)) {
-            if (login && GetWindow(w, GW_OWNER) == login && IsWindowVisible(w))
-                box = w;
-        }
-        return box != nullptr || !program.Running();
-    }, kWaitMs);
-    return box;
-}
-
 class OverlayAtTheEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -114,8 +96,8 @@ TEST_F(OverlayAtTheEnd, EveryEndOfAMeetingWithAShareLetsTheProgramCloseWithoutTh
          }},
         {"the host ends the meeting", "share=5@other;end=2@14",
          [](OverlayAtTheEnd& t, HWND) {
-             const HWND box = WaitForLoginBox(*t.program);
-             ASSERT_NE(box, nullptr) << "no box of the meeting's end\n" << t.Log();
+             const HWND box = WaitForLoginBox(*t.program, ProgramTexts("meeting is ended"));
+             ASSERT_NE(box, nullptr) << "no box of the meeting's end\n" << DescribeWindows(*t.program) << t.Log();
              PostMessageW(box, WM_CLOSE, 0, 0);
          }},
         // The end reported as a failed join, the meeting window kept by the SDK.
@@ -131,7 +113,7 @@ TEST_F(OverlayAtTheEnd, EveryEndOfAMeetingWithAShareLetsTheProgramCloseWithoutTh
         if (HasFatalFailure())
             return;
         const HWND login = WaitForLoginBack(*program);
-        ASSERT_NE(login, nullptr) << Log();
+        ASSERT_NE(login, nullptr) << DescribeWindows(*program) << Log();
         EXPECT_TRUE(WaitFor([] {
             const HWND overlay = OverlayWindow();
             return !overlay || !IsWindowVisible(overlay);

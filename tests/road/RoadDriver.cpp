@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
@@ -316,14 +317,61 @@ HWND WaitForLoginBack(const Program& program, int ms)
     return login && IsWindowVisible(login) && IsWindowEnabled(login) ? login : nullptr;
 }
 
-HWND WaitForBox(const Program& program, int ms)
+std::vector<std::wstring> ProgramTexts(const std::string& key)
+{
+    std::vector<std::wstring> texts;
+    const std::wstring exe = BrisvaneExe();
+    const std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"lang\\";
+    for (const wchar_t* file : {L"english.json", L"simple_chinese.json"}) {
+        const nlohmann::json table = nlohmann::json::parse(ReadAll(folder + file), nullptr, false);
+        if (table.is_object() && table.contains(key) && table[key].is_string())
+            texts.push_back(Widen(table[key].get<std::string>()));
+    }
+    EXPECT_FALSE(texts.empty()) << "no text \"" << key << "\" in " << Narrow(folder);
+    return texts;
+}
+
+HWND WaitForLoginBox(const Program& program, const std::vector<std::wstring>& texts, int ms)
 {
     HWND box = nullptr;
     WaitFor([&] {
-        box = program.FindWindowOf(L"Velmora");
-        return (box && IsWindowVisible(box)) || !program.Running();
+        const HWND login = program.FindWindowOf(nullptr, kLoginTitle);
+        box = nullptr;
+        for (HWND w = FindWindowExW(nullptr, nullptr, L"Velmora", nullptr); w && login && !box;
+             w = FindWindowExW(nullptr, w, L"Velmora", nullptr)) {
+            if (GetWindow(w, GW_OWNER) == login && IsWindowVisible(w) &&
+                std::find(texts.begin(), texts.end(), TextOf(w)) != texts.end())
+                box = w;
+        }
+        return box != nullptr || !program.Running();
     }, ms);
-    return box && IsWindowVisible(box) ? box : nullptr;
+    return box;
+}
+
+std::string DescribeWindows(const Program& program)
+{
+    struct Listing {
+        DWORD pid;
+        std::string text;
+    } listing{program.Pid(), "the program's windows:\n"};
+    EnumWindows(
+        [](HWND hwnd, LPARAM data) {
+            auto* list = reinterpret_cast<Listing*>(data);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(hwnd, &pid);
+            if (pid != list->pid)
+                return TRUE;
+            wchar_t cls[64] = {};
+            GetClassNameW(hwnd, cls, 64);
+            char line[160];
+            std::snprintf(line, sizeof(line), "  %p %s owner %p%s%s: ", static_cast<void*>(hwnd), Narrow(cls).c_str(),
+                          static_cast<void*>(GetWindow(hwnd, GW_OWNER)), IsWindowVisible(hwnd) ? " shown" : "",
+                          IsWindowEnabled(hwnd) ? "" : " disabled");
+            list->text += line + Narrow(TextOf(hwnd)) + "\n";
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&listing));
+    return listing.text;
 }
 
 HWND OverlayWindow()

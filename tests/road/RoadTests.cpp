@@ -483,17 +483,33 @@ void TheRoad::Step6_AnAnnouncedUpdateIsDownloadedVerifiedAndStarted()
     config["UpdateSigner"] = thumbprint;
     ASSERT_TRUE(WriteAll(DataDir(*appData) + L"\\cfg.json", config.dump()));
 
-    // A forced update: the download starts at once. Slow enough that the bar is seen
-    // filling (eight pieces of the installer, half a second apart).
+    // A forced update: the download starts at once. The fake holds it at a third and at
+    // two thirds of the installer until the bar has been seen there (a byte every 250 ms
+    // goes on meanwhile, so that the client's 5 s read time-out never ends a hold).
     const std::string name = std::string("Brisvane_") + fake_backend::kOfferedVersion + "_setup.exe";
     fakes->backend.AddFile(name, bytes);
     json update = fakes->backend.UpdateReply();
     update["data"]["app"]["updatetype"] = 3;
     fakes->backend.SetScenario("appupdate", fake_backend::Scenario::Json(update));
-    fake_backend::Scenario slow;
-    slow.chunkDelayMs = 500;
-    fakes->backend.SetScenario("downloads/" + name, slow);
+    constexpr int kHolds = 2;
+    fake_backend::Scenario held;
+    for (int hold = 1; hold <= kHolds; ++hold)
+        held.holdAt.push_back(static_cast<long long>(bytes.size() * hold / (kHolds + 1)));
+    held.holdTrickleMs = 250;
+    fakes->backend.SetScenario("downloads/" + name, held);
     fakes->backend.ClearRequests();
+    const size_t holdsBefore = fakes->backend.DownloadHoldsReached();
+    // A step that stops at a hold lets the download go on, so that nothing waits on it.
+    int released = 0;
+    struct LetGo {
+        fake_backend::FakeBackend& backend;
+        int& released;
+        ~LetGo()
+        {
+            for (; released < kHolds; ++released)
+                backend.ReleaseDownload();
+        }
+    } letGo{fakes->backend, released};
     // Where the download is stored, and the marker the fake installer leaves beside itself.
     const std::wstring package =
         DataDir(*appData) + L"\\Packages\\updater_" + Widen(fake_backend::kOfferedVersion) + L".exe";
@@ -511,8 +527,10 @@ void TheRoad::Step6_AnAnnouncedUpdateIsDownloadedVerifiedAndStarted()
         EXPECT_FALSE(IsWindowVisible(login));
     }
 
-    // The bar fills: the blue of its filled part along the track's middle row grows
-    // (the design's track is 437 wide at x 41, its middle at y 73 of 510 x 369).
+    // The bar fills: the blue of its filled part along the track's middle row (the
+    // design's track is 437 wide at x 41, its middle at y 73 of 510 x 369). -1: the window
+    // is not shown.
+    int track = 0;
     const auto filled = [&]() -> int {
         RECT client = {};
         if (!IsWindow(window) || !IsWindowVisible(window) || !GetClientRect(window, &client) || client.right <= 0)
@@ -524,6 +542,7 @@ void TheRoad::Step6_AnAnnouncedUpdateIsDownloadedVerifiedAndStarted()
         const RECT row = {origin.x + static_cast<LONG>(41 * scale), y,
                           origin.x + static_cast<LONG>(478 * scale), y + 1};
         const UiTest::Pixels pixels = UiTest::CaptureScreen(row);
+        track = pixels.Width();
         int count = 0;
         for (int x = 0; x < pixels.Width(); ++x) {
             const uint32_t rgb = pixels.At(x, 0);
@@ -532,27 +551,22 @@ void TheRoad::Step6_AnAnnouncedUpdateIsDownloadedVerifiedAndStarted()
         }
         return count;
     };
-    std::vector<int> seen;
-    bool pictured = false;
-    WaitFor([&] {
-        const int now = filled();
-        if (now < 0)
-            return true;  // the window has gone: the download is complete
-        if (seen.empty() || now != seen.back())
-            seen.push_back(now);
-        if (!pictured && now > 0) {
+    // At each hold the bar shows what has come, and no more: wider than at the hold
+    // before (than nothing at the first), at most the held share of the track.
+    int width = 0;
+    for (int hold = 1; hold <= kHolds; ++hold) {
+        ASSERT_TRUE(fakes->backend.WaitForDownloadHeld(holdsBefore + hold, kWaitMs))
+            << "the download did not reach hold " << hold << "\n" << RequestSummary(fakes->backend) << Log();
+        const int before = width;
+        EXPECT_TRUE(WaitFor([&] { return (width = filled()) > before; }, kWaitMs))
+            << "at hold " << hold << " the bar shows " << width << " pixels, at the hold before " << before;
+        EXPECT_LE(width, track * hold / (kHolds + 1) + track / 20)
+            << "at hold " << hold << " the bar shows more than has come (track " << track << ")";
+        if (hold == 1)
             SaveScreen("road_6_update");
-            pictured = true;
-        }
-        return seen.size() >= 3 && seen.back() > seen[seen.size() - 2] && seen[seen.size() - 2] > 0;
-    }, kWaitMs);
-    std::string counts;
-    for (int n : seen)
-        counts += std::to_string(n) + " ";
-    EXPECT_TRUE(pictured) << "the bar never showed: " << counts;
-    EXPECT_GE(seen.size(), 3u) << "the bar did not move: " << counts;
-    for (size_t i = 1; i < seen.size(); ++i)
-        EXPECT_GT(seen[i], seen[i - 1]) << "the bar went back: " << counts;
+        fakes->backend.ReleaseDownload();
+        ++released;
+    }
 
     // The package is complete: the system question box, answered "install now".
     HWND box = nullptr;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 
 #include "services/BackendHosts.h"
@@ -34,6 +35,8 @@ struct VersionListener {
     int failed = 0;
     bool doneOnUi = true;
     bool cancelOnFirstProgress = false;
+    // Called at each progress, after the cancel (e.g. lets a held download go on).
+    std::function<void()> onProgress;
 
     bool OnNewVersion(void* p)
     {
@@ -49,6 +52,8 @@ struct VersionListener {
         progressOnUi = progressOnUi && GetCurrentThreadId() == uiThread;
         if (cancelOnFirstProgress)
             service->cancelDownload();
+        if (onProgress)
+            onProgress();
         return true;
     }
     bool OnFinished(void* p)
@@ -219,6 +224,45 @@ TEST_F(VersionServiceTest, AFinishedDownloadIsStoredUnderItsVersionWithProgress)
     EXPECT_EQ((std::vector<std::string>{"updater_1.23.12001.exe"}), ListFiles(Utility::getPackagesDir()));
 }
 
+// A download the server holds shows the share that has come and stays there until the
+// server goes on; a hold longer than the client's read time-out that trickles a byte
+// now and then does not end it.
+TEST_F(VersionServiceTest, AHeldDownloadShowsWhatHasComeUntilItGoesOn)
+{
+    const std::string bytes = fake_backend::FakeBackend::GeneratedBytes("setup.exe", 600 * 1024);
+    fake.AddFile("setup.exe", bytes);
+    Scenario held;
+    held.holdAt = {200 * 1024};
+    fake.SetScenario("downloads/setup.exe", held);
+    const size_t holds = fake.DownloadHoldsReached();
+    version->downloadPackage(Offer("setup.exe"));
+    ASSERT_TRUE(fake.WaitForDownloadHeld(holds + 1, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return !listener.progress.empty() && listener.progress.back() >= 1.0f / 3; }));
+    PumpFor(300);
+    EXPECT_FLOAT_EQ(1.0f / 3, listener.progress.back()) << "more than the held share arrived";
+    EXPECT_TRUE(version->isDownloading());
+    fake.ReleaseDownload();
+    ASSERT_TRUE(PumpUntil([&] { return !listener.finished.empty() || listener.failed > 0; }));
+    EXPECT_EQ(0, listener.failed);
+    EXPECT_TRUE(ReadFile(Installer()) == bytes);
+
+    // Held longer than the read time-out (2 s), a byte every 100 ms meanwhile (a loaded
+    // machine broke a margin of five: the trickle gets twenty).
+    client->SetTimeouts(Client::kConnectTimeoutSeconds, 2, 2);
+    held.holdTrickleMs = 100;
+    fake.SetScenario("downloads/setup.exe", held);
+    listener.finished.clear();
+    listener.progress.clear();
+    version->downloadPackage(Offer("setup.exe"));
+    ASSERT_TRUE(fake.WaitForDownloadHeld(holds + 2, 10000));
+    PumpFor(3000);
+    fake.ReleaseDownload();
+    ASSERT_TRUE(PumpUntil([&] { return !listener.finished.empty() || listener.failed > 0; }));
+    client->SetTimeouts(Client::kConnectTimeoutSeconds, 5, 5);
+    EXPECT_EQ(0, listener.failed) << "the hold ended the download";
+    EXPECT_TRUE(ReadFile(Installer()) == bytes);
+}
+
 TEST_F(VersionServiceTest, UnknownSizeGivesProgressWithinRange)
 {
     Scenario chunked;
@@ -238,12 +282,13 @@ TEST_F(VersionServiceTest, CutOffFailedAndCancelledDownloadsLeaveNoFile)
     };
     Scenario cut;
     cut.truncateAt = 100 * 1024;
-    Scenario slow;
-    slow.chunkDelayMs = 30;
+    // Held after its first piece until the cancel has been made: it cannot end first.
+    Scenario held;
+    held.holdAt = {16 * 1024};
     Case cases[] = {
         {"cut off", cut, false},
         {"not found", Scenario::Json({{"code", 404}}, 404), false},
-        {"cancelled", slow, true},
+        {"cancelled", held, true},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,6 +296,7 @@ TEST_F(VersionServiceTest, CutOffFailedAndCancelledDownloadsLeaveNoFile)
         listener.failed = 0;
         listener.progress.clear();
         listener.cancelOnFirstProgress = c.cancel;
+        listener.onProgress = c.cancel ? std::function<void()>([this] { fake.ReleaseDownload(); }) : nullptr;
         Download(Offer("setup.exe"));
         EXPECT_EQ(1, listener.failed);
         EXPECT_TRUE(listener.finished.empty());
@@ -282,14 +328,16 @@ TEST_F(VersionServiceTest, ADownloadAskedForWhileAnotherRunsStopsItAndWaitsForIt
 {
     std::string bytes = fake_backend::FakeBackend::GeneratedBytes("second.exe", 300 * 1024);
     fake.AddFile("second.exe", bytes);
-    Scenario slow;
-    slow.chunkDelayMs = 30;
-    fake.SetScenario("downloads/first.exe", slow);
+    // The first one is held after its first piece until the test lets it go on.
+    Scenario held;
+    held.holdAt = {16 * 1024};
+    fake.SetScenario("downloads/first.exe", held);
     version->downloadPackage(Offer("first.exe"));
     ASSERT_TRUE(PumpUntil([&] { return !listener.progress.empty(); }));
     // The first one is still writing: the second waits for its worker to be done.
     version->downloadPackage(Offer("second.exe"));
     EXPECT_TRUE(version->isDownloading());
+    fake.ReleaseDownload();
     ASSERT_TRUE(PumpUntil([&] { return !listener.finished.empty() || listener.failed > 0; }));
     PumpFor(30);
     // Only the second one's end is told, and the package is all of it.
@@ -303,12 +351,13 @@ TEST_F(VersionServiceTest, ADownloadAskedForWhileAnotherRunsStopsItAndWaitsForIt
     // Stopped with one waiting: neither runs on, and the stop is told once.
     listener.finished.clear();
     listener.progress.clear();
-    fake.SetScenario("downloads/second.exe", slow);
+    fake.SetScenario("downloads/second.exe", held);
     version->downloadPackage(Offer("first.exe"));
     ASSERT_TRUE(PumpUntil([&] { return !listener.progress.empty(); }));
     version->downloadPackage(Offer("second.exe"));
     version->cancelDownload();
     EXPECT_FALSE(version->isDownloading());
+    fake.ReleaseDownload();
     ASSERT_TRUE(PumpUntil([&] { return listener.failed > 0; }));
     PumpFor(100);
     EXPECT_EQ(1, listener.failed);
