@@ -8,6 +8,7 @@
 #include <tlhelp32.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,50 +23,93 @@
 namespace {
 
 using namespace Road;
-using UiTest::ColorNear;
 
 const wchar_t kLink[] = L"velmora://num=861234567&name=Ada&psw=pw-7Q/";
 constexpr uint32_t kNormalFrame = 0x3A5A86;
 constexpr uint32_t kRemindFrame = 0xFFA502;
 constexpr uint32_t kOvertimeFrame = 0xFF4757;
 
+// The offset of a module's export in another process, read from its export table there;
+// 0 when there is none of that name.
+ULONG_PTR ExportOffset(HANDLE process, const BYTE* base, const char* name)
+{
+    auto read = [&](ULONG_PTR offset, void* to, size_t size) {
+        SIZE_T got = 0;
+        return ReadProcessMemory(process, base + offset, to, size, &got) && got == size;
+    };
+    IMAGE_DOS_HEADER dos = {};
+    IMAGE_NT_HEADERS nt = {};
+    if (!read(0, &dos, sizeof(dos)) || !read(static_cast<ULONG_PTR>(dos.e_lfanew), &nt, sizeof(nt)))
+        return 0;
+    const IMAGE_DATA_DIRECTORY dir = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    IMAGE_EXPORT_DIRECTORY exports = {};
+    if (!dir.VirtualAddress || !read(dir.VirtualAddress, &exports, sizeof(exports)))
+        return 0;
+    const std::string wanted(name);
+    for (DWORD i = 0; i < exports.NumberOfNames; ++i) {
+        DWORD nameRva = 0;
+        WORD ordinal = 0;
+        char text[64] = {};
+        if (!read(exports.AddressOfNames + i * sizeof(DWORD), &nameRva, sizeof(nameRva)) ||
+            !read(nameRva, text, wanted.size() + 1) || wanted != text)
+            continue;
+        DWORD functionRva = 0;
+        if (!read(exports.AddressOfNameOrdinals + i * sizeof(WORD), &ordinal, sizeof(ordinal)) ||
+            !read(exports.AddressOfFunctions + ordinal * sizeof(DWORD), &functionRva, sizeof(functionRva)))
+            return 0;
+        return functionRva;
+    }
+    return 0;
+}
+
 // Calls an export of the stand-in SDK (sdk.dll) inside the running program, on a thread
 // started there for it (the stand-in's controls post their work to its callback
-// thread), and waits for that thread's end. False when it could not be called.
-bool CallStandIn(const Program& program, const char* exportName, ULONG_PTR argument)
+// thread), and waits for that thread's end. Empty, or what went wrong.
+std::string CallStandIn(const Program& program, const char* exportName, ULONG_PTR argument)
 {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, program.Pid());
     if (snapshot == INVALID_HANDLE_VALUE)
-        return false;
+        return "no module list: " + std::to_string(GetLastError());
     MODULEENTRY32W module = {};
     module.dwSize = sizeof(module);
     bool found = false;
-    for (BOOL more = Module32FirstW(snapshot, &module); more && !found; more = Module32NextW(snapshot, &module))
-        found = _wcsicmp(module.szModule, L"sdk.dll") == 0;
+    for (BOOL more = Module32FirstW(snapshot, &module); more; more = Module32NextW(snapshot, &module)) {
+        if (_wcsicmp(module.szModule, L"sdk.dll") == 0) {
+            found = true;
+            break;
+        }
+    }
     CloseHandle(snapshot);
     if (!found)
-        return false;
-    // The export's place in the module, read from a copy mapped here without running it.
-    HMODULE local = LoadLibraryExW(module.szExePath, nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    if (!local)
-        return false;
-    const FARPROC proc = GetProcAddress(local, exportName);
-    const ULONG_PTR offset = proc ? reinterpret_cast<ULONG_PTR>(proc) - reinterpret_cast<ULONG_PTR>(local) : 0;
-    FreeLibrary(local);
-    if (!offset)
-        return false;
+        return "sdk.dll is not loaded";
+    const ULONG_PTR offset = ExportOffset(program.Process(), module.modBaseAddr, exportName);
+    if (!offset) {
+        char where[64];
+        std::snprintf(where, sizeof(where), " (module at %p, %lu bytes)", static_cast<void*>(module.modBaseAddr),
+                      module.modBaseSize);
+        return std::string("no export ") + exportName + where;
+    }
     const auto start = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<ULONG_PTR>(module.modBaseAddr) + offset);
     HANDLE thread = CreateRemoteThread(program.Process(), nullptr, 0, start, reinterpret_cast<void*>(argument), 0,
                                        nullptr);
     if (!thread)
-        return false;
+        return "no thread: " + std::to_string(GetLastError());
     const bool ended = WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0;
     CloseHandle(thread);
-    return ended;
+    return ended ? std::string() : "the call did not end";
 }
 
-bool StartOwnShare(const Program& program) { return CallStandIn(program, "StandIn_StartShare", 1); }
-bool StopShare(const Program& program) { return CallStandIn(program, "StandIn_StopShare", 0); }
+// Shares as the meeting's own share button and its stop would start and end them.
+::testing::AssertionResult StartOwnShare(const Program& program)
+{
+    const std::string problem = CallStandIn(program, "StandIn_StartShare", 1);
+    return problem.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << problem;
+}
+::testing::AssertionResult StopShare(const Program& program)
+{
+    const std::string problem = CallStandIn(program, "StandIn_StopShare", 0);
+    return problem.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << problem;
+}
 
 // Pings a window of the program's UI thread (WM_NULL, answered within 2 s or not at all)
 // every `periodMs` on a thread of its own, and adds up how long the thread did not
@@ -121,18 +165,18 @@ private:
     ULONGLONG m_end = 0;
 };
 
-// The overlay's frame colour as the screen shows it, halfway down its left edge; 0 when
-// the overlay does not show.
-uint32_t OverlayFrame()
+// Whether the overlay shows and its frame (anywhere in it: the frame is a few pixels
+// wide at the meeting's scale) has this colour; the digits are white on black.
+bool OverlayFrameIs(uint32_t colour)
 {
     const HWND overlay = OverlayWindow();
     if (!overlay || !IsWindowVisible(overlay))
-        return 0;
+        return false;
     RECT rc = {};
     GetClientRect(overlay, &rc);
     MapWindowPoints(overlay, nullptr, reinterpret_cast<POINT*>(&rc), 2);
     const UiTest::Pixels px = UiTest::CaptureScreen(rc);
-    return px.Empty() ? 0 : (px.At(1, px.Height() / 2) & 0xFFFFFF);
+    return !px.Empty() && px.CountNear(RECT{0, 0, px.Width(), px.Height()}, colour, 8) > 0;
 }
 
 bool OverlayShown()
@@ -349,7 +393,7 @@ TEST_F(OverlayLife, EachMeetingsOverlayFollowsThatMeetingsSettings)
     ASSERT_TRUE(WaitFor([] { return !OverlayShown(); }, kWaitMs));
     ASSERT_TRUE(StartOwnShare(*program));
     EXPECT_TRUE(WaitFor(OverlayShown, kWaitMs)) << "the share started again did not show the overlay";
-    EXPECT_TRUE(WaitFor([] { return ColorNear(OverlayFrame(), kOvertimeFrame, 8); }, kWaitMs))
+    EXPECT_TRUE(WaitFor([] { return OverlayFrameIs(kOvertimeFrame); }, kWaitMs))
         << "the first meeting's overlay does not count on below zero";
     ASSERT_TRUE(StopShare(*program));
     ASSERT_TRUE(WaitFor([] { return !OverlayShown(); }, kWaitMs));
@@ -366,14 +410,13 @@ TEST_F(OverlayLife, EachMeetingsOverlayFollowsThatMeetingsSettings)
     ASSERT_TRUE(WaitFor([] { return OverlayWindow() && OverlayListens(); }, kWaitMs));
     ASSERT_TRUE(StartOwnShare(*program));
     ASSERT_TRUE(WaitFor(OverlayShown, kWaitMs)) << Log();
-    EXPECT_TRUE(WaitFor([] { return ColorNear(OverlayFrame(), kRemindFrame, 8); }, kWaitMs))
-        << "the second meeting's overlay is not in the reminder's colour: " << std::hex << OverlayFrame();
+    EXPECT_TRUE(WaitFor([] { return OverlayFrameIs(kRemindFrame); }, kWaitMs))
+        << "the second meeting's overlay is not in the reminder's colour";
     // Stopped at 00:00: no overtime blink through several of its periods.
     bool red = false;
     const ULONGLONG until = GetTickCount64() + 3000;
     while (GetTickCount64() < until && !red) {
-        const uint32_t frame = OverlayFrame();
-        red = ColorNear(frame, kOvertimeFrame, 8) || ColorNear(frame, kNormalFrame, 8);
+        red = OverlayFrameIs(kOvertimeFrame) || OverlayFrameIs(kNormalFrame);
         Sleep(20);
     }
     EXPECT_FALSE(red) << "the second meeting's overlay counts on below zero (the first meeting's settings)";
