@@ -17,6 +17,8 @@ namespace {
 
 constexpr wchar_t kOverlayClass[] = L"VelmoraCountdown";
 constexpr wchar_t kOverlayProgram[] = L"Tallowick.exe";
+// How long a missing pipe is looked for again (an instance being made anew).
+constexpr ULONGLONG kMissingPipeRetryMs = 50;
 // How long the launcher (on its own thread) waits for an earlier meeting's overlay to end.
 constexpr DWORD kEarlierOverlayWaitMs = 5000;
 
@@ -84,12 +86,15 @@ bool WriteBefore(HANDLE pipe, const char* data, DWORD length, ULONGLONG deadline
     return ::GetOverlappedResult(pipe, &write->ov, &written, FALSE) && written == length;
 }
 
-// Opens the pipe for writing, retrying while it is missing (between two of the overlay's
-// instances) or busy (another client has it) until `deadline`. Null on failure, which
-// `failure` then names.
+// Opens the pipe for writing, retrying while it is busy (another client has it) until
+// `deadline`, and while it is missing for a moment only (the overlay keeps its one
+// instance for its life: a pipe that stays missing is an overlay that does not listen,
+// still starting or not there, and waiting for it would only hold the caller). Null on
+// failure, which `failure` then names.
 UniqueHandle ConnectBefore(const std::wstring& pipeName, ULONGLONG deadline, CountdownSendResult* failure)
 {
     *failure = CountdownSendResult::NoPipe;
+    const ULONGLONG missingUntil = ::GetTickCount64() + kMissingPipeRetryMs;
     for (;;) {
         // Identification level: the overlay may learn who writes, never act as us.
         // Overlapped, so that a write can be given up at the bound.
@@ -107,10 +112,9 @@ UniqueHandle ConnectBefore(const std::wstring& pipeName, ULONGLONG deadline, Cou
         if (error == ERROR_PIPE_BUSY) {
             *failure = CountdownSendResult::Busy;
             ::WaitNamedPipeW(pipeName.c_str(), left);
-        } else if (error == ERROR_FILE_NOT_FOUND) {
-            // Between two clients the overlay briefly has no instance listening.
+        } else if (error == ERROR_FILE_NOT_FOUND && now < missingUntil) {
             *failure = CountdownSendResult::NoPipe;
-            ::Sleep(left < 20 ? left : 20);
+            ::Sleep(10);
         } else {
             *failure = CountdownSendResult::NoPipe;
             return UniqueHandle();

@@ -114,8 +114,8 @@ TEST(OverlayDriver, DeliversToTheRealOverlayWhichShowsTheCountdown)
     OverlayProcess overlay("scale=1.0");
     HWND hwnd = overlay.WaitForWindow();
     ASSERT_TRUE(hwnd);
+    ASSERT_TRUE(WaitFor([] { return IsOverlayListening(); }));  // once its listener runs
     CountdownPipeTarget target = RealOverlay();
-    target.boundMs = 5000;  // the overlay's pipe appears once its listener runs
     EXPECT_EQ(SendCountdownMessage("start:600:" + Narrow(FirstDisplayName()), target), CountdownSendResult::Written);
     EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(hwnd) != FALSE; }));
     EXPECT_TRUE(IsOverlayVisible());
@@ -131,8 +131,7 @@ TEST(OverlayDriver, WithoutAnOverlayItFailsWithinItsBound)
     const ULONGLONG start = ::GetTickCount64();
     EXPECT_EQ(SendCountdownMessage("start:600:1312", target), CountdownSendResult::NoPipe);
     const ULONGLONG took = ::GetTickCount64() - start;
-    EXPECT_GE(took, 400u);   // it did retry for a pipe between two instances...
-    EXPECT_LT(took, 2000u);  // ...but never waited without limit
+    EXPECT_LT(took, 2000u);  // a pipe that stays missing is not waited for
 }
 
 // A stray client connects to the overlay's one pipe instance and stays silent. Whenever
@@ -148,12 +147,9 @@ TEST(OverlayDriver, EveryMessageGetsThroughWhileAStrayClientHoldsThePipeSilently
     ASSERT_TRUE(hwnd);
     ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));
     CountdownPipeTarget target = RealOverlay();
-    {
-        // The pipe is there once the overlay's listener runs.
-        CountdownPipeTarget first = target;
-        first.boundMs = 5000;
-        ASSERT_EQ(SendCountdownMessage("close", first), CountdownSendResult::Written);
-    }
+    // The pipe is there once the overlay's listener runs.
+    ASSERT_TRUE(WaitFor([] { return IsOverlayListening(); }));
+    ASSERT_EQ(SendCountdownMessage("close", target), CountdownSendResult::Written);
     ASSERT_EQ(target.boundMs, kCountdownSendBoundMs);
     const std::string start = "start:600:" + Narrow(FirstDisplayName());
     BusyMachine busy;
