@@ -182,7 +182,7 @@ bool IsOverlayListening(const std::wstring& pipeName)
 // An overlay of this program that is still there when a meeting starts its own is left
 // from an earlier meeting (whose end told it to quit, in vain or not yet done): it
 // would keep the pipe, and the earlier meeting's settings with it. It is asked to close
-// and given a while to go; true when no such overlay is left.
+// and given a while to go; false when it is still there.
 static bool RetireEarlierOverlay(const std::wstring& programPath)
 {
     HWND earlier = ::FindWindowExW(nullptr, nullptr, kOverlayClass, nullptr);
@@ -192,7 +192,7 @@ static bool RetireEarlierOverlay(const std::wstring& programPath)
     ::GetWindowThreadProcessId(earlier, &pid);
     const std::wstring image = ProcessImagePath(pid);
     if (image.empty() || !SamePath(image, programPath))
-        return false;  // not ours to close
+        return true;  // not this program's overlay: left alone
     UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
     LOG_INFO("an overlay of an earlier meeting is still there; it is closed first");
     ::PostMessageW(earlier, WM_CLOSE, 0, 0);
