@@ -134,6 +134,13 @@ void CountdownUI::HandlePipeMessage(const std::string& text)
 {
     const CountdownPipeProtocol message = CountdownPipeProtocol::Parse(text);
     switch (message.kind) {
+    case CountdownPipeProtocol::Kind::Quit:
+        // The meeting this overlay was started for is over: the next one starts an
+        // overlay of its own, with its own settings. Ends quietly, whatever it followed.
+        HandlePipeMessage("close");
+        running = false;
+        RequestClose(1);
+        break;
     case CountdownPipeProtocol::Kind::Close:
         ShowNative(false, false);
         SetRemainingSeconds(0);

@@ -29,6 +29,10 @@ CountdownPipeProtocol CountdownPipeProtocol::Parse(const std::string& text)
         message.kind = Kind::Close;
         return message;
     }
+    if (text == "quit") {
+        message.kind = Kind::Quit;
+        return message;
+    }
     if (text.find("start") != std::string::npos) {
         message.kind = Kind::Start;
         const std::vector<std::string> parts = SplitString(text, ":");

@@ -8,7 +8,8 @@
 // One message, as read from the pipe.
 struct CountdownPipeProtocol {
     enum class Kind {
-        Close,   // exactly "close"
+        Close,   // exactly "close": the share is over, the overlay waits for the next one
+        Quit,    // exactly "quit": the meeting is over, the overlay ends
         Start,   // any text holding "start"
         Number,  // anything else: the seconds, possibly negative
     };

@@ -190,9 +190,11 @@ HANDLE CreateCountdownPipe(const std::wstring& pipeName)
     sa.lpSecurityDescriptor = raw;
     sa.bInheritHandle = FALSE;
     const DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED;
+    // The buffers hold a whole message: a client's write completes without waiting for
+    // this program to read, even while its threads are stopped.
     return ::CreateNamedPipeW(pipeName.c_str(), openMode,
-                              PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 0,
-                              10000, &sa);
+                              PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+                              kCountdownPipeBufferBytes, kCountdownPipeBufferBytes, 10000, &sa);
 }
 
 void StartPipeListener(const std::shared_ptr<PipeInbox>& inbox, const std::wstring& pipeName)

@@ -72,6 +72,7 @@ MeetingWarp::Environment MeetingWarp::DefaultEnvironment()
     e.launchOverlay = [](const OverlayLaunch& launch) { StartOverlayLauncher(launch); };
     e.overlayVisible = [] { return ::IsOverlayVisible(); };
     e.overlayRunning = [] { return ::IsOverlayRunning(); };
+    e.overlayListening = [] { return ::IsOverlayListening(); };
     e.altKey = &DefaultAltKey;
     return e;
 }
@@ -97,6 +98,7 @@ static const MeetingWarp::Environment& Env()
         if (t.launchOverlay) merged.launchOverlay = t.launchOverlay;
         if (t.overlayVisible) merged.overlayVisible = t.overlayVisible;
         if (t.overlayRunning) merged.overlayRunning = t.overlayRunning;
+        if (t.overlayListening) merged.overlayListening = t.overlayListening;
         if (t.altKey) merged.altKey = t.altKey;
     }
     return merged;

@@ -160,6 +160,7 @@ public:
         std::function<void(const struct OverlayLaunch&)> launchOverlay;  // StartOverlayLauncher
         std::function<bool()> overlayVisible;                    // IsOverlayVisible
         std::function<bool()> overlayRunning;                    // IsOverlayRunning
+        std::function<bool()> overlayListening;                  // IsOverlayListening
         std::function<void()> altKey;                            // the Alt press of ShowWebPanel
     };
     static Environment DefaultEnvironment();
@@ -186,7 +187,8 @@ private:
     void OpenDialog(const std::string& url, const std::string& position, int width, int height);
     void CloseDialog();
     void CallPage(const char* function, const nlohmann::json& value);
-    // The companion's end: the overlay stops following this meeting's share.
+    // The companion's end: this meeting's overlay ends (the next meeting starts its own,
+    // with its settings).
     void CloseOverlay();
     // "start:<seconds left>:<target>" to the overlay; true when it was written.
     bool SendShareStart();
@@ -222,8 +224,9 @@ private:
     // following a share of this meeting, anyone's.
     bool m_bOverlayStarted = false;
     // The share's start could not be written (the overlay did not listen yet): it is
-    // sent again on the countdown's tick until one is written or the share ends. Its
-    // target is kept; the seconds are those that remain then.
+    // sent again on a countdown tick at which the overlay's pipe takes a client, until
+    // one is written or the share ends. Its target is kept; the seconds are those that
+    // remain then.
     bool m_bStartUnsent = false;
     std::string m_sStartTarget;
     bool m_bSubscribed = false;

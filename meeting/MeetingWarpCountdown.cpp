@@ -48,13 +48,15 @@ void MeetingWarp::ResetCountdownTime(int seconds)
 
 // The countdown's tick; while a share runs whose start the overlay has not taken yet
 // (it was not listening then: it is started on a thread as the meeting is entered), the
-// start goes again once its window is there. A start that was written is never sent
-// again: each one brings the shared window to the front.
+// start goes again at a tick when its pipe takes a client at once. An overlay window
+// whose pipe does not (still starting, stopped, or no overlay of ours) costs the tick a
+// look only, never the writer's bound. A start that was written is never sent again:
+// each one brings the shared window to the front.
 bool MeetingWarp::OnTallowickCall(WPARAM, LPARAM)
 {
     LOG_INFO(L"");
     const bool result = m_countdown.OnTick();
-    if (m_bStartUnsent && MeetingWarpEnvironment().overlayRunning()) {
+    if (m_bStartUnsent && MeetingWarpEnvironment().overlayListening()) {
         if (SendShareStart())
             m_bStartUnsent = false;
     }
@@ -115,19 +117,20 @@ bool MeetingWarp::onStartShareBtnClicked(void*)
     return true;
 }
 
-// Any share's content starts the overlay, but only the end of an own share stops it:
-// after another participant's share, or an own one that the meeting's end cut short,
-// the overlay would still follow it when the login window goes, and take the program's
-// normal end for a crash (its warning box), or serve the next meeting still following
-// this one. The login window is still there when this runs (it ends the companion
-// before it goes).
+// Any share's content starts the overlay, but only the end of an own share stops it
+// (and keeps it for the meeting's next share): after another participant's share, or an
+// own one that the meeting's end cut short, the overlay would still follow it when the
+// login window goes, and take the program's normal end for a crash (its warning box).
+// The overlay is this meeting's, started with its settings: it ends with the meeting,
+// so that the next meeting's launch starts one with the next meeting's settings. The
+// login window is still there when this runs (it ends the companion before it goes).
 void MeetingWarp::CloseOverlay()
 {
     m_bStartUnsent = false;
-    if (!m_bOverlayStarted)
+    if (!m_bOverlayStarted && !MeetingWarpEnvironment().overlayRunning())
         return;
     LOG_INFO(L"");
-    if (sendCountdown("close"))
+    if (sendCountdown("quit"))
         m_bOverlayStarted = false;
     else
         LOG_ERROR("the overlay was not told the meeting's end");

@@ -17,6 +17,10 @@ namespace {
 
 constexpr wchar_t kOverlayClass[] = L"VelmoraCountdown";
 constexpr wchar_t kOverlayProgram[] = L"Tallowick.exe";
+// How long a missing pipe is looked for again (an instance being made anew).
+constexpr ULONGLONG kMissingPipeRetryMs = 50;
+// How long the launcher (on its own thread) waits for an earlier meeting's overlay to end.
+constexpr DWORD kEarlierOverlayWaitMs = 5000;
 
 struct HandleCloser {
     void operator()(HANDLE h) const
@@ -51,16 +55,53 @@ bool SamePath(const std::wstring& a, const std::wstring& b)
     return ::CompareStringOrdinal(fullA, -1, fullB, -1, TRUE) == CSTR_EQUAL;
 }
 
-// Opens the pipe for writing, retrying while it is missing (between two of the overlay's
-// instances) or busy (another client has it) until `deadline`. Null on failure, which
-// `failure` then names.
+// One overlapped write, given up at `deadline`: true when all of it was written. A
+// write the overlay does not take in time is cancelled. Its block stays allocated when
+// even the cancel does not end it (the system may still write to it), which a buffer
+// larger than any message makes a case that is never met.
+bool WriteBefore(HANDLE pipe, const char* data, DWORD length, ULONGLONG deadline)
+{
+    struct PendingWrite {
+        OVERLAPPED ov = {};
+        UniqueHandle event;
+    };
+    std::unique_ptr<PendingWrite> write(new PendingWrite);
+    write->event.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!write->event)
+        return false;
+    write->ov.hEvent = write->event.get();
+    if (!::WriteFile(pipe, data, length, nullptr, &write->ov) && ::GetLastError() != ERROR_IO_PENDING)
+        return false;
+    const ULONGLONG now = ::GetTickCount64();
+    const DWORD left = deadline > now ? static_cast<DWORD>(deadline - now) : 0;
+    if (::WaitForSingleObject(write->event.get(), left) != WAIT_OBJECT_0) {
+        ::CancelIoEx(pipe, &write->ov);
+        if (::WaitForSingleObject(write->event.get(), 200) != WAIT_OBJECT_0) {
+            write.release();  // see above
+            return false;
+        }
+        LOG_INFO("countdown message not taken within the bound; write cancelled");
+    }
+    DWORD written = 0;
+    return ::GetOverlappedResult(pipe, &write->ov, &written, FALSE) && written == length;
+}
+
+// Opens the pipe for writing, retrying while it is busy (another client has it) until
+// `deadline`, and while it is missing for a moment only (the overlay keeps its one
+// instance for its life: a pipe that stays missing is an overlay that does not listen,
+// still starting or not there, and waiting for it would only hold the caller). Null on
+// failure, which `failure` then names.
 UniqueHandle ConnectBefore(const std::wstring& pipeName, ULONGLONG deadline, CountdownSendResult* failure)
 {
     *failure = CountdownSendResult::NoPipe;
+    const ULONGLONG missingUntil = ::GetTickCount64() + kMissingPipeRetryMs;
     for (;;) {
         // Identification level: the overlay may learn who writes, never act as us.
+        // Overlapped, so that a write can be given up at the bound.
         HANDLE h = ::CreateFileW(pipeName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT |
+                                     SECURITY_IDENTIFICATION,
+                                 nullptr);
         if (h != INVALID_HANDLE_VALUE)
             return UniqueHandle(h);
         const DWORD error = ::GetLastError();
@@ -71,10 +112,9 @@ UniqueHandle ConnectBefore(const std::wstring& pipeName, ULONGLONG deadline, Cou
         if (error == ERROR_PIPE_BUSY) {
             *failure = CountdownSendResult::Busy;
             ::WaitNamedPipeW(pipeName.c_str(), left);
-        } else if (error == ERROR_FILE_NOT_FOUND) {
-            // Between two clients the overlay briefly has no instance listening.
+        } else if (error == ERROR_FILE_NOT_FOUND && now < missingUntil) {
             *failure = CountdownSendResult::NoPipe;
-            ::Sleep(left < 20 ? left : 20);
+            ::Sleep(10);
         } else {
             *failure = CountdownSendResult::NoPipe;
             return UniqueHandle();
@@ -134,10 +174,39 @@ bool IsOverlayRunning()
     return ::FindWindowExW(nullptr, nullptr, kOverlayClass, nullptr) != nullptr;
 }
 
+bool IsOverlayListening(const std::wstring& pipeName)
+{
+    return ::WaitNamedPipeW(pipeName.empty() ? kCountdownPipeName : pipeName.c_str(), 1) != FALSE;
+}
+
+// An overlay of this program that is still there when a meeting starts its own is left
+// from an earlier meeting (whose end told it to quit, in vain or not yet done): it
+// would keep the pipe, and the earlier meeting's settings with it. It is asked to close
+// and given a while to go; false when it is still there.
+static bool RetireEarlierOverlay(const std::wstring& programPath)
+{
+    HWND earlier = ::FindWindowExW(nullptr, nullptr, kOverlayClass, nullptr);
+    if (!earlier)
+        return true;
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(earlier, &pid);
+    const std::wstring image = ProcessImagePath(pid);
+    if (image.empty() || !SamePath(image, programPath))
+        return true;  // not this program's overlay: left alone
+    UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    LOG_INFO("an overlay of an earlier meeting is still there; it is closed first");
+    ::PostMessageW(earlier, WM_CLOSE, 0, 0);
+    if (process && ::WaitForSingleObject(process.get(), kEarlierOverlayWaitMs) == WAIT_OBJECT_0)
+        return true;
+    return !::IsWindow(earlier);
+}
+
 void OverlayLauncher(const OverlayLaunch& launch)
 {
     if (IsOverlayVisible())
         return;
+    if (!RetireEarlierOverlay(launch.programPath))
+        LOG_ERROR("an overlay of an earlier meeting did not end; this meeting's overlay may not get the pipe");
     const std::string line = OverlayCommandLine(launch);
     const std::wstring parameters(line.begin(), line.end());  // digits, '.', '&', '=' and letters
     // The shell may hand the start to extensions that need COM on the calling thread;
@@ -181,8 +250,7 @@ CountdownSendResult SendCountdownMessage(const std::string& message, const Count
         return CountdownSendResult::WrongServer;
     }
     const size_t length = std::strlen(message.c_str());  // up to the first zero byte
-    DWORD written = 0;
-    if (!::WriteFile(pipe.get(), message.data(), static_cast<DWORD>(length), &written, nullptr) || written != length)
+    if (!WriteBefore(pipe.get(), message.data(), static_cast<DWORD>(length), deadline))
         return CountdownSendResult::WriteFailed;
     // The overlay takes the message once this end is closed.
     pipe.reset();

@@ -34,9 +34,14 @@ bool IsOverlayVisible();
 // True when an overlay window exists, shown or not (its program runs, and listens or
 // is about to).
 bool IsOverlayRunning();
+// True when the overlay's pipe (or the named one) takes a client right now; asks
+// without waiting.
+bool IsOverlayListening(const std::wstring& pipeName = std::wstring());
 
-// Starts Tallowick with its command line unless a visible overlay already runs. Runs
-// on its own thread; the result of the start is logged, not reported.
+// Starts Tallowick with its command line unless a visible overlay already runs. A
+// hidden overlay of this program left from an earlier meeting is closed first (waited
+// for a few seconds): each meeting's overlay has that meeting's settings. Runs on its
+// own thread; the result of the start is logged, not reported.
 void OverlayLauncher(const OverlayLaunch& launch);
 // Runs `OverlayLauncher` once on a detached thread of its own.
 void StartOverlayLauncher(OverlayLaunch launch);
@@ -62,7 +67,9 @@ enum class CountdownSendResult {
 
 // Delivers `message` up to its first zero byte. Connects at identification level (the
 // server cannot act as this user) and writes only when the serving process is the
-// expected program. Never waits longer than the target's bound; a message written
-// whose take-up was awaited in vain still counts as written.
+// expected program. Never waits longer than the target's bound, whatever the overlay
+// does: the pipe's buffer takes a message without the overlay reading it, and a write
+// still pending at the bound is cancelled. A message written whose take-up was awaited
+// in vain still counts as written (the overlay reads it when it runs again).
 CountdownSendResult SendCountdownMessage(const std::string& message, const CountdownPipeTarget& target = {});
 const char* CountdownSendResultName(CountdownSendResult result);

@@ -7,6 +7,11 @@
 constexpr wchar_t kCountdownPipeName[] = L"\\\\.\\Pipe\\client";
 // A message is shorter than this; longer ones are no message at all.
 constexpr size_t kCountdownMessageLimit = 1024;
+// What the pipe holds for the overlay before it reads: more than any message, so that a
+// write completes at once whatever the overlay's threads are doing (the overlay reads it
+// when it runs again).
+constexpr unsigned long kCountdownPipeBufferBytes = 4096;
+static_assert(kCountdownPipeBufferBytes >= kCountdownMessageLimit, "a whole message fits the pipe's buffer");
 // The longest the main program waits for the pipe (missing, or held by another client)
 // before it gives a message up: it writes from its UI thread.
 constexpr unsigned long kCountdownSendBoundMs = 500;

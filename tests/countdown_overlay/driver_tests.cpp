@@ -7,12 +7,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "CountdownFixture.h"
 #include "countdown_overlay/CountdownCommandLine.h"
 #include "meeting/OverlayDriver.h"
+#include "tests/program/ThreadStop.h"
 #include "tests/ui_harness/TempFolder.h"
 
 using namespace UiTest;
@@ -112,8 +114,8 @@ TEST(OverlayDriver, DeliversToTheRealOverlayWhichShowsTheCountdown)
     OverlayProcess overlay("scale=1.0");
     HWND hwnd = overlay.WaitForWindow();
     ASSERT_TRUE(hwnd);
+    ASSERT_TRUE(WaitFor([] { return IsOverlayListening(); }));  // once its listener runs
     CountdownPipeTarget target = RealOverlay();
-    target.boundMs = 5000;  // the overlay's pipe appears once its listener runs
     EXPECT_EQ(SendCountdownMessage("start:600:" + Narrow(FirstDisplayName()), target), CountdownSendResult::Written);
     EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(hwnd) != FALSE; }));
     EXPECT_TRUE(IsOverlayVisible());
@@ -129,8 +131,7 @@ TEST(OverlayDriver, WithoutAnOverlayItFailsWithinItsBound)
     const ULONGLONG start = ::GetTickCount64();
     EXPECT_EQ(SendCountdownMessage("start:600:1312", target), CountdownSendResult::NoPipe);
     const ULONGLONG took = ::GetTickCount64() - start;
-    EXPECT_GE(took, 400u);   // it did retry for a pipe between two instances...
-    EXPECT_LT(took, 2000u);  // ...but never waited without limit
+    EXPECT_LT(took, 2000u);  // a pipe that stays missing is not waited for
 }
 
 // A stray client connects to the overlay's one pipe instance and stays silent. Whenever
@@ -146,12 +147,9 @@ TEST(OverlayDriver, EveryMessageGetsThroughWhileAStrayClientHoldsThePipeSilently
     ASSERT_TRUE(hwnd);
     ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));
     CountdownPipeTarget target = RealOverlay();
-    {
-        // The pipe is there once the overlay's listener runs.
-        CountdownPipeTarget first = target;
-        first.boundMs = 5000;
-        ASSERT_EQ(SendCountdownMessage("close", first), CountdownSendResult::Written);
-    }
+    // The pipe is there once the overlay's listener runs.
+    ASSERT_TRUE(WaitFor([] { return IsOverlayListening(); }));
+    ASSERT_EQ(SendCountdownMessage("close", target), CountdownSendResult::Written);
     ASSERT_EQ(target.boundMs, kCountdownSendBoundMs);
     const std::string start = "start:600:" + Narrow(FirstDisplayName());
     BusyMachine busy;
@@ -344,4 +342,137 @@ TEST(OverlayDriver, LauncherStartsTheOverlayFromAWidePath)
     // Let the process let go of its file before the folder goes.
     WaitFor([&] { return ::DeleteFileW(copy.c_str()) != FALSE; }, 5000);
     ::RemoveDirectoryW(dir.c_str());
+}
+
+// The overlay's threads stopped (every one, or every one but its window's): a message
+// is written within the bound all the same (the pipe's buffer holds it), the overlay
+// takes it once it runs again, and a message that finds the pipe still held by the
+// stopped overlay is given up within the bound. The send runs on a thread of its own:
+// one that never came back is reported, and let go by resuming the overlay.
+TEST(OverlayDriver, AStoppedOverlayNeverHoldsTheWriterBeyondItsBound)
+{
+    const struct {
+        const char* name;
+        bool spareWindowThread;
+    } stops[] = {{"every thread stopped", false}, {"every thread but the window's stopped", true}};
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.name);
+        MeetingWindows meeting;
+        OverlayProcess overlay("scale=1.0");
+        const HWND hwnd = overlay.WaitForWindow();
+        ASSERT_TRUE(hwnd);
+        ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));
+        ASSERT_TRUE(WaitFor([] { return IsOverlayListening(); }));
+        const DWORD windowThread = ::GetWindowThreadProcessId(hwnd, nullptr);
+        auto stopped = std::make_unique<ThreadStop>(overlay.Pid(), stop.spareWindowThread ? windowThread : 0);
+        ASSERT_GT(stopped->Count(), 0u);
+
+        CountdownPipeTarget target = RealOverlay();
+        target.awaitTaken = true;  // as the program sends
+        for (const std::string& message : {"start:600:" + Narrow(FirstDisplayName()), std::string("-30")}) {
+            std::atomic<bool> returned{false};
+            CountdownSendResult result = CountdownSendResult::WriteFailed;
+            const ULONGLONG begin = ::GetTickCount64();
+            ULONGLONG took = 0;
+            std::thread sender([&] {
+                result = SendCountdownMessage(message, target);
+                took = ::GetTickCount64() - begin;
+                returned = true;
+            });
+            const bool inTime = WaitFor([&] { return returned.load(); }, 10000);
+            if (!inTime)
+                stopped->Resume();  // lets the writer go
+            sender.join();
+            EXPECT_TRUE(inTime) << message << ": the writer waited for the stopped overlay";
+            EXPECT_LT(took, 3000u) << message;  // the bound, with room for a loaded machine
+            if (message.compare(0, 6, "start:") == 0)
+                EXPECT_EQ(result, CountdownSendResult::Written) << CountdownSendResultName(result);
+            else
+                EXPECT_NE(result, CountdownSendResult::Written) << "the stopped overlay still holds the pipe";
+        }
+        EXPECT_FALSE(::IsWindowVisible(hwnd));
+        stopped.reset();
+        EXPECT_TRUE(WaitFor([&] { return ::IsWindowVisible(hwnd) != FALSE; })) << "the start was lost";
+        target.boundMs = 5000;
+        EXPECT_EQ(SendCountdownMessage("close", target), CountdownSendResult::Written);
+        EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(hwnd); }));
+    }
+}
+
+// A server that takes the connection and never reads, with no buffer on its pipe: the
+// write is given up at the bound.
+TEST(OverlayDriver, AWriteThatIsNeverReadIsGivenUpAtTheBound)
+{
+    const std::wstring name = L"\\\\.\\Pipe\\client-unread-" + std::to_wstring(::GetCurrentProcessId());
+    HANDLE pipe = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                     1, 0, 0, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    OVERLAPPED ov = {};
+    ov.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ::ConnectNamedPipe(pipe, &ov);
+    wchar_t self[1024] = {};
+    ::GetModuleFileNameW(nullptr, self, 1024);
+    CountdownPipeTarget target;
+    target.pipeName = name;
+    target.serverProgram = self;
+    std::atomic<bool> returned{false};
+    CountdownSendResult result = CountdownSendResult::Written;
+    ULONGLONG took = 0;
+    std::thread sender([&] {
+        const ULONGLONG begin = ::GetTickCount64();
+        // Larger than any buffer the system might give a pipe of size 0.
+        result = SendCountdownMessage(std::string(1000, '7'), target);
+        took = ::GetTickCount64() - begin;
+        returned = true;
+    });
+    const bool inTime = WaitFor([&] { return returned.load(); }, 10000);
+    if (!inTime) {
+        ::CancelIo(pipe);
+        ::CloseHandle(pipe);  // breaks the pipe: the writer fails and comes back
+        pipe = INVALID_HANDLE_VALUE;
+    }
+    sender.join();
+    EXPECT_TRUE(inTime) << "the writer waited for a reader";
+    EXPECT_LT(took, 3000u);
+    // Given up, or (when the system buffered it after all) written: never held.
+    EXPECT_TRUE(result == CountdownSendResult::WriteFailed || result == CountdownSendResult::Written)
+        << CountdownSendResultName(result);
+    if (pipe != INVALID_HANDLE_VALUE) {
+        ::CancelIo(pipe);
+        ::CloseHandle(pipe);
+    }
+    ::CloseHandle(ov.hEvent);
+}
+
+// A hidden overlay of this program still there when the next meeting launches its own
+// (its "quit" lost) is closed first: the new overlay, with the new settings, gets the
+// pipe.
+TEST(OverlayDriver, TheLauncherReplacesAnOverlayLeftFromAnEarlierMeeting)
+{
+    MeetingWindows meeting;
+    OverlayProcess earlier("scale=1.0&minus=1&remind=0");
+    const HWND old = earlier.WaitForWindow();
+    ASSERT_TRUE(old);
+    ASSERT_TRUE(ScaledAndHidden(old, 170, 60));
+    ASSERT_TRUE(WaitFor([] { return IsOverlayListening(); }));
+
+    RoomSettings settings;
+    settings.isOpenMinusCountdown = 0;
+    settings.remindTime = 2;
+    OverlayLaunch launch = OverlayLaunch::From(nullptr, settings, 1.0);
+    launch.programPath = WindowsPath(TALLOWICK_EXE);
+    StartOverlayLauncher(launch);
+    EXPECT_EQ(earlier.WaitForExit(15000), 0u) << "the earlier overlay was not closed";
+    HWND next = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        next = ::FindWindowExW(nullptr, nullptr, L"VelmoraCountdown", nullptr);
+        return next && next != old && IsOverlayListening();
+    }, 20000)) << "no new overlay listens";
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(next, &pid);
+    EXPECT_NE(pid, earlier.Pid());
+    // The new one serves; it ends by itself once the login window is gone.
+    CountdownPipeTarget target = RealOverlay();
+    EXPECT_EQ(SendCountdownMessage("quit", target), CountdownSendResult::Written);
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(next); }, 15000));
 }

@@ -75,6 +75,9 @@ TEST(CountdownPipeProtocol, MessagesAreTakenInTheProtocolsOrder)
         const wchar_t* display;
     } cases[] = {
         {"close", Kind::Close, false, 0, 0, L""},
+        {"quit", Kind::Quit, false, 0, 0, L""},
+        {"Quit", Kind::Number, true, 0, 0, L""},
+        {"quit:start", Kind::Start, false, 0, 0, L""},
         {"start:600:1234", Kind::Start, true, 600, 1234, L""},
         {"start:600:\\\\.\\DISPLAY2", Kind::Start, true, 600, 0, L"\\\\.\\DISPLAY2"},
         {"start:600:DISPLAY", Kind::Start, true, 600, 0, L"DISPLAY"},

@@ -406,3 +406,18 @@ TEST(TallowickProcess, PostedMessagesWithAnyParametersLeaveItRunning)
     EXPECT_TRUE(overlay.Running());
     EXPECT_TRUE(::IsWindowVisible(hwnd));
 }
+
+// "quit", the end of the meeting the overlay was started for: it ends at once and
+// quietly, also while it follows a share (its login window still there).
+TEST(TallowickProcess, QuitEndsTheOverlayQuietlyEvenDuringAShare)
+{
+    MeetingWindows meeting;
+    OverlayProcess overlay("hwnd=0&apphwnd=0&scale=1.000000&minus=1&remind=2");
+    ASSERT_TRUE(overlay.WaitForWindow());
+    const HWND hwnd = overlay.Window();
+    ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));
+    ASSERT_TRUE(SendToOverlay("start:600:" + Narrow(FirstDisplayName())));
+    ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(hwnd) != FALSE; }));
+    ASSERT_TRUE(SendToOverlay("quit"));
+    EXPECT_EQ(overlay.WaitForExit(10000), 0u);
+}

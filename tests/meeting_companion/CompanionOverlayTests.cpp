@@ -134,9 +134,10 @@ TEST_F(CompanionOverlayTest, ShareContentSendsTheStartMessage)
     ASSERT_TRUE(Pump([&] { return warp->GetRemaining() < 100; }, 5000));
 }
 
-// Every end of the companion tells the overlay "close" once any share has started it
-// (another participant's share is never stopped by the share's own end), and nothing
-// when no start went out or an own share's end already closed it.
+// Every end of the companion tells the overlay "quit" once any share has started it
+// (another participant's share is never stopped by the share's own end): the overlay
+// is the meeting's and ends with it. Nothing goes when no start went out or an own
+// share's end already closed it and no overlay runs.
 TEST_F(CompanionOverlayTest, EveryEndOfTheCompanionClosesAnOverlayAShareStarted)
 {
     enum Share { None, OthersRunning, OwnEnded };
@@ -147,14 +148,14 @@ TEST_F(CompanionOverlayTest, EveryEndOfTheCompanionClosesAnOverlayAShareStarted)
         End end;
         const char* message;  // sent at the end; null: nothing
     } cases[] = {
-        {"leave during another's share", OthersRunning, Leave, "close"},
-        {"host's end during another's share", OthersRunning, HostEnds, "close"},
-        {"failed join after another's share started", OthersRunning, FailedJoin, "close"},
-        {"the program closes during another's share", OthersRunning, ProgramCloses, "close"},
+        {"leave during another's share", OthersRunning, Leave, "quit"},
+        {"host's end during another's share", OthersRunning, HostEnds, "quit"},
+        {"failed join after another's share started", OthersRunning, FailedJoin, "quit"},
+        {"the program closes during another's share", OthersRunning, ProgramCloses, "quit"},
         {"leave without a share", None, Leave, nullptr},
         {"leave after an own share ended", OwnEnded, Leave, nullptr},
         // Last: the stand-in keeps its window from here on.
-        {"a kept window's end during another's share", OthersRunning, KeptWindowEnds, "close"},
+        {"a kept window's end during another's share", OthersRunning, KeptWindowEnds, "quit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
