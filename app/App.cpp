@@ -434,6 +434,9 @@ bool App::Run()
         }
     }
     TakeClosingMark();  // taken at the window's close already, unless it went otherwise
+    // A display adapters' program that has not answered by now (one that hangs takes up
+    // to its time limit) is ended, not waited for: the end waits on no helper.
+    Utility::endAdapterQuery();
     // A window closed at once may end the loop before the clean-ups are done: they still
     // use the kernel's services, and a new start now waits for this one.
     AwaitCleanAndCrashCheck();

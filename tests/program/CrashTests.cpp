@@ -1,7 +1,6 @@
 // A crash of Brisvane: the dump it leaves, named by version and local time, and the dump
 // writer that runs beside it for that.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -10,23 +9,6 @@
 #include "ProgramHarness.h"
 
 namespace {
-
-// The dump writers the program `pid` started that still run.
-std::vector<DWORD> WritersOf(DWORD pid)
-{
-    std::vector<DWORD> writers;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return writers;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (_wcsicmp(entry.szExeFile, L"CrashDumpWriter.exe") == 0 && entry.th32ParentProcessID == pid)
-            writers.push_back(entry.th32ProcessID);
-    }
-    CloseHandle(snapshot);
-    return writers;
-}
 
 // Runs Brisvane and makes it fault once it is up; the local times around the fault.
 void Crash(const std::wstring& appData, std::string* before, std::string* after)
@@ -118,7 +100,8 @@ TEST(Crash, TheDumpWriterRunsBesideTheProgramAndEndsWithIt)
             Program program(appData.Path());
             ASSERT_NE(program.WaitForLoginWindow(), nullptr);
             pid = program.Pid();
-            ASSERT_TRUE(WaitFor([&] { return WritersOf(pid).size() == 1; }, 10000)) << "no dump writer runs";
+            ASSERT_TRUE(WaitFor([&] { return ChildProcesses(pid, L"CrashDumpWriter.exe").size() == 1; }, 10000))
+                << "no dump writer runs";
             if (closed) {
                 EXPECT_EQ(program.CloseAndWait(), 0u);
             } else {
@@ -126,7 +109,8 @@ TEST(Crash, TheDumpWriterRunsBesideTheProgramAndEndsWithIt)
                 EXPECT_EQ(program.WaitForExit(), 7u);
             }
         }
-        EXPECT_TRUE(WaitFor([&] { return WritersOf(pid).empty(); }, 10000)) << "the dump writer outlived the program";
+        EXPECT_TRUE(WaitFor([&] { return ChildProcesses(pid, L"CrashDumpWriter.exe").empty(); }, 10000))
+            << "the dump writer outlived the program";
         EXPECT_TRUE(ListNames(appData.Path() + L"\\Velmora\\CrashReporter").empty());
     }
 }

@@ -318,24 +318,6 @@ TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsThePro
     }
 }
 
-namespace {
-
-std::wstring FolderOf(const std::wstring& path)
-{
-    return path.substr(0, path.find_last_of(L'\\'));
-}
-
-std::wstring WindowsPath(const char* buildPath)
-{
-    std::wstring path = Widen(buildPath);
-    if (!path.empty() && path[0] == L'/')
-        path = L"Z:" + path;
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    return path;
-}
-
-}  // namespace
-
 // The dump writer is a program of its own: when it is not there, or never answers, a
 // fault still ends the process within 5 s, with the fault's code and without a dump.
 TEST(CrashDumpWriter, WithoutAWriterThatAnswersAFaultStillEndsTheProcessWithin5s)
@@ -345,24 +327,18 @@ TEST(CrashDumpWriter, WithoutAWriterThatAnswersAFaultStillEndsTheProcessWithin5s
         const char* writer;  // put beside the program as its writer; null: none
     } cases[] = {
         {"no writer beside the program", nullptr},
-        {"a writer that never answers", SILENT_DUMP_WRITER_EXE},
+        {"a writer that never answers", SILENT_HELPER_EXE},
     };
     QuietCrashes();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // A copy of the program with its meeting SDK and language files.
         TempFolder install(L"writerless"), appData(L"writerless_data");
-        const std::wstring built = FolderOf(BrisvaneExe());
-        const std::wstring exe = install.Path() + L"\\Brisvane.exe";
-        ASSERT_TRUE(CopyFileW(BrisvaneExe().c_str(), exe.c_str(), FALSE));
-        ASSERT_TRUE(CopyFileW((built + L"\\sdk.dll").c_str(), (install.Path() + L"\\sdk.dll").c_str(), FALSE));
-        CreateDirectoryW((install.Path() + L"\\lang").c_str(), nullptr);
-        for (const std::wstring& name : ListNames(built + L"\\lang"))
-            CopyFileW((built + L"\\lang\\" + name).c_str(), (install.Path() + L"\\lang\\" + name).c_str(), FALSE);
-        if (c.writer) {
-            ASSERT_TRUE(
-                CopyFileW(WindowsPath(c.writer).c_str(), (install.Path() + L"\\CrashDumpWriter.exe").c_str(), FALSE));
-        }
+        std::vector<std::pair<std::wstring, std::wstring>> helpers;
+        if (c.writer)
+            helpers.push_back({L"CrashDumpWriter.exe", WindowsPath(c.writer)});
+        const std::wstring exe = CopyProgram(install, L"Brisvane.exe", true, helpers);
+        ASSERT_FALSE(exe.empty());
 
         DWORD exitCode = 0;
         long long toEnd = 0;
