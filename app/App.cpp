@@ -390,12 +390,15 @@ void App::AwaitCleanAndCrashCheck()
         m_cleanAndCrashCheck.join();
 }
 
-// What start-up leaves until the login window has painted itself: the wait for the
-// crash-log check, then the web engine, which only the meeting's windows use.
+// What start-up leaves until the login window has painted itself: the crash dump
+// writer's own start (made at the start, held until now; a fault before lets it run
+// itself), the wait for the crash-log check, then the web engine, which only the
+// meeting's windows use.
 void App::FinishStartUp()
 {
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    ReleaseCrashDumpWriter();
     const Clock::time_point start = Clock::now();
     AwaitCleanAndCrashCheck();
     const Clock::time_point awaited = Clock::now();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 
 #include "ProgramHarness.h"
@@ -87,30 +88,53 @@ TEST(Crash, TheShippedProgramHasNoSwitchThatMakesItCrash)
     EXPECT_EQ(image.find(wide), std::string::npos);
 }
 
-// The dump is written by a program of its own, made ready at the start (a fault then
-// only signals it): it runs beside the program and ends with it, however the program
-// ends.
+// The dump is written by a program of its own, made at the start and let run once the
+// login window has painted itself (a fault then only signals it): it runs beside the
+// program and ends with it, however the program ends, also when it was never let run
+// (a start cancelled at the single-instance question, before any window of its own).
 TEST(Crash, TheDumpWriterRunsBesideTheProgramAndEndsWithIt)
 {
-    for (const bool closed : {true, false}) {
-        SCOPED_TRACE(closed ? "closed" : "ended from outside");
-        TempFolder appData(L"writer");
+    enum class End { Closed, EndedFromOutside, CancelledAtTheQuestion };
+    for (const End end : {End::Closed, End::EndedFromOutside, End::CancelledAtTheQuestion}) {
+        SCOPED_TRACE(end == End::Closed ? "closed" : end == End::EndedFromOutside ? "ended from outside"
+                                                                                  : "cancelled at the question");
+        TempFolder appData(L"writer"), otherData(L"writer_other");
+        std::unique_ptr<Program> other;
+        if (end == End::CancelledAtTheQuestion) {
+            other.reset(new Program(otherData.Path()));
+            ASSERT_NE(other->WaitForLoginWindow(), nullptr);
+        }
         DWORD pid = 0;
         {
             Program program(appData.Path());
-            ASSERT_NE(program.WaitForLoginWindow(), nullptr);
             pid = program.Pid();
+            HWND box = nullptr;
+            if (end == End::CancelledAtTheQuestion) {
+                ASSERT_TRUE(WaitFor([&] {
+                    box = program.FindWindowOf(L"#32770");
+                    return box && IsWindowVisible(box) && GetDlgItem(box, IDCANCEL);
+                })) << "no single-instance question";
+            } else {
+                ASSERT_NE(program.WaitForLoginWindow(), nullptr);
+            }
             ASSERT_TRUE(WaitFor([&] { return ChildProcesses(pid, L"CrashDumpWriter.exe").size() == 1; }, 10000))
                 << "no dump writer runs";
-            if (closed) {
+            if (end == End::Closed) {
                 EXPECT_EQ(program.CloseAndWait(), 0u);
-            } else {
+            } else if (end == End::EndedFromOutside) {
                 TerminateProcess(program.Process(), 7);
                 EXPECT_EQ(program.WaitForExit(), 7u);
+            } else {
+                PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(box, IDCANCEL)));
+                EXPECT_EQ(program.WaitForExit(), static_cast<DWORD>(-1));
             }
         }
         EXPECT_TRUE(WaitFor([&] { return ChildProcesses(pid, L"CrashDumpWriter.exe").empty(); }, 10000))
             << "the dump writer outlived the program";
         EXPECT_TRUE(ListNames(appData.Path() + L"\\Velmora\\CrashReporter").empty());
+        if (other) {
+            EXPECT_EQ(other->CloseAndWait(), 0u);
+        }
     }
 }
