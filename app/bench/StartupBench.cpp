@@ -11,6 +11,7 @@
 // and one without (a start that finds no writer goes on without it), in the same
 // alternation, and prints the ratio of their medians.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <chrono>
@@ -71,6 +72,21 @@ struct Times {
     double firstClick = -1;  // ms from process creation to the click handled; negative when not asked or failed
 };
 
+// Whether a process that `parent` started still runs.
+bool ChildrenRunning(DWORD parent)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    bool found = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
+        found = entry.th32ParentProcessID == parent;
+    CloseHandle(snapshot);
+    return found;
+}
+
 // Times from process creation to the first paint and, when `click` is set, to the
 // first click handled.
 Times MeasureOnce(const std::wstring& exe, const wchar_t* title, wchar_t* environment, bool click)
@@ -116,6 +132,10 @@ Times MeasureOnce(const std::wstring& exe, const wchar_t* title, wchar_t* enviro
         PostMessageW(f.found, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0)
         TerminateProcess(pi.hProcess, 1);
+    // The programs it started (the dump writer, the display adapters' program) end with
+    // it, a moment later: the next start must not run beside their end.
+    for (int i = 0; i < 1000 && ChildrenRunning(pi.dwProcessId); ++i)
+        Sleep(10);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return times;
@@ -231,7 +251,15 @@ int wmain(int argc, wchar_t** argv)
         MeasureOnce(s.exe, s.title, &s.environment[0], s.click);
     for (int i = 0; i < runs; ++i) {
         std::wstring line;
-        for (Subject& s : subjects) {
+        // Every other round takes the programs in the opposite order: none always
+        // follows the same one.
+        std::vector<Subject*> order;
+        for (Subject& s : subjects)
+            order.push_back(&s);
+        if (i % 2)
+            std::reverse(order.begin() + 1, order.end());
+        for (Subject* subject : order) {
+            Subject& s = *subject;
             const Times t = MeasureOnce(s.exe, s.title, &s.environment[0], s.click);
             if (t.firstPaint < 0 || (s.click && t.firstClick < 0)) {
                 std::fwprintf(stderr, L"run %d of %ls failed\n", i + 1, s.label);
