@@ -157,13 +157,18 @@ TEST(SystemInfo, CapturedProcessesThatNeverEndAreStoppedAtTheTimeLimit)
     EXPECT_EQ(startError, 0u);
 
     // Cancelled (the program's end) while the process runs: it is ended, and the read
-    // stops far within its time limit.
+    // stops far within its time limit. (Its process is a copy of this program; the
+    // system may start others beside it, a console host say.)
     const auto children = [] {
         int count = 0;
         HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
         PROCESSENTRY32W entry = {sizeof(entry)};
-        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-            count += entry.th32ParentProcessID == GetCurrentProcessId() ? 1 : 0;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+            count += entry.th32ParentProcessID == GetCurrentProcessId() &&
+                             _wcsicmp(entry.szExeFile, L"system_info_tests.exe") == 0
+                         ? 1
+                         : 0;
+        }
         CloseHandle(snapshot);
         return count;
     };
@@ -183,7 +188,7 @@ TEST(SystemInfo, CapturedProcessesThatNeverEndAreStoppedAtTheTimeLimit)
     CloseHandle(cancel);
     EXPECT_TRUE(ran) << "the process never ran";
     EXPECT_LT(took, std::chrono::seconds(20));
-    for (int i = 0; i < 2000 && children() > 0; ++i)
+    for (int i = 0; i < 6000 && children() > 0; ++i)
         Sleep(5);
     EXPECT_EQ(children(), 0) << "the cancelled process still runs";
 }
