@@ -245,7 +245,9 @@ void WantWriter()
     ResumeWriterIfWanted();
 }
 
-// A job whose closing, with this process's end, ends the processes in it.
+// A job whose closing, with this process's end, ends the processes in it. (The helpers
+// of utils make theirs alike; the writer program, which links this file, must not take
+// in utils' system functions and the libraries they import.)
 HANDLE MakeEndingJob()
 {
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
