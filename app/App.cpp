@@ -374,7 +374,7 @@ void App::ReportCrashDumpWriter()
     DWORD pid = 0;
     const DWORD error = AwaitCrashDumpWriterStart(&pid);
     if (error == 0)
-        LOG_INFO(L"crash dump writer running, process " << pid);
+        LOG_INFO(L"crash dump writer made, process " << pid << L" (it runs once the login window has painted itself)");
     else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
         LOG_ERROR(L"the crash dump writer (CrashDumpWriter.exe beside the program) is missing: a crash leaves no dump");
     else
