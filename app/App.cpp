@@ -97,6 +97,22 @@ bool Acquire(HANDLE mutex, DWORD ms)
     return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
 }
 
+// Puts the system box of the running thread on top of every window that is not always
+// on top, as it is first activated. MB_TOPMOST asks for that, but not every system
+// honours it (Wine's box ignores it).
+HHOOK g_boxOnTopHook = nullptr;
+
+LRESULT CALLBACK PutBoxOnTop(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE) {
+        const HWND window = reinterpret_cast<HWND>(wParam);
+        wchar_t className[8] = {};
+        if (GetClassNameW(window, className, 8) && wcscmp(className, L"#32770") == 0)
+            SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    return CallNextHookEx(g_boxOnTopHook, code, wParam, lParam);
+}
+
 std::wstring ModulePath()
 {
     std::wstring path(MAX_PATH, L'\0');
@@ -243,13 +259,24 @@ bool App::WaitForClosingInstance()
 }
 
 // Another instance runs. OK ends it (and what it started) and start-up goes on; Cancel
-// gives up. Only processes other than this one are ended.
+// gives up. Only processes other than this one are ended. The question has no owner and
+// comes to the front above every window that is not always on top, where it stays until
+// answered: two starts at once show it while the other instance's login window is still
+// coming up, and that window, shown and activated later, must not hide it (this start
+// would wait for an answer nobody sees).
 bool App::AskToReplaceRunningInstance()
 {
     LOG_INFO(L"another instance is running");
     const std::wstring text = Utility::translate(L"%[process already exists, is resetup]");
     const std::wstring caption = Utility::translate(L"%[info]");
-    if (MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONEXCLAMATION) == IDCANCEL) {
+    const UINT style = MB_OKCANCEL | MB_ICONEXCLAMATION | MB_SETFOREGROUND | MB_TOPMOST;
+    g_boxOnTopHook = SetWindowsHookExW(WH_CBT, &PutBoxOnTop, nullptr, GetCurrentThreadId());
+    const int answer = MessageBoxW(nullptr, text.c_str(), caption.c_str(), style);
+    if (g_boxOnTopHook) {
+        UnhookWindowsHookEx(g_boxOnTopHook);
+        g_boxOnTopHook = nullptr;
+    }
+    if (answer == IDCANCEL) {
         LOG_INFO(L"start cancelled");
         return false;
     }
@@ -347,7 +374,7 @@ void App::ReportCrashDumpWriter()
     DWORD pid = 0;
     const DWORD error = AwaitCrashDumpWriterStart(&pid);
     if (error == 0)
-        LOG_INFO(L"crash dump writer running, process " << pid);
+        LOG_INFO(L"crash dump writer made, process " << pid << L" (it runs once the login window has painted itself)");
     else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
         LOG_ERROR(L"the crash dump writer (CrashDumpWriter.exe beside the program) is missing: a crash leaves no dump");
     else
@@ -363,12 +390,15 @@ void App::AwaitCleanAndCrashCheck()
         m_cleanAndCrashCheck.join();
 }
 
-// What start-up leaves until the login window has painted itself: the wait for the
-// crash-log check, then the web engine, which only the meeting's windows use.
+// What start-up leaves until the login window has painted itself: the crash dump
+// writer's own start (made at the start, held until now; a fault before lets it run
+// itself), the wait for the crash-log check, then the web engine, which only the
+// meeting's windows use.
 void App::FinishStartUp()
 {
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    ReleaseCrashDumpWriter();
     const Clock::time_point start = Clock::now();
     AwaitCleanAndCrashCheck();
     const Clock::time_point awaited = Clock::now();
@@ -434,6 +464,9 @@ bool App::Run()
         }
     }
     TakeClosingMark();  // taken at the window's close already, unless it went otherwise
+    // A display adapters' program that has not answered by now (one that hangs takes up
+    // to its time limit) is ended, not waited for: the end waits on no helper.
+    Utility::endAdapterQuery();
     // A window closed at once may end the loop before the clean-ups are done: they still
     // use the kernel's services, and a new start now waits for this one.
     AwaitCleanAndCrashCheck();

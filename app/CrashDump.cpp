@@ -178,11 +178,20 @@ size_t ToLongPathForm(wchar_t* out, size_t capacity, const wchar_t* path)
 namespace {
 
 // The dump is written by a program of its own (the writer, "CrashDumpWriter.exe" beside
-// this one), started at start-up and waiting for the fault's signal: from outside, the
+// this one), made at start-up and waiting for the fault's signal: from outside, the
 // faulted process is read whatever locks its threads hold (the loader's, the heap's),
 // where a writer inside it would wait for them. The faulting thread only records its
 // exception in g_request, signals the writer and waits for it, with a bound, and then
 // ends the process itself, whether the dump came out or not.
+//
+// The writer's own start (its libraries, the dump helper it loads and prepares for this
+// process) would compete with this process's start for the processor and, under Wine,
+// for the server every process shares: it is made suspended, and runs only once the
+// login window has painted itself (ReleaseCrashDumpWriter) or a fault wants its dump,
+// whichever comes first. Resuming it is one system call, which a faulting thread makes
+// whatever locks of the process are held. Until it runs it cannot watch this process,
+// so it is made in a job that ends it with this process; once it runs, that job lets it
+// finish a dump after this process has gone.
 constexpr wchar_t kWriterProgram[] = L"CrashDumpWriter.exe";
 
 // How long a faulting thread waits for the dump before it ends the process: the process
@@ -206,10 +215,50 @@ HANDLE g_self = nullptr;           // this process, for the writer to read and t
 // The writer's process, once it has been started (written once by the starting thread,
 // read by faulting threads): a wait for the dump also ends when the writer is gone.
 HANDLE volatile g_writer = nullptr;
-HANDLE g_writerStart = nullptr;  // the thread that starts the writer
+HANDLE volatile g_writerThread = nullptr;  // its first thread, made suspended
+HANDLE g_writerJob = nullptr;  // ends the writer with this process until it runs
+HANDLE g_writerStart = nullptr;  // the thread that starts the writer; kept for the process's life
 DWORD g_writerPid = 0;
 DWORD g_writerError = 0;
 volatile LONG g_noWriter = 1;  // not started, or its start failed: a fault has nothing to wait for
+volatile LONG g_writerWanted = 0;   // the writer is to run: the first paint is over, or a fault came
+volatile LONG g_writerResumed = 0;  // and it has been let run
+
+// Lets the writer run once it and its wish both exist; whichever of the two comes
+// second does it, and only once. System calls only: a faulting thread calls it.
+void ResumeWriterIfWanted()
+{
+    HANDLE thread = g_writerThread;
+    if (!thread || !g_writerWanted || InterlockedExchange(&g_writerResumed, 1) != 0)
+        return;
+    if (g_writerJob) {
+        // From now on it watches this process itself, and may outlive it by a dump.
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION none = {};
+        SetInformationJobObject(g_writerJob, JobObjectExtendedLimitInformation, &none, sizeof(none));
+    }
+    ResumeThread(thread);
+}
+
+void WantWriter()
+{
+    InterlockedExchange(&g_writerWanted, 1);
+    ResumeWriterIfWanted();
+}
+
+// A job whose closing, with this process's end, ends the processes in it. (The helpers
+// of utils make theirs alike; the writer program, which links this file, must not take
+// in utils' system functions and the libraries they import.)
+HANDLE MakeEndingJob()
+{
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job && !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+        CloseHandle(job);
+        job = nullptr;
+    }
+    return job;
+}
 
 // Starts the writer with the events and this process's handle as its only inherited
 // handles, and their values and the request's address on its command line (the
@@ -273,8 +322,9 @@ DWORD WINAPI StartWriterThread(LPVOID)
     si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     PROCESS_INFORMATION pi = {};
     const BOOL started = CreateProcessW(exe, commandLine, nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW | (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr,
-                                        nullptr, &si.StartupInfo, &pi);
+                                        CREATE_NO_WINDOW | CREATE_SUSPENDED |
+                                            (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0),
+                                        nullptr, nullptr, &si.StartupInfo, &pi);
     g_writerError = started ? 0 : GetLastError();
     if (haveList)
         DeleteProcThreadAttributeList(list);
@@ -284,9 +334,16 @@ DWORD WINAPI StartWriterThread(LPVOID)
         InterlockedExchange(&g_noWriter, 1);
         return 0;
     }
-    CloseHandle(pi.hThread);
+    // Without the job, a writer never let run would outlive this process, suspended.
+    g_writerJob = MakeEndingJob();
+    if (g_writerJob && !AssignProcessToJobObject(g_writerJob, pi.hProcess)) {
+        CloseHandle(g_writerJob);
+        g_writerJob = nullptr;
+    }
     g_writerPid = pi.dwProcessId;
     g_writer = pi.hProcess;  // kept for the process's life: a fault waits on it
+    InterlockedExchangePointer(const_cast<PVOID volatile*>(&g_writerThread), pi.hThread);  // kept too
+    ResumeWriterIfWanted();  // when the wish came while the writer was being made
     return 0;
 }
 
@@ -333,8 +390,24 @@ void DumpAndEnd(EXCEPTION_POINTERS* exceptionPointers)
             MemoryBarrier();
             SetEvent(g_dumpRequested);
         }
-        HANDLE waits[2] = {g_dumpWritten, g_writer};  // the writer's end ends the wait too
-        if (WaitForMultipleObjects(waits[1] ? 2 : 1, waits, FALSE, kDumpWaitMs) == WAIT_TIMEOUT)
+        WantWriter();  // before the first paint it has not run yet
+        const ULONGLONG deadline = GetTickCount64() + kDumpWaitMs;
+        const auto left = [deadline] {
+            const ULONGLONG now = GetTickCount64();
+            return now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+        };
+        DWORD wait = WAIT_TIMEOUT;
+        if (!g_writer && g_writerStart) {
+            // Still being made: the dump may come meanwhile, or the start ends (and lets
+            // the writer run, or fails).
+            HANDLE waits[2] = {g_dumpWritten, g_writerStart};
+            wait = WaitForMultipleObjects(2, waits, FALSE, left());
+        }
+        if (wait != WAIT_OBJECT_0 && g_writer && !g_noWriter) {
+            HANDLE waits[2] = {g_dumpWritten, g_writer};  // the writer's end ends the wait too
+            wait = WaitForMultipleObjects(2, waits, FALSE, left());
+        }
+        if (wait == WAIT_TIMEOUT)
             SetEvent(g_gaveUp);  // what the writer has not finished now is cut off by the end
     }
     TerminateProcess(GetCurrentProcess(), code);
@@ -372,13 +445,15 @@ LONG WINAPI WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers)
     return EXCEPTION_CONTINUE_SEARCH;  // not reached: the process has ended
 }
 
+void ReleaseCrashDumpWriter()
+{
+    WantWriter();
+}
+
 DWORD AwaitCrashDumpWriterStart(DWORD* processId)
 {
-    if (g_writerStart) {
-        WaitForSingleObject(g_writerStart, INFINITE);
-        CloseHandle(g_writerStart);
-        g_writerStart = nullptr;
-    }
+    if (g_writerStart)
+        WaitForSingleObject(g_writerStart, INFINITE);  // the handle stays: a fault waits on it too
     if (processId)
         *processId = g_writerPid;
     return g_writerPid ? 0 : (g_writerError ? g_writerError : ERROR_INVALID_FUNCTION);

@@ -12,11 +12,18 @@
 // waits for that dump too (with the same bound). The declared result,
 // EXCEPTION_CONTINUE_SEARCH, is never returned.
 LONG WINAPI WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers);
-// Finds and makes the dump folder, starts the dump writer (CrashDumpWriter.exe beside
-// the program, started from a thread of its own, off the way to the first window) and
-// installs WriteCrashDump as the unhandled-exception filter. Called first thing in
-// WinMain. The writer watches the program and ends with it.
+// Finds and makes the dump folder, makes the dump writer (CrashDumpWriter.exe beside the
+// program, from a thread of its own, off the way to the first window) and installs
+// WriteCrashDump as the unhandled-exception filter. Called first thing in WinMain. The
+// writer is made suspended and held in a job that ends it with the program: it costs the
+// program's start nothing while it waits to be let run (ReleaseCrashDumpWriter, or the
+// first fault, which lets it run itself). Once running, it watches the program and ends
+// with it.
 void InstallCrashDumpFilter();
+// Lets the dump writer run and prepare for a dump (load the dump helper and open the
+// program for it). Called once the login window has painted itself; any thread, and any
+// number of times.
+void ReleaseCrashDumpWriter();
 // Waits until the writer's start is over: 0 when it runs (`processId`, when given, gets
 // its id), otherwise the error of its start (ERROR_FILE_NOT_FOUND: the program is
 // missing; a crash then ends the process without a dump). Any thread, after

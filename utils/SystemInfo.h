@@ -45,12 +45,13 @@ bool parseProcessorId(const std::string& text, std::string& out);
 
 // Runs commandLine hidden with its standard output and error captured and its standard
 // input on NUL, and reads until the process has finished and the pipe is drained, or
-// until timeLimitMs has passed (the process is then ended). Only the given handles are
-// inherited. False when the process cannot be started or the time ran out (what was
-// read so far is still returned); `startError`, when given, receives the error of a
-// start that failed (ERROR_FILE_NOT_FOUND: no such program) and 0 otherwise.
+// until timeLimitMs has passed or the event `cancel` (when given) is set (the process is
+// then ended, and not waited for). Only the given handles are inherited. False when the
+// process cannot be started, the time ran out or the read was cancelled (what was read
+// so far is still returned); `startError`, when given, receives the error of a start
+// that failed (ERROR_FILE_NOT_FOUND: no such program) and 0 otherwise.
 bool captureProcessOutput(const std::wstring& commandLine, DWORD timeLimitMs, std::string* output,
-                          DWORD* startError = nullptr);
+                          DWORD* startError = nullptr, HANDLE cancel = nullptr);
 
 // (height in pixels / 1080) / (height in millimetres / 194), at least 0.75. A height in
 // millimetres of 0 or less counts as the reference 194.

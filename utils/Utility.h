@@ -179,14 +179,23 @@ public:
     // the query's thread (at once, on the caller's, when it is in already). getGPU, on any
     // thread, waits a moment (at most 100 ms) for that answer (starting the query when
     // none did) and records it; without it by then, getGPU answers "Unknow" (not known
-    // yet) and records nothing, and the query records the answer when it comes.
+    // yet) and records nothing, and the query records the answer when it comes. Once
+    // such a wait has run out, getGPU waits no more: it answers at once, with the answer
+    // if it has come meanwhile, else "Unknow".
     static void queryAdaptersInBackground(std::function<void()> ready);
+    // The program's end: a display adapters' program that has not answered is ended and
+    // not waited for, and `ready` is no longer called. Returns once the query's thread
+    // has stopped (at once, or when it is starting that program, once it has).
+    static void endAdapterQuery();
     // Tests: the adapters' text comes from `query` (null: the system) from the next query
     // on; an answer given before is forgotten (a query still running is waited for).
     static void setAdapterQueryForTesting(std::function<std::string()> query);
     // Tests: the longest time a caller waited for the adapters' answer since the query
     // was last replaced, in milliseconds.
     static double longestAdapterWaitMsForTesting();
+    // Tests: how many callers waited for the adapters' answer until their bound ran out
+    // since the query was last replaced.
+    static int adapterWaitsRunOutForTesting();
     // The adapters' descriptions (UTF-8) as DXGI gives them, asked in this process: the
     // job of the display adapters' program (DisplayAdapters.exe beside this one), which
     // the query above starts and reads. The program goes on without it ("Unknow").

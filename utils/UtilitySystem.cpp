@@ -226,7 +226,7 @@ bool parseProcessorId(const std::string& text, std::string& out)
 }
 
 bool captureProcessOutput(const std::wstring& commandLine, DWORD timeLimitMs, std::string* output,
-                          DWORD* startError)
+                          DWORD* startError, HANDLE cancel)
 {
     output->clear();
     if (startError)
@@ -288,7 +288,12 @@ bool captureProcessOutput(const std::wstring& commandLine, DWORD timeLimitMs, st
         }
         if (std::chrono::steady_clock::now() >= deadline)
             break;
-        Sleep(5);
+        if (cancel) {
+            if (WaitForSingleObject(cancel, 5) == WAIT_OBJECT_0)
+                break;
+        } else {
+            Sleep(5);
+        }
     }
     if (!finished || WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0) {
         if (WaitForSingleObject(process.get(), 0) != WAIT_OBJECT_0) {
@@ -373,7 +378,8 @@ namespace {
 constexpr wchar_t kAdapterProgram[] = L"DisplayAdapters.exe";
 constexpr DWORD kAdapterProgramTimeLimitMs = 15000;
 
-std::string QueryAdaptersApart()
+// `cancel`: set at the program's end, which ends a program that has not answered yet.
+std::string QueryAdaptersApart(HANDLE cancel)
 {
     wchar_t path[MAX_PATH * 2] = {0};
     const DWORD length = GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
@@ -383,8 +389,10 @@ std::string QueryAdaptersApart()
     std::string report;
     std::vector<std::string> descriptions;
     DWORD startError = 0;
-    const bool finished =
-        system_info::captureProcessOutput(L"\"" + program + L"\"", kAdapterProgramTimeLimitMs, &report, &startError);
+    const bool finished = system_info::captureProcessOutput(L"\"" + program + L"\"", kAdapterProgramTimeLimitMs,
+                                                            &report, &startError, cancel);
+    if (WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0)
+        return system_info::formatAdapterList({});  // the program ends: nobody reads it, nothing is logged
     if (!finished || !system_info::readAdapterReport(report, &descriptions)) {
         const wchar_t* why = finished ? L" gave no report (or one that is not UTF-8)"
                              : startError == ERROR_FILE_NOT_FOUND || startError == ERROR_PATH_NOT_FOUND
@@ -402,18 +410,28 @@ std::string QueryAdaptersApart()
 // How long a caller waits for the adapters' answer. The callers are the UI thread's (a
 // sign-in, a meeting's start): a helper that hangs, or one that has not answered yet
 // (its start alone takes hundreds of milliseconds), must not hold the window. Without
-// the answer the caller goes on with "Unknow".
+// the answer the caller goes on with "Unknow". One wait that runs out is enough: the
+// callers after it take the answer if it has come meanwhile and do not wait again.
 constexpr auto kAnswerWait = std::chrono::milliseconds(100);
 
-// The one query of the process: its thread, its answer and who waits for it. The thread
-// is joined when the process ends (or when a test replaces the query).
+// The one query of the process: its thread, its answer and who waits for it. At the
+// program's end (End, or the destruction) a query that has not answered is cancelled:
+// its program is ended, not waited for, and nothing more of it runs.
 class AdapterQuery {
 public:
-    ~AdapterQuery() { Join(); }
+    AdapterQuery() : m_cancel(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~AdapterQuery()
+    {
+        End();
+        if (m_cancel)
+            CloseHandle(m_cancel);
+    }
 
     void Start(std::function<void()> ready)
     {
         std::unique_lock<std::mutex> lock(m_lock);
+        if (m_ended)
+            return;  // the program ends: nothing is started or called any more
         if (m_done) {
             lock.unlock();
             if (ready)
@@ -428,15 +446,23 @@ public:
         }
     }
 
-    // The answer, waiting for it a moment (kAnswerWait); false when it is not in by then,
-    // and the query then records it in the crash store itself when it comes.
+    // The answer, waiting for it a moment (kAnswerWait) unless an earlier wait ran out;
+    // false when it is not in by then, and the query then records it in the crash store
+    // itself when it comes.
     bool Await(std::string* text)
     {
         Start(nullptr);
         std::unique_lock<std::mutex> lock(m_lock);
-        const auto begin = std::chrono::steady_clock::now();
-        const bool answered = m_answered.wait_for(lock, kAnswerWait, [this] { return m_done; });
-        m_longestWait = (std::max)(m_longestWait, std::chrono::steady_clock::now() - begin);
+        bool answered = m_done;
+        if (!answered && !m_waitRanOut && !m_ended) {
+            const auto begin = std::chrono::steady_clock::now();
+            answered = m_answered.wait_for(lock, kAnswerWait, [this] { return m_done; });
+            m_longestWait = (std::max)(m_longestWait, std::chrono::steady_clock::now() - begin);
+            if (!answered) {
+                m_waitRanOut = true;
+                ++m_waitsRunOut;
+            }
+        }
         if (!answered) {
             m_recordWhenAnswered = true;
             return false;
@@ -457,15 +483,38 @@ public:
         return m_longestWait;
     }
 
+    int WaitsRunOut()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_waitsRunOut;
+    }
+
     void Replace(std::function<std::string()> query)
     {
         Join();
         std::lock_guard<std::mutex> lock(m_lock);
         m_query = std::move(query);
-        m_started = m_done = m_unloadable = m_recordWhenAnswered = false;
+        m_started = m_done = m_unloadable = m_recordWhenAnswered = m_waitRanOut = m_ended = false;
         m_longestWait = std::chrono::steady_clock::duration::zero();
+        m_waitsRunOut = 0;
         m_text.clear();
         m_ready.clear();
+        if (m_cancel)
+            ResetEvent(m_cancel);
+    }
+
+    // The program ends: a program still asked is ended and not waited for; the query's
+    // thread then stops at once (what it would have done with the answer, it does not).
+    void End()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_ended = true;
+            m_ready.clear();
+        }
+        if (m_cancel)
+            SetEvent(m_cancel);
+        Join();
     }
 
 private:
@@ -483,7 +532,7 @@ private:
         const bool loadable = query || LoadLibraryW(L"dxgi.dll") != nullptr;
         try {
             if (loadable)
-                text = query ? query() : QueryAdaptersApart();
+                text = query ? query() : QueryAdaptersApart(m_cancel);
         } catch (...) {
             text = system_info::formatAdapterList({});
         }
@@ -497,7 +546,7 @@ private:
             m_text = text;
             m_unloadable = !loadable;
             m_done = true;
-            record = m_recordWhenAnswered && loadable;
+            record = m_recordWhenAnswered && loadable && !m_ended;
             ready.swap(m_ready);
         }
         m_answered.notify_all();
@@ -519,11 +568,15 @@ private:
 
     std::mutex m_lock;
     std::condition_variable m_answered;
+    HANDLE m_cancel;  // set by End
     std::function<std::string()> m_query;  // null: the system's adapters
     bool m_started = false;
     bool m_done = false;
+    bool m_ended = false;  // the program ends: no answer is taken any more
     bool m_unloadable = false;  // the library could not be loaded
     bool m_recordWhenAnswered = false;  // a caller went on without the answer
+    bool m_waitRanOut = false;  // a caller waited its while in vain: no caller waits again
+    int m_waitsRunOut = 0;
     std::chrono::steady_clock::duration m_longestWait = std::chrono::steady_clock::duration::zero();
     std::string m_text;
     std::vector<std::function<void()>> m_ready;
@@ -551,6 +604,16 @@ void Utility::setAdapterQueryForTesting(std::function<std::string()> query)
 double Utility::longestAdapterWaitMsForTesting()
 {
     return std::chrono::duration<double, std::milli>(TheAdapterQuery().LongestWait()).count();
+}
+
+int Utility::adapterWaitsRunOutForTesting()
+{
+    return TheAdapterQuery().WaitsRunOut();
+}
+
+void Utility::endAdapterQuery()
+{
+    TheAdapterQuery().End();
 }
 
 std::vector<std::string> Utility::describeAdaptersHere()

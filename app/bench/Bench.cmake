@@ -11,12 +11,17 @@ target_compile_definitions(startup_bench PRIVATE
   BRISVANE_EXE="$<TARGET_FILE:Brisvane>"
   MINIMAL_WINDOW_EXE="$<TARGET_FILE:bench_minimal_window>")
 
+# The same alternation between copies of the program with and without its crash dump
+# writer: what the writer costs the first paint.
+add_test(NAME startup_bench_writer COMMAND startup_bench --writer)
+set_tests_properties(startup_bench_writer PROPERTIES LABELS bench)
+
 brisvane_add_bench(kernel_handoff_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/KernelHandoffBench.cpp
   LIBS kernel)
 
 # Timing and the single-instance mutex: never beside another test or benchmark.
-set_tests_properties(startup_bench kernel_handoff_bench PROPERTIES RUN_SERIAL TRUE TIMEOUT 900)
+set_tests_properties(startup_bench startup_bench_writer kernel_handoff_bench PROPERTIES RUN_SERIAL TRUE TIMEOUT 900)
 
 if(NOT TARGET bench)
   add_custom_target(bench)

@@ -6,8 +6,12 @@
 // back end), posted as soon as the first paint is seen, is handled once the window is
 // minimised. Prints the medians and the ratios. Given the path of another Brisvane.exe
 // (an older build, say) as its argument, it measures that one too, in the same
-// alternation, with a data folder of its own.
+// alternation, with a data folder of its own. With "--writer" it measures what the crash
+// dump writer costs: two copies of the program's folder, one with CrashDumpWriter.exe
+// and one without (a start that finds no writer goes on without it), in the same
+// alternation, and prints the ratio of their medians.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <chrono>
@@ -68,6 +72,21 @@ struct Times {
     double firstClick = -1;  // ms from process creation to the click handled; negative when not asked or failed
 };
 
+// Whether a process that `parent` started still runs.
+bool ChildrenRunning(DWORD parent)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    bool found = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
+        found = entry.th32ParentProcessID == parent;
+    CloseHandle(snapshot);
+    return found;
+}
+
 // Times from process creation to the first paint and, when `click` is set, to the
 // first click handled.
 Times MeasureOnce(const std::wstring& exe, const wchar_t* title, wchar_t* environment, bool click)
@@ -113,6 +132,10 @@ Times MeasureOnce(const std::wstring& exe, const wchar_t* title, wchar_t* enviro
         PostMessageW(f.found, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0)
         TerminateProcess(pi.hProcess, 1);
+    // The programs it started (the dump writer, the display adapters' program) end with
+    // it, a moment later: the next start must not run beside their end.
+    for (int i = 0; i < 1000 && ChildrenRunning(pi.dwProcessId); ++i)
+        Sleep(10);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return times;
@@ -147,6 +170,43 @@ std::wstring EnvironmentWithDataFolder(const wchar_t* tag)
     return environment;
 }
 
+std::wstring FolderOf(const std::wstring& path)
+{
+    return path.substr(0, path.find_last_of(L'\\'));
+}
+
+// A copy of the program's folder in a temporary folder of its own: its executables and
+// libraries and the language files, all but the files named in `leaveOut`. The copied
+// Brisvane.exe; empty on failure.
+std::wstring CopyProgramFolder(const wchar_t* tag, const std::vector<std::wstring>& leaveOut)
+{
+    const std::wstring from = FolderOf(WindowsPath(BRISVANE_EXE));
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring to =
+        std::wstring(temp) + L"brisvane_startup_bench_program_" + tag + L"_" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(to.c_str(), nullptr);
+    CreateDirectoryW((to + L"\\lang").c_str(), nullptr);
+    const auto copyMatching = [&](const std::wstring& folder, const wchar_t* pattern) {
+        WIN32_FIND_DATAW fd;
+        HANDLE find = FindFirstFileW((from + folder + pattern).c_str(), &fd);
+        bool ok = true;
+        if (find == INVALID_HANDLE_VALUE)
+            return ok;
+        do {
+            if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+                std::find(leaveOut.begin(), leaveOut.end(), fd.cFileName) != leaveOut.end())
+                continue;
+            ok = CopyFileW((from + folder + fd.cFileName).c_str(), (to + folder + fd.cFileName).c_str(), FALSE) && ok;
+        } while (FindNextFileW(find, &fd));
+        FindClose(find);
+        return ok;
+    };
+    if (!copyMatching(L"\\", L"*.exe") || !copyMatching(L"\\", L"*.dll") || !copyMatching(L"\\lang\\", L"*"))
+        return std::wstring();
+    return to + L"\\Brisvane.exe";
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -164,17 +224,42 @@ int wmain(int argc, wchar_t** argv)
     std::vector<Subject> subjects;
     subjects.push_back({L"minimal Win32 window", WindowsPath(MINIMAL_WINDOW_EXE), L"BenchMinimalWindow",
                         EnvironmentWithDataFolder(L"minimal"), false, {}, {}, {}});
-    subjects.push_back({L"Brisvane", WindowsPath(BRISVANE_EXE), L"翠岭星桥登录", EnvironmentWithDataFolder(L"brisvane"), true, {}, {}, {}});
-    if (argc > 1)
-        subjects.push_back({L"other Brisvane", argv[1], L"翠岭星桥登录", EnvironmentWithDataFolder(L"other"), true, {}, {}, {}});
+    const bool writer = argc > 1 && wcscmp(argv[1], L"--writer") == 0;
+    if (writer) {
+        const std::wstring with = CopyProgramFolder(L"with_writer", {});
+        const std::wstring without = CopyProgramFolder(L"without_writer", {L"CrashDumpWriter.exe"});
+        if (with.empty() || without.empty()) {
+            std::fwprintf(stderr, L"the program's folder could not be copied\n");
+            return 1;
+        }
+        subjects.push_back({L"Brisvane with its dump writer", with, L"翠岭星桥登录",
+                            EnvironmentWithDataFolder(L"with_writer"), true, {}, {}, {}});
+        subjects.push_back({L"Brisvane without a dump writer", without, L"翠岭星桥登录",
+                            EnvironmentWithDataFolder(L"without_writer"), true, {}, {}, {}});
+    } else {
+        subjects.push_back({L"Brisvane", WindowsPath(BRISVANE_EXE), L"翠岭星桥登录",
+                            EnvironmentWithDataFolder(L"brisvane"), true, {}, {}, {}});
+        if (argc > 1)
+            subjects.push_back(
+                {L"other Brisvane", argv[1], L"翠岭星桥登录", EnvironmentWithDataFolder(L"other"), true, {}, {}, {}});
+    }
 
-    const int runs = 10;
+    // The writer's cost is small beside the spread of one start: more runs for it.
+    const int runs = writer ? 20 : 10;
     // One warm-up of each: the first Wine start of an executable pays for loading it.
     for (Subject& s : subjects)
         MeasureOnce(s.exe, s.title, &s.environment[0], s.click);
     for (int i = 0; i < runs; ++i) {
         std::wstring line;
-        for (Subject& s : subjects) {
+        // Every other round takes the programs in the opposite order: none always
+        // follows the same one.
+        std::vector<Subject*> order;
+        for (Subject& s : subjects)
+            order.push_back(&s);
+        if (i % 2)
+            std::reverse(order.begin() + 1, order.end());
+        for (Subject* subject : order) {
+            Subject& s = *subject;
             const Times t = MeasureOnce(s.exe, s.title, &s.environment[0], s.click);
             if (t.firstPaint < 0 || (s.click && t.firstClick < 0)) {
                 std::fwprintf(stderr, L"run %d of %ls failed\n", i + 1, s.label);
@@ -200,6 +285,21 @@ int wmain(int argc, wchar_t** argv)
         std::wprintf(L", %ls %.1f ms (ratio %.2f)", subjects[k].label, median, median / minimal);
     }
     std::wprintf(L"\n");
+    if (writer) {
+        const double with = Median(subjects[1].ms), without = Median(subjects[2].ms);
+        // A loaded machine moves both starts of a round alike: the rounds' differences
+        // show the writer's own cost with less of that spread.
+        int slower = 0;
+        std::vector<double> differences;
+        for (int i = 0; i < runs; ++i) {
+            slower += subjects[1].ms[i] > subjects[2].ms[i] ? 1 : 0;
+            differences.push_back(subjects[1].ms[i] - subjects[2].ms[i]);
+        }
+        std::wprintf(L"the dump writer's cost to the first paint: with it %.1f ms, without it %.1f ms: ratio %.3f "
+                     L"(median of %d each, alternating); median of the rounds' differences %+.1f ms; with it "
+                     L"slower in %d of the %d rounds\n",
+                     with, without, with / without, runs, Median(differences), slower, runs);
+    }
     for (size_t k = 1; k < subjects.size(); ++k) {
         std::wprintf(L"start-up to the first click handled (a click posted at the first paint), median of %d: %ls "
                      L"%.1f ms, %.1f ms after the first paint (median of the runs' differences); minimal Win32 "

@@ -1,32 +1,15 @@
 // A crash of Brisvane: the dump it leaves, named by version and local time, and the dump
 // writer that runs beside it for that.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 
 #include "ProgramHarness.h"
 
 namespace {
-
-// The dump writers the program `pid` started that still run.
-std::vector<DWORD> WritersOf(DWORD pid)
-{
-    std::vector<DWORD> writers;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return writers;
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (_wcsicmp(entry.szExeFile, L"CrashDumpWriter.exe") == 0 && entry.th32ParentProcessID == pid)
-            writers.push_back(entry.th32ProcessID);
-    }
-    CloseHandle(snapshot);
-    return writers;
-}
 
 // Runs Brisvane and makes it fault once it is up; the local times around the fault.
 void Crash(const std::wstring& appData, std::string* before, std::string* after)
@@ -105,28 +88,53 @@ TEST(Crash, TheShippedProgramHasNoSwitchThatMakesItCrash)
     EXPECT_EQ(image.find(wide), std::string::npos);
 }
 
-// The dump is written by a program of its own, made ready at the start (a fault then
-// only signals it): it runs beside the program and ends with it, however the program
-// ends.
+// The dump is written by a program of its own, made at the start and let run once the
+// login window has painted itself (a fault then only signals it): it runs beside the
+// program and ends with it, however the program ends, also when it was never let run
+// (a start cancelled at the single-instance question, before any window of its own).
 TEST(Crash, TheDumpWriterRunsBesideTheProgramAndEndsWithIt)
 {
-    for (const bool closed : {true, false}) {
-        SCOPED_TRACE(closed ? "closed" : "ended from outside");
-        TempFolder appData(L"writer");
+    enum class End { Closed, EndedFromOutside, CancelledAtTheQuestion };
+    for (const End end : {End::Closed, End::EndedFromOutside, End::CancelledAtTheQuestion}) {
+        SCOPED_TRACE(end == End::Closed ? "closed" : end == End::EndedFromOutside ? "ended from outside"
+                                                                                  : "cancelled at the question");
+        TempFolder appData(L"writer"), otherData(L"writer_other");
+        std::unique_ptr<Program> other;
+        if (end == End::CancelledAtTheQuestion) {
+            other.reset(new Program(otherData.Path()));
+            ASSERT_NE(other->WaitForLoginWindow(), nullptr);
+        }
         DWORD pid = 0;
         {
             Program program(appData.Path());
-            ASSERT_NE(program.WaitForLoginWindow(), nullptr);
             pid = program.Pid();
-            ASSERT_TRUE(WaitFor([&] { return WritersOf(pid).size() == 1; }, 10000)) << "no dump writer runs";
-            if (closed) {
-                EXPECT_EQ(program.CloseAndWait(), 0u);
+            HWND box = nullptr;
+            if (end == End::CancelledAtTheQuestion) {
+                ASSERT_TRUE(WaitFor([&] {
+                    box = program.FindWindowOf(L"#32770");
+                    return box && IsWindowVisible(box) && GetDlgItem(box, IDCANCEL);
+                })) << "no single-instance question";
             } else {
+                ASSERT_NE(program.WaitForLoginWindow(), nullptr);
+            }
+            ASSERT_TRUE(WaitFor([&] { return ChildProcesses(pid, L"CrashDumpWriter.exe").size() == 1; }, 10000))
+                << "no dump writer runs";
+            if (end == End::Closed) {
+                EXPECT_EQ(program.CloseAndWait(), 0u);
+            } else if (end == End::EndedFromOutside) {
                 TerminateProcess(program.Process(), 7);
                 EXPECT_EQ(program.WaitForExit(), 7u);
+            } else {
+                PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(box, IDCANCEL)));
+                EXPECT_EQ(program.WaitForExit(), static_cast<DWORD>(-1));
             }
         }
-        EXPECT_TRUE(WaitFor([&] { return WritersOf(pid).empty(); }, 10000)) << "the dump writer outlived the program";
+        EXPECT_TRUE(WaitFor([&] { return ChildProcesses(pid, L"CrashDumpWriter.exe").empty(); }, 10000))
+            << "the dump writer outlived the program";
         EXPECT_TRUE(ListNames(appData.Path() + L"\\Velmora\\CrashReporter").empty());
+        if (other) {
+            EXPECT_EQ(other->CloseAndWait(), 0u);
+        }
     }
 }

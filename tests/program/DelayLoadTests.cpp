@@ -6,31 +6,6 @@
 #include "ProgramHarness.h"
 #include "tests/web_engine/BoxWatcher.h"
 
-namespace {
-
-std::wstring FolderOf(const std::wstring& path)
-{
-    return path.substr(0, path.find_last_of(L'\\'));
-}
-
-// A copy of the built program in `install` under the name `exe`, with its language
-// files and, when `withSdk`, the meeting SDK. The copy's full path; empty on failure.
-std::wstring CopyProgram(const TempFolder& install, const wchar_t* exe, bool withSdk)
-{
-    const std::wstring built = FolderOf(BrisvaneExe());
-    const std::wstring path = install.Path() + L"\\" + exe;
-    if (!CopyFileW(BrisvaneExe().c_str(), path.c_str(), FALSE))
-        return L"";
-    if (withSdk && !CopyFileW((built + L"\\sdk.dll").c_str(), (install.Path() + L"\\sdk.dll").c_str(), FALSE))
-        return L"";
-    CreateDirectoryW((install.Path() + L"\\lang").c_str(), nullptr);
-    for (const std::wstring& name : ListNames(built + L"\\lang"))
-        CopyFileW((built + L"\\lang\\" + name).c_str(), (install.Path() + L"\\lang\\" + name).c_str(), FALSE);
-    return path;
-}
-
-}  // namespace
-
 TEST(DelayLoadedLibraries, AMissingOneEndsTheProgramAtStartAsAMissingImportDoes)
 {
     // A copy of the program without the meeting SDK beside it, which it first calls

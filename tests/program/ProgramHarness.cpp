@@ -7,12 +7,38 @@
 #include <chrono>
 #include <thread>
 
-std::wstring BrisvaneExe()
+std::wstring WindowsPath(const char* buildPath)
 {
-    std::wstring path = Widen(BRISVANE_EXE);
+    std::wstring path = Widen(buildPath);
     if (!path.empty() && path[0] == L'/')
         path = L"Z:" + path;  // a build path of the Linux host, seen through Wine's Z: drive
     std::replace(path.begin(), path.end(), L'/', L'\\');
+    return path;
+}
+
+std::wstring BrisvaneExe()
+{
+    return WindowsPath(BRISVANE_EXE);
+}
+
+std::wstring CopyProgram(const TempFolder& folder, const wchar_t* exe, bool withSdk,
+                         const std::vector<std::pair<std::wstring, std::wstring>>& helpers)
+{
+    const std::wstring built = BrisvaneExe().substr(0, BrisvaneExe().find_last_of(L'\\'));
+    const std::wstring path = folder.Path() + L"\\" + exe;
+    if (!CopyFileW(BrisvaneExe().c_str(), path.c_str(), FALSE))
+        return L"";
+    if (withSdk && !CopyFileW((built + L"\\sdk.dll").c_str(), (folder.Path() + L"\\sdk.dll").c_str(), FALSE))
+        return L"";
+    CreateDirectoryW((folder.Path() + L"\\lang").c_str(), nullptr);
+    for (const std::wstring& name : ListNames(built + L"\\lang")) {
+        if (!CopyFileW((built + L"\\lang\\" + name).c_str(), (folder.Path() + L"\\lang\\" + name).c_str(), FALSE))
+            return L"";
+    }
+    for (const auto& helper : helpers) {
+        if (!CopyFileW(helper.second.c_str(), (folder.Path() + L"\\" + helper.first).c_str(), FALSE))
+            return L"";
+    }
     return path;
 }
 
@@ -381,6 +407,22 @@ bool Program::OverflowStack(DWORD* threadId)
         return false;
     CloseHandle(thread);
     return true;
+}
+
+std::vector<DWORD> ChildProcesses(DWORD parentPid, const wchar_t* exeName)
+{
+    std::vector<DWORD> children;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return children;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, exeName) == 0 && entry.th32ParentProcessID == parentPid)
+            children.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return children;
 }
 
 bool ProcessRunning(const wchar_t* exeName)

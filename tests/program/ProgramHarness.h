@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The executable under test, as a Windows path.
@@ -90,6 +91,18 @@ private:
     bool m_ownFaultFile = false;  // made here: removed when destroyed
 };
 
+// A copy of the built program in `folder`, under the name `exe`: with its language files
+// and, when `withSdk`, the meeting SDK, but without its helper programs (the crash dump
+// writer, the display adapters' program); `helpers` puts files beside it under the
+// given names (name in the folder, Windows path of the file). The copy's full path;
+// empty when a file could not be copied.
+std::wstring CopyProgram(const TempFolder& folder, const wchar_t* exe = L"Brisvane.exe", bool withSdk = true,
+                         const std::vector<std::pair<std::wstring, std::wstring>>& helpers = {});
+// A path of the Linux build as Windows sees it (through the Z: drive).
+std::wstring WindowsPath(const char* buildPath);
+
+// The running processes of that executable name that `parentPid` started.
+std::vector<DWORD> ChildProcesses(DWORD parentPid, const wchar_t* exeName);
 // Whether a process of that executable name (e.g. L"Tallowick.exe") runs.
 bool ProcessRunning(const wchar_t* exeName);
 // The countdown overlay's warning box ("警告": the program it followed ended during a

@@ -80,6 +80,62 @@ TEST(SingleInstance, SecondStartCancelledExitsWithMinusOneAndLeavesTheFirstRunni
     EXPECT_EQ(first.CloseAndWait(), 0u);
 }
 
+namespace {
+
+// Whether `box` is what a person sees at its own centre point.
+bool InFront(HWND box)
+{
+    RECT r = {};
+    if (!GetWindowRect(box, &r))
+        return false;
+    const HWND at = WindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    return at && GetAncestor(at, GA_ROOT) == box;
+}
+
+}  // namespace
+
+// Two starts at once: the second asks while the first's login window is still coming
+// up, and that window, shown and activated after the question, must not hide it (the
+// second start would wait for an answer nobody sees).
+TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivated)
+{
+    TempFolder firstData(L"first"), secondData(L"second");
+    Program first(firstData.Path());
+    const HWND login = first.WaitForLoginWindow();
+    ASSERT_NE(login, nullptr);
+
+    Program second(secondData.Path());
+    const HWND box = WaitForBox(second);
+    ASSERT_NE(box, nullptr) << "the second start showed no box";
+    const std::wstring text = BoxText(box);
+    ASSERT_TRUE(text == L"The program is already running. End it and start again?" ||
+                text == L"程序已在运行，是否结束它并重新启动？")
+        << "not the single-instance question: " << Narrow(text);
+    RECT boxRect = {}, loginRect = {};
+    ASSERT_TRUE(GetWindowRect(box, &boxRect) && GetWindowRect(login, &loginRect));
+    const POINT centre = {(boxRect.left + boxRect.right) / 2, (boxRect.top + boxRect.bottom) / 2};
+    ASSERT_TRUE(PtInRect(&loginRect, centre)) << "the login window does not lie under the question";
+    EXPECT_TRUE(WaitFor([&] { return InFront(box); }, 5000)) << "the question came up behind another window";
+
+    // The first's window comes to the front as its late first showing does it: raised
+    // and activated.
+    SetWindowPos(login, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    SetForegroundWindow(login);
+    EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == login; }, 5000)) << "the login window was not activated";
+    // Throughout: every look until the box is answered finds it in front.
+    int looks = 0, hidden = 0;
+    WaitFor([&] {
+        ++looks;
+        hidden += InFront(box) ? 0 : 1;
+        return looks == 50;
+    }, 10000);
+    EXPECT_EQ(hidden, 0) << "the question was hidden at " << hidden << " of " << looks << " looks";
+
+    Press(box, IDCANCEL);
+    EXPECT_EQ(second.WaitForExit(), static_cast<DWORD>(-1));
+    EXPECT_EQ(first.CloseAndWait(), 0u);
+}
+
 TEST(SingleInstance, SecondStartConfirmedEndsTheFirstAndStartsUp)
 {
     TempFolder firstData(L"first"), secondData(L"second");

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <vector>
 
@@ -142,8 +143,6 @@ std::vector<unsigned char> CallThenJumpToNowhere(const std::vector<ULONG_PTR>& f
 // fault and everything after it.
 bool FaultHolding(Program& program, const std::vector<std::pair<const wchar_t*, const char*>>& calls, DWORD* threadId)
 {
-    if (!program.WaitForLoginWindow())
-        return false;
     std::vector<ULONG_PTR> functions;
     for (const auto& call : calls) {
         const ULONG_PTR remote =
@@ -206,8 +205,9 @@ private:
 // One fault, or a second one on another thread while the first one's dump is being
 // written (the second waits for that dump rather than letting the process end under it).
 // A fault under the loader's lock or the process heap's lock too: the dump is written
-// from outside the process, which needs neither. However the dump goes, the process is
-// gone within 5 s of the fault.
+// from outside the process, which needs neither. And a fault before the login window's
+// first paint, while the writer is still held (made, not yet let run): the fault lets it
+// run. However the dump goes, the process is gone within 5 s of the fault.
 TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsTheProcessWithin5s)
 {
     struct Fault {
@@ -234,29 +234,54 @@ TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsThePro
         fault.afterMs = ms;
         return fault;
     };
+    // At once, whatever the program shows.
+    const Fault now = {[](Program& p, DWORD* t) { return p.CrashNow(t); },
+                       static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), 0x10, 0};
     const struct {
         const char* name;
         std::vector<Fault> faults;
+        // Made while the start-up waits at the single-instance question (another
+        // instance runs), before the login window exists, and so before the dump writer
+        // has been let run.
+        bool beforeFirstPaint;
     } cases[] = {
-        {"a jump to nowhere", {jump}},
-        {"a stack overflow", {overflow}},
-        {"two threads jumping to nowhere at once", {jump, jump}},
-        {"two threads jumping to nowhere 200 ms apart", {jump, later(jump, 200)}},
-        {"a stack overflow, then a jump to nowhere 100 ms later", {overflow, later(jump, 100)}},
-        {"a jump to nowhere holding the loader's lock", {loaderLock}},
-        {"a jump to nowhere holding the process heap's lock", {heapLock}},
+        {"a jump to nowhere before the first paint", {now}, true},
+        {"a jump to nowhere holding the process heap's lock before the first paint", {heapLock}, true},
+        {"a jump to nowhere", {jump}, false},
+        {"a stack overflow", {overflow}, false},
+        {"two threads jumping to nowhere at once", {jump, jump}, false},
+        {"two threads jumping to nowhere 200 ms apart", {jump, later(jump, 200)}, false},
+        {"a stack overflow, then a jump to nowhere 100 ms later", {overflow, later(jump, 100)}, false},
+        {"a jump to nowhere holding the loader's lock", {loaderLock}, false},
+        {"a jump to nowhere holding the process heap's lock", {heapLock}, false},
     };
     QuietCrashes();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder appData(L"dumpwriter");
+        TempFolder appData(L"dumpwriter"), otherData(L"dumpwriter_other");
+        std::unique_ptr<Program> other;
+        if (c.beforeFirstPaint) {
+            other.reset(new Program(otherData.Path()));
+            ASSERT_NE(other->WaitForLoginWindow(), nullptr);
+        }
         std::vector<DWORD> threads;
         DWORD exitCode = 0;
         std::string before, after;
         long long toEnd = 0;
         {
             Program program(appData.Path());
-            ASSERT_NE(program.WaitForLoginWindow(), nullptr);
+            if (c.beforeFirstPaint) {
+                ASSERT_TRUE(WaitFor([&] {
+                    const HWND box = program.FindWindowOf(L"#32770");
+                    return (box && IsWindowVisible(box) && GetDlgItem(box, IDCANCEL)) || !program.Running();
+                }));
+                ASSERT_TRUE(program.Running());
+                ASSERT_EQ(program.FindWindowOf(nullptr, L"翠岭星桥登录"), nullptr);
+                // The writer has been made (it is not let run before the first paint).
+                ASSERT_TRUE(WaitFor([&] { return ChildProcesses(program.Pid(), L"CrashDumpWriter.exe").size() == 1; }));
+            } else {
+                ASSERT_NE(program.WaitForLoginWindow(), nullptr);
+            }
             before = LocalStamp();
             FaultToEnd clock;
             for (const Fault& fault : c.faults) {
@@ -315,26 +340,11 @@ TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsThePro
         for (const Fault& fault : c.faults)
             ofAFault = ofAFault || exitCode == fault.code;
         EXPECT_TRUE(ofAFault) << "exit code 0x" << std::hex << exitCode;
+        if (other) {
+            EXPECT_EQ(other->CloseAndWait(), 0u);
+        }
     }
 }
-
-namespace {
-
-std::wstring FolderOf(const std::wstring& path)
-{
-    return path.substr(0, path.find_last_of(L'\\'));
-}
-
-std::wstring WindowsPath(const char* buildPath)
-{
-    std::wstring path = Widen(buildPath);
-    if (!path.empty() && path[0] == L'/')
-        path = L"Z:" + path;
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    return path;
-}
-
-}  // namespace
 
 // The dump writer is a program of its own: when it is not there, or never answers, a
 // fault still ends the process within 5 s, with the fault's code and without a dump.
@@ -345,24 +355,18 @@ TEST(CrashDumpWriter, WithoutAWriterThatAnswersAFaultStillEndsTheProcessWithin5s
         const char* writer;  // put beside the program as its writer; null: none
     } cases[] = {
         {"no writer beside the program", nullptr},
-        {"a writer that never answers", SILENT_DUMP_WRITER_EXE},
+        {"a writer that never answers", SILENT_HELPER_EXE},
     };
     QuietCrashes();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // A copy of the program with its meeting SDK and language files.
         TempFolder install(L"writerless"), appData(L"writerless_data");
-        const std::wstring built = FolderOf(BrisvaneExe());
-        const std::wstring exe = install.Path() + L"\\Brisvane.exe";
-        ASSERT_TRUE(CopyFileW(BrisvaneExe().c_str(), exe.c_str(), FALSE));
-        ASSERT_TRUE(CopyFileW((built + L"\\sdk.dll").c_str(), (install.Path() + L"\\sdk.dll").c_str(), FALSE));
-        CreateDirectoryW((install.Path() + L"\\lang").c_str(), nullptr);
-        for (const std::wstring& name : ListNames(built + L"\\lang"))
-            CopyFileW((built + L"\\lang\\" + name).c_str(), (install.Path() + L"\\lang\\" + name).c_str(), FALSE);
-        if (c.writer) {
-            ASSERT_TRUE(
-                CopyFileW(WindowsPath(c.writer).c_str(), (install.Path() + L"\\CrashDumpWriter.exe").c_str(), FALSE));
-        }
+        std::vector<std::pair<std::wstring, std::wstring>> helpers;
+        if (c.writer)
+            helpers.push_back({L"CrashDumpWriter.exe", WindowsPath(c.writer)});
+        const std::wstring exe = CopyProgram(install, L"Brisvane.exe", true, helpers);
+        ASSERT_FALSE(exe.empty());
 
         DWORD exitCode = 0;
         long long toEnd = 0;

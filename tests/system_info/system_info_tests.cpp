@@ -155,6 +155,42 @@ TEST(SystemInfo, CapturedProcessesThatNeverEndAreStoppedAtTheTimeLimit)
     EXPECT_EQ(startError, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(system_info::captureProcessOutput(command, 500, &output, &startError));
     EXPECT_EQ(startError, 0u);
+
+    // Cancelled (the program's end) while the process runs: it is ended, and the read
+    // stops far within its time limit. (Its process is a copy of this program; the
+    // system may start others beside it, a console host say.)
+    const auto children = [] {
+        int count = 0;
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32W entry = {sizeof(entry)};
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+            count += entry.th32ParentProcessID == GetCurrentProcessId() &&
+                             _wcsicmp(entry.szExeFile, L"system_info_tests.exe") == 0
+                         ? 1
+                         : 0;
+        }
+        CloseHandle(snapshot);
+        return count;
+    };
+    HANDLE cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> ran{false};
+    std::thread canceller([&] {
+        for (int i = 0; i < 6000 && !ran; ++i) {
+            ran = children() > 0;
+            Sleep(5);
+        }
+        SetEvent(cancel);
+    });
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_FALSE(system_info::captureProcessOutput(command, 60000, &output, nullptr, cancel));
+    const auto took = std::chrono::steady_clock::now() - begin;
+    canceller.join();
+    CloseHandle(cancel);
+    EXPECT_TRUE(ran) << "the process never ran";
+    EXPECT_LT(took, std::chrono::seconds(20));
+    for (int i = 0; i < 6000 && children() > 0; ++i)
+        Sleep(5);
+    EXPECT_EQ(children(), 0) << "the cancelled process still runs";
 }
 
 TEST(SystemInfo, RegistryStringsOfAnyLengthReadWhole)
@@ -182,6 +218,32 @@ TEST(SystemInfo, RegistryStringsOfAnyLengthReadWhole)
     EXPECT_EQ("", Utility::readRegistryString(key + L"\\absent", L"v1"));
     RegCloseKey(h);
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+}
+
+// A join asks for the adapters twice, on the UI thread (the sign-in's machine
+// description, then the meeting's encoding choice): while the adapters' program has not
+// answered, only the first call waits its moment, and a call after the answer takes it.
+TEST_F(SystemInfoStore, OnceAWaitForTheAdaptersRanOutLaterCallersDoNotWait)
+{
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Utility::setAdapterQueryForTesting([release] {
+        WaitForSingleObject(release, 15000);
+        return std::string("[0] Late adapter ");
+    });
+    Utility::setCrash<std::string>("GPU", "not yet");
+    EXPECT_EQ(Utility::getGPU(), "Unknow");
+    EXPECT_EQ(Utility::getGPU(), "Unknow");
+    EXPECT_EQ(Utility::adapterWaitsRunOutForTesting(), 1) << "callers that waited in vain";
+    EXPECT_EQ(Utility::getCrash<std::string>("GPU", ""), "not yet");
+
+    SetEvent(release);
+    for (int i = 0; i < 2000 && Utility::getCrash<std::string>("GPU", "") != "[0] Late adapter "; ++i)
+        Sleep(5);
+    EXPECT_EQ(Utility::getCrash<std::string>("GPU", ""), "[0] Late adapter ");
+    EXPECT_EQ(Utility::getGPU(), "[0] Late adapter ");
+    EXPECT_EQ(Utility::adapterWaitsRunOutForTesting(), 1);
+    Utility::setAdapterQueryForTesting(nullptr);
+    CloseHandle(release);
 }
 
 TEST_F(SystemInfoStore, MachineDescriptionIsRecordedInTheCrashStore)
