@@ -25,6 +25,22 @@ HWND BoxOwnedBy(HWND owner)
 {
     return UiTest::FindOwnedWindow(L"Velmora", nullptr, owner);
 }
+
+// The companion presses Alt when it shows its panel (so that it may take the foreground);
+// here that key would land in the next window of this thread that takes input (a
+// question, the login window). Switched off while this lives.
+class NoCompanionAltKey {
+public:
+    NoCompanionAltKey()
+    {
+        environment.altKey = [] {};
+        MeetingWarp::SetEnvironmentForTesting(&environment);
+    }
+    ~NoCompanionAltKey() { MeetingWarp::SetEnvironmentForTesting(nullptr); }
+
+private:
+    MeetingWarp::Environment environment;
+};
 }  // namespace
 
 class MeetingStatus : public LoginMeetingFixture {
@@ -267,13 +283,7 @@ TEST_F(MeetingStatus, TheHostsEndInAKeptWindowEndsTheCompanionBeforeTheBoxShows)
 // the ended meeting's companion, in a meeting window the SDK keeps.
 TEST_F(MeetingStatus, ADownloadedUpdateIsStartedOnceTheCompanionHasEndedInsteadOfTheEndOrFailureHandling)
 {
-    // The companion's Alt press (when it shows its panel) would land in the login window.
-    MeetingWarp::Environment environment;
-    environment.altKey = [] {};
-    MeetingWarp::SetEnvironmentForTesting(&environment);
-    struct Restore {
-        ~Restore() { MeetingWarp::SetEnvironmentForTesting(nullptr); }
-    } restore;
+    NoCompanionAltKey noAltKey;
     const struct {
         const char* what;
         int reason;
@@ -342,13 +352,7 @@ TEST_F(MeetingStatus, TheUserClosingTheMeetingWindowBringsTheLoginWindowBack)
 // the login window is active (keys reach it). Activation is sampled every millisecond.
 TEST_F(MeetingStatus, TheMeetingsEndUnderTheUpdateQuestionLeavesTheLoginWindowActiveOnceItIsAnswered)
 {
-    // The companion's Alt press (when it shows its panel) would land in the question.
-    MeetingWarp::Environment environment;
-    environment.altKey = [] {};
-    MeetingWarp::SetEnvironmentForTesting(&environment);
-    struct Restore {
-        ~Restore() { MeetingWarp::SetEnvironmentForTesting(nullptr); }
-    } restore;
+    NoCompanionAltKey noAltKey;
     EnterMeeting();
     const HWND shadow = login->GetShadow().GetShadowWindow();
     ASSERT_NE(shadow, nullptr);
@@ -385,13 +389,7 @@ TEST_F(MeetingStatus, AnUpdateQuestionIsNeverOpenUnderAJoinOrAMeeting)
     offer.url = offer.downloadUrl = "http://127.0.0.1:9/updater.exe";
     offer.updatetype = 2;  // always asked
     version->getVersionInfo() = offer;
-    // The companion's Alt press (when it shows its panel) would land in the question.
-    MeetingWarp::Environment environment;
-    environment.altKey = [] {};
-    MeetingWarp::SetEnvironmentForTesting(&environment);
-    struct Restore {
-        ~Restore() { MeetingWarp::SetEnvironmentForTesting(nullptr); }
-    } restore;
+    NoCompanionAltKey noAltKey;
     const std::wstring question = Utility::translate(L"%[find new version, download it now]");
 
     // During the meeting: nothing asked (the handler runs at once on this thread).
