@@ -240,7 +240,11 @@ private:
     bool loginOk = false;
     bool initFailureReported = false;
     bool initEventSeen = false;
+    // The join of the command line's link has been started (once the SDK was ready).
+    bool linkJoinStarted = false;
     MeetingCompanion* meetingWarp = nullptr;
+    // Goes on with a join that waited for an update question (LoginUI::Join).
+    void ResumeJoin();
     // ---- Phone sign-in (LoginUIPhone.cpp) ----
 public:
     // Timer of the send-code countdown on this window, and the seconds it counts.
@@ -302,6 +306,8 @@ public:
     UpdateUI* GetUpdateWindow() const { return updateWnd; }
     bool IsVersionCheckDone() const { return versionCheckDone; }
     bool IsUpdateDownloaded() const { return updateDownloaded; }
+    // The check's answer waits until the login window is back (see below).
+    bool IsUpdateOfferHeld() const { return updateOfferHeld; }
     // Update windows replaced or closed whose objects are not freed yet.
     size_t GetRetiredUpdateWindowCount() const { return retiredUpdateWnds.size(); }
 
@@ -322,6 +328,22 @@ private:
     void FreeFinishedUpdateWindows();
     void ReleaseUpdateWindows();
     void StartDownload(VersionInfo& info);
+    // An update question and a join never overlap: the question's modal loop would run
+    // the whole join and meeting under it, the meeting window covering it, and the
+    // login window would come back disabled by a box no one sees. The check's answer
+    // that comes while a join is on its way, a meeting runs or the command line's link
+    // is still to be followed is held, and handled once the login window is back; a
+    // join asked for while an update prompt runs waits until it is over.
+    bool UpdateOfferMustWait() const;
+    bool AnswerNewVersion(void* info);
+    void EndUpdatePrompt();
+    void AskHeldUpdateOfferLater();
+    void AfterUpdatePrompt();
+    static constexpr UINT WM_AFTER_UPDATE_PROMPT = WM_APP + 3391;
+    int updatePromptsRunning = 0;
+    bool updateOfferHeld = false;
+    bool heldCheckFailed = false;
+    bool joinWaitsForUpdatePrompt = false;
     UpdateUI* updateWnd = nullptr;
     std::vector<UpdateUI*> retiredUpdateWnds;
     std::function<void(bool)> updateButtonHandler;

@@ -198,6 +198,7 @@ void LoginUI::AfterSdkInited()
         // in the meeting. The boxes and their settings stay for the user's own joins.
         loginInfo.closeAudio = true;
         loginInfo.closeCamera = true;
+        linkJoinStarted = true;
         Join();
     } else if (!Utility::getValue<std::string>("token", "").empty()) {
         if (IPhoneService* phone = GetPhoneService(CKernel::instance())) {
@@ -237,6 +238,7 @@ void LoginUI::DoAuthSDK()
     if (!ShowNotice(Utility::translate(L"%[network connect time out,retry please!]")))
         return;
     setLoadStatus(false);  // the user may try again
+    AskHeldUpdateOfferLater();
 }
 
 bool LoginUI::OnSDKAuthed(void* result)
@@ -281,7 +283,8 @@ void LoginUI::Join()
     setLoadStatus(true);
     if (loginInfo.channelNum.empty() || loginInfo.displayName.empty()) {
         setLoadStatus(false);
-        ShowNotice(Utility::translate(L"%[meeting number or name is null]"));
+        if (ShowNotice(Utility::translate(L"%[meeting number or name is null]")))
+            AskHeldUpdateOfferLater();
         return;
     }
     Utility::setValue<std::string>("adminpsw", loginInfo.adminPassword);
@@ -293,6 +296,21 @@ void LoginUI::Join()
     LOG_INFO(L"********************** LoginInfo End **********************");
     Utility::setCrash<std::string>("name", loginInfo.displayName);
     joinPending = true;
+    if (updatePromptsRunning > 0) {
+        // An update question is open (a lesson card clicked beside it): run from its
+        // modal loop, the join and the meeting would go on under it, the meeting window
+        // covering it. The join goes on once it has been answered.
+        LOG_INFO(L"the join waits for the update question");
+        joinWaitsForUpdatePrompt = true;
+        return;
+    }
+    ResumeJoin();
+}
+
+void LoginUI::ResumeJoin()
+{
+    if (!joinPending)
+        return;
     if (sdkState == 2)
         DoLogin();
     else
@@ -383,6 +401,7 @@ void LoginUI::ResetAfterMeeting()
     setLoadStatus(false);
     joinPending = false;
     VisibleLoginPage(true);
+    AskHeldUpdateOfferLater();
 }
 
 // The meeting is over: the companion ends before any box about it shows. The box's loop
@@ -398,10 +417,13 @@ void LoginUI::EndCompanionFirst()
     meetingWarp = nullptr;
 }
 
+// A downloaded update is started only once the companion has ended: a refused installer's
+// box would otherwise run with the ended meeting's companion (agenda, hint, timers) alive.
 bool LoginUI::OnJoinFailed(void* code)
 {
     LOG_INFO(L"");
     const int value = code ? *static_cast<const int*>(code) : 0;
+    EndCompanionFirst();
     if (StartDownloadedUpdate())
         return false;
     std::wstring text;
@@ -411,7 +433,6 @@ bool LoginUI::OnJoinFailed(void* code)
         text = Utility::translate(L"%[meeting not exist]");
     else if (value != 0)
         text = Utility::translate(L"%[error code:]") + L" " + std::to_wstring(value);
-    EndCompanionFirst();
     if (!text.empty() && !ShowNotice(text))
         return true;
     ResetAfterMeeting();
@@ -420,16 +441,16 @@ bool LoginUI::OnJoinFailed(void* code)
 
 // The host ended the meeting (2) or nobody attended (4): the companion ends, then the
 // box, then the login window back as after a failed join (a downloaded update is
-// installed instead).
+// installed instead, once the companion has ended).
 bool LoginUI::OnMeetingEnded(void* reason)
 {
     LOG_INFO(L"");
     const int value = reason ? *static_cast<const int*>(reason) : 0;
+    EndCompanionFirst();
     if (StartDownloadedUpdate())
         return true;
     const std::wstring text =
         Utility::translate(value == 4 ? L"%[meeting no attend]" : L"%[meeting is ended]");
-    EndCompanionFirst();
     if (!ShowNotice(text))
         return true;
     ResetAfterMeeting();
@@ -446,6 +467,7 @@ void LoginUI::DoLeave()
         btnJoin->SetEnabled(true);
     setLoadStatus(false);
     VisibleLoginPage(true);
+    AskHeldUpdateOfferLater();
 }
 
 // The companion ends before the SDK is cleaned up, while every SDK object it puts back

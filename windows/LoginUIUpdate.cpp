@@ -88,6 +88,9 @@ bool LoginUI::HandleUpdateMessage(UINT message, WPARAM, LPARAM)
     case WM_FREE_UPDATE_WINDOWS:
         FreeFinishedUpdateWindows();
         return true;
+    case WM_AFTER_UPDATE_PROMPT:
+        AfterUpdatePrompt();
+        return true;
     default:
         return false;
     }
@@ -147,11 +150,82 @@ bool LoginUI::AskWithPlainBox(const std::wstring& text)
 // The check's answers
 // ---------------------------------------------------------------------------------
 
-// The record's download address stands for the offer: without one there is nothing
-// that could be installed.
+// A join is on its way or a meeting runs; at start, the command line's link is still to
+// be followed (its meeting comes first, the offer once the login window is back).
+bool LoginUI::UpdateOfferMustWait() const
+{
+    return joinPending || meetingWarp || (launchedByLink && !linkJoinStarted);
+}
+
 bool LoginUI::OnNewVersion(void* info)
 {
     LOG_INFO(L"");
+    if (UpdateOfferMustWait()) {
+        // Nothing of the answer is taken yet (the settings stay as they were), so that
+        // a run that ends before it is handled offers the version again next time.
+        LOG_INFO(L"the update check's answer waits until the login window is back");
+        updateOfferHeld = true;
+        heldCheckFailed = info == nullptr;
+        return true;
+    }
+    const std::weak_ptr<char> alive = lifetime.Watch();
+    ++updatePromptsRunning;
+    AnswerNewVersion(info);
+    if (!alive.expired())
+        EndUpdatePrompt();
+    return true;
+}
+
+// An update prompt is over: a join that waited for it goes on; an answer held meanwhile
+// is handled. Both from the message loop, once the prompt's handler has returned.
+void LoginUI::EndUpdatePrompt()
+{
+    if (--updatePromptsRunning > 0)
+        return;
+    if (joinWaitsForUpdatePrompt || updateOfferHeld)
+        PostToWindow(WM_AFTER_UPDATE_PROMPT);
+}
+
+// A join or a meeting has ended and the login window is back: a held answer is handled
+// from the message loop, once the end's own box (if any) is over.
+void LoginUI::AskHeldUpdateOfferLater()
+{
+    if (updateOfferHeld)
+        PostToWindow(WM_AFTER_UPDATE_PROMPT);
+}
+
+void LoginUI::AfterUpdatePrompt()
+{
+    if (updatePromptsRunning > 0)
+        return;  // its end comes back here
+    if (joinWaitsForUpdatePrompt) {
+        joinWaitsForUpdatePrompt = false;
+        ResumeJoin();
+        return;  // the held answer waits for this join's end
+    }
+    // Still held while a join or a meeting runs, while a box of this window is open (its
+    // owner is disabled), or while a downloaded update is to be started at a meeting's
+    // end: the end of the join, or of the box's road, asks again.
+    if (!updateOfferHeld || UpdateOfferMustWait() || updateDownloaded || !::IsWindowEnabled(m_hWnd))
+        return;
+    if (!phoneWindowShown && !::IsWindowVisible(m_hWnd))
+        return;
+    updateOfferHeld = false;
+    LOG_INFO(L"the held update check's answer");
+    VersionInfo* record = nullptr;
+    if (!heldCheckFailed) {
+        IVersionService* service = Versions();
+        if (!service)
+            return;
+        record = &service->getVersionInfo();
+    }
+    OnNewVersion(record);
+}
+
+// The record's download address stands for the offer: without one there is nothing
+// that could be installed.
+bool LoginUI::AnswerNewVersion(void* info)
+{
     const std::weak_ptr<char> alive = lifetime.Watch();
     if (!info) {
         MessageBoxUI::Run(m_hWnd, Utility::translate(L"%[warning]"), Utility::translate(L"%[check update failed]"),
@@ -405,16 +479,23 @@ bool LoginUI::OnDownloadFinish(void* path)
         return true;
     }
     const std::weak_ptr<char> alive = lifetime.Watch();
-    if (!AskWithSystemBox(L"%[download compeleted, is it install now?]", &LoginUI::InstallNowCaptionHook) ||
-        alive.expired())
+    ++updatePromptsRunning;
+    const bool install =
+        AskWithSystemBox(L"%[download compeleted, is it install now?]", &LoginUI::InstallNowCaptionHook);
+    if (alive.expired())
         return true;
-    if (meetingWarp) {
-        // Installed once the meeting has ended (the meeting road asks for it).
-        updateDownloaded = true;
-        MeetingApp::GetInstance()->LeaveMeeting();
-    } else {
-        DoUpdaterPackage();
+    if (install) {
+        if (meetingWarp) {
+            // Installed once the meeting has ended (the meeting road asks for it).
+            updateDownloaded = true;
+            MeetingApp::GetInstance()->LeaveMeeting();
+        } else {
+            DoUpdaterPackage();
+            if (alive.expired())
+                return true;
+        }
     }
+    EndUpdatePrompt();
     return true;
 }
 

@@ -25,6 +25,22 @@ HWND BoxOwnedBy(HWND owner)
 {
     return UiTest::FindOwnedWindow(L"Velmora", nullptr, owner);
 }
+
+// The companion presses Alt when it shows its panel (so that it may take the foreground);
+// here that key would land in the next window of this thread that takes input (a
+// question, the login window). Switched off while this lives.
+class NoCompanionAltKey {
+public:
+    NoCompanionAltKey()
+    {
+        environment.altKey = [] {};
+        MeetingWarp::SetEnvironmentForTesting(&environment);
+    }
+    ~NoCompanionAltKey() { MeetingWarp::SetEnvironmentForTesting(nullptr); }
+
+private:
+    MeetingWarp::Environment environment;
+};
 }  // namespace
 
 class MeetingStatus : public LoginMeetingFixture {
@@ -261,19 +277,36 @@ TEST_F(MeetingStatus, TheHostsEndInAKeptWindowEndsTheCompanionBeforeTheBoxShows)
     EXPECT_EQ(check.UncheckedBlocks(), 0u);
 }
 
-TEST_F(MeetingStatus, ADownloadedUpdateIsInstalledInsteadOfTheEndOrFailureHandling)
+// A downloaded update is started at the meeting's end instead of its box and reset
+// (through the join-failed handling when the user left, or the end's own handling),
+// but only once the companion has ended: a refused installer's box must not run beside
+// the ended meeting's companion, in a meeting window the SDK keeps.
+TEST_F(MeetingStatus, ADownloadedUpdateIsStartedOnceTheCompanionHasEndedInsteadOfTheEndOrFailureHandling)
 {
-    EnterMeeting();
-    login->updateReady = true;
-    int reason = 2;
-    MeetingApp::GetInstance()->MeetingEndedEvent.Fire(&reason);
-    int code = 8;
-    MeetingApp::GetInstance()->JoinFailedEvent.Fire(&code);
-    EXPECT_EQ(login->updatesStarted, 2);
-    EXPECT_TRUE(boxes->texts.empty());
-    EXPECT_FALSE(LoginVisible());
-    EXPECT_NE(login->GetMeetingWarp(), nullptr);
-    EXPECT_EQ(room->result.meetingInfoURL, "http://127.0.0.1/web/meeting-panel/index.html");
+    NoCompanionAltKey noAltKey;
+    const struct {
+        const char* what;
+        int reason;
+    } cases[] = {
+        {"left by the user: the join-failed handling", 1},
+        {"ended by the host: the meeting-ended handling", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandIn_Set("KeepMeetingWindow", 1);
+        EnterMeeting();
+        login->updateReady = true;
+        StandIn_EndMeeting(c.reason);
+        ASSERT_TRUE(Pump([&] { return login->updatesStarted == 1 && !StandIn_InMeeting(); }));
+        EXPECT_EQ(login->companionsEndedAtUpdate, std::vector<int>{1}) << "the companion was alive at the update's start";
+        EXPECT_EQ(login->GetMeetingWarp(), nullptr);
+        EXPECT_TRUE(boxes->texts.empty());
+        EXPECT_EQ(room->result.meetingInfoURL, "http://127.0.0.1/web/meeting-panel/index.html");  // not reset
+        Close();
+        StandIn_Reset();
+        RecordingWarp::made = RecordingWarp::ended = RecordingWarp::endedKnowingLogin = 0;
+        room->logins = 0;
+    }
 }
 
 // The companion ends before the SDK is torn down: its last calls (the participant's own
@@ -319,13 +352,7 @@ TEST_F(MeetingStatus, TheUserClosingTheMeetingWindowBringsTheLoginWindowBack)
 // the login window is active (keys reach it). Activation is sampled every millisecond.
 TEST_F(MeetingStatus, TheMeetingsEndUnderTheUpdateQuestionLeavesTheLoginWindowActiveOnceItIsAnswered)
 {
-    // The companion's Alt press (when it shows its panel) would land in the question.
-    MeetingWarp::Environment environment;
-    environment.altKey = [] {};
-    MeetingWarp::SetEnvironmentForTesting(&environment);
-    struct Restore {
-        ~Restore() { MeetingWarp::SetEnvironmentForTesting(nullptr); }
-    } restore;
+    NoCompanionAltKey noAltKey;
     EnterMeeting();
     const HWND shadow = login->GetShadow().GetShadowWindow();
     ASSERT_NE(shadow, nullptr);
@@ -349,4 +376,81 @@ TEST_F(MeetingStatus, TheMeetingsEndUnderTheUpdateQuestionLeavesTheLoginWindowAc
     watch.Stop();
     EXPECT_FALSE(watch.EverActive(shadow)) << "the shadow " << shadow << " was active: " << watch.Describe();
     EXPECT_TRUE(login->FormEnabled());
+}
+
+// An update question and a join never overlap. The check's answer that comes during a
+// meeting is asked only once the meeting is over and the login window is back; a join
+// asked for while the question is open (a lesson card clicked beside it) waits until
+// the question has been answered, then goes on.
+TEST_F(MeetingStatus, AnUpdateQuestionIsNeverOpenUnderAJoinOrAMeeting)
+{
+    VersionInfo offer;
+    offer.version = "9.9.9";
+    offer.url = offer.downloadUrl = "http://127.0.0.1:9/updater.exe";
+    offer.updatetype = 2;  // always asked
+    version->getVersionInfo() = offer;
+    NoCompanionAltKey noAltKey;
+    const std::wstring question = Utility::translate(L"%[find new version, download it now]");
+
+    // During the meeting: nothing asked (the handler runs at once on this thread).
+    EnterMeeting();
+    {
+        UiTest::SystemBoxSeen seen;
+        auto answer = UiTest::AnswerSystemBox(IDCANCEL, &seen, 20000);
+        version->newVersionEvent.Fire(&offer);
+        EXPECT_FALSE(answer->Ran()) << "asked during the meeting: " << WideToUtf8(seen.text);
+    }
+
+    // The user leaves: the question comes once the login window is back.
+    struct {
+        bool asked = false;
+        std::wstring text;
+        bool meetingGone = false;
+        bool loginShown = false;
+    } atQuestion;
+    UiTest::ScriptedStep answer([] { return UiTest::FindSystemBox() != nullptr; },
+                                [&] {
+                                    const HWND box = UiTest::FindSystemBox();
+                                    wchar_t text[256] = {};
+                                    ::GetDlgItemTextW(box, 0xFFFF, text, 256);
+                                    atQuestion = {true, text, login->GetMeetingWarp() == nullptr && !StandIn_InMeeting(),
+                                                  LoginVisible()};
+                                    ::PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+                                },
+                                20000);
+    StandIn_EndMeeting(1);
+    ASSERT_TRUE(Pump([&] { return answer.Ran() && !UiTest::FindSystemBox() && ::IsWindowEnabled(hwnd); }, 25000))
+        << "the offer was never asked after the meeting";
+    EXPECT_EQ(atQuestion.text, question);
+    EXPECT_TRUE(atQuestion.meetingGone);
+    EXPECT_TRUE(atQuestion.loginShown);
+    EXPECT_TRUE(boxes->texts.empty());
+    EXPECT_FALSE(login->IsUpdateOfferHeld());
+
+    // Offered again: a join asked for while the question is open waits.
+    ASSERT_TRUE(Pump([&] { return login->FormEnabled(); }));
+    const int loginsBefore = room->logins;
+    struct {
+        bool joinAsked = false;
+        int signInsUnderTheQuestion = -1;
+        bool pendingUnderTheQuestion = false;
+    } underQuestion;
+    UiTest::ScriptedStep joinBeside([] { return UiTest::FindSystemBox() != nullptr; },
+                                    [&] {
+                                        underQuestion.joinAsked = login->JoinAsAsked();
+                                        underQuestion.signInsUnderTheQuestion = room->logins - loginsBefore;
+                                        underQuestion.pendingUnderTheQuestion = login->IsJoinPending();
+                                    },
+                                    20000);
+    UiTest::ScriptedStep cancel([&] { return joinBeside.Ran() && UiTest::FindSystemBox() != nullptr; },
+                                [] { ::PostMessageW(UiTest::FindSystemBox(), WM_COMMAND, IDCANCEL, 0); }, 20000);
+    version->newVersionEvent.Fire(&offer);  // the question runs now
+    ASSERT_TRUE(joinBeside.Ran());
+    ASSERT_TRUE(cancel.Ran());
+    EXPECT_TRUE(underQuestion.joinAsked);
+    EXPECT_EQ(underQuestion.signInsUnderTheQuestion, 0) << "the join went on under the open question";
+    EXPECT_TRUE(underQuestion.pendingUnderTheQuestion);
+    // Answered: the join goes on by itself.
+    EXPECT_TRUE(Pump([&] { return room->logins == loginsBefore + 1; })) << "the waiting join never went on";
+    EXPECT_EQ(room->lastLogin.channelNum, kNumber);
 }

@@ -4,7 +4,10 @@
 #include <windows.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,8 +23,8 @@ const wchar_t kLoginTitle[] = L"翠岭星桥登录";
 // The program's boxes are owned by the login window; the meeting's own pop-ups (the
 // welcome banner among them) share the window class but not the owner.
 // The fake back end offers an update at every start: its question (a system box, class
-// "#32770") is owned by the login window too and stays open through a meeting started
-// by a join link.
+// "#32770") is owned by the login window too; after a start by a join link it is asked
+// once the link's join has ended and the login window is back.
 struct Search {
     DWORD pid;
     HWND owner;
@@ -67,17 +70,21 @@ protected:
     }
 
     // Starts the program signed to the fake back end, with the stand-in's scenario and
-    // a join link for the given number.
-    std::unique_ptr<Program> Start(const std::string& scenario, const std::string& number = kNumber)
+    // a join link for the given number; `prepare` may add to the settings and the data
+    // folder first.
+    std::unique_ptr<Program> Start(const std::string& scenario, const std::string& number = kNumber,
+                                   const std::function<void(nlohmann::json&, const std::wstring&)>& prepare = nullptr)
     {
         appData = std::make_unique<TempFolder>(L"meeting_road");  // a fresh log and settings per run
         const std::wstring data = DataDir(*appData);
         CreateDirectoryW(data.c_str(), nullptr);
-        const nlohmann::json config = {{"version", Utility::kVersion},
-                                       {"debug", 1},
-                                       {"BackendTestHost", backend.HostSetting()},
-                                       {"WebHost", backend.HostSetting()},
-                                       {"UpdateTestHost", backend.HostSetting()}};
+        nlohmann::json config = {{"version", Utility::kVersion},
+                                 {"debug", 1},
+                                 {"BackendTestHost", backend.HostSetting()},
+                                 {"WebHost", backend.HostSetting()},
+                                 {"UpdateTestHost", backend.HostSetting()}};
+        if (prepare)
+            prepare(config, data);
         EXPECT_TRUE(WriteAll(data + L"\\cfg.json", config.dump()));
         const std::wstring link = L"velmora://num=" + Widen(number) + L"&name=Ada&psw=pw-7Q/";
         return std::make_unique<Program>(appData->Path(), std::vector<std::wstring>{L"BRISVANE_SDK_SCENARIO=" +
@@ -117,9 +124,8 @@ protected:
             found = found || log.find("box: " + text + suffix) != std::string::npos;
         EXPECT_TRUE(found) << key << suffix << "\n" << log;
     }
-    // Answers the box and waits for the login window to come back, usable. A question
-    // still open under the box (the update offer) keeps the login window disabled until
-    // it is answered too: the box's end leaves its owner as it found it.
+    // Answers the box and waits for the login window to come back; then the update
+    // offer of the start is asked over it and answered, and the login window is usable.
     void AnswerAndExpectLoginBack(Program& program, HWND box)
     {
         PostMessageW(box, WM_CLOSE, 0, 0);
@@ -128,15 +134,58 @@ protected:
             login = program.FindWindowOf(nullptr, kLoginTitle);
             return login && IsWindowVisible(login) && !IsWindow(box);
         }));
-        Search question{program.Pid(), login, nullptr, L"#32770"};
-        ::EnumWindows(FindOwnedBox, reinterpret_cast<LPARAM>(&question));
-        if (question.found) {
-            Sleep(300);
-            EXPECT_FALSE(IsWindowEnabled(login)) << "the login window was enabled under an open question";
-            PostMessageW(question.found, WM_COMMAND, IDCANCEL, 0);
-        }
-        EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(login) && (!question.found || !IsWindow(question.found)); }));
+        AnswerUpdateQuestion(program, {"find new version, download it now"});
+        EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(login) && !program.FindWindowOf(L"#32770"); }));
     }
+
+    // Waits for the update question (a system box owned by the login window), which must
+    // be the window at its own centre (nothing covers it) and show the text of one of
+    // `keys`, and answers it there with its Cancel button. While it waits, a question
+    // open beside a shown meeting window fails the test.
+    void AnswerUpdateQuestion(Program& program, const std::vector<std::string>& keys)
+    {
+        HWND question = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            ExpectNoQuestionBesideTheMeeting(program);
+            Search search{program.Pid(), program.FindWindowOf(nullptr, kLoginTitle), nullptr, L"#32770"};
+            if (search.owner)
+                ::EnumWindows(FindOwnedBox, reinterpret_cast<LPARAM>(&search));
+            question = search.found;
+            return question != nullptr || !program.Running();
+        })) << "no update question\n" << Log();
+        ASSERT_NE(question, nullptr) << "the program ended\n" << Log();
+        RECT rc = {};
+        GetWindowRect(question, &rc);
+        const POINT centre = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+        EXPECT_TRUE(WaitFor([&] { return GetAncestor(WindowFromPoint(centre), GA_ROOT) == question; }, 10000))
+            << "the question is covered by " << GetAncestor(WindowFromPoint(centre), GA_ROOT);
+        wchar_t text[512] = {};
+        GetDlgItemTextW(question, 0xFFFF, text, 512);
+        bool known = false;
+        for (const std::string& key : keys)
+            for (const std::string& translation : Translations(key))
+                known = known || Narrow(text) == translation;
+        ASSERT_TRUE(known) << "a box of another question: " << Narrow(text);
+        const HWND cancel = GetDlgItem(question, IDCANCEL);
+        ASSERT_NE(cancel, nullptr);
+        RECT button = {};
+        GetClientRect(cancel, &button);
+        ClickAt(cancel, POINT{button.right / 2, button.bottom / 2});
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(question); })) << "the question was not answered";
+    }
+
+    // A question of the update (a system box of the program) open while the stand-in's
+    // meeting window shows: the meeting covers it.
+    void ExpectNoQuestionBesideTheMeeting(Program& program)
+    {
+        const HWND meeting = program.FindWindowOf(L"BrisvaneStandInMeeting");
+        const HWND question = program.FindWindowOf(L"#32770");
+        if (meeting && IsWindowVisible(meeting) && question && !questionBesideMeeting) {
+            questionBesideMeeting = true;
+            ADD_FAILURE() << "an update question is open while the meeting window shows\n" << Log();
+        }
+    }
+    bool questionBesideMeeting = false;
 
     fake_backend::FakeBackend backend;
     std::unique_ptr<TempFolder> appData;
@@ -178,6 +227,79 @@ TEST_F(ProgramRun, AJoinLinkSignsInEntersTheMeetingAndItsEndBringsTheLoginWindow
     ExpectBoxText("meeting is ended");
     AnswerAndExpectLoginBack(*program, box);
     EXPECT_EQ(program->CloseAndWait(), 0u);
+}
+
+// The fake offers an update at every start; a join link at start goes first. The
+// meeting's window never shows beside an open question of the update: each of its three
+// questions (the plain one, the system box of an "autoupdate" version, the one about a
+// package downloaded before) is asked once the meeting has been left and the login
+// window is back, uncovered, and answered there; then the login window takes a click.
+TEST_F(ProgramRun, AnUpdateOfferedAtALinkStartIsAskedOnceTheMeetingIsLeftNeverUnderIt)
+{
+    const std::string package = std::string("updater_") + fake_backend::kOfferedVersion + ".exe";
+    const struct {
+        const char* what;
+        bool autoupdate;
+        bool packageDownloaded;
+        const char* question;
+    } cases[] = {
+        {"plain question", false, false, "find new version, download it now"},
+        {"autoupdate question", true, false, "find new version, download it now"},
+        {"downloaded package question", false, true, "find new package, install it now"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        questionBesideMeeting = false;
+        backend.ClearScenarios();
+        if (c.autoupdate) {
+            nlohmann::json update = backend.UpdateReply();
+            update["data"]["app"]["autoupdate"] = 1;
+            backend.SetScenario("appupdate", fake_backend::Scenario::Json(update));
+        }
+        auto program = Start("join=ok", kNumber, [&](nlohmann::json& config, const std::wstring& data) {
+            if (!c.packageDownloaded)
+                return;
+            config["downloading"] = false;
+            const std::wstring packages = data + L"\\Packages";
+            CreateDirectoryW(packages.c_str(), nullptr);
+            EXPECT_TRUE(WriteAll(packages + L"\\" + Widen(package), "MZ"));
+        });
+        // In the meeting, with the update check answered (asked, or held for later).
+        HWND meeting = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            ExpectNoQuestionBesideTheMeeting(*program);
+            meeting = program->FindWindowOf(L"BrisvaneStandInMeeting");
+            const std::string log = Log();
+            return (meeting && IsWindowVisible(meeting) &&
+                    (log.find("question: ") != std::string::npos ||
+                     log.find("update check's answer waits") != std::string::npos)) ||
+                   !program->Running();
+        })) << Log();
+        ASSERT_TRUE(program->Running()) << Log();
+        ExpectNoQuestionBesideTheMeeting(*program);
+        // The user leaves the meeting.
+        PostMessageW(meeting, WM_CLOSE, 0, 0);
+        AnswerUpdateQuestion(*program, {c.question});
+        EXPECT_FALSE(questionBesideMeeting);
+        if (HasFatalFailure())
+            return;
+        // The login window is back and takes a click: its close button ends the program.
+        const HWND login = program->FindWindowOf(nullptr, kLoginTitle);
+        ASSERT_NE(login, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(login) && IsWindowEnabled(login); }))
+            << "the login window is not back usable\n" << Log();
+        RECT client = {};
+        GetClientRect(login, &client);
+        const double scale = client.right / 650.0;
+        POINT close = {static_cast<LONG>(627 * scale), static_cast<LONG>(29 * scale)};
+        POINT onScreen = close;
+        ClientToScreen(login, &onScreen);
+        EXPECT_EQ(GetAncestor(WindowFromPoint(onScreen), GA_ROOT), login) << "the login window is covered";
+        ClickAt(login, close);
+        EXPECT_EQ(program->WaitForExit(), 0u) << "the login window took no click\n" << Log();
+        program.reset();
+        backend.ClearRequests();
+    }
 }
 
 TEST_F(ProgramRun, RefusedJoinsShowTheirBoxAndTheLoginWindowComesBack)

@@ -416,15 +416,18 @@ TEST_F(UpdatePromptsTest, AnUpdateAcceptedInAMeetingRunsWhenItEndsOrTheLoginWind
     MeetingCompanion::SetMaker(&FakeCompanion::Make);
     const VersionInfo offer = Offer(2, false);
     std::string path = WideToAnsi(PackagePath());
+    // The offer is taken before the meeting (one that comes during a meeting waits for
+    // its end); the download ends in the meeting.
     auto acceptInMeeting = [&] {
+        {
+            Answers answers(IDOK);
+            Announce(&offer);
+            EXPECT_TRUE(answers.SystemAsked());
+        }
         LoginUI::MeetingViews views;
         login->OnInMeeting(&views);
         ASSERT_TRUE(login->IsMeetingRunning());
         login->VisibleLoginPage(false);
-        {
-            Answers answers(IDOK);
-            Announce(&offer);
-        }
         Answers answers(IDOK);
         version->downloadFinishedEvent.Fire(&path);
         EXPECT_TRUE(answers.SystemAsked());
