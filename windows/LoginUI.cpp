@@ -472,9 +472,10 @@ void LoginUI::Notify(tagTNotifyUI& msg)
         if (sender && wcscmp(sender->GetClassTag(), L"Edit") == 0)
             colorfulEdit(sender);
         // The history belongs to the number edit: the keyboard gone elsewhere (Tab,
-        // Shift+Tab, a click), it would lie over the next edit's text.
+        // Shift+Tab, a click), it would lie over the next edit's text. A press on the
+        // arrow is the arrow's: its click closes the list.
         if (sender && sender == editMeetingNumber && historyCombo &&
-            ::IsWindowVisible(historyCombo->GetWindowHandle()))
+            ::IsWindowVisible(historyCombo->GetWindowHandle()) && m_manager.GetClickControl() != editArrow)
             CloseHistoryCombo();
     }
 }
