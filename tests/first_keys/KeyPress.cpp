@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/login_window/LoginFixture.h"
+#include "tests/ui_harness/UiHarness.h"
 
 namespace KeysTest {
 
@@ -46,28 +47,16 @@ LRESULT CALLBACK Drain::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 
 namespace {
 
-void Hold(unsigned held)
-{
-    BYTE keys[256];
-    ::GetKeyboardState(keys);
-    auto set = [&keys](int vk, bool down) { keys[vk] = down ? 0x80 : 0; };
-    set(VK_SHIFT, held & HeldShift);
-    set(VK_LSHIFT, held & HeldShift);
-    set(VK_MENU, held & HeldAlt);
-    set(VK_LMENU, held & HeldAlt);
-    ::SetKeyboardState(keys);
-}
-
 void PostKeyMessage(HWND window, WORD vk, unsigned held, bool up)
 {
     if (!window)
         return;
     LPARAM lParam = (static_cast<LPARAM>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16) | 1;
-    if (held & HeldAlt)
+    if (held & UiTest::ModAlt)
         lParam |= KF_ALTDOWN << 16;
     if (up)
         lParam |= 0xC0000000;
-    const UINT message = (held & HeldAlt) ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
+    const UINT message = (held & UiTest::ModAlt) ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
     ::PostMessageW(window, message, vk, lParam);
 }
 
@@ -75,12 +64,12 @@ void PostKeyMessage(HWND window, WORD vk, unsigned held, bool up)
 
 void PressKey(Drain& drain, WORD vk, unsigned held)
 {
-    Hold(held);
+    UiTest::HoldModifiers(held);
     PostKeyMessage(::GetFocus(), vk, held, false);
     const bool down = drain.Run();
     PostKeyMessage(::GetFocus(), vk, held, true);
     const bool up = drain.Run();
-    Hold(HeldNone);
+    UiTest::HoldModifiers(UiTest::ModNone);
     ASSERT_TRUE(down && up) << "the keys were not handled";
 }
 

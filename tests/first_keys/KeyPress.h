@@ -23,19 +23,13 @@ private:
     HWND m_hwnd = nullptr;
 };
 
-// Keys held while a key is pressed (the thread's key state says so meanwhile).
-enum Held : unsigned {
-    HeldNone = 0,
-    HeldShift = 1,
-    HeldAlt = 2,
-};
-
-// One key pressed and released. With Alt held it comes as a system key (Alt+F4).
+// One key pressed and released, with the modifiers `held` (UiTest::ModShift,
+// UiTest::ModAlt) down meanwhile. With Alt held it comes as a system key (Alt+F4).
 // Nothing is sent while no window of this thread has the keyboard.
-void PressKey(Drain& drain, WORD vk, unsigned held = HeldNone);
+void PressKey(Drain& drain, WORD vk, unsigned held = 0);
 // The same, without waiting: for a step played inside a modal loop, which handles
 // the keys itself. Sent to `window` (the window with the keyboard when null). Only
 // Alt is held here, in the messages themselves (Alt+F4 needs no more).
-void PostKey(WORD vk, unsigned held = HeldNone, HWND window = nullptr);
+void PostKey(WORD vk, unsigned held = 0, HWND window = nullptr);
 
 }  // namespace KeysTest

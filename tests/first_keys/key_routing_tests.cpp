@@ -26,8 +26,6 @@
 #include "windows/LoginSettingUI.h"
 
 using KeysTest::Drain;
-using KeysTest::HeldAlt;
-using KeysTest::HeldShift;
 using KeysTest::PostKey;
 using KeysTest::PressKey;
 
@@ -136,7 +134,7 @@ TEST_F(KeyRouting, ShiftTabFromTheSendCodeButtonThatDisabledItselfGoesToTheCodeE
     ASSERT_GT(login->GetSendCodeSeconds(), 0) << "no code was asked for";
     ASSERT_FALSE(login->Find(L"btn_phonecode")->IsEnabled());
 
-    PressKey(drain, VK_TAB, HeldShift);
+    PressKey(drain, VK_TAB, UiTest::ModShift);
     EXPECT_EQ(FocusName(login), L"edit_phonecode");
     auto* code = dynamic_cast<SkinUI::CEditUI*>(login->Find(L"edit_phonecode"));
     ASSERT_NE(code, nullptr);
@@ -213,7 +211,7 @@ TEST_F(KeyRouting, TheKeyboardComesBackAfterTheContactWindow)
                 [altF4] {
                     HWND contact = PanelsTest::FindThreadWindow(L"dialog");
                     if (altF4) {
-                        PostKey(VK_F4, HeldAlt, contact);
+                        PostKey(VK_F4, UiTest::ModAlt, contact);
                     } else {
                         PostKey(VK_TAB, 0, contact);  // its first stop is the close button
                         PostKey(VK_SPACE, 0, contact);
@@ -260,7 +258,7 @@ TEST_F(KeyRouting, LeavingTheNumberEditClosesTheHistory)
             UiTest::PostClickOn(window->GetWindowHandle(), window->GetManager().FindControlByName(L"edit_arrow"));
             ASSERT_TRUE(Pump([&] { return ::IsWindowVisible(combo->GetWindowHandle()) && FocusName(window) == numberEdit; }));
 
-            PressKey(drain, VK_TAB, back ? HeldShift : 0);
+            PressKey(drain, VK_TAB, back ? UiTest::ModShift : 0);
             EXPECT_FALSE(::IsWindowVisible(combo->GetWindowHandle())) << "the history stayed open";
             EXPECT_FALSE(dynamic_cast<SkinUI::COptionUI*>(window->GetManager().FindControlByName(L"edit_arrow"))
                              ->IsSelected());
