@@ -127,3 +127,12 @@ LRESULT ContactUI::OnWmKillFocus(UINT, WPARAM, LPARAM, BOOL& handled)
     RequestClose(1);
     return 0;
 }
+
+// Sent before the focus goes when another program's window is activated (the
+// program's own windows all live on this thread).
+LRESULT ContactUI::HandleOtherMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    if (message == WM_ACTIVATEAPP && !wParam)
+        leftForAnotherProgram = true;
+    return BaseWindow::HandleOtherMessage(message, wParam, lParam, handled);
+}

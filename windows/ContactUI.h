@@ -32,6 +32,10 @@ public:
     // buttons of the base do not apply here.
     void HandleClick(SkinUI::tagTNotifyUI& msg) override;
     LRESULT OnWmKillFocus(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+    LRESULT HandleOtherMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+    // The window ended because another program was activated: the opener gives the
+    // keyboard to none of its windows then.
+    bool LeftForAnotherProgram() const { return leftForAnotherProgram; }
 
     // Copies the address and confirms it with a system box; false when the clipboard
     // could not be had.
@@ -42,4 +46,5 @@ private:
     SkinUI::CControlUI* lab_content = nullptr;
     SkinUI::CButtonUI* btn_copy = nullptr;
     SkinUI::CButtonUI* btn_close = nullptr;
+    bool leftForAnotherProgram = false;
 };

@@ -410,6 +410,11 @@ void LoginPhoneUI::Notify(tagTNotifyUI& msg)
     } else if (msg.sType == L"killfocus") {
         if (sender && wcscmp(sender->GetClassTag(), L"Edit") == 0)
             colorfulEdit(sender);
+        // As in the login window: the history closes when the keyboard leaves the
+        // number edit (a press on the arrow is the arrow's).
+        if (sender && sender == editMeetingNumber && historyCombo &&
+            ::IsWindowVisible(historyCombo->GetWindowHandle()) && m_manager.GetClickControl() != editArrow)
+            CloseHistoryCombo();
     } else if (msg.sType == L"selectchanged") {
         if (sender && sender == editArrow)
             ShowHistoryCombo(editArrow->IsSelected());

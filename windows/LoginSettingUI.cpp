@@ -53,7 +53,8 @@ CUiString LoginSettingUI::GetLayoutFileName()
 void LoginSettingUI::InitWindow()
 {
     // Its first tab stop is the mode option: a key pressed as the gear opens the panel
-    // would switch the mode. The keyboard stays where it was.
+    // would switch the mode. The keyboard comes into the panel with nothing focused
+    // (TakeKeyboard, when the login window shows it).
     OpenWithoutFocus();
     opt_meeting = dynamic_cast<COptionUI*>(m_manager.FindControlByName(L"opt_meeting"));
     opt_broad = dynamic_cast<COptionUI*>(m_manager.FindControlByName(L"opt_broad"));
@@ -72,6 +73,30 @@ void LoginSettingUI::InitWindow()
         opt_openlogin->Select(openLogin, true);
     if (opt_closelogin)
         opt_closelogin->Select(!openLogin, true);
+}
+
+void LoginSettingUI::TakeKeyboard(bool fresh)
+{
+    if (!m_hWnd)
+        return;
+    if (fresh)
+        m_manager.SetFocusControl(nullptr, false);
+    ::SetFocus(m_hWnd);
+}
+
+bool LoginSettingUI::HoldsKeyboard() const
+{
+    const HWND focus = ::GetFocus();
+    return m_hWnd && focus && (focus == m_hWnd || ::IsChild(m_hWnd, focus));
+}
+
+LRESULT LoginSettingUI::HandleDefaultKey(WPARAM key)
+{
+    if (key == VK_ESCAPE && login) {
+        login->CloseLoginSetting();
+        return 1;
+    }
+    return BaseWindow::HandleDefaultKey(key);
 }
 
 void LoginSettingUI::SetPosition(int left, int top)
@@ -153,7 +178,26 @@ void LoginSettingUI::OpenContact()
     contact.CenterOnOwner();
     EnterBox();
     contact.RunModal();
-    LeaveBox();
+    if (LeaveBox() && !contact.LeftForAnotherProgram())
+        KeyboardBackFromContact();
+}
+
+// The contact window has no owner (a click on the login window must close it), so
+// its end gives the keyboard to no one in particular: it comes back here, to the
+// control that opened the window, while the panel shows. A click on the login window
+// that closed it has hidden the panel and put the keyboard where it clicked: that
+// stays; with the keyboard nowhere, it goes to the login window.
+void LoginSettingUI::KeyboardBackFromContact()
+{
+    if (::IsWindowVisible(m_hWnd)) {
+        if (!HoldsKeyboard())
+            TakeKeyboard(false);
+        return;
+    }
+    const HWND top = ::GetAncestor(m_hWnd, GA_ROOT);
+    const HWND focus = ::GetFocus();
+    if (top && !(focus && (focus == top || ::IsChild(top, focus))))
+        ::SetFocus(top);
 }
 
 // The manual update check: one at a time. A download the user asked to run in the

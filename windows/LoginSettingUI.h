@@ -32,6 +32,14 @@ public:
     // Offers the page options or not (the login window follows the selection).
     void SelectOpenLogin(bool open);
 
+    // The keyboard goes into the panel; `fresh`: with no control of it focused (the
+    // panel opens), else to the control that had it (back from the contact window).
+    void TakeKeyboard(bool fresh);
+    // The keyboard is in the panel.
+    bool HoldsKeyboard() const;
+    // Escape hands the keyboard back to the gear, which puts the panel away.
+    LRESULT HandleDefaultKey(WPARAM key) override;
+
     // A click handler of the panel is waiting on a box (the contact window, a notice).
     bool IsWaitingOnBox() const { return boxDepth > 0; }
     // The login window is going: forget it; the handler waiting on its box frees the
@@ -46,6 +54,9 @@ public:
 private:
     void CheckUpdate();
     void OpenContact();
+    // The contact window gone, the keyboard comes back to the panel (or the login
+    // window) unless it is somewhere in the program already.
+    void KeyboardBackFromContact();
     // Around every box: true when the panel may still be used afterwards.
     void EnterBox();
     bool LeaveBox();

@@ -23,6 +23,7 @@
 #include "utils/Log.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
+#include "windows/EditComboxUI.h"
 #include "windows/GifLoadingUI.h"
 #include "windows/MeetingHistory.h"
 #include "windows/MessageBoxUI.h"
@@ -362,7 +363,9 @@ LRESULT LoginUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
 
 // Return does what the page's button does, and only when that button could be
 // pressed: while the form waits (for the key reply, a sign-in, the SDK) it starts
-// nothing, as a click on the disabled button would not.
+// nothing, as a click on the disabled button would not. Either way the key is the
+// window's and goes no further (a button holding the keyboard takes Return itself
+// and never comes here).
 LRESULT LoginUI::HandleDefaultKey(WPARAM key)
 {
     if (key == VK_RETURN) {
@@ -376,6 +379,7 @@ LRESULT LoginUI::HandleDefaultKey(WPARAM key)
                 DoPhoneLogin();
             }
         }
+        return 1;
     }
     return BaseWindow::HandleDefaultKey(key);
 }
@@ -467,6 +471,12 @@ void LoginUI::Notify(tagTNotifyUI& msg)
     } else if (msg.sType == L"killfocus") {
         if (sender && wcscmp(sender->GetClassTag(), L"Edit") == 0)
             colorfulEdit(sender);
+        // The history belongs to the number edit: the keyboard gone elsewhere (Tab,
+        // Shift+Tab, a click), it would lie over the next edit's text. A press on the
+        // arrow is the arrow's: its click closes the list.
+        if (sender && sender == editMeetingNumber && historyCombo &&
+            ::IsWindowVisible(historyCombo->GetWindowHandle()) && m_manager.GetClickControl() != editArrow)
+            CloseHistoryCombo();
     }
 }
 

@@ -363,10 +363,15 @@ public:
     void OpenLoginSetting();
     EditComboxUI* GetHistoryCombo() const { return historyCombo; }
     LoginSettingUI* GetLoginSettingWindow() const { return loginSettingWnd; }
+    // Puts the gear back, which hides the settings panel (Escape in the panel).
+    void CloseLoginSetting();
 
 private:
     // The gear and the history arrow show and hide their windows.
     void ShowPanelOf(SkinUI::CControlUI* sender);
+    // Shown, the settings panel takes the keyboard; hidden while it holds it, the
+    // keyboard goes back to the gear.
+    void ShowLoginSetting(bool show);
     void ShowHistoryCombo(bool show);
     // Closes an open drop-down and puts the arrow back (a join starts).
     void CloseHistoryCombo();

@@ -146,16 +146,48 @@ void LoginUI::OpenLoginSetting()
 void LoginUI::ShowPanelOf(CControlUI* sender)
 {
     if (sender == checkSetting && checkSetting && loginSettingWnd)
-        loginSettingWnd->ShowNative(checkSetting->IsSelected(), true);
+        ShowLoginSetting(checkSetting->IsSelected());
     else if (sender == editArrow && editArrow && historyCombo)
         ShowHistoryCombo(editArrow->IsSelected());
+}
+
+// The panel is a child window: shown, the keyboard goes into it (no control of it
+// focused, so a key pressed as it opens switches nothing and the first Tab reaches
+// its first option), and the gear lets go of it, so that one focus shows. Its keys
+// are its own (Return there never joins). Hidden while it holds the keyboard (the
+// gear, Escape, a click on the login window), the keyboard goes back to the gear.
+void LoginUI::ShowLoginSetting(bool show)
+{
+    if (!loginSettingWnd)
+        return;
+    if (show) {
+        loginSettingWnd->ShowNative(true, true);
+        m_manager.SetFocusControl(nullptr, false);
+        loginSettingWnd->TakeKeyboard(true);
+        return;
+    }
+    const bool held = loginSettingWnd->HoldsKeyboard();
+    loginSettingWnd->ShowNative(false, true);
+    if (held) {
+        ::SetFocus(m_hWnd);
+        m_manager.SetFocusControl(checkSetting, false);
+    }
+}
+
+void LoginUI::CloseLoginSetting()
+{
+    if (checkSetting && checkSetting->IsSelected())
+        checkSetting->Select(false, true);
+    else
+        ShowLoginSetting(false);
 }
 
 // Shown, the drop-down lists the history as it is now (a meeting joined since the
 // last showing is its first row) and hangs from the number edit. The keyboard goes to
 // the number edit (the press on the arrow took it away): the user picks a row with the
 // mouse or types a number, and Return joins what the edit holds. The drop-down itself
-// never takes the keyboard (its skin's "noactivate").
+// never takes the keyboard (its skin's "noactivate"), and it closes when the keyboard
+// leaves the number edit (Notify, "killfocus").
 void LoginUI::ShowHistoryCombo(bool show)
 {
     if (!historyCombo)

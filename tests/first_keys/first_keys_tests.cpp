@@ -21,6 +21,7 @@
 #include "meeting/MeetingDetailUI.h"
 #include "meeting/MeetingDialogUI.h"
 #include "meeting/TallowickUI.h"
+#include "tests/first_keys/KeyPress.h"
 #include "tests/login_window/LoginFixture.h"
 #include "tests/ui_harness/ModalScript.h"
 #include "tests/ui_harness/UiHarness.h"
@@ -34,6 +35,8 @@
 #include "windows/LoginSettingUI.h"
 #include "windows/UpdateUI.h"
 
+using KeysTest::Drain;
+using KeysTest::PressKey;
 using LoginTest::LoginFixture;
 using LoginTest::TestLogin;
 
@@ -83,59 +86,6 @@ bool Painted(BaseWindow* window)
 bool WithinOrIs(HWND window, HWND focus)
 {
     return window && focus && (focus == window || ::IsChild(window, focus));
-}
-
-// Everything queued for this thread now is handled, and what that queued in turn (the
-// character a key down is translated into, a posted close, the framework's flush): a
-// marker window's message is waited for, three times over.
-class Drain {
-public:
-    Drain()
-    {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = &Drain::Proc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"FirstKeysDrain";
-        ::RegisterClassW(&wc);
-        m_hwnd = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
-                                   nullptr);
-    }
-    ~Drain() { ::DestroyWindow(m_hwnd); }
-    bool Run()
-    {
-        for (int round = 0; round < 3; ++round) {
-            s_seen = false;
-            ::PostMessageW(m_hwnd, WM_USER, 0, 0);
-            if (!LoginTest::PumpWithUiTasks([] { return s_seen; }, 10000))
-                return false;
-        }
-        return true;
-    }
-
-private:
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == WM_USER)
-            s_seen = true;
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    static bool s_seen;
-    HWND m_hwnd = nullptr;
-};
-bool Drain::s_seen = false;
-
-// One key as a keyboard gives it: the key down goes to the window with the keyboard,
-// the loop translates it into a character, then the key up; each is handled before
-// the next. Nothing is sent while no window of this thread has the keyboard.
-void PressKey(Drain& drain, WORD vk)
-{
-    const LPARAM scan = static_cast<LPARAM>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
-    if (HWND focus = ::GetFocus())
-        ::PostMessageW(focus, WM_KEYDOWN, vk, scan | 1);
-    ASSERT_TRUE(drain.Run());
-    if (HWND focus = ::GetFocus())
-        ::PostMessageW(focus, WM_KEYUP, vk, scan | 1 | 0xC0000000);
-    ASSERT_TRUE(drain.Run());
 }
 
 void PressFiveTimesEach(Drain& drain)

@@ -206,6 +206,37 @@ TEST(SkinManagerPasses, AChildWindowsManagerSeesALoopMessageOnce)
     inner.manager->RemoveLoopFilter(&counter);
 }
 
+// A key pressed in a skinned child window (or in a native window inside it) is that
+// window's: the skinned windows around it never see it, and a key its filter takes
+// goes no further.
+TEST(SkinManagerPasses, AKeyOfAChildWindowIsOnlyItsOwn)
+{
+    UiHost host(200, 100);
+    ManagedWindow middle(host.Hwnd());
+    ManagedWindow inner(middle.hwnd);
+    const HWND native = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, inner.hwnd, nullptr,
+                                          ::GetModuleHandleW(nullptr), nullptr);
+    int outerSeen = 0;
+    int innerSeen = 0;
+    FilterFn outer([&](UINT message) { outerSeen += message == WM_KEYDOWN ? 1 : 0; });
+    FilterFn innerCount([&](UINT message) { innerSeen += message == WM_KEYDOWN ? 1 : 0; });
+    host.Manager().AddLoopFilter(&outer);
+    middle.manager->AddLoopFilter(&outer);
+    inner.manager->AddLoopFilter(&innerCount);
+
+    EXPECT_FALSE(PreDispatch(inner.hwnd, WM_KEYDOWN, 'A'));
+    EXPECT_FALSE(PreDispatch(native, WM_KEYDOWN, 'A'));
+    EXPECT_EQ(2, innerSeen);
+    EXPECT_EQ(0, outerSeen) << "a window around the child saw its key";
+    // Tab moves the child's own focus and is taken.
+    EXPECT_TRUE(PreDispatch(native, WM_KEYDOWN, VK_TAB));
+
+    host.Manager().RemoveLoopFilter(&outer);
+    middle.manager->RemoveLoopFilter(&outer);
+    inner.manager->RemoveLoopFilter(&innerCount);
+    ::DestroyWindow(native);
+}
+
 TEST(SkinManagerPasses, AChildWindowsLoopFilterThatClosesItsWindowEndsThePreTranslation)
 {
     UiHost host(200, 100);

@@ -517,6 +517,11 @@ void UiHost::Wheel(int x, int y, int delta)
 
 void UiHost::SetModifiers(unsigned modifiers)
 {
+    HoldModifiers(modifiers);
+}
+
+void HoldModifiers(unsigned modifiers)
+{
     BYTE keys[256];
     ::GetKeyboardState(keys);
     auto set = [&keys](int vk, bool down) { keys[vk] = down ? 0x80 : 0; };

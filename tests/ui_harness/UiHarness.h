@@ -145,6 +145,9 @@ enum Modifier : unsigned {
     ModCtrl = 2,
     ModAlt = 4,
 };
+// Sets the thread's key state of Shift, Ctrl and Alt to `modifiers` (the others stay),
+// so that GetKeyState sees them while a posted key is handled.
+void HoldModifiers(unsigned modifiers);
 
 // A top-level window off the screen (or at the screen's corner when
 // `visible`) driven by a CSkinManager, as the skinned windows do it, for tests of controls and window code. Everything runs on the

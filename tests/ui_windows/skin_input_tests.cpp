@@ -254,6 +254,32 @@ TEST(SkinInput, TabAndShiftTabMoveTheFocusAndWrapAround)
     EXPECT_FALSE(w.PreDispatch(WM_KEYDOWN, 'X'));
 }
 
+// A control that holds the keyboard and disables itself (a button that starts a
+// countdown) keeps its place in the tab order: Tab goes on to the stop after it,
+// Shift+Tab to the one before, not to the first or the last stop.
+TEST(SkinInput, TabFromAControlThatWasJustDisabledGoesOnFromItsPlace)
+{
+    for (const bool back : {false, true}) {
+        SCOPED_TRACE(back ? "Shift+Tab" : "Tab");
+        InputWindow w;
+        w.Open();
+        w.GetManager().SetFocusControl(w.Control(L"b"), true);
+        w.Control(L"b")->SetEnabled(false);
+        ASSERT_EQ(w.FocusName(), L"b");
+        BYTE keys[256] = {};
+        ::GetKeyboardState(keys);
+        keys[VK_SHIFT] = back ? 0x80 : 0;
+        ::SetKeyboardState(keys);
+        EXPECT_TRUE(w.PreDispatch(WM_KEYDOWN, VK_TAB));
+        keys[VK_SHIFT] = 0;
+        ::SetKeyboardState(keys);
+        EXPECT_EQ(w.FocusName(), back ? L"a" : L"c");
+        // A disabled control is still no stop of its own.
+        EXPECT_TRUE(w.PreDispatch(WM_KEYDOWN, VK_TAB));
+        EXPECT_EQ(w.FocusName(), back ? L"c" : L"a");
+    }
+}
+
 TEST(SkinInput, KeysGoToTheFocusAndKeyUpToTheControlThatHadKeyDown)
 {
     InputWindow w;

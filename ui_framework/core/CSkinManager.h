@@ -241,6 +241,8 @@ public:
     bool RemoveNotifyReceiver(INotifyUI* receiver);
 
     CControlUI* GetFocusControl() const { return m_focus; }
+    // The control the left button was pressed on, while it is held (else null).
+    CControlUI* GetClickControl() const { return m_click; }
     void SetFocusControl(CControlUI* control, bool focusWindow = true);
     void MarkFocusPending(CControlUI* control);
     bool MoveFocusToNextTabStop(bool forward = true);

@@ -132,8 +132,32 @@ bool CSkinManager::PreDispatchMessage(MSG* msg)
         return false;
     }
 
-    // A child window: every manager of the window itself or of one of its
-    // ancestors gets the message once, the last registered first. A filter may
+    // A key pressed in a child window is that window's alone: the nearest skinned
+    // window (the child itself, or the one a native control lives in) translates it,
+    // and what it takes goes no further. The windows around it never see it: Return
+    // in the settings panel does not also join, Tab there does not also move the
+    // login window's focus.
+    if (msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) {
+        for (HWND window = msg->hwnd; window; window = ::GetParent(window)) {
+            for (int i = managers.GetSize() - 1; i >= 0; --i) {
+                auto* manager = static_cast<CSkinManager*>(managers.GetAt(i));
+                if (!manager || manager->GetHostWindow() != window)
+                    continue;
+                HandlerScope scope(*manager);
+                if (manager->RunAccelerators(msg))
+                    return true;
+                LRESULT result = 0;
+                const bool consumed = manager->FilterLoopMessage(msg->message, msg->wParam, msg->lParam, result);
+                return consumed || scope.ManagerDestroyed();
+            }
+            if (!(::GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD))
+                break;
+        }
+        return false;
+    }
+
+    // Any other message of a child window: every manager of the window itself or of
+    // one of its ancestors gets it once, the last registered first. A filter may
     // close its window: that ends the pre-translation (the message is consumed),
     // and nothing of that manager is touched again.
     HWND parent = ::GetParent(msg->hwnd);

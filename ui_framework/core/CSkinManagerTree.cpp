@@ -28,6 +28,19 @@ struct TUiTimer {
 namespace {
 
 const UINT kSearchTabStops = FindVisible | FindEnabled | FindSelfFirst;  // 0x80000003
+// Tab and Shift+Tab also walk disabled controls, so that a focus control that has
+// just been disabled (a button that disables itself when pressed) is found and the
+// move goes on from its place; FindTabStopProc passes over them as stops.
+const UINT kSearchTabOrder = FindVisible | FindSelfFirst;
+
+// A control and every container around it are enabled.
+bool EnabledInTree(CControlUI* control)
+{
+    for (; control; control = control->GetParent())
+        if (!control->IsEnabled())
+            return false;
+    return true;
+}
 
 TUiEvent MakeFocusEvent(TUiEventType type, CControlUI* sender)
 {
@@ -453,11 +466,11 @@ bool CSkinManager::MoveFocusToNextTabStop(bool forward)
         return true;
     }
     TabStopSearch search = {m_focus, nullptr, forward, false};
-    CControlUI* found = m_root ? m_root->FindControlBy(FindTabStopProc, &search, kSearchTabStops) : nullptr;
+    CControlUI* found = m_root ? m_root->FindControlBy(FindTabStopProc, &search, kSearchTabOrder) : nullptr;
     if (!found) {
         if (forward) {
             TabStopSearch first = {nullptr, nullptr, true, false};
-            found = m_root ? m_root->FindControlBy(FindTabStopProc, &first, kSearchTabStops) : nullptr;
+            found = m_root ? m_root->FindControlBy(FindTabStopProc, &first, kSearchTabOrder) : nullptr;
         } else {
             found = search.last;
         }
@@ -493,7 +506,7 @@ CControlUI* CALLBACK CSkinManager::FindTabStopProc(CControlUI* control, LPVOID d
         }
         return search->last;
     }
-    if ((control->GetBehaviourFlags() & BehaviourTabStop) == 0)
+    if ((control->GetBehaviourFlags() & BehaviourTabStop) == 0 || !EnabledInTree(control))
         return nullptr;
     search->last = control;
     if (search->nextIsIt || !search->focus)

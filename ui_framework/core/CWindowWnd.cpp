@@ -287,13 +287,15 @@ UINT CWindowWnd::RunModal()
         if (closing && ownerWasEnabled) {
             if (::IsWindow(hwnd))
                 ::EnableWindow(owner, FALSE);
-            else
+            else if (owner)
                 ::SetFocus(owner);
         }
         if (msg.message == WM_QUIT)
             break;
     }
-    if (ownerWasEnabled) {
+    // Without an owner there is no one to give the keyboard back to: a focus of null
+    // would take it from wherever it went meanwhile (the window the user clicked).
+    if (ownerWasEnabled && owner) {
         ::EnableWindow(owner, TRUE);
         ::SetFocus(owner);
     }

@@ -112,11 +112,26 @@ void WindowImplBase::HandleClick(tagTNotifyUI& msg)
         SendToWindow(WM_SYSCOMMAND, SC_RESTORE, 0);
 }
 
-LRESULT WindowImplBase::FilterMessage(UINT message, WPARAM wParam, LPARAM, BOOL&)
+// A key does one thing. Return on a button, option or check box that holds the
+// keyboard is that control's own (the window passes it on to the control); anywhere
+// else it is the window's. A key the window takes goes no further.
+LRESULT WindowImplBase::FilterMessage(UINT message, WPARAM wParam, LPARAM, BOOL& handled)
 {
-    if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE))
-        return HandleDefaultKey(wParam);
-    return 0;
+    if (message != WM_KEYDOWN || (wParam != VK_RETURN && wParam != VK_ESCAPE))
+        return 0;
+    if (wParam == VK_RETURN && FocusTakesReturn())
+        return 0;
+    const LRESULT result = HandleDefaultKey(wParam);
+    if (result != 0)
+        handled = TRUE;
+    return result;
+}
+
+bool WindowImplBase::FocusTakesReturn()
+{
+    CControlUI* focus = m_manager.GetFocusControl();
+    return focus && focus->IsVisible() && focus->IsEnabled() && focus->IsKeyboardEnabled() &&
+           focus->QueryInterfaceByName(L"Button") != nullptr;
 }
 
 LRESULT WindowImplBase::HandleDefaultKey(WPARAM key)

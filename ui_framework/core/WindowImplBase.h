@@ -42,7 +42,11 @@ public:
     virtual void HandleClick(tagTNotifyUI& msg);
     virtual CUiString GetSkinDirectory() = 0;
     virtual CUiString GetLayoutFileName() = 0;
+    // The window's own keys (Return, Escape); a non-zero answer means the key was
+    // taken. Return never comes here while a button holds the keyboard.
     virtual LRESULT HandleDefaultKey(WPARAM key);
+    // A button, option or check box holds the keyboard and takes Return itself.
+    bool FocusTakesReturn();
     virtual SkinSourceKind GetSkinSourceKind();
     virtual CUiString GetSkinZipName();
     virtual CUiResId GetSkinResourceId();

@@ -1,0 +1,83 @@
+#include "tests/first_keys/KeyPress.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/login_window/LoginFixture.h"
+#include "tests/ui_harness/UiHarness.h"
+
+namespace KeysTest {
+
+bool Drain::s_seen = false;
+
+Drain::Drain()
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = &Drain::Proc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"FirstKeysDrain";
+    ::RegisterClassW(&wc);
+    m_hwnd = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+}
+
+Drain::~Drain()
+{
+    ::DestroyWindow(m_hwnd);
+}
+
+bool Drain::Run()
+{
+    for (int round = 0; round < 3; ++round) {
+        s_seen = false;
+        ::PostMessageW(m_hwnd, WM_USER, 0, 0);
+        if (!LoginTest::PumpWithUiTasks([] { return s_seen; }, 10000))
+            return false;
+    }
+    // Paints come only when nothing is posted: a focus move waiting for a layout ends
+    // in the paint pass, as between two keys of a hand.
+    LoginTest::PumpWithUiTasks([] { return (HIWORD(::GetQueueStatus(QS_PAINT)) & QS_PAINT) == 0; }, 2000);
+    return true;
+}
+
+LRESULT CALLBACK Drain::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_USER)
+        s_seen = true;
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+namespace {
+
+void PostKeyMessage(HWND window, WORD vk, unsigned held, bool up)
+{
+    if (!window)
+        return;
+    LPARAM lParam = (static_cast<LPARAM>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16) | 1;
+    if (held & UiTest::ModAlt)
+        lParam |= KF_ALTDOWN << 16;
+    if (up)
+        lParam |= 0xC0000000;
+    const UINT message = (held & UiTest::ModAlt) ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
+    ::PostMessageW(window, message, vk, lParam);
+}
+
+}  // namespace
+
+void PressKey(Drain& drain, WORD vk, unsigned held)
+{
+    UiTest::HoldModifiers(held);
+    PostKeyMessage(::GetFocus(), vk, held, false);
+    const bool down = drain.Run();
+    PostKeyMessage(::GetFocus(), vk, held, true);
+    const bool up = drain.Run();
+    UiTest::HoldModifiers(UiTest::ModNone);
+    ASSERT_TRUE(down && up) << "the keys were not handled";
+}
+
+void PostKey(WORD vk, unsigned held, HWND window)
+{
+    const HWND to = window ? window : ::GetFocus();
+    PostKeyMessage(to, vk, held, false);
+    PostKeyMessage(to, vk, held, true);
+}
+
+}  // namespace KeysTest
