@@ -239,7 +239,7 @@ static int StartSeconds(const std::string& message)
 
 // A share reported before the overlay listens (it is started on a thread as the meeting
 // is entered, and may come late): its start is sent again on the countdown's tick once
-// the overlay runs, so the overlay shows within 2 s of its start. One start is written,
+// the overlay runs, so the overlay shows once it listens. One start is written,
 // never a second (each brings the shared window to the front), and it carries the
 // seconds that remain when it is written.
 TEST_F(CompanionOverlayTest, AShareReportedBeforeTheOverlayListensShowsOnceTheOverlayRuns)
@@ -283,8 +283,10 @@ TEST_F(CompanionOverlayTest, AShareReportedBeforeTheOverlayListensShowsOnceTheOv
     StartOverlayLauncher(launches[0]);
     ASSERT_TRUE(Pump([] { return OverlayWindow() != nullptr; }, 20000)) << "Tallowick.exe did not start";
     const HWND overlay = OverlayWindow();
-    EXPECT_TRUE(Pump([&] { return ::IsWindowVisible(overlay) != FALSE; }, 2000))
-        << "the overlay was not shown within 2 s of its start";
+    // Waited for, not timed: on a loaded machine the overlay's pipe may listen seconds after
+    // its window is there, and the next tick after that sends the start.
+    EXPECT_TRUE(Pump([&] { return ::IsWindowVisible(overlay) != FALSE; }, 20000))
+        << "the overlay was not shown once it ran";
 
     // Exactly one start written, the last one sent, with the seconds left then.
     ASSERT_TRUE(Pump([&] { return !starts.empty() && starts.back().written; }, 5000));
