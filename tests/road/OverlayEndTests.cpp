@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/road/OverlayProgramTest.h"
 #include "tests/road/RoadDriver.h"
 
 namespace {
@@ -24,27 +25,9 @@ const wchar_t kLink[] = L"velmora://num=861234567&name=Ada&psw=pw-7Q/";
 // that finds no overlay yet is not sent again).
 const char kShare[] = "share=5@other";
 
-class OverlayAtTheEnd : public ::testing::Test {
+class OverlayAtTheEnd : public OverlayProgramTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        QuietCrashes();
-        fakes = std::make_unique<Fakes>();
-        started = fakes->Start();
-    }
-    static void TearDownTestSuite() { fakes.reset(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(started) << "the fakes did not start";
-        ASSERT_FALSE(ProcessRunning(L"Tallowick.exe")) << "an overlay of an earlier run is still there";
-        appData = std::make_unique<TempFolder>(L"overlay_end");
-        WriteSettings(*appData, *fakes);
-    }
-    void TearDown() override
-    {
-        program.reset();  // fails the test when the overlay took a normal end for a crash
-        appData.reset();
-    }
+    OverlayAtTheEnd() : OverlayProgramTest(L"overlay_end") {}
 
     // The program joined by the link, in the meeting, another participant's share shown
     // by the overlay beside the meeting's control bar.
@@ -63,18 +46,7 @@ protected:
             return overlay && IsWindowVisible(overlay);
         }, kWaitMs);
     }
-
-public:  // also for the cases' steps, written as lambdas
-    std::string Log() const { return appData ? ReadAll(FindLogFile(*appData)) : std::string(); }
-
-    static std::unique_ptr<Fakes> fakes;
-    static bool started;
-    std::unique_ptr<TempFolder> appData;
-    std::unique_ptr<Program> program;
 };
-
-std::unique_ptr<Fakes> OverlayAtTheEnd::fakes;
-bool OverlayAtTheEnd::started = false;
 
 TEST_F(OverlayAtTheEnd, EveryEndOfAMeetingWithAShareLetsTheProgramCloseWithoutTheWarning)
 {

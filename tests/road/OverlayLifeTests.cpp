@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/program/ThreadStop.h"
+#include "tests/road/OverlayProgramTest.h"
 #include "tests/road/RoadDriver.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
@@ -198,28 +199,17 @@ void EndProcess(DWORD pid)
     CloseHandle(process);
 }
 
-class OverlayLife : public ::testing::Test {
+class OverlayLife : public OverlayProgramTest {
 protected:
-    static void SetUpTestSuite()
+    OverlayLife() : OverlayProgramTest(L"overlay_life") {}
+    void PrepareFakes() override
     {
-        QuietCrashes();
-        fakes = std::make_unique<Fakes>();
-        started = fakes->Start();
-    }
-    static void TearDownTestSuite() { fakes.reset(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(started) << "the fakes did not start";
-        ASSERT_FALSE(ProcessRunning(L"Tallowick.exe")) << "an overlay of an earlier run is still there";
         fakes->backend.ClearScenarios();
         fakes->Start();  // its update answer again
-        appData = std::make_unique<TempFolder>(L"overlay_life");
-        WriteSettings(*appData, *fakes);
     }
     void TearDown() override
     {
-        program.reset();
-        appData.reset();
+        OverlayProgramTest::TearDown();
         fakes->backend.ClearScenarios();
     }
 
@@ -239,17 +229,7 @@ protected:
         fakes->backend.SetScenario("api/meeting/login", fake_backend::Scenario::Patch(
             {{"countdown", 0}, {"remindTime", remindMinutes}, {"isOpenMinusCountdown", overtime}}));
     }
-
-    std::string Log() const { return appData ? ReadAll(FindLogFile(*appData)) : std::string(); }
-
-    static std::unique_ptr<Fakes> fakes;
-    static bool started;
-    std::unique_ptr<TempFolder> appData;
-    std::unique_ptr<Program> program;
 };
-
-std::unique_ptr<Fakes> OverlayLife::fakes;
-bool OverlayLife::started = false;
 
 struct StopKind {
     const char* name;
