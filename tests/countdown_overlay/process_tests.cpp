@@ -183,8 +183,12 @@ TEST(TallowickProcess, PicturesOfOvertimeAndTheWarningBoxAtBothScales)
         ::RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
         // Painted by the other process: its dark text appears.
         const RECT all = {0, 0, rc.right - rc.left, rc.bottom - rc.top};
-        EXPECT_TRUE(WaitFor([&] { return UiTest::CaptureScreen(rc).CountNear(all, 0x000000, 60) > 20; }));
-        UiTest::CaptureScreen(rc).SaveBmp(folder + L"countdown_warning" + look.suffix);
+        UiTest::Pixels shown;
+        EXPECT_TRUE(WaitFor([&] {
+            shown = UiTest::CaptureScreen(rc);
+            return shown.CountNear(all, 0x000000, 60) > 20;
+        }));
+        shown.SaveBmp(folder + L"countdown_warning" + look.suffix);
         ::PostMessageW(box, WM_COMMAND, IDOK, 0);
         EXPECT_EQ(overlay.WaitForExit(10000), 0u);
     }

@@ -3,7 +3,6 @@
 // road, the stand-in's scenario decides the meeting, and the test answers the boxes.
 #include <windows.h>
 
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,16 +19,14 @@ namespace {
 
 const wchar_t kLoginTitle[] = L"翠岭星桥登录";
 
-// The program's boxes are owned by the login window; the meeting's own pop-ups (the
-// welcome banner among them) share the window class but not the owner.
 // The fake back end offers an update at every start: its question (a system box, class
-// "#32770") is owned by the login window too; after a start by a join link it is asked
-// once the link's join has ended and the login window is back.
+// "#32770") is owned by the login window, like the program's own boxes; after a start by
+// a join link it is asked once the link's join has ended and the login window is back.
 struct Search {
     DWORD pid;
     HWND owner;
     HWND found;
-    const wchar_t* className = L"Velmora";
+    const wchar_t* className;
 };
 
 BOOL CALLBACK FindOwnedBox(HWND hwnd, LPARAM data)
@@ -47,19 +44,6 @@ BOOL CALLBACK FindOwnedBox(HWND hwnd, LPARAM data)
     return TRUE;
 }
 const char kNumber[] = "861234567";
-
-// A text of the program's language files, in every language (the run's locale picks one).
-std::vector<std::string> Translations(const std::string& key)
-{
-    std::vector<std::string> texts;
-    for (const char* file : {"lang\\english.json", "lang\\simple_chinese.json"}) {
-        std::ifstream in(file, std::ios::binary);
-        const nlohmann::json table = nlohmann::json::parse(in, nullptr, false);
-        if (table.is_object() && table.contains(key) && table[key].is_string())
-            texts.push_back(table[key].get<std::string>());
-    }
-    return texts;
-}
 
 class ProgramRun : public ::testing::Test {
 protected:
@@ -92,20 +76,6 @@ protected:
                                          std::wstring(), link);
     }
 
-    // The program's message box (skinned, class "Velmora"), once it is shown.
-    HWND WaitForBox(Program& program)
-    {
-        HWND box = nullptr;
-        WaitFor([&] {
-            Search search{program.Pid(), program.FindWindowOf(nullptr, kLoginTitle), nullptr};
-            if (search.owner)
-                ::EnumWindows(FindOwnedBox, reinterpret_cast<LPARAM>(&search));
-            box = search.found;
-            return box != nullptr || !program.Running();
-        });
-        return box && IsWindowVisible(box) ? box : nullptr;
-    }
-
     std::string Log() { return appData ? ReadAll(FindLogFile(*appData)) : std::string(); }
     int BoxesLogged()
     {
@@ -120,8 +90,8 @@ protected:
     {
         const std::string log = Log();
         bool found = false;
-        for (const std::string& text : Translations(key))
-            found = found || log.find("box: " + text + suffix) != std::string::npos;
+        for (const std::wstring& text : ProgramTexts(key))
+            found = found || log.find("box: " + Narrow(text) + suffix) != std::string::npos;
         EXPECT_TRUE(found) << key << suffix << "\n" << log;
     }
     // Answers the box and waits for the login window to come back; then the update
@@ -163,8 +133,8 @@ protected:
         GetDlgItemTextW(question, 0xFFFF, text, 512);
         bool known = false;
         for (const std::string& key : keys)
-            for (const std::string& translation : Translations(key))
-                known = known || Narrow(text) == translation;
+            for (const std::wstring& translation : ProgramTexts(key))
+                known = known || text == translation;
         ASSERT_TRUE(known) << "a box of another question: " << Narrow(text);
         const HWND cancel = GetDlgItem(question, IDCANCEL);
         ASSERT_NE(cancel, nullptr);
@@ -221,7 +191,7 @@ TEST_F(ProgramRun, AJoinLinkSignsInEntersTheMeetingAndItsEndBringsTheLoginWindow
     EXPECT_NE(config["history"].dump().find(kNumber), std::string::npos) << config.dump();
 
     // The host ends the meeting: the box, then the login window again.
-    const HWND box = WaitForBox(*program);
+    const HWND box = WaitForLoginBox(*program, ProgramTexts("meeting is ended"));
     ASSERT_NE(box, nullptr) << Log();
     EXPECT_FALSE(IsWindow(meeting));
     ExpectBoxText("meeting is ended");
@@ -320,7 +290,13 @@ TEST_F(ProgramRun, RefusedJoinsShowTheirBoxAndTheLoginWindowComesBack)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario + std::string(" ") + c.number);
         auto program = Start(c.scenario, c.number);
-        const HWND box = WaitForBox(*program);
+        std::vector<std::wstring> texts = {L"会议不存在或已结束"};  // the back end's own words
+        if (c.key) {
+            texts = ProgramTexts(c.key);
+            for (std::wstring& text : texts)
+                text += Widen(c.suffix);
+        }
+        const HWND box = WaitForLoginBox(*program, texts);
         ASSERT_NE(box, nullptr) << Log();
         if (c.key) {
             ExpectBoxText(c.key, c.suffix);

@@ -110,10 +110,8 @@ TEST(Crash, TheDumpWriterRunsBesideTheProgramAndEndsWithIt)
             pid = program.Pid();
             HWND box = nullptr;
             if (end == End::CancelledAtTheQuestion) {
-                ASSERT_TRUE(WaitFor([&] {
-                    box = program.FindWindowOf(L"#32770");
-                    return box && IsWindowVisible(box) && GetDlgItem(box, IDCANCEL);
-                })) << "no single-instance question";
+                box = WaitForSingleInstanceQuestion(program);
+                ASSERT_NE(box, nullptr) << "no single-instance question";
             } else {
                 ASSERT_NE(program.WaitForLoginWindow(), nullptr);
             }

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 std::wstring WindowsPath(const char* buildPath)
 {
     std::wstring path = Widen(buildPath);
@@ -649,4 +651,80 @@ std::wstring FindLogFile(const TempFolder& appData)
         }
     }
     return found;
+}
+
+std::wstring TextOf(HWND hwnd)
+{
+    wchar_t text[512] = {};
+    SendMessageTimeoutW(hwnd, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
+    return text;
+}
+
+std::vector<std::wstring> ProgramTexts(const std::string& key)
+{
+    std::vector<std::wstring> texts;
+    const std::wstring exe = BrisvaneExe();
+    const std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"lang\\";
+    for (const wchar_t* file : {L"english.json", L"simple_chinese.json"}) {
+        const nlohmann::json table = nlohmann::json::parse(ReadAll(folder + file), nullptr, false);
+        if (table.is_object() && table.contains(key) && table[key].is_string())
+            texts.push_back(Widen(table[key].get<std::string>()));
+    }
+    EXPECT_FALSE(texts.empty()) << "no text \"" << key << "\" in " << Narrow(folder);
+    return texts;
+}
+
+HWND WaitForLoginBox(const Program& program, const std::vector<std::wstring>& texts, int ms)
+{
+    HWND box = nullptr;
+    std::wstring unexpected;
+    WaitFor([&] {
+        const HWND login = program.FindWindowOf(nullptr, kLoginTitle);
+        for (HWND w = FindWindowExW(nullptr, nullptr, L"Velmora", nullptr); w && login && !box;
+             w = FindWindowExW(nullptr, w, L"Velmora", nullptr)) {
+            if (GetWindow(w, GW_OWNER) != login || !IsWindowVisible(w))
+                continue;
+            const std::wstring text = TextOf(w);
+            if (std::find(texts.begin(), texts.end(), text) != texts.end())
+                box = w;
+            else if (!text.empty())
+                unexpected = text;
+        }
+        return box != nullptr || !unexpected.empty() || !program.Running();
+    }, ms);
+    if (!box && !unexpected.empty())
+        ADD_FAILURE() << "a box the test did not expect: " << Narrow(unexpected);
+    return box;
+}
+
+std::wstring SystemBoxMessage(HWND box)
+{
+    std::wstring found;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t cls[64] = {};
+        GetClassNameW(child, cls, 64);
+        const std::wstring text = TextOf(child);
+        if (_wcsicmp(cls, L"Static") == 0 && !text.empty())
+            found = text;
+    }
+    return found;
+}
+
+HWND WaitForSingleInstanceQuestion(const Program& program, int ms)
+{
+    HWND box = nullptr;
+    WaitFor([&] {
+        box = program.FindWindowOf(L"#32770");
+        return (box && IsWindowVisible(box) && GetDlgItem(box, IDCANCEL)) || !program.Running();
+    }, ms);
+    if (!box || !IsWindowVisible(box) || !GetDlgItem(box, IDCANCEL))
+        return nullptr;
+    // The message is set before the box shows.
+    const std::wstring message = SystemBoxMessage(box);
+    const std::vector<std::wstring> questions = ProgramTexts("process already exists, is resetup");
+    if (std::find(questions.begin(), questions.end(), message) == questions.end()) {
+        ADD_FAILURE() << "a box the test did not expect: " << Narrow(message);
+        return nullptr;
+    }
+    return box;
 }

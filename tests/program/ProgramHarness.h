@@ -98,6 +98,24 @@ private:
 // empty when a file could not be copied.
 std::wstring CopyProgram(const TempFolder& folder, const wchar_t* exe = L"Brisvane.exe", bool withSdk = true,
                          const std::vector<std::pair<std::wstring, std::wstring>>& helpers = {});
+
+// A window's text, asked with WM_GETTEXT (another process's controls answer it).
+std::wstring TextOf(HWND hwnd);
+// The texts of a key of the program's language files, one per language it ships (the
+// run's locale picks one), e.g. "meeting is ended".
+std::vector<std::wstring> ProgramTexts(const std::string& key);
+// The program's own box (skinned, class "Velmora") owned by its login window, shown and
+// saying one of `texts` (its window text is what it says); null when none came in `ms`
+// or the program ended. A box owned by the login window that says anything else is one
+// the test did not expect: it fails the running test, and null is returned at once.
+HWND WaitForLoginBox(const Program& program, const std::vector<std::wstring>& texts, int ms = 30000);
+// A system box's message: its static control that is not the icon.
+std::wstring SystemBoxMessage(HWND box);
+// The single-instance question of `program` (a system box, "#32770"), once it is shown
+// with its buttons (the dialog exists a moment before its controls); null when none came
+// in `ms` or the program ended. A system box with another message fails the running test,
+// and null is returned.
+HWND WaitForSingleInstanceQuestion(const Program& program, int ms = 30000);
 // A path of the Linux build as Windows sees it (through the Z: drive).
 std::wstring WindowsPath(const char* buildPath);
 

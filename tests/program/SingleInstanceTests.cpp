@@ -13,40 +13,6 @@
 
 namespace {
 
-// The single-instance box of `program`: a system dialog (#32770) of that process, once
-// it is shown with its buttons (the dialog exists a moment before its controls).
-HWND WaitForBox(Program& program)
-{
-    HWND box = nullptr;
-    WaitFor([&] {
-        box = program.FindWindowOf(L"#32770");
-        return (box && IsWindowVisible(box) && GetDlgItem(box, IDCANCEL)) || !program.Running();
-    });
-    return box;
-}
-
-std::wstring TextOf(HWND hwnd)
-{
-    wchar_t text[512] = {};
-    DWORD_PTR n = 0;
-    SendMessageTimeoutW(hwnd, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &n);
-    return text;
-}
-
-// The box's message text: its static control that is not the icon.
-std::wstring BoxText(HWND box)
-{
-    std::wstring found;
-    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t cls[64] = {};
-        GetClassNameW(child, cls, 64);
-        const std::wstring text = TextOf(child);
-        if (_wcsicmp(cls, L"Static") == 0 && !text.empty())
-            found = text;
-    }
-    return found;
-}
-
 void Press(HWND box, int id)
 {
     HWND button = GetDlgItem(box, id);
@@ -63,12 +29,12 @@ TEST(SingleInstance, SecondStartCancelledExitsWithMinusOneAndLeavesTheFirstRunni
     ASSERT_NE(first.WaitForLoginWindow(), nullptr);
 
     Program second(secondData.Path());
-    const HWND box = WaitForBox(second);
+    const HWND box = WaitForSingleInstanceQuestion(second);
     ASSERT_NE(box, nullptr) << "the second start showed no box";
     // Translated texts, not their placeholders.
     EXPECT_EQ(TextOf(box).find(L"%["), std::wstring::npos) << Narrow(TextOf(box));
-    EXPECT_FALSE(BoxText(box).empty());
-    EXPECT_EQ(BoxText(box).find(L"%["), std::wstring::npos) << Narrow(BoxText(box));
+    EXPECT_FALSE(SystemBoxMessage(box).empty());
+    EXPECT_EQ(SystemBoxMessage(box).find(L"%["), std::wstring::npos) << Narrow(SystemBoxMessage(box));
     EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
 
     Press(box, IDCANCEL);
@@ -105,9 +71,9 @@ TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivat
     ASSERT_NE(login, nullptr);
 
     Program second(secondData.Path());
-    const HWND box = WaitForBox(second);
+    const HWND box = WaitForSingleInstanceQuestion(second);
     ASSERT_NE(box, nullptr) << "the second start showed no box";
-    const std::wstring text = BoxText(box);
+    const std::wstring text = SystemBoxMessage(box);
     ASSERT_TRUE(text == L"The program is already running. End it and start again?" ||
                 text == L"程序已在运行，是否结束它并重新启动？")
         << "not the single-instance question: " << Narrow(text);
@@ -143,7 +109,7 @@ TEST(SingleInstance, SecondStartConfirmedEndsTheFirstAndStartsUp)
     ASSERT_NE(first.WaitForLoginWindow(), nullptr);
 
     Program second(secondData.Path());
-    const HWND box = WaitForBox(second);
+    const HWND box = WaitForSingleInstanceQuestion(second);
     ASSERT_NE(box, nullptr) << "the second start showed no box";
     Press(box, IDOK);
 
@@ -348,7 +314,7 @@ TEST(SingleInstance, AStartJustAfterTheWindowWentWaitsForTheCloseAndReportsNoCra
     EXPECT_TRUE(WaitFor([&] {
         if (OutcomeOf(second) == Outcome::Box && !boxShown) {
             boxShown = true;
-            Press(WaitForBox(second), IDOK);  // as a person would, to go on
+            Press(WaitForSingleInstanceQuestion(second), IDOK);  // as a person would, to go on
         }
         return OutcomeOf(second) == Outcome::LoginWindow || OutcomeOf(second) == Outcome::Ended;
     }, 60000));
@@ -387,7 +353,7 @@ TEST(SingleInstance, TwoStartsDuringOneCloseEndWithExactlyOneRunningInstance)
         if (outcomes[i] == Outcome::LoginWindow)
             ++loginWindows;
         if (outcomes[i] == Outcome::Box) {
-            Press(WaitForBox(*starts[i]), IDCANCEL);
+            Press(WaitForSingleInstanceQuestion(*starts[i]), IDCANCEL);
             EXPECT_EQ(starts[i]->WaitForExit(), static_cast<DWORD>(-1));
         }
     }

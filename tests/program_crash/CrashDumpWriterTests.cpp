@@ -271,10 +271,7 @@ TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsThePro
         {
             Program program(appData.Path());
             if (c.beforeFirstPaint) {
-                ASSERT_TRUE(WaitFor([&] {
-                    const HWND box = program.FindWindowOf(L"#32770");
-                    return (box && IsWindowVisible(box) && GetDlgItem(box, IDCANCEL)) || !program.Running();
-                }));
+                ASSERT_NE(WaitForSingleInstanceQuestion(program), nullptr) << "no single-instance question";
                 ASSERT_TRUE(program.Running());
                 ASSERT_EQ(program.FindWindowOf(nullptr, L"翠岭星桥登录"), nullptr);
                 // The writer has been made (it is not let run before the first paint).

@@ -26,7 +26,6 @@ namespace {
 using namespace Road;
 
 const wchar_t kLink[] = L"velmora://num=861234567&name=Ada&psw=pw-7Q/";
-constexpr uint32_t kNormalFrame = 0x3A5A86;
 constexpr uint32_t kRemindFrame = 0xFFA502;
 constexpr uint32_t kOvertimeFrame = 0xFF4757;
 
@@ -359,14 +358,22 @@ TEST_F(OverlayLife, AnOverlayThatDoesNotListenCostsTheProgramLittle)
 }
 
 // Two meetings in one run with different settings: each meeting's overlay counts by its
-// own. The first counts on below zero (its frame blinks red), the second stops at 00:00
-// in the reminder's colour. In the first, a share stopped and started again shows the
-// overlay again.
+// own. The first counts on below zero (its frame blinks red); the second is an overlay
+// started for it (the first's has ended, so it is not the one that serves), in the
+// reminder's colour. In the first, a share stopped and started again shows the overlay
+// again.
 TEST_F(OverlayLife, EachMeetingsOverlayFollowsThatMeetingsSettings)
 {
     NextSignIn(0, 1);
     const HWND first = JoinWithAnOverlay();
     ASSERT_FALSE(HasFatalFailure());
+    // Held open, the first meeting's overlay process keeps its id to itself: whether it
+    // still runs is then known for certain, not sampled.
+    DWORD firstOverlayPid = 0;
+    GetWindowThreadProcessId(OverlayWindow(), &firstOverlayPid);
+    const std::unique_ptr<void, decltype(&CloseHandle)> firstOverlay(OpenProcess(SYNCHRONIZE, FALSE, firstOverlayPid),
+                                                                   &CloseHandle);
+    ASSERT_NE(firstOverlay.get(), nullptr);
     ASSERT_TRUE(StartOwnShare(*program));
     ASSERT_TRUE(WaitFor(OverlayShown, kWaitMs)) << Log();
     ASSERT_TRUE(StopShare(*program));
@@ -392,14 +399,13 @@ TEST_F(OverlayLife, EachMeetingsOverlayFollowsThatMeetingsSettings)
     ASSERT_TRUE(WaitFor(OverlayShown, kWaitMs)) << Log();
     EXPECT_TRUE(WaitFor([] { return OverlayFrameIs(kRemindFrame); }, kWaitMs))
         << "the second meeting's overlay is not in the reminder's colour";
-    // Stopped at 00:00: no overtime blink through several of its periods.
-    bool red = false;
-    const ULONGLONG until = GetTickCount64() + 3000;
-    while (GetTickCount64() < until && !red) {
-        red = OverlayFrameIs(kOvertimeFrame) || OverlayFrameIs(kNormalFrame);
-        Sleep(20);
-    }
-    EXPECT_FALSE(red) << "the second meeting's overlay counts on below zero (the first meeting's settings)";
+    // The overlay that shows was started for this meeting, with its settings: the first
+    // meeting's (counting on below zero) has ended.
+    EXPECT_EQ(WaitForSingleObject(firstOverlay.get(), 0), WAIT_OBJECT_0)
+        << "the first meeting's overlay serves the second meeting (with the first's settings)";
+    DWORD shownPid = 0;
+    GetWindowThreadProcessId(OverlayWindow(), &shownPid);
+    EXPECT_NE(shownPid, firstOverlayPid);
     ASSERT_TRUE(StopShare(*program));
     EXPECT_EQ(program->CloseAndWait(), 0u) << Log();
     program.reset();

@@ -317,37 +317,6 @@ HWND WaitForLoginBack(const Program& program, int ms)
     return login && IsWindowVisible(login) && IsWindowEnabled(login) ? login : nullptr;
 }
 
-std::vector<std::wstring> ProgramTexts(const std::string& key)
-{
-    std::vector<std::wstring> texts;
-    const std::wstring exe = BrisvaneExe();
-    const std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/") + 1) + L"lang\\";
-    for (const wchar_t* file : {L"english.json", L"simple_chinese.json"}) {
-        const nlohmann::json table = nlohmann::json::parse(ReadAll(folder + file), nullptr, false);
-        if (table.is_object() && table.contains(key) && table[key].is_string())
-            texts.push_back(Widen(table[key].get<std::string>()));
-    }
-    EXPECT_FALSE(texts.empty()) << "no text \"" << key << "\" in " << Narrow(folder);
-    return texts;
-}
-
-HWND WaitForLoginBox(const Program& program, const std::vector<std::wstring>& texts, int ms)
-{
-    HWND box = nullptr;
-    WaitFor([&] {
-        const HWND login = program.FindWindowOf(nullptr, kLoginTitle);
-        box = nullptr;
-        for (HWND w = FindWindowExW(nullptr, nullptr, L"Velmora", nullptr); w && login && !box;
-             w = FindWindowExW(nullptr, w, L"Velmora", nullptr)) {
-            if (GetWindow(w, GW_OWNER) == login && IsWindowVisible(w) &&
-                std::find(texts.begin(), texts.end(), TextOf(w)) != texts.end())
-                box = w;
-        }
-        return box != nullptr || !program.Running();
-    }, ms);
-    return box;
-}
-
 std::string DescribeWindows(const Program& program)
 {
     struct Listing {
@@ -389,14 +358,6 @@ bool WaitForPainted(HWND hwnd, int ms)
         const RECT all = {0, 0, shot.Width(), shot.Height()};
         return !shot.Empty() && shot.CountNear(all, 0x000000, 0) < shot.Width() * shot.Height() / 2;
     }, ms);
-}
-
-std::wstring TextOf(HWND hwnd)
-{
-    wchar_t text[512] = {};
-    // Another process's edit answers WM_GETTEXT; GetWindowText would not ask it.
-    SendMessageTimeoutW(hwnd, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, nullptr);
-    return text;
 }
 
 bool DemoMode()

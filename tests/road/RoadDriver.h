@@ -93,13 +93,6 @@ bool JoinFromLoginWindow(const Program& program, const std::string& number, cons
 HWND WaitForMeeting(const Program& program, int ms = kWaitMs);
 // The login window back, shown and usable; null when it did not come in time.
 HWND WaitForLoginBack(const Program& program, int ms = kWaitMs);
-// The texts of a key of the program's language files, one per language it ships (the
-// run's locale picks one), e.g. "meeting is ended".
-std::vector<std::wstring> ProgramTexts(const std::string& key);
-// The program's own box (skinned, class "Velmora") owned by its login window, shown and
-// saying one of `texts` (its window text is what it says); null when none came. The
-// meeting's pop-ups share the class, and a box the test does not mean may be open.
-HWND WaitForLoginBox(const Program& program, const std::vector<std::wstring>& texts, int ms = kWaitMs);
 // The program's top-level windows, one a line: class, text, owner, shown, enabled (for
 // a failure's message).
 std::string DescribeWindows(const Program& program);
@@ -109,9 +102,6 @@ HWND OverlayWindow();
 // Waits until the screen shows the window drawn (most of it not the black of an empty
 // screen); false when it was not in time.
 bool WaitForPainted(HWND hwnd, int ms = kWaitMs);
-
-// A window's text.
-std::wstring TextOf(HWND hwnd);
 
 // Saves what the screen shows as "<name>.bmp" into the test's pictures folder and, in
 // demo mode (BRISVANE_ROAD_DEMO names a folder), into that folder as well.

@@ -189,8 +189,12 @@ void TheRoad::Step2_JoiningEntersTheSimulatedMeeting()
     ASSERT_TRUE(program && program->Running()) << "no program from step 1";
     const HWND login = program->FindWindowOf(nullptr, kLoginTitle);
     ASSERT_NE(login, nullptr);
-    const LoginLayout layout = ReadLoginLayout(login);
-    ASSERT_TRUE(layout.Found(2, 1));
+    // Read off the screen again, once it shows the form (typing repaints the edits).
+    LoginLayout layout;
+    ASSERT_TRUE(WaitFor([&] {
+        layout = ReadLoginLayout(login);
+        return layout.Found(2, 1);
+    }, kWaitMs)) << layout.editTops.size() << " edits, " << layout.buttonTops.size() << " buttons on the screen";
     ClickAt(login, layout.Button(layout.buttonTops.size() - 1));
 
     meeting = WaitForMeeting(*program);
@@ -406,7 +410,10 @@ void TheRoad::Step5_APhoneSignInShowsTheLessonsAndACardJoins()
     LessonCards cards;
     ASSERT_TRUE(WaitFor([&] {
         cards = ReadLessonCards(lessons);
-        return cards.Found(2) && !cards.joinTops.empty();
+        bool titles = true;
+        for (size_t i = 0; i < cards.cardTops.size(); ++i)
+            titles = titles && cards.TitleDrawn(i);
+        return cards.Found(2) && !cards.joinTops.empty() && titles;
     }, kWaitMs)) << cards.cardTops.size() << " cards, " << cards.joinTops.size() << " join buttons on the screen";
     SaveScreen("road_5_lessons");
     // Each card shows its agenda's title and date in dark text on its grey band.
