@@ -359,7 +359,6 @@ void App::StartCleanAndCrashCheck()
 {
     m_cleanAndCrashCheck = std::thread([this] {
         try {
-            ReportCrashDumpWriter();
             Clean();
             CheckCrashLog();
         } catch (...) {
@@ -368,13 +367,14 @@ void App::StartCleanAndCrashCheck()
     });
 }
 
-// The crash dump writer was started before the log was set up: its start is logged here.
+// The crash dump writer is started once the login window has painted itself, by a
+// thread of the crash dump's own: its start is logged from here, off the UI thread.
 void App::ReportCrashDumpWriter()
 {
     DWORD pid = 0;
     const DWORD error = AwaitCrashDumpWriterStart(&pid);
     if (error == 0)
-        LOG_INFO(L"crash dump writer made, process " << pid << L" (it runs once the login window has painted itself)");
+        LOG_INFO(L"crash dump writer started, process " << pid);
     else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
         LOG_ERROR(L"the crash dump writer (CrashDumpWriter.exe beside the program) is missing: a crash leaves no dump");
     else
@@ -391,14 +391,20 @@ void App::AwaitCleanAndCrashCheck()
 }
 
 // What start-up leaves until the login window has painted itself: the crash dump
-// writer's own start (made at the start, held until now; a fault before lets it run
-// itself), the wait for the crash-log check, then the web engine, which only the
-// meeting's windows use.
+// writer's start (a fault before starts it itself), the wait for the crash-log check,
+// then the web engine, which only the meeting's windows use.
 void App::FinishStartUp()
 {
     using Clock = std::chrono::steady_clock;
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     ReleaseCrashDumpWriter();
+    m_writerReport = std::thread([this] {
+        try {
+            ReportCrashDumpWriter();
+        } catch (...) {
+            // A log line that could not be written: the writer runs all the same.
+        }
+    });
     const Clock::time_point start = Clock::now();
     AwaitCleanAndCrashCheck();
     const Clock::time_point awaited = Clock::now();
@@ -489,6 +495,8 @@ void App::TakeClosingMark()
 void App::Shutdown()
 {
     AwaitCleanAndCrashCheck();  // also when the login window could not be made
+    if (m_writerReport.joinable())
+        m_writerReport.join();
     if (m_oleStarted) {
         OleUninitialize();
         m_oleStarted = false;

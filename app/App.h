@@ -69,6 +69,7 @@ private:
     std::string m_langDir = "lang\\";
     std::string m_exeDir;
     std::thread m_cleanAndCrashCheck;  // joinable from StartCleanAndCrashCheck until awaited
+    std::thread m_writerReport;  // logs the crash dump writer's start; joinable from FinishStartUp
     bool m_loginEnded = false;  // the login window's object has deleted itself
     bool m_comStarted = false;
     bool m_oleStarted = false;

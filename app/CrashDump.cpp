@@ -1,9 +1,9 @@
 // The crash dump: the unhandled-exception filter installed by WinMain, and the dump
-// writer, a program of its own (CrashDumpWriter.exe) that the filter's start-up starts
-// and that writes the dump of the faulted process from outside. The filter runs on the
-// faulting thread and the writer in a process that may be reading a process with any of
-// its locks held, so both work in fixed static buffers and system calls only: no heap,
-// no C++ library strings, no logging. One dump per process.
+// writer, a program of its own (CrashDumpWriter.exe) that the filter's start-up makes
+// ready to start and that writes the dump of the faulted process from outside. The
+// filter runs on the faulting thread and the writer in a process that may be reading a
+// process with any of its locks held, so both work in fixed static buffers and system
+// calls only: no heap, no C++ library strings, no logging. One dump per process.
 #include "app/CrashDump.h"
 
 #include <dbghelp.h>
@@ -178,20 +178,20 @@ size_t ToLongPathForm(wchar_t* out, size_t capacity, const wchar_t* path)
 namespace {
 
 // The dump is written by a program of its own (the writer, "CrashDumpWriter.exe" beside
-// this one), made at start-up and waiting for the fault's signal: from outside, the
-// faulted process is read whatever locks its threads hold (the loader's, the heap's),
-// where a writer inside it would wait for them. The faulting thread only records its
-// exception in g_request, signals the writer and waits for it, with a bound, and then
-// ends the process itself, whether the dump came out or not.
+// this one), which waits for the fault's signal: from outside, the faulted process is
+// read whatever locks its threads hold (the loader's, the heap's), where a writer inside
+// it would wait for them. The faulting thread only records its exception in g_request,
+// signals the writer and waits for it, with a bound, and then ends the process itself,
+// whether the dump came out or not.
 //
-// The writer's own start (its libraries, the dump helper it loads and prepares for this
-// process) would compete with this process's start for the processor and, under Wine,
-// for the server every process shares: it is made suspended, and runs only once the
-// login window has painted itself (ReleaseCrashDumpWriter) or a fault wants its dump,
-// whichever comes first. Resuming it is one system call, which a faulting thread makes
-// whatever locks of the process are held. Until it runs it cannot watch this process,
-// so it is made in a job that ends it with this process; once it runs, that job lets it
-// finish a dump after this process has gone.
+// Making a process takes tens of milliseconds, and under Wine it holds up the other
+// threads of the process that makes it (and the server every process shares) meanwhile:
+// the writer is made only once the login window has painted itself
+// (ReleaseCrashDumpWriter), or at once by a fault before that, which waits for it. Its
+// start is made ready at start-up by a thread of its own, which then waits for either:
+// the faulting thread only signals that thread. The one fault before the writer has
+// been made that then leaves no dump is one on a thread that holds a lock that making a
+// process takes (the process heap's): the process still ends within the wait's bound.
 constexpr wchar_t kWriterProgram[] = L"CrashDumpWriter.exe";
 
 // How long a faulting thread waits for the dump before it ends the process: the process
@@ -215,54 +215,16 @@ HANDLE g_self = nullptr;           // this process, for the writer to read and t
 // The writer's process, once it has been started (written once by the starting thread,
 // read by faulting threads): a wait for the dump also ends when the writer is gone.
 HANDLE volatile g_writer = nullptr;
-HANDLE volatile g_writerThread = nullptr;  // its first thread, made suspended
-HANDLE g_writerJob = nullptr;  // ends the writer with this process until it runs
 HANDLE g_writerStart = nullptr;  // the thread that starts the writer; kept for the process's life
+HANDLE g_writerWanted = nullptr;  // set once the writer is to be made: the first paint is over, or a fault came
 DWORD g_writerPid = 0;
 DWORD g_writerError = 0;
 volatile LONG g_noWriter = 1;  // not started, or its start failed: a fault has nothing to wait for
-volatile LONG g_writerWanted = 0;   // the writer is to run: the first paint is over, or a fault came
-volatile LONG g_writerResumed = 0;  // and it has been let run
 
-// Lets the writer run once it and its wish both exist; whichever of the two comes
-// second does it, and only once. System calls only: a faulting thread calls it.
-void ResumeWriterIfWanted()
-{
-    HANDLE thread = g_writerThread;
-    if (!thread || !g_writerWanted || InterlockedExchange(&g_writerResumed, 1) != 0)
-        return;
-    if (g_writerJob) {
-        // From now on it watches this process itself, and may outlive it by a dump.
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION none = {};
-        SetInformationJobObject(g_writerJob, JobObjectExtendedLimitInformation, &none, sizeof(none));
-    }
-    ResumeThread(thread);
-}
-
-void WantWriter()
-{
-    InterlockedExchange(&g_writerWanted, 1);
-    ResumeWriterIfWanted();
-}
-
-// A job whose closing, with this process's end, ends the processes in it. (The helpers
-// of utils make theirs alike; the writer program, which links this file, must not take
-// in utils' system functions and the libraries they import.)
-HANDLE MakeEndingJob()
-{
-    HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (job && !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
-        CloseHandle(job);
-        job = nullptr;
-    }
-    return job;
-}
-
-// Starts the writer with the events and this process's handle as its only inherited
-// handles, and their values and the request's address on its command line (the
-// writer's side reads them in this order: RunCrashDumpWriter).
+// Makes the writer's start ready, waits until it is wanted, and starts it with the
+// events and this process's handle as its only inherited handles, and their values and
+// the request's address on its command line (the writer's side reads them in this
+// order: RunCrashDumpWriter).
 DWORD WINAPI StartWriterThread(LPVOID)
 {
     wchar_t exe[MAX_PATH * 2];
@@ -321,9 +283,9 @@ DWORD WINAPI StartWriterThread(LPVOID)
     // and must not hold the program's output open meanwhile (a pipe its reader waits on).
     si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     PROCESS_INFORMATION pi = {};
+    WaitForSingleObject(g_writerWanted, INFINITE);
     const BOOL started = CreateProcessW(exe, commandLine, nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW | CREATE_SUSPENDED |
-                                            (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0),
+                                        CREATE_NO_WINDOW | (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0),
                                         nullptr, nullptr, &si.StartupInfo, &pi);
     g_writerError = started ? 0 : GetLastError();
     if (haveList)
@@ -334,16 +296,9 @@ DWORD WINAPI StartWriterThread(LPVOID)
         InterlockedExchange(&g_noWriter, 1);
         return 0;
     }
-    // Without the job, a writer never let run would outlive this process, suspended.
-    g_writerJob = MakeEndingJob();
-    if (g_writerJob && !AssignProcessToJobObject(g_writerJob, pi.hProcess)) {
-        CloseHandle(g_writerJob);
-        g_writerJob = nullptr;
-    }
+    CloseHandle(pi.hThread);
     g_writerPid = pi.dwProcessId;
     g_writer = pi.hProcess;  // kept for the process's life: a fault waits on it
-    InterlockedExchangePointer(const_cast<PVOID volatile*>(&g_writerThread), pi.hThread);  // kept too
-    ResumeWriterIfWanted();  // when the wish came while the writer was being made
     return 0;
 }
 
@@ -354,15 +309,14 @@ bool StartWriter()
     g_dumpRequested = CreateEventW(&inherit, TRUE, FALSE, nullptr);
     g_dumpWritten = CreateEventW(&inherit, TRUE, FALSE, nullptr);
     g_gaveUp = CreateEventW(&inherit, TRUE, FALSE, nullptr);
+    g_writerWanted = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // this process's own
     const DWORD access = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_DUP_HANDLE | SYNCHRONIZE;
-    if (!g_dumpRequested || !g_dumpWritten || !g_gaveUp ||
+    if (!g_dumpRequested || !g_dumpWritten || !g_gaveUp || !g_writerWanted ||
         !DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &g_self, access, TRUE, 0)) {
         g_writerError = GetLastError();
         return false;
     }
-    // Starting a process takes tens of milliseconds (the system waits for its start):
-    // not on the way to the first window. A fault meanwhile finds the request waiting
-    // for the writer once it runs.
+    // A fault before the writer runs finds the request waiting for it.
     InterlockedExchange(&g_noWriter, 0);
     g_writerStart = CreateThread(nullptr, 64 * 1024, &StartWriterThread, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
                                  nullptr);
@@ -390,7 +344,7 @@ void DumpAndEnd(EXCEPTION_POINTERS* exceptionPointers)
             MemoryBarrier();
             SetEvent(g_dumpRequested);
         }
-        WantWriter();  // before the first paint it has not run yet
+        SetEvent(g_writerWanted);  // before the first paint it has not been made yet
         const ULONGLONG deadline = GetTickCount64() + kDumpWaitMs;
         const auto left = [deadline] {
             const ULONGLONG now = GetTickCount64();
@@ -398,8 +352,8 @@ void DumpAndEnd(EXCEPTION_POINTERS* exceptionPointers)
         };
         DWORD wait = WAIT_TIMEOUT;
         if (!g_writer && g_writerStart) {
-            // Still being made: the dump may come meanwhile, or the start ends (and lets
-            // the writer run, or fails).
+            // Still to be made, or being made: the dump may come meanwhile, or the start
+            // ends (with the writer running, or failed).
             HANDLE waits[2] = {g_dumpWritten, g_writerStart};
             wait = WaitForMultipleObjects(2, waits, FALSE, left());
         }
@@ -447,7 +401,8 @@ LONG WINAPI WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers)
 
 void ReleaseCrashDumpWriter()
 {
-    WantWriter();
+    if (g_writerWanted)
+        SetEvent(g_writerWanted);
 }
 
 DWORD AwaitCrashDumpWriterStart(DWORD* processId)

@@ -7,27 +7,27 @@
 // "<CrashReporter>/<version>-YYYYMMDD-hhmmss.dmp" and ends the process with the fault's
 // code. Runs on whichever thread faults, with what may be the last of its stack and any
 // lock of the process held: it only records the exception, signals the writer (a process
-// of its own, made ready at start-up) and waits for it, at most a few seconds, then ends
+// of its own; before the first paint, the thread that starts it) and waits for it, at
+// most a few seconds, then ends
 // the process whether the dump came out or not. A fault of another thread meanwhile
 // waits for that dump too (with the same bound). The declared result,
 // EXCEPTION_CONTINUE_SEARCH, is never returned.
 LONG WINAPI WriteCrashDump(EXCEPTION_POINTERS* exceptionPointers);
-// Finds and makes the dump folder, makes the dump writer (CrashDumpWriter.exe beside the
-// program, from a thread of its own, off the way to the first window) and installs
-// WriteCrashDump as the unhandled-exception filter. Called first thing in WinMain. The
-// writer is made suspended and held in a job that ends it with the program: it costs the
-// program's start nothing while it waits to be let run (ReleaseCrashDumpWriter, or the
-// first fault, which lets it run itself). Once running, it watches the program and ends
-// with it.
+// Finds and makes the dump folder, makes the dump writer's start ready (on a thread of
+// its own, which starts CrashDumpWriter.exe beside the program when it is wanted) and
+// installs WriteCrashDump as the unhandled-exception filter. Called first thing in
+// WinMain. The writer's process is not made on the way to the first window: making a
+// process holds up the program's start. It is made by ReleaseCrashDumpWriter, or by the
+// first fault, which waits for it. Once running, it watches the program and ends with it.
 void InstallCrashDumpFilter();
-// Lets the dump writer run and prepare for a dump (load the dump helper and open the
+// Starts the dump writer, which prepares for a dump (loads the dump helper and opens the
 // program for it). Called once the login window has painted itself; any thread, and any
 // number of times.
 void ReleaseCrashDumpWriter();
 // Waits until the writer's start is over: 0 when it runs (`processId`, when given, gets
 // its id), otherwise the error of its start (ERROR_FILE_NOT_FOUND: the program is
 // missing; a crash then ends the process without a dump). Any thread, after
-// InstallCrashDumpFilter.
+// ReleaseCrashDumpWriter (before it, the writer may never be started).
 DWORD AwaitCrashDumpWriterStart(DWORD* processId = nullptr);
 // The writer program's whole work, given its command line (the program's name, then the
 // numbers the filter's start-up put there): waits for the fault's signal or the

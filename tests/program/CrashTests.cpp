@@ -88,10 +88,10 @@ TEST(Crash, TheShippedProgramHasNoSwitchThatMakesItCrash)
     EXPECT_EQ(image.find(wide), std::string::npos);
 }
 
-// The dump is written by a program of its own, made at the start and let run once the
-// login window has painted itself (a fault then only signals it): it runs beside the
-// program and ends with it, however the program ends, also when it was never let run
-// (a start cancelled at the single-instance question, before any window of its own).
+// The dump is written by a program of its own, started once the login window has
+// painted itself (a fault then only signals it): it runs beside the program and ends
+// with it, however the program ends. A start cancelled at the single-instance question,
+// before any window of its own, never starts one.
 TEST(Crash, TheDumpWriterRunsBesideTheProgramAndEndsWithIt)
 {
     enum class End { Closed, EndedFromOutside, CancelledAtTheQuestion };
@@ -115,8 +115,13 @@ TEST(Crash, TheDumpWriterRunsBesideTheProgramAndEndsWithIt)
             } else {
                 ASSERT_NE(program.WaitForLoginWindow(), nullptr);
             }
-            ASSERT_TRUE(WaitFor([&] { return ChildProcesses(pid, L"CrashDumpWriter.exe").size() == 1; }, 10000))
-                << "no dump writer runs";
+            if (end == End::CancelledAtTheQuestion) {
+                EXPECT_TRUE(ChildProcesses(pid, L"CrashDumpWriter.exe").empty())
+                    << "a dump writer was started before the first paint";
+            } else {
+                ASSERT_TRUE(WaitFor([&] { return ChildProcesses(pid, L"CrashDumpWriter.exe").size() == 1; }, 10000))
+                    << "no dump writer runs";
+            }
             if (end == End::Closed) {
                 EXPECT_EQ(program.CloseAndWait(), 0u);
             } else if (end == End::EndedFromOutside) {

@@ -206,8 +206,10 @@ private:
 // written (the second waits for that dump rather than letting the process end under it).
 // A fault under the loader's lock or the process heap's lock too: the dump is written
 // from outside the process, which needs neither. And a fault before the login window's
-// first paint, while the writer is still held (made, not yet let run): the fault lets it
-// run. However the dump goes, the process is gone within 5 s of the fault.
+// first paint, before the writer has been started: the fault starts it. Starting a
+// process takes the process heap's lock, so a fault holding that lock before the writer
+// has been started leaves no dump (nor a piece of one). However the dump goes, the process is gone
+// within 5 s of the fault, with the fault's code.
 TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsTheProcessWithin5s)
 {
     struct Fault {
@@ -242,11 +244,12 @@ TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsThePro
         std::vector<Fault> faults;
         // Made while the start-up waits at the single-instance question (another
         // instance runs), before the login window exists, and so before the dump writer
-        // has been let run.
+        // has been started.
         bool beforeFirstPaint;
+        bool dumped = true;
     } cases[] = {
         {"a jump to nowhere before the first paint", {now}, true},
-        {"a jump to nowhere holding the process heap's lock before the first paint", {heapLock}, true},
+        {"a jump to nowhere holding the process heap's lock before the first paint", {heapLock}, true, false},
         {"a jump to nowhere", {jump}, false},
         {"a stack overflow", {overflow}, false},
         {"two threads jumping to nowhere at once", {jump, jump}, false},
@@ -274,10 +277,12 @@ TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsThePro
                 ASSERT_NE(WaitForSingleInstanceQuestion(program), nullptr) << "no single-instance question";
                 ASSERT_TRUE(program.Running());
                 ASSERT_EQ(program.FindWindowOf(nullptr, L"翠岭星桥登录"), nullptr);
-                // The writer has been made (it is not let run before the first paint).
-                ASSERT_TRUE(WaitFor([&] { return ChildProcesses(program.Pid(), L"CrashDumpWriter.exe").size() == 1; }));
+                // The writer is started only after the first paint (or by the fault).
+                ASSERT_TRUE(ChildProcesses(program.Pid(), L"CrashDumpWriter.exe").empty());
             } else {
                 ASSERT_NE(program.WaitForLoginWindow(), nullptr);
+                // Started once the login window has painted itself.
+                ASSERT_TRUE(WaitFor([&] { return ChildProcesses(program.Pid(), L"CrashDumpWriter.exe").size() == 1; }));
             }
             before = LocalStamp();
             FaultToEnd clock;
@@ -307,6 +312,14 @@ TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsThePro
             return std::none_of(dumps.begin(), dumps.end(),
                                 [](const std::wstring& name) { return name.find(L".part") != std::wstring::npos; });
         }, 20000);
+        if (!c.dumped) {
+            EXPECT_TRUE(dumps.empty());
+            EXPECT_EQ(exitCode, c.faults[0].code) << std::hex << exitCode;
+            if (other) {
+                EXPECT_EQ(other->CloseAndWait(), 0u);
+            }
+            continue;
+        }
         ASSERT_EQ(dumps.size(), 1u);
         const std::string name = Narrow(dumps[0]);
         std::smatch m;
