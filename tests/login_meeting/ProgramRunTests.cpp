@@ -105,7 +105,12 @@ protected:
             return login && IsWindowVisible(login) && !IsWindow(box);
         }));
         AnswerUpdateQuestion(program, {"find new version, download it now"});
-        EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(login) && !program.FindWindowOf(L"#32770"); }));
+        HWND open = nullptr;
+        EXPECT_TRUE(WaitFor([&] {
+            open = program.FindWindowOf(L"#32770");
+            return IsWindowEnabled(login) && !open;
+        })) << "a box stays open: "
+             << (open ? Narrow(SystemBoxMessage(open)) : std::string("none, the login window is disabled"));
     }
 
     // Waits for the update question (a system box owned by the login window), which must
@@ -129,8 +134,7 @@ protected:
         const POINT centre = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
         EXPECT_TRUE(WaitFor([&] { return GetAncestor(WindowFromPoint(centre), GA_ROOT) == question; }, 10000))
             << "the question is covered by " << GetAncestor(WindowFromPoint(centre), GA_ROOT);
-        wchar_t text[512] = {};
-        GetDlgItemTextW(question, 0xFFFF, text, 512);
+        const std::wstring text = SystemBoxMessage(question);
         bool known = false;
         for (const std::string& key : keys)
             for (const std::wstring& translation : ProgramTexts(key))
