@@ -713,14 +713,18 @@ std::wstring SystemBoxMessage(HWND box)
 HWND WaitForSingleInstanceQuestion(const Program& program, int ms)
 {
     HWND box = nullptr;
+    std::wstring message;
+    // Shown with its buttons and its message (its text is read from the other process,
+    // which a busy machine may not answer at the first ask).
     WaitFor([&] {
         box = program.FindWindowOf(L"#32770");
-        return (box && IsWindowVisible(box) && GetDlgItem(box, IDCANCEL)) || !program.Running();
+        if (!box || !IsWindowVisible(box) || !GetDlgItem(box, IDCANCEL))
+            return !program.Running();
+        message = SystemBoxMessage(box);
+        return !message.empty();
     }, ms);
     if (!box || !IsWindowVisible(box) || !GetDlgItem(box, IDCANCEL))
         return nullptr;
-    // The message is set before the box shows.
-    const std::wstring message = SystemBoxMessage(box);
     const std::vector<std::wstring> questions = ProgramTexts("process already exists, is resetup");
     if (std::find(questions.begin(), questions.end(), message) == questions.end()) {
         ADD_FAILURE() << "a box the test did not expect: " << Narrow(message);
