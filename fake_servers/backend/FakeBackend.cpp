@@ -69,6 +69,10 @@ json Scenario::ToJson() const
         j["holdAt"] = holdAt;
     if (holdTrickleMs > 0)
         j["holdTrickleMs"] = holdTrickleMs;
+    if (holdReply)
+        j["holdReply"] = true;
+    if (!holdRequests.empty())
+        j["holdRequests"] = holdRequests;
     if (hasBody)
         j["body"] = body;
     if (hasRawBody)
@@ -108,6 +112,13 @@ Scenario Scenario::FromJson(const json& j)
         }
     }
     s.holdTrickleMs = j.value("holdTrickleMs", 0);
+    s.holdReply = j.value("holdReply", false);
+    if (j.contains("holdRequests") && j["holdRequests"].is_array()) {
+        for (const auto& n : j["holdRequests"]) {
+            if (n.is_number_integer())
+                s.holdRequests.push_back(n.get<int>());
+        }
+    }
     return s;
 }
 
@@ -156,6 +167,9 @@ struct FakeBackend::Impl {
     mutable std::mutex mutex;
     mutable std::condition_variable arrived;
     std::map<std::string, Scenario> scenarios;
+    // Requests served by each route's scenario since it was set (held replies are named
+    // by these numbers).
+    std::map<std::string, int> served;
     std::map<std::string, std::string> files;
     std::vector<RecordedRequest> requests;
     // Download holds (Scenario::holdAt): the holds reached and the releases given since
@@ -164,6 +178,13 @@ struct FakeBackend::Impl {
     mutable std::condition_variable holdChanged;
     size_t holdsReached = 0;
     size_t holdsReleased = 0;
+    // Held replies, per route of their scenario: the holds reached and the releases
+    // given; the n-th held reply of a route goes on once n releases were given.
+    struct HoldCount {
+        size_t reached = 0;
+        size_t released = 0;
+    };
+    std::map<std::string, HoldCount> replyHolds;
     bool stopping = false;
 
     // On the download's worker thread: marks a hold reached; its number.
@@ -174,25 +195,55 @@ struct FakeBackend::Impl {
         holdChanged.notify_all();
         return mine;
     }
+    // On the reply's worker thread: marks a reply of the scenario's route held; its number.
+    size_t ReachReplyHold(const std::string& key)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const size_t mine = ++replyHolds[key].reached;
+        holdChanged.notify_all();
+        return mine;
+    }
     enum class HoldWait { Released, Stopped, StillHeld };
-    // Waits for the release of hold `mine`, at most `ms` (0: as long as it takes).
-    HoldWait WaitForRelease(size_t mine, int ms)
+    // Waits until `released` holds (called under the lock), at most `ms` (0: as long as
+    // it takes).
+    template <typename Released>
+    HoldWait WaitUntilReleased(Released released, int ms)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        const auto done = [&] { return holdsReleased >= mine || stopping; };
+        const auto done = [&] { return released() || stopping; };
         if (ms > 0)
             holdChanged.wait_for(lock, std::chrono::milliseconds(ms), done);
         else
             holdChanged.wait(lock, done);
         if (stopping)
             return HoldWait::Stopped;
-        return holdsReleased >= mine ? HoldWait::Released : HoldWait::StillHeld;
+        return released() ? HoldWait::Released : HoldWait::StillHeld;
+    }
+    // Waits for the release of download hold `mine`.
+    HoldWait WaitForRelease(size_t mine, int ms)
+    {
+        return WaitUntilReleased([&] { return holdsReleased >= mine; }, ms);
+    }
+    // Waits for the release of the `mine`-th held reply of a route.
+    HoldWait WaitForReplyRelease(const std::string& key, size_t mine, int ms)
+    {
+        return WaitUntilReleased([&] { return replyHolds[key].released >= mine; }, ms);
     }
     void ReleaseAllHolds()
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
             holdsReleased = (std::max)(holdsReleased, holdsReached);
+            for (auto& held : replyHolds)
+                held.second.released = (std::max)(held.second.released, held.second.reached);
+        }
+        holdChanged.notify_all();
+    }
+    void ReleaseReply(const std::string& key)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++replyHolds[key].released;
         }
         holdChanged.notify_all();
     }
@@ -212,8 +263,9 @@ struct FakeBackend::Impl {
         return c;
     }
 
-    // Finds the scenario of a route and uses up one of its requests.
-    bool TakeScenario(const std::string& route, Scenario* out)
+    // Finds the scenario of a route and uses up one of its requests; `key`: the route
+    // it was set for, `number`: which of its requests this is (from 1).
+    bool TakeScenario(const std::string& route, Scenario* out, std::string* key, int* number)
     {
         std::lock_guard<std::mutex> lock(mutex);
         auto match = scenarios.find(route);
@@ -229,6 +281,8 @@ struct FakeBackend::Impl {
         if (match == scenarios.end())
             return false;
         *out = match->second;
+        *key = match->first;
+        *number = ++served[match->first];
         if (match->second.times > 0 && --match->second.times == 0)
             scenarios.erase(match);
         return true;
@@ -254,6 +308,9 @@ struct FakeBackend::Impl {
     }
 
     void Handle(const httplib::Request& req, httplib::Response& res);
+    void Reply(const std::string& route, const httplib::Request& req, const Scenario& scenario, bool chosen,
+               httplib::Response& res);
+    void HoldReply(const std::string& key, size_t mine, int trickleMs, httplib::Response& res);
     bool HandleControl(const std::string& route, const httplib::Request& req, httplib::Response& res);
     json DefaultReply(const std::string& route, const httplib::Request& req, int* status);
     void ServeDownload(const std::string& name, const Scenario& scenario, httplib::Response& res);
@@ -451,10 +508,12 @@ bool FakeBackend::Impl::HandleControl(const std::string& route, const httplib::R
             return true;
         }
         std::lock_guard<std::mutex> lock(mutex);
+        const std::string key = body["route"].get<std::string>();
+        served.erase(key);
         if (body.contains("scenario") && body["scenario"].is_object())
-            scenarios[body["route"].get<std::string>()] = Scenario::FromJson(body["scenario"]);
+            scenarios[key] = Scenario::FromJson(body["scenario"]);
         else
-            scenarios.erase(body["route"].get<std::string>());
+            scenarios.erase(key);
     } else if (route == "__fake/requests") {
         json all = json::array();
         std::lock_guard<std::mutex> lock(mutex);
@@ -466,19 +525,33 @@ bool FakeBackend::Impl::HandleControl(const std::string& route, const httplib::R
         {
             std::lock_guard<std::mutex> lock(mutex);
             scenarios.clear();
+            served.clear();
             requests.clear();
         }
         ReleaseAllHolds();
     } else if (route == "__fake/held") {
         std::lock_guard<std::mutex> lock(mutex);
-        res.set_content(json{{"reached", holdsReached}, {"released", holdsReleased}}.dump(), "application/json");
+        json replies = json::object();
+        for (const auto& held : replyHolds)
+            replies[held.first] = {{"reached", held.second.reached}, {"released", held.second.released}};
+        res.set_content(json{{"reached", holdsReached}, {"released", holdsReleased}, {"replies", replies}}.dump(),
+                        "application/json");
         return true;
     } else if (route == "__fake/release" && req.method == "POST") {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            ++holdsReleased;
+        const json body = parseBody(req.body);
+        if (body.is_object() && body.contains("route")) {
+            if (!body["route"].is_string()) {
+                res.status = 400;
+                return true;
+            }
+            ReleaseReply(body["route"].get<std::string>());
+        } else {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++holdsReleased;
+            }
+            holdChanged.notify_all();
         }
-        holdChanged.notify_all();
     } else if (route == "__fake/quit" && req.method == "POST") {
         res.set_content("{}", "application/json");
         httplib::Server* s = server.get();
@@ -492,6 +565,39 @@ bool FakeBackend::Impl::HandleControl(const std::string& route, const httplib::R
     return true;
 }
 
+// A held reply: made, not begun. With a trickle a JSON or HTML reply sends its status
+// and headers at once and then, chunked, a blank at every pause until the release (the
+// body's own meaning does not change); any other reply waits here, before its headers.
+void FakeBackend::Impl::HoldReply(const std::string& key, size_t mine, int trickleMs, httplib::Response& res)
+{
+    const std::string type = res.get_header_value("Content-Type");
+    const bool blanks = trickleMs > 0 && !res.content_provider_ && !res.body.empty() &&
+                        (type.compare(0, 16, "application/json") == 0 || type.compare(0, 9, "text/html") == 0);
+    if (!blanks) {
+        WaitForReplyRelease(key, mine, 0);  // released, or the server stops: the reply goes
+        return;
+    }
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    auto types = res.headers.equal_range("Content-Type");
+    res.headers.erase(types.first, types.second);
+    Impl* self = this;
+    res.set_chunked_content_provider(type, [self, key, mine, trickleMs, body](size_t, httplib::DataSink& sink) {
+        switch (self->WaitForReplyRelease(key, mine, trickleMs)) {
+        case Impl::HoldWait::Stopped:
+            return false;
+        case Impl::HoldWait::StillHeld:
+            return sink.write(" ", 1);
+        case Impl::HoldWait::Released:
+            break;
+        }
+        if (!sink.write(body->data(), body->size()))
+            return false;
+        sink.done();
+        return true;
+    });
+}
+
 void FakeBackend::Impl::Handle(const httplib::Request& req, httplib::Response& res)
 {
     std::string route = routeOf(req.path);
@@ -500,9 +606,22 @@ void FakeBackend::Impl::Handle(const httplib::Request& req, httplib::Response& r
     Record(req, route);
 
     Scenario scenario;
-    bool chosen = TakeScenario(route, &scenario);
+    std::string key;
+    int number = 0;
+    const bool chosen = TakeScenario(route, &scenario, &key, &number);
     if (scenario.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(scenario.delayMs));
+    Reply(route, req, scenario, chosen, res);
+    const bool held = chosen && (scenario.holdReply || std::find(scenario.holdRequests.begin(),
+                                                                 scenario.holdRequests.end(),
+                                                                 number) != scenario.holdRequests.end());
+    if (held)
+        HoldReply(key, ReachReplyHold(key), scenario.holdTrickleMs, res);
+}
+
+void FakeBackend::Impl::Reply(const std::string& route, const httplib::Request& req, const Scenario& scenario,
+                              bool chosen, httplib::Response& res)
+{
     if (scenario.drop) {
         // Status line and headers go out, then the connection closes with no body.
         res.status = scenario.status;
@@ -610,11 +729,12 @@ void FakeBackend::Stop()
 {
     Impl& d = *m_impl;
     {
-        // A download held at a hold ends, so that the server's workers can finish.
+        // A held download ends and a held reply goes, so that the server's workers can
+        // finish; a hold of a later start is not let go by a release of this one's.
         std::lock_guard<std::mutex> lock(d.mutex);
         d.stopping = true;
     }
-    d.holdChanged.notify_all();
+    d.ReleaseAllHolds();
     if (d.server)
         d.server->stop();
     if (d.thread.joinable())
@@ -656,12 +776,14 @@ void FakeBackend::SetScenario(const std::string& route, const Scenario& scenario
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->scenarios[route] = scenario;
+    m_impl->served.erase(route);
 }
 
 void FakeBackend::ClearScenarios()
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->scenarios.clear();
+    m_impl->served.clear();
 }
 
 void FakeBackend::AddFile(const std::string& name, std::string bytes)
@@ -753,6 +875,32 @@ size_t FakeBackend::DownloadHoldsReached() const
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     return m_impl->holdsReached;
+}
+
+bool FakeBackend::WaitForReplyHeld(const std::string& route, size_t count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    return m_impl->holdChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        auto it = m_impl->replyHolds.find(route);
+        return it != m_impl->replyHolds.end() && it->second.reached >= count;
+    });
+}
+
+void FakeBackend::ReleaseReply(const std::string& route)
+{
+    m_impl->ReleaseReply(route);
+}
+
+void FakeBackend::ReleaseHolds()
+{
+    m_impl->ReleaseAllHolds();
+}
+
+size_t FakeBackend::ReplyHoldsReached(const std::string& route) const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    auto it = m_impl->replyHolds.find(route);
+    return it == m_impl->replyHolds.end() ? 0 : it->second.reached;
 }
 
 json FakeBackend::LoginReply() const { return MakeLoginReply(m_impl->Context()); }

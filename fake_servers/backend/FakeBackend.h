@@ -20,8 +20,10 @@
 //   GET  web/program/..., v2/login                     other pages of the web site
 //   GET  web/redirect?to={address}                     302 to the address (pages that move)
 // Control (for tests in another process): POST __fake/scenario, GET __fake/requests,
-// POST __fake/reset, POST __fake/quit; a download's holds: GET __fake/held (how many holds
-// were reached and let go), POST __fake/release (lets the held download go on).
+// POST __fake/reset, POST __fake/quit; holds: GET __fake/held (how many download holds
+// were reached and let go, and under "replies" the same per route of held replies),
+// POST __fake/release (lets the held download go on; with {"route": ROUTE}, the
+// earliest held reply of that scenario's route).
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -67,7 +69,18 @@ struct Scenario {
     std::vector<long long> holdAt;
     // Downloads: while held, one byte of what follows every this many ms (short of the
     // next hold), so that a client's read time-out does not end a long hold; 0 = none.
+    // Held replies: see below.
     int holdTrickleMs = 0;
+    // Replies held until the test lets them go (FakeBackend::ReleaseReply): every reply
+    // of this scenario (holdReply), or the replies to the requests it serves with these
+    // numbers (holdRequests; 1 = the first). A held reply is not begun: the client meets
+    // its own read time-out (the product's client gives up after 5 s without a byte).
+    // With holdTrickleMs, a JSON or HTML reply instead sends its status and headers and
+    // then one blank (insignificant white space ahead of the body, chunked) every this
+    // many ms while held, so that the client's read time-out does not end a long hold;
+    // other replies are held before their headers all the same.
+    bool holdReply = false;
+    std::vector<int> holdRequests;
     int times = -1;          // how many requests it serves before the default returns; -1 = all
 
     static Scenario Envelope(int code, const std::string& msg, bool withMsg = true);
@@ -146,6 +159,18 @@ public:
     bool WaitForDownloadHeld(size_t count, int timeoutMs = 5000) const;
     void ReleaseDownload();
     size_t DownloadHoldsReached() const;
+
+    // Replies held by their scenario (holdReply, holdRequests), counted per route as the
+    // scenario was set (the pattern itself for a route ending in "*") from the start:
+    // WaitForReplyHeld waits until the `count`-th reply of the route is held, its request
+    // recorded (false after timeoutMs); ReleaseReply lets the earliest reply of the route
+    // that is still held go on (one release is kept for a hold not reached yet). Stop and
+    // reset let every held reply go on.
+    bool WaitForReplyHeld(const std::string& route, size_t count, int timeoutMs = 5000) const;
+    void ReleaseReply(const std::string& route);
+    size_t ReplyHoldsReached(const std::string& route) const;
+    // Lets every held download and reply go on, as Stop and reset do (a test's end).
+    void ReleaseHolds();
 
     // The realistic replies (the whole envelope), for comparisons in tests.
     nlohmann::json LoginReply() const;

@@ -34,6 +34,9 @@ namespace {
 const char* const kKeyId = "YCLY7AoYm0YxFs7MaNs3QjMx";
 const char* const kSecret = "Hq7RtLm2XwPz9NcVb4KdYs6FgJ3aUe";
 const char* const kBucket = "velmoradev";
+// A pause of a slow body that only the store's stop ends: the reply stalls for good, and
+// only the client's own time-out can end the transfer.
+constexpr int kUntilTheStoreStops = 3600 * 1000;
 
 IOStreamPtr memoryStream(const std::string& bytes)
 {
@@ -344,7 +347,7 @@ TEST_F(StoreClientTest, AStalledReplyTimesOutAndIsRetried)
     Fault fault;
     fault.kind = FaultKind::SlowBody;
     fault.body = "abcdef";
-    fault.delayMs = 8000;
+    fault.delayMs = kUntilTheStoreStops;
     store.pushFault(fault);
     StorageClientConfig c = config();
     c.requestTimeoutMs = 1000;  // less than one byte per second for a whole second fails
@@ -681,7 +684,7 @@ TEST(CurlTransport, AFailedTransferRewindsTheCallersStream)
     stall.kind = FaultKind::SlowBody;
     stall.body = "abcdef";
     stall.chunkBytes = 2;
-    stall.delayMs = 8000;  // 2 bytes, then nothing: below 1 byte/s after 2 s
+    stall.delayMs = kUntilTheStoreStops;  // 2 bytes, then nothing: below 1 byte/s after a second
     store.pushFault(stall);
     StorageClientConfig config;
     config.requestTimeoutMs = 1000;

@@ -169,6 +169,8 @@ std::unique_ptr<DetailDialog> PhoneFixture::OpenDialog(const std::string& url, f
 void PhoneFixture::TearDown()
 {
     Close();
+    // A reply a failed test left held goes (the fake serves every test of the program).
+    fake->ReleaseHolds();
     DetailDialog::SetMaker(nullptr);
     current = nullptr;
     MessageBoxUI::SetUrlOpener(nullptr);
@@ -210,7 +212,7 @@ PhoneLogin* PhoneFixture::Open()
             return window->GetZoomKeyReplies() > 0 && window->GetSdkState() >= 1 &&
                    window->Find(L"btn_join") && window->Find(L"btn_join")->IsEnabled() &&
                    window->GetManager().GetOffscreenBitmap() != nullptr;
-        }, 10000)) {
+        }, 60000)) {
         ADD_FAILURE() << "start-up did not settle: key replies " << window->GetZoomKeyReplies() << ", SDK state "
                       << window->GetSdkState() << ", join button "
                       << (window->Find(L"btn_join") && window->Find(L"btn_join")->IsEnabled() ? "enabled" : "disabled");
@@ -254,7 +256,7 @@ BoxSeen PhoneFixture::WatchBox(const std::function<void()>& action, const std::f
                                           seen.kind = kind;
                                           seen.text = TextOf(manager->FindControlByName((L"lab_content_" + k).c_str()));
                                           seen.button = TextOf(manager->FindControlByName((L"btn_ok_" + k).c_str()));
-                                          click = UiTest::ClickWhenShown((L"btn_ok_" + k).c_str());
+                                          click = UiTest::ClickWhenShown((L"btn_ok_" + k).c_str(), 60000);
                                       }
                                   },
                                   timeoutMs * 4);

@@ -86,13 +86,14 @@ protected:
     // Destroys the login window (if still there) and takes its quit message.
     void Close();
     static bool TakeQuit();
-    // Pumps, running the kernel's UI-thread tasks too, until `done` holds.
-    static bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 15000);
+    // Pumps, running the kernel's UI-thread tasks too, until `done` holds (the bound only
+    // ends a hang).
+    static bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 60000);
 
     // Runs `action` and pumps until `done` holds (until a box has shown when null),
     // reading the program's message box if one shows and closing it with its OK button.
     BoxSeen WatchBox(const std::function<void()>& action, const std::function<bool()>& done = nullptr,
-                     DWORD timeoutMs = 15000);
+                     DWORD timeoutMs = 60000);
 
     // Signs in with the fake's number and code, the fake answering `reply` (the
     // realistic one when null), and waits for the lesson window to be painted.

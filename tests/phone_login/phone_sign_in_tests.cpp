@@ -28,6 +28,18 @@ using namespace PhoneTest;
 
 namespace {
 
+constexpr const char* kCodeRoute = "api/sms/sendCode";
+constexpr const char* kSignInRoute = "api/meeting/mobileLogin";
+
+// A reply held until the test lets it go, the first of its route after it is set; the
+// client's read time-out (5 s) does not end it meanwhile.
+Scenario Held(Scenario reply)
+{
+    reply.holdRequests = {1};
+    reply.holdTrickleMs = 1000;
+    return reply;
+}
+
 class PhoneSignIn : public PhoneFixture {
 protected:
     IPhoneService* Phone() { return GetPhoneService(CKernel::instance()); }
@@ -168,14 +180,14 @@ TEST_F(PhoneSignIn, TheCodeAddressOfTheKeyReplyIsUsedOnlyWhereItMayLead)
 TEST_F(PhoneSignIn, EachCodeReplyShowsWhatItShould)
 {
     ASSERT_NE(Open(), nullptr);
-    // A reply later than a second is given up (read time-out).
+    // A reply held past the client's read time-out (a second here) is given up.
     struct ShortReadTimeout {
         Client* client = dynamic_cast<Client*>(GetClientService(CKernel::instance()));
         ShortReadTimeout() { client->SetTimeouts(Client::kConnectTimeoutSeconds, 1, 1); }
         ~ShortReadTimeout() { client->SetTimeouts(Client::kConnectTimeoutSeconds, 5, 5); }
     } shortReadTimeout;
     Scenario late = Scenario::Envelope(0, "验证码已发送");
-    late.delayMs = 2500;
+    late.holdReply = true;
     const std::wstring networkFailed = Utility::translate(L"%[network connect time out,retry please!]");
     const struct {
         const char* name;
@@ -221,7 +233,8 @@ TEST_F(PhoneSignIn, EachCodeReplyShowsWhatItShould)
         } else {
             fake->SetScenario("api/sms/sendCode", c.reply);
             login->GetLoginInfo()->mobile = "13800138000";
-            seen = WatchBox([&] { login->DoSendPhoneCode(); }, [&] { return replies.Count() == 1; });
+            seen = WatchBox([&] { login->DoSendPhoneCode(); }, [&] { return replies.Count() == 1; }, 60000);
+            fake->ReleaseHolds();
         }
         if (c.kind < 0) {
             EXPECT_FALSE(seen.shown) << c.name << ": " << seen.text;
@@ -285,7 +298,7 @@ TEST_F(PhoneSignIn, AWrongCodeSaysSoAndStaysOnTheLoginWindow)
 }
 
 // One sign-in at a time: two clicks, or a double click, on "log in" while the first
-// waits for its (slow) reply send one request, and the lesson window counts each
+// waits for its (held) reply send one request, and the lesson window counts each
 // lesson once.
 TEST_F(PhoneSignIn, TwoClicksOrADoubleClickSignInOnce)
 {
@@ -303,9 +316,8 @@ TEST_F(PhoneSignIn, TwoClicksOrADoubleClickSignInOnce)
         SCOPED_TRACE(c.what);
         ASSERT_NE(Open(), nullptr);
         fake->ClearRequests();
-        Scenario slow = Scenario::Json(reply);
-        slow.delayMs = 400;
-        fake->SetScenario("api/meeting/mobileLogin", slow);
+        fake->SetScenario(kSignInRoute, Held(Scenario::Json(reply)));
+        const size_t held = fake->ReplyHoldsReached(kSignInRoute);
         Type(login->GetManager(), L"edit_phonenumber", L"13800138000");
         Type(login->GetManager(), L"edit_phonecode", L"246810");
         // The phone page, as its option shows it, laid out.
@@ -319,6 +331,12 @@ TEST_F(PhoneSignIn, TwoClicksOrADoubleClickSignInOnce)
         const LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
         for (UINT message : {UINT(WM_MOUSEMOVE), UINT(WM_LBUTTONDOWN), UINT(WM_LBUTTONUP), c.second, UINT(WM_LBUTTONUP)})
             ::PostMessageW(hwnd, message, message == WM_LBUTTONUP || message == WM_MOUSEMOVE ? 0 : MK_LBUTTON, at);
+        // Every press is handled while the first sign-in's reply is held.
+        UiTest::PumpPending();
+        ASSERT_TRUE(Pump([&] { return fake->ReplyHoldsReached(kSignInRoute) > held; }, 60000))
+            << "the sign-in's request never came";
+        UiTest::PumpPending();
+        fake->ReleaseReply(kSignInRoute);
         ASSERT_TRUE(Pump([&] {
             LoginPhoneUI* phone = login->GetPhoneWindow();
             return phone && phone->GetManager().GetOffscreenBitmap() != nullptr &&
@@ -337,18 +355,16 @@ TEST_F(PhoneSignIn, TwoClicksOrADoubleClickSignInOnce)
 }
 
 // One phone sign-in at a time: a code request that fails while a sign-in waits for its
-// (slow) reply shows no box (the sign-in's own reply says what comes next), and the
+// (held) reply shows no box (the sign-in's own reply says what comes next), and the
 // form stays frozen until that reply: a click on "log in" meanwhile sends nothing.
 TEST_F(PhoneSignIn, AFailedCodeRequestLeavesAPendingSignInAlone)
 {
     ASSERT_NE(Open(), nullptr);
     fake->ClearRequests();
-    Scenario failed = Scenario::Json({{"code", 0}}, 500);
-    failed.delayMs = 300;
-    fake->SetScenario("api/sms/sendCode", failed);
-    Scenario held = Scenario::Json(SignInReply("刘晓燕", "", {}));
-    held.delayMs = 4000;
-    fake->SetScenario("api/meeting/mobileLogin", held);
+    fake->SetScenario(kCodeRoute, Held(Scenario::Json({{"code", 0}}, 500)));
+    fake->SetScenario(kSignInRoute, Held(Scenario::Json(SignInReply("刘晓燕", "", {}))));
+    const size_t codesHeld = fake->ReplyHoldsReached(kCodeRoute);
+    const size_t signInsHeld = fake->ReplyHoldsReached(kSignInRoute);
     dynamic_cast<SkinUI::COptionUI*>(login->Find(L"opt_phone"))->Select(true, true);
     Type(login->GetManager(), L"edit_phonenumber", L"13800138000");
     Type(login->GetManager(), L"edit_phonecode", L"246810");
@@ -362,9 +378,14 @@ TEST_F(PhoneSignIn, AFailedCodeRequestLeavesAPendingSignInAlone)
     const BoxSeen seen = WatchBox([&] {
         ClickLogin(L"btn_phonecode");
         ClickLogin(L"btn_login");
-    }, [&] { return codeReplies.Count() == 1; });
+        // The code reply goes once the sign-in's request waits at the fake.
+        ASSERT_TRUE(Pump([&] {
+            return fake->ReplyHoldsReached(kCodeRoute) > codesHeld && fake->ReplyHoldsReached(kSignInRoute) > signInsHeld;
+        }, 60000)) << "the code request or the sign-in's never came";
+        fake->ReleaseReply(kCodeRoute);
+    }, [&] { return codeReplies.Count() == 1; }, 60000);
     EXPECT_FALSE(seen.shown) << seen.text;
-    ASSERT_EQ(signIns.Count(), 0) << "the sign-in's reply came before the test could click again";
+    EXPECT_EQ(signIns.Count(), 0) << "the sign-in ended before its reply";
     UiTest::PumpPending();
     EXPECT_FALSE(button->IsEnabled()) << "the code reply ended the sign-in's loading state";
 
@@ -373,10 +394,11 @@ TEST_F(PhoneSignIn, AFailedCodeRequestLeavesAPendingSignInAlone)
     const LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
     for (UINT message : {UINT(WM_MOUSEMOVE), UINT(WM_LBUTTONDOWN), UINT(WM_LBUTTONUP)})
         ::SendMessageW(hwnd, message, message == WM_LBUTTONDOWN ? MK_LBUTTON : 0, at);
+    fake->ReleaseReply(kSignInRoute);
     ASSERT_TRUE(Pump([&] {
         LoginPhoneUI* phone = login->GetPhoneWindow();
         return phone && ::IsWindowVisible(phone->GetWindowHandle());
-    }));
+    }, 60000));
     UiTest::PumpPending();
     EXPECT_EQ(LoginRequests(), 1);
     EXPECT_EQ(signIns.Count(), 1);
@@ -389,12 +411,10 @@ TEST_F(PhoneSignIn, AFailedCodeRequestLeavesAPendingSignInAlone)
 TEST_F(PhoneSignIn, ACodeRequestFailingWhileASignInWaitsLeavesNoBoxBehindTheLessonWindow)
 {
     ASSERT_NE(Open(), nullptr);
-    Scenario failed = Scenario::Envelope(10099, "发送过于频繁，请稍后再试");
-    failed.delayMs = 300;
-    fake->SetScenario("api/sms/sendCode", failed);
-    Scenario held = Scenario::Json(SignInReply("刘晓燕", "", {}));
-    held.delayMs = 2500;
-    fake->SetScenario("api/meeting/mobileLogin", held);
+    fake->SetScenario(kCodeRoute, Held(Scenario::Envelope(10099, "发送过于频繁，请稍后再试")));
+    fake->SetScenario(kSignInRoute, Held(Scenario::Json(SignInReply("刘晓燕", "", {}))));
+    const size_t codesHeld = fake->ReplyHoldsReached(kCodeRoute);
+    const size_t signInsHeld = fake->ReplyHoldsReached(kSignInRoute);
     dynamic_cast<SkinUI::COptionUI*>(login->Find(L"opt_phone"))->Select(true, true);
     Type(login->GetManager(), L"edit_phonenumber", L"13800138000");
     Type(login->GetManager(), L"edit_phonecode", L"246810");
@@ -402,9 +422,21 @@ TEST_F(PhoneSignIn, ACodeRequestFailingWhileASignInWaitsLeavesNoBoxBehindTheLess
     EventCounter signIns(Phone()->phoneLoginResultEvent);
     UiTest::WindowWatch boxes(L"Velmora", nullptr, hwnd);
 
+    // The code reply goes once the sign-in's request waits at the fake; the sign-in's
+    // once the code reply is in (its turn on the UI thread is queued before the
+    // sign-in's).
+    UiTest::ScriptedStep codeGoes(
+        [&] {
+            return fake->ReplyHoldsReached(kCodeRoute) > codesHeld && fake->ReplyHoldsReached(kSignInRoute) > signInsHeld;
+        },
+        [&] { fake->ReleaseReply(kCodeRoute); }, 60000);
     int signInsAtCodeReply = -1;
     UiTest::ScriptedStep order([&] { return codeReplies.Count() == 1; },
-                               [&] { signInsAtCodeReply = signIns.Count(); }, 20000);
+                               [&] {
+                                   signInsAtCodeReply = signIns.Count();
+                                   fake->ReleaseReply(kSignInRoute);
+                               },
+                               60000);
     HWND phoneHwnd = nullptr;
     UiTest::ScriptedStep signOut(
         [&] {
@@ -416,7 +448,7 @@ TEST_F(PhoneSignIn, ACodeRequestFailingWhileASignInWaitsLeavesNoBoxBehindTheLess
             phoneHwnd = login->GetPhoneWindow()->GetWindowHandle();
             ClickPhone(L"btn_logout");
         },
-        20000);
+        60000);
     bool loginEnabled = false;
     HWND staleBox = nullptr;
     UiTest::ScriptedStep back(
@@ -427,12 +459,12 @@ TEST_F(PhoneSignIn, ACodeRequestFailingWhileASignInWaitsLeavesNoBoxBehindTheLess
             if (staleBox)
                 ::PostMessageW(staleBox, WM_CLOSE, 0, 0);  // so that the test ends
         },
-        25000);
+        60000);
     ClickLogin(L"btn_phonecode");
     ClickLogin(L"btn_login");
-    ASSERT_TRUE(Pump([&] { return back.Ran() && !BoxOwnedBy(hwnd); }, 30000));
+    ASSERT_TRUE(Pump([&] { return back.Ran() && !BoxOwnedBy(hwnd); }, 90000));
     boxes.Stop();
-    EXPECT_EQ(signInsAtCodeReply, 0) << "the code reply did not come while the sign-in waited";
+    EXPECT_EQ(signInsAtCodeReply, 0) << "the sign-in ended before its reply";
     EXPECT_FALSE(boxes.EverSeen()) << boxes.Describe();
     EXPECT_EQ(staleBox, nullptr) << "a box outlived the phone page";
     EXPECT_TRUE(loginEnabled) << "the login window came back disabled";
@@ -444,16 +476,16 @@ TEST_F(PhoneSignIn, ACodeRequestFailingWhileASignInWaitsLeavesNoBoxBehindTheLess
 TEST_F(PhoneSignIn, ACodeReplyAfterTheLessonWindowOpenedShowsNoBox)
 {
     ASSERT_NE(Open(), nullptr);
-    Scenario late = Scenario::Envelope(10099, "发送过于频繁，请稍后再试");
-    late.delayMs = 3000;
-    fake->SetScenario("api/sms/sendCode", late);
+    fake->SetScenario(kCodeRoute, Held(Scenario::Envelope(10099, "发送过于频繁，请稍后再试")));
     EventCounter codeReplies(Phone()->sendPhoneCodeResultEvent);
     Type(login->GetManager(), L"edit_phonenumber", L"13800138000");
     ClickLogin(L"btn_phonecode");
     LoginPhoneUI* phone = SignIn();
     ASSERT_NE(phone, nullptr);
-    ASSERT_EQ(codeReplies.Count(), 0) << "the code reply came before the lesson window opened";
-    const BoxSeen seen = WatchBox([] {}, [&] { return codeReplies.Count() == 1; });
+    EXPECT_EQ(codeReplies.Count(), 0) << "the code request ended before its reply";
+    // The code reply goes now that the lesson window is up.
+    const BoxSeen seen =
+        WatchBox([&] { fake->ReleaseReply(kCodeRoute); }, [&] { return codeReplies.Count() == 1; }, 60000);
     EXPECT_FALSE(seen.shown) << seen.text;
     EXPECT_TRUE(::IsWindowVisible(phone->GetWindowHandle()));
     EXPECT_FALSE(::IsWindowVisible(hwnd));

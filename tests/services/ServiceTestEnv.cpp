@@ -103,6 +103,8 @@ void ServiceTest::StartServices()
 
 void ServiceTest::TearDown()
 {
+    // A reply a failed test left held would keep its worker, and the kernel's stop, waiting.
+    fake.ReleaseHolds();
     if (kernel) {
         kernel->Stop();
         CKernel::destroy();

@@ -20,7 +20,7 @@
 namespace service_tests {
 
 // Pumps the UI thread's queue (kernel tasks included) until pred holds.
-bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 10000);
+bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = 60000);
 // Pumps for a while to let anything that would still arrive arrive.
 void PumpFor(int ms);
 

@@ -85,8 +85,9 @@ TEST_F(ClientTest, EveryReplyEnvelopeBecomesOneCallbackOnAWorker)
         std::uint32_t code;
         const char* message;  // exact, or nullptr: any non-empty text
     };
-    Scenario slow = Scenario::Envelope(0, "");
-    slow.delayMs = 2500;
+    // Held until the client has given up (its read time-out, 1 s here).
+    Scenario late = Scenario::Envelope(0, "");
+    late.holdReply = true;
     Scenario dropped;
     dropped.drop = true;
     Case cases[] = {
@@ -103,14 +104,15 @@ TEST_F(ClientTest, EveryReplyEnvelopeBecomesOneCallbackOnAWorker)
          nullptr},
         {"empty body", Scenario::Raw("", 200, "application/json"), false, IClient::kLocalFailure, nullptr},
         {"dropped", dropped, false, IClient::kLocalFailure, "Read"},
-        {"time-out", slow, false, IClient::kLocalFailure, "Read"},
+        {"time-out", late, false, IClient::kLocalFailure, "Read"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         fake.SetScenario("api/probe", c.scenario);
         Outcome o;
         client->GetJson("api/probe", o.Success(uiThread), o.Failure(uiThread));
-        ASSERT_TRUE(PumpUntil([&] { return o.Calls() > 0; }));
+        ASSERT_TRUE(PumpUntil([&] { return o.Calls() > 0; }, 60000)) << "no callback";
+        fake.ReleaseHolds();
         PumpFor(50);
         EXPECT_EQ(1, o.Calls());
         EXPECT_FALSE(o.onUiThread);
@@ -125,6 +127,68 @@ TEST_F(ClientTest, EveryReplyEnvelopeBecomesOneCallbackOnAWorker)
                 EXPECT_FALSE(o.message.empty());
             }
         }
+    }
+}
+
+// The fake's held replies as the client meets them: the n-th request's reply comes only
+// when the test lets it go, the replies of two routes in the order the test lets them
+// go; while held, a trickled reply outlasts the client's read time-out (1 s here) and an
+// untrickled one meets it.
+TEST_F(ClientTest, AHeldReplyComesWhenLetGoAndOnlyATrickledOneOutlastsTheReadTimeOut)
+{
+    client->SetTimeouts(5, 1, 1);
+    const struct {
+        const char* name;
+        int trickleMs;
+    } cases[] = {{"trickled", 100}, {"not trickled", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenario probe = Scenario::Json({{"code", 0}, {"data", {{"x", 1}}}});
+        probe.holdRequests = {2};
+        probe.holdTrickleMs = c.trickleMs;
+        Scenario other = Scenario::Json({{"code", 0}, {"data", {{"x", 2}}}});
+        other.holdReply = true;
+        other.holdTrickleMs = c.trickleMs;
+        fake.SetScenario("api/probe", probe);
+        fake.SetScenario("api/other", other);
+        const size_t probesHeld = fake.ReplyHoldsReached("api/probe");
+        const size_t othersHeld = fake.ReplyHoldsReached("api/other");
+
+        // The first request to the route is not held.
+        Outcome first;
+        client->GetJson("api/probe", first.Success(uiThread), first.Failure(uiThread));
+        ASSERT_TRUE(PumpUntil([&] { return first.Calls() > 0; }, 60000)) << "the first reply never came";
+        EXPECT_EQ(1, first.successes);
+
+        Outcome second, third;
+        client->GetJson("api/probe", second.Success(uiThread), second.Failure(uiThread));
+        client->GetJson("api/other", third.Success(uiThread), third.Failure(uiThread));
+        ASSERT_TRUE(fake.WaitForReplyHeld("api/probe", probesHeld + 1, 60000)) << "the second request's reply";
+        ASSERT_TRUE(fake.WaitForReplyHeld("api/other", othersHeld + 1, 60000)) << "the other route's reply";
+        if (c.trickleMs == 0) {
+            // Nothing comes: the client gives up on both while they are held.
+            ASSERT_TRUE(PumpUntil([&] { return second.Calls() > 0 && third.Calls() > 0; }, 60000))
+                << "the client never gave up on a held reply";
+            EXPECT_EQ("Read", second.message);
+            EXPECT_EQ("Read", third.message);
+            EXPECT_EQ(0, second.successes + third.successes);
+            fake.ReleaseHolds();
+            continue;
+        }
+        // Held for more than twice the client's read time-out: neither reply has come,
+        // nor has the client given up.
+        PumpFor(2500);
+        EXPECT_EQ(0, second.Calls() + third.Calls()) << second.message << third.message;
+        // Let go in the other order than they were asked for.
+        fake.ReleaseReply("api/other");
+        ASSERT_TRUE(PumpUntil([&] { return third.Calls() > 0; }, 60000)) << "the let-go reply never came";
+        EXPECT_EQ(1, third.successes);
+        EXPECT_EQ(2, third.reply["data"]["x"].get<int>());
+        EXPECT_EQ(0, second.Calls()) << "a reply still held came";
+        fake.ReleaseReply("api/probe");
+        ASSERT_TRUE(PumpUntil([&] { return second.Calls() > 0; }, 60000)) << "the let-go reply never came";
+        EXPECT_EQ(1, second.successes);
+        EXPECT_EQ(1, second.reply["data"]["x"].get<int>());
     }
 }
 

@@ -240,11 +240,17 @@ TEST_F(PhoneServiceTest, CodeRequestGoesToTheGivenAddressWithTheEncipheredNumber
 // record is handed over whole, so the agenda is there once, not once per reply.
 TEST_F(PhoneServiceTest, TwoSignInsInFlightLeaveTheAgendaOnce)
 {
-    Scenario slow;
-    slow.delayMs = 300;
-    fake.SetScenario("api/meeting/mobileLogin", slow);
+    // Both replies are held until both requests are in, then let go together.
+    Scenario held;
+    held.holdReply = true;
+    held.holdTrickleMs = 1000;
+    fake.SetScenario("api/meeting/mobileLogin", held);
+    const size_t before = fake.ReplyHoldsReached("api/meeting/mobileLogin");
     phone->phoneLogin(Phone(fake_backend::kPhoneNumber, fake_backend::kPhoneCode));
     phone->phoneLogin(Phone(fake_backend::kPhoneNumber, fake_backend::kPhoneCode));
+    ASSERT_TRUE(fake.WaitForReplyHeld("api/meeting/mobileLogin", before + 2, 60000)) << "the two sign-ins";
+    fake.ReleaseReply("api/meeting/mobileLogin");
+    fake.ReleaseReply("api/meeting/mobileLogin");
     Wait(2);
     EXPECT_EQ(2u, fake.RequestsTo("api/meeting/mobileLogin").size());
     const PhoneLoginResult result = phone->getPhoneLoginResult();

@@ -76,7 +76,7 @@ protected:
         }
         dialog->SetPage(position, width, height);
         dialog->ShowNative(true, false);
-        if (!UiTest::PumpUntil([&] { return dialog->GetManager().GetOffscreenBitmap() != nullptr; })) {
+        if (!UiTest::PumpUntil([&] { return dialog->GetManager().GetOffscreenBitmap() != nullptr; }, 60000)) {
             ADD_FAILURE() << "the dialog never painted";
             return nullptr;
         }
@@ -296,7 +296,7 @@ TEST_F(MeetingDialogTests, APageThatMovesItselfWhileThePageReopensGetsNoBridge)
 
     MeetingDialogUI* dialog = Open(url, "C");
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(UiTest::PumpUntil([&] { return State(dialog).loadsFinished == 1; }, 15000));
+    ASSERT_TRUE(UiTest::PumpUntil([&] { return State(dialog).loadsFinished == 1; }, 60000));
     const wkeWebView view = ViewOf(dialog);
     CWkeWebkitUI* panel = dialog->GetWebControl();
     WebPanelTest::CallRecorder recorder;  // after the dialog's handler: sees the loads it lets through
@@ -305,18 +305,22 @@ TEST_F(MeetingDialogTests, APageThatMovesItselfWhileThePageReopensGetsNoBridge)
     ASSERT_EQ(panel->Origins().TrustedOrigin(), trusted);
     ASSERT_TRUE(panel->IsBridgeTrusted());
 
-    // The trusted page, asked for again, answers late: its reopening is under way a while.
+    // The trusted page, asked for again, is held: its reopening stays under way (the
+    // engine's read time-out does not end it) until the test ends.
     fake_backend::Scenario late = fake_backend::Scenario::Raw(trustedPage);
-    late.delayMs = 3000;
+    late.holdReply = true;
+    late.holdTrickleMs = 1000;
     late.times = 1;
     backend.SetScenario(trustedRoute, late);
+    const size_t held = backend.ReplyHoldsReached(trustedRoute);
     ASSERT_EQ(node.followLink(view), 1);
-    ASSERT_TRUE(UiTest::PumpUntil([&] { return backend.RequestsTo(trustedRoute).size() == 2; }, 15000))
+    ASSERT_TRUE(UiTest::PumpUntil([&] { return backend.ReplyHoldsReached(trustedRoute) > held; }, 60000))
         << "the dialog never opened its page again";
+    ASSERT_EQ(backend.RequestsTo(trustedRoute).size(), 2u);
     ASSERT_EQ(std::wstring(State(dialog).url), Utf8ToWide(other)) << "the other page is no longer shown";
     const int refused = panel->RefusedBridgeCount();
     ASSERT_EQ(node.scriptNavigate(view, Utf8ToWide(stolen).c_str()), 1);
-    ASSERT_TRUE(UiTest::PumpUntil([&] { return recorder.loads.size() == 1; }, 15000));
+    ASSERT_TRUE(UiTest::PumpUntil([&] { return recorder.loads.size() == 1; }, 60000));
     UiTest::PumpPending();
     ASSERT_TRUE(window) << "the page that moved itself closed the dialog through the bridge";
     EXPECT_EQ(recorder.loads, std::vector<int>{0});
@@ -329,11 +333,11 @@ TEST_F(MeetingDialogTests, APageThatMovesItselfWhileThePageReopensGetsNoBridge)
     // A page of the trusted origin, reached by that page's link, has the bridge: its
     // "closeDialog" closes the dialog.
     ASSERT_EQ(node.followLink(view), 1);
-    ASSERT_TRUE(UiTest::PumpUntil([&] { return recorder.loads.size() == 2; }, 15000));
+    ASSERT_TRUE(UiTest::PumpUntil([&] { return recorder.loads.size() == 2; }, 60000));
     EXPECT_EQ(std::wstring(State(dialog).url), Utf8ToWide(again));
     EXPECT_TRUE(panel->IsBridgeTrusted());
     EXPECT_EQ(WebPanelTest::PageCall(node, view, {"closeDialog", "{}"}), 0);
-    EXPECT_TRUE(UiTest::PumpUntil([&] { return !window; }));
+    EXPECT_TRUE(UiTest::PumpUntil([&] { return !window; }, 60000));
 }
 
 TEST_F(MeetingDialogTests, ClosesFromItsButtonOrThePagesCloseDialogOnly)
