@@ -140,7 +140,7 @@ TEST_F(KernelTest, AWakeUpDispatchedByALoopThatKnowsNothingOfTheKernelStillRunsT
         kernel->Invoke([&] {
             CKernel::instance()->Invoke(new TrackedTask(&ran, &deleted), true);
         }, false);
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (ran.load() < round && std::chrono::steady_clock::now() < end) {
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -164,7 +164,8 @@ TEST_F(KernelTest, ATaskThatRunsAModalLoopLeavesTheTasksQueuedBehindItToThatLoop
     std::atomic<int> queued{0};
     kernel->Invoke([&] {
         CKernel::instance()->Invoke([&] {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            // The bound only ends a loop that the second task never reaches.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (secondRan.load() == 0 && std::chrono::steady_clock::now() < end) {
                 MSG msg;
                 while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {

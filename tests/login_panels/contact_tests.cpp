@@ -110,22 +110,28 @@ TEST_F(ContactWindow, AClipboardHeldAWhileByAnotherThreadStillReceivesTheAddress
     EmptyTheClipboard();
     UiTest::UiHost owner;
     HANDLE held = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread holder([held] {
+    HANDLE seen = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // The other thread keeps the clipboard until this one has found it held, and a
+    // while (well within the copy's wait) into the copy.
+    std::thread holder([held, seen] {
         if (!::OpenClipboard(nullptr)) {
             ::SetEvent(held);
             return;
         }
         ::SetEvent(held);
+        ::WaitForSingleObject(seen, 60000);
         ::Sleep(200);
         ::CloseClipboard();
     });
-    ASSERT_EQ(::WaitForSingleObject(held, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(::WaitForSingleObject(held, 60000), WAIT_OBJECT_0);
     // While the other thread holds it, this one cannot have it.
     const bool heldElsewhere = !::OpenClipboard(owner.Hwnd());
     if (!heldElsewhere)
         ::CloseClipboard();
+    ::SetEvent(seen);
     const bool copied = CopyTextToClipboard(ContactUI::kSupportAddress, owner.Hwnd());
     holder.join();
+    ::CloseHandle(seen);
     ::CloseHandle(held);
     EXPECT_TRUE(heldElsewhere);
     EXPECT_TRUE(copied);

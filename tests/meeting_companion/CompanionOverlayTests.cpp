@@ -118,7 +118,8 @@ TEST_F(CompanionOverlayTest, ShareContentSendsTheStartMessage)
         warp->Countdown().SetRemaining(c.remaining);
         sent.clear();
         StandIn_FireShareContent(c.type, c.window, c.screen);
-        PumpFor(100);
+        // The event has reached the companion (the message goes from its handler).
+        ASSERT_TRUE(Pump([] { return StandIn_PendingCallbacks() == 0; }, 60000)) << "the event was never delivered";
         if (c.message) {
             ASSERT_EQ(sent.size(), 1u);
             EXPECT_EQ(sent[0], c.message);

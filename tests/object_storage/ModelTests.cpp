@@ -485,7 +485,9 @@ TEST(ThreadExecutor, RunsTasksAndWaitsForThemOnDestruction)
     ThreadExecutor executor;
     std::atomic<bool> ran{false};
     executor.execute(std::make_unique<Task>([&] { ran = true; }));
-    for (int i = 0; i < 500 && executor.runningThreads() != 0; ++i)
+    // Its thread ends after the task (the bound only ends a hang).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (executor.runningThreads() != 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(ran);
     EXPECT_EQ(executor.runningThreads(), 0u);

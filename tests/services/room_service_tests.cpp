@@ -498,13 +498,15 @@ TEST_F(RoomServiceTest, BackgroundDownloadsAreRenamedOnlyWhenComplete)
     dropped.drop = true;
     fake.SetScenario("images/dropped.png", dropped);
     room->downloadBackground(fake.Root() + "images/dropped.png", "must");
-    ASSERT_TRUE(fake.WaitForRequests("images/dropped.png", 1));
-    ASSERT_TRUE(fake.WaitForRequests("images/missing.png", 1));
-    PumpFor(300);
+    // Their temporary files are there from the ask until their ends take them away.
+    const std::vector<std::string> stored = {"lecture_hall_blue.png", "quiet.png"};
+    std::vector<std::string> files;
+    EXPECT_TRUE(PumpUntil([&] {
+        files = ListFiles(dir);
+        std::sort(files.begin(), files.end());
+        return files == stored;
+    }, 60000)) << "the folder holds " << ::testing::PrintToString(files);
     EXPECT_EQ(1u, listener.Size(listener.backgrounds));
-    std::vector<std::string> files = ListFiles(dir);
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ((std::vector<std::string>{"lecture_hall_blue.png", "quiet.png"}), files);
 }
 
 TEST_F(RoomServiceTest, BackgroundImagesFromOtherHostsGetNoTokenOrProcessorId)

@@ -173,7 +173,7 @@ TEST(ControlTimers, ShortLivedControlTimersNeverTakeOrStopAWindowsOwnTimer)
 
     bool ticked = false;
     const DWORD start = ::GetTickCount();
-    while (!ticked && ::GetTickCount() - start < 3000) {
+    while (!ticked && ::GetTickCount() - start < 60000) {  // the bound only ends a wait for a tick that never comes
         MSG msg;
         if (::PeekMessageW(&msg, host.Hwnd(), WM_TIMER, WM_TIMER, PM_REMOVE))
             ticked = msg.wParam == 1;

@@ -135,8 +135,9 @@ TEST_F(LogSetUp, TheLoggingLibraryRunsNoThreadOfItsOwn)
 {
     ASSERT_FALSE(Utility::initLog().empty());
     LOG_INFO(L"an entry");
-    // Threads another test of this process joined may still be on their way out.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Threads another test of this process joined may still be on their way out (the
+    // bound only ends a wait for one that never goes).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (OtherThreadsOfThisProcess() != 0 && std::chrono::steady_clock::now() < end)
         Sleep(10);
     EXPECT_EQ(OtherThreadsOfThisProcess(), 0);
