@@ -59,12 +59,14 @@ TEST_F(CompanionEventTest, AnotherParticipantsShareWritesTheStoresButLeavesPageA
     ASSERT_NE(Enter(PageUrl()), nullptr);
     ClearScripts();
     Utility::setCrash<std::string>("sharedUser", "");
+    // Each change has reached the companion once the meeting's events are all delivered.
+    const auto delivered = [] { return StandIn_PendingCallbacks() == 0; };
     StandIn_StartShare(false);
-    PumpFor(300);
+    ASSERT_TRUE(Pump(delivered, 60000)) << "the share's start was never delivered";
     EXPECT_TRUE(ScriptsCalling("shareStart").empty());
     EXPECT_FALSE(Utility::getCrash<std::string>("sharedStartTime", "").empty());
     StandIn_StopShare();
-    PumpFor(300);
+    ASSERT_TRUE(Pump(delivered, 60000)) << "the share's end was never delivered";
     EXPECT_TRUE(ScriptsCalling("shareStop").empty());
     EXPECT_EQ(Utility::getCrash<int>("sharedKeepTime", -1), 0);
     for (const std::string& m : sent)
