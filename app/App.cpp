@@ -413,6 +413,12 @@ void App::FinishStartUp()
                                                         << ms(Clock::now() - awaited) << L" ms");
 }
 
+// A crash store that another program holds (without letting it be deleted) can be
+// neither replaced nor removed: it goes on naming the same log, start after start. The
+// settings store's "SettledCrashPath" names the log of a record that needs no report (it
+// was reported, or its run ended cleanly but could not remove the store), so that a
+// crash is reported once. It is stored before the report: a report whose mark could not
+// be stored still goes (twice is better than never).
 void App::CheckCrashLog()
 {
     LOG_INFO(L"");
@@ -420,11 +426,25 @@ void App::CheckCrashLog()
     const std::string crashPath = Utility::getCrash<std::string>("crashPath", "");
     if (!crashPath.empty()) {
         // The crash-information file outlived the previous run: it did not end cleanly.
-        LOG_INFO(L"previous run ended uncleanly; its log: " << AnsiToWide(crashPath));
-        if (crashService)
-            crashService->uploadLog(crashPath);
+        if (crashPath == Utility::getValue<std::string>("SettledCrashPath", "")) {
+            LOG_INFO(L"the crash store still names a log already reported (or of a clean end); not reported again: "
+                     << AnsiToWide(crashPath));
+        } else {
+            LOG_INFO(L"previous run ended uncleanly; its log: " << AnsiToWide(crashPath));
+            if (!Utility::setValue<std::string>("SettledCrashPath", crashPath))
+                LOG_ERROR(L"the crash's report cannot be marked; a later start may report it again");
+            if (crashService)
+                crashService->uploadLog(crashPath);
+        }
     }
-    Utility::setCrash<std::string>("crashPath", Utility::getValue<std::string>("LogPath", ""));
+    // This run's log as the start opened it: read back from the settings store it would
+    // be missing (or the run before's) whenever that store could not be written.
+    if (Utility::setCrash<std::string>("crashPath", Utility::getCurrentLogPath()) &&
+        !Utility::getValue<std::string>("SettledCrashPath", "").empty()) {
+        // The store names this run now: the mark has served, and must not hide a crash of
+        // this run should its log have the reported one's name (two starts in one second).
+        Utility::setValue<std::string>("SettledCrashPath", "");
+    }
 }
 
 bool App::Run()

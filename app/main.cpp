@@ -55,7 +55,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     app->Shutdown();
 
     // The crash-information file's absence at the next start means this run ended cleanly.
-    std::remove(Utility::getCrashInfoPath().c_str());
+    const std::string crashInfo = Utility::getCrashInfoPath();
+    if (std::remove(crashInfo.c_str()) != 0 && GetFileAttributesA(crashInfo.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        // Held by another program that does not let it be deleted: the log it names (this
+        // run's, or a reported crash's when it could not be replaced either) needs no
+        // report at the next start (App::CheckCrashLog).
+        const std::string named = Utility::getCrash<std::string>("crashPath", "");
+        LOG_ERROR(L"the crash store cannot be removed (held by another program?); its log is marked as needing no report");
+        if (!named.empty())
+            Utility::setValue<std::string>("SettledCrashPath", named);
+    }
     Utility::setValue<std::string>("LogPath", "");
     LOG_INFO(L"##STOP_APP##");
     return ran ? 0 : -1;

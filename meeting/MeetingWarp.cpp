@@ -65,7 +65,8 @@ MeetingWarp::Environment MeetingWarp::DefaultEnvironment()
         CountdownPipeTarget target;
         target.awaitTaken = true;
         const CountdownSendResult result = SendCountdownMessage(message, target);
-        if (result != CountdownSendResult::Written)
+        // A pipe served by another program: the driver says so, once per share.
+        if (result != CountdownSendResult::Written && result != CountdownSendResult::WrongServer)
             LOG_INFO("countdown message not sent: " << CountdownSendResultName(result));
         return result == CountdownSendResult::Written;
     };

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <cwchar>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "utils/CountdownPipe.h"
@@ -120,6 +122,49 @@ UniqueHandle ConnectBefore(const std::wstring& pipeName, ULONGLONG deadline, Cou
             return UniqueHandle();
         }
     }
+}
+
+// A pipe served by another program (another program's overlay holding the name): the
+// share's start is tried again at every tick while the share lasts, and a line per try
+// would fill the log. It is reported once per share: again only when a start follows the
+// share's end ("close", or the meeting's "quit"), when a message got through meanwhile,
+// or when another process serves the pipe.
+class WrongServerReport {
+public:
+    // True when this serving process is to be reported now.
+    bool Due(const std::string& message, DWORD serverPid)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_ended && message.compare(0, 6, "start:") == 0) {
+            m_reported = false;
+            m_ended = false;
+        }
+        const bool due = !m_reported || serverPid != m_serverPid;
+        m_reported = true;
+        m_serverPid = serverPid;
+        return due;
+    }
+    // After every message that reached the pipe, whatever became of it.
+    void Sent(const std::string& message, bool written)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (written)
+            m_reported = false;
+        if (message == "close" || message == "quit")
+            m_ended = true;
+    }
+
+private:
+    std::mutex m_mutex;
+    bool m_reported = false;
+    bool m_ended = false;
+    DWORD m_serverPid = 0;
+};
+
+WrongServerReport& WrongServerReports()
+{
+    static WrongServerReport report;
+    return report;
 }
 
 }  // namespace
@@ -246,11 +291,16 @@ CountdownSendResult SendCountdownMessage(const std::string& message, const Count
         return CountdownSendResult::WrongServer;
     const std::wstring server = ProcessImagePath(serverPid);
     if (server.empty() || !SamePath(server, expected)) {
-        LOG_ERROR("countdown pipe served by another program; message not sent");
+        if (WrongServerReports().Due(message, serverPid))
+            LOG_ERROR("countdown pipe served by another program (process " << serverPid << " " << server
+                                                                           << "); no message reaches it");
+        WrongServerReports().Sent(message, false);
         return CountdownSendResult::WrongServer;
     }
     const size_t length = std::strlen(message.c_str());  // up to the first zero byte
-    if (!WriteBefore(pipe.get(), message.data(), static_cast<DWORD>(length), deadline))
+    const bool written = WriteBefore(pipe.get(), message.data(), static_cast<DWORD>(length), deadline);
+    WrongServerReports().Sent(message, written);
+    if (!written)
         return CountdownSendResult::WriteFailed;
     // The overlay takes the message once this end is closed.
     pipe.reset();

@@ -41,18 +41,10 @@ need_install=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need_install+=("$p")
 done
-src_list=/etc/apt/sources.list.d/debian.sources
-srcs_enabled() { grep -q '^Types:.*deb-src' "$src_list" 2>/dev/null || ls /etc/apt/sources.list.d/*.list 2>/dev/null | xargs -r grep -lq '^deb-src' ; }
-if [ ${#need_install[@]} -gt 0 ] || ! srcs_enabled; then
-  if [ -f "$src_list" ] && ! grep -q '^Types:.*deb-src' "$src_list"; then
-    as_root "editing the package sources ($src_list: Debian's source packages)" \
-      sed -i 's/^Types: deb$/Types: deb deb-src/' "$src_list"
-  fi
-  as_root "updating the package lists (apt-get update${need_install[*]:+, to install ${need_install[*]}})" apt-get update -qq
-  if [ ${#need_install[@]} -gt 0 ]; then
-    as_root "installing the packages ${need_install[*]}" env DEBIAN_FRONTEND=noninteractive \
-      apt-get install -y -qq --no-install-recommends "${need_install[@]}" >/dev/null
-  fi
+if [ ${#need_install[@]} -gt 0 ]; then
+  as_root "updating the package lists (apt-get update, to install ${need_install[*]})" apt-get update -qq
+  as_root "installing the packages ${need_install[*]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${need_install[@]}" >/dev/null
 fi
 
 SOURCES=(openssl curl log4cplus tinyxml2 googletest cpp-httplib)
@@ -96,6 +88,38 @@ if [ "$(id -u)" -ne 0 ] && ! cache_writable; then
   # above find nothing left to do).
   as_root "writing the library cache under $CACHE" env BRISVANE_DEPS_CACHE="$CACHE" JOBS="$JOBS" bash "$SELF"
   exit 0
+fi
+
+# Debian's source packages: needed only to download the sources the cache lacks.
+# Enabled when no source list names any (the deb822 ".sources" files and the one-line
+# sources.list and ".list" files alike), then the lists are updated for them.
+src_list=/etc/apt/sources.list.d/debian.sources
+srcs_enabled() {
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && grep -Eq '^[[:space:]]*deb-src[[:space:]]' "$f" && return 0
+  done
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && grep -Eq '^Types:(.*[[:space:]])?deb-src([[:space:]]|$)' "$f" && return 0
+  done
+  return 1
+}
+sources_missing() {
+  local s
+  for s in "${SOURCES[@]}"; do ls "$CACHE/src/${s}_"*.orig.tar.* >/dev/null 2>&1 || return 0; done
+  return 1
+}
+if sources_missing && ! srcs_enabled; then
+  if [ -f "$src_list" ]; then
+    as_root "editing the package sources ($src_list: Debian's source packages)" \
+      sed -i 's/^Types: deb$/Types: deb deb-src/' "$src_list"
+  elif [ -f /etc/apt/sources.list ] && grep -Eq '^[[:space:]]*deb[[:space:]]' /etc/apt/sources.list; then
+    # One-line sources: each "deb" line again as "deb-src", in a list of its own.
+    grep -E '^[[:space:]]*deb[[:space:]]' /etc/apt/sources.list | sed -E 's/^([[:space:]]*)deb([[:space:]])/\1deb-src\2/' |
+      as_root "adding Debian's source packages (/etc/apt/sources.list.d/deb-src.list)" \
+        tee /etc/apt/sources.list.d/deb-src.list >/dev/null
+  fi
+  as_root "updating the package lists (apt-get update, for the source packages)" apt-get update -qq
 fi
 
 mkdir -p "$CACHE/src"

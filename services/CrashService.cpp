@@ -56,9 +56,16 @@ bool earlier(const DateTime& a, const DateTime& b)
     return false;
 }
 
+// This run's log back in the crash store, which the report removed. The path the start
+// opened, not read back from the settings store: a store another program held during
+// the start would give an empty or the crashed run's path. A host that opened no log of
+// its own goes by the settings store's.
 void rememberCurrentLog()
 {
-    Utility::setCrash<std::string>("crashPath", Utility::getValue<std::string>("LogPath", ""));
+    std::string logPath = Utility::getCurrentLogPath();
+    if (logPath.empty())
+        logPath = Utility::getValue<std::string>("LogPath", "");
+    Utility::setCrash<std::string>("crashPath", logPath);
 }
 
 bool endsWith(const std::string& text, const std::string& end)
