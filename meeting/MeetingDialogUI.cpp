@@ -45,6 +45,9 @@ CUiString MeetingDialogUI::GetLayoutFileName()
 // can finish loading before the window's first paint).
 void MeetingDialogUI::InitWindow()
 {
+    // The close button is the first tab stop: a key pressed as the dialog opens
+    // presses nothing, Tab reaches it.
+    OpenWithoutFocus();
     m_pWebControl = dynamic_cast<CWkeWebkitUI*>(m_manager.FindControlByName(L"web_panel"));
     FindControls();
     Subscribe();

@@ -80,4 +80,66 @@ void PostKey(WORD vk, unsigned held, HWND window)
     PostKeyMessage(to, vk, held, true);
 }
 
+UiTest::Pixels Render(SkinUI::CSkinManager& manager)
+{
+    ::RedrawWindow(manager.GetHostWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    return UiTest::Pixels::FromBitmap(manager.GetOffscreenBitmap());
+}
+
+int ChangedPixels(const UiTest::Pixels& a, const UiTest::Pixels& b, const RECT& rc)
+{
+    int changed = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x)
+            if (!UiTest::ColorNear(a.At(x, y), b.At(x, y), 24))
+                ++changed;
+    return changed;
+}
+
+HeldKey* HeldKey::s_current = nullptr;
+
+HeldKey::HeldKey(WORD vk, int repeats) : m_vk(vk), m_repeats(repeats)
+{
+    s_current = this;
+    m_timer = ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &HeldKey::OnTimer);
+}
+
+HeldKey::~HeldKey()
+{
+    if (m_timer)
+        ::KillTimer(nullptr, m_timer);
+    if (s_current == this)
+        s_current = nullptr;
+}
+
+void CALLBACK HeldKey::OnTimer(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (s_current)
+        s_current->Tick();
+}
+
+void HeldKey::Tick()
+{
+    if (m_done || HIWORD(::GetQueueStatus(QS_POSTMESSAGE)) != 0)
+        return;
+    if (m_sent == m_repeats + 2) {
+        m_done = true;
+        ::KillTimer(nullptr, m_timer);
+        m_timer = 0;
+        return;
+    }
+    HWND to = ::GetFocus();
+    if (!to)
+        to = ::GetActiveWindow();
+    LPARAM lParam = (static_cast<LPARAM>(::MapVirtualKeyW(m_vk, MAPVK_VK_TO_VSC)) << 16) | 1;
+    const bool up = m_sent == m_repeats + 1;
+    if (up)
+        lParam |= 0xC0000000;
+    else if (m_sent > 0)
+        lParam |= 0x40000000;
+    if (to)
+        ::PostMessageW(to, up ? WM_KEYUP : WM_KEYDOWN, m_vk, lParam);
+    ++m_sent;
+}
+
 }  // namespace KeysTest

@@ -4,6 +4,9 @@
 // character, then the key up follows; each is handled before the next is sent.
 #include <windows.h>
 
+#include "tests/ui_harness/UiHarness.h"
+#include "ui_framework/core/CSkinManager.h"
+
 namespace KeysTest {
 
 // Everything queued for this thread now is handled, and what that queued in turn (the
@@ -31,5 +34,36 @@ void PressKey(Drain& drain, WORD vk, unsigned held = 0);
 // the keys itself. Sent to `window` (the window with the keyboard when null). Only
 // Alt is held here, in the messages themselves (Alt+F4 needs no more).
 void PostKey(WORD vk, unsigned held = 0, HWND window = nullptr);
+
+// A key held down, as the system's auto-repeat gives it: the key down, then `repeats`
+// key downs with the previous-state bit (bit 30 of lParam) set, then the key up, each
+// posted to the window that has the keyboard at that moment. They go one at a time
+// from a thread timer, which every message loop (a modal box's too) dispatches only
+// when nothing posted or to be painted waits: the one before and what it started have
+// been handled. Done once the key up has been handled. One at a time per thread.
+class HeldKey {
+public:
+    HeldKey(WORD vk, int repeats);
+    ~HeldKey();
+    HeldKey(const HeldKey&) = delete;
+    HeldKey& operator=(const HeldKey&) = delete;
+    bool Done() const { return m_done; }
+
+private:
+    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD);
+    void Tick();
+
+    static HeldKey* s_current;
+    WORD m_vk;
+    int m_repeats;
+    int m_sent = 0;  // messages posted so far: the down, the repeats, the up
+    bool m_done = false;
+    UINT_PTR m_timer = 0;
+};
+
+// What the window's manager paints, all of it drawn anew now.
+UiTest::Pixels Render(SkinUI::CSkinManager& manager);
+// Pixels of `rc` whose colour differs between `a` and `b` (beyond a small tolerance).
+int ChangedPixels(const UiTest::Pixels& a, const UiTest::Pixels& b, const RECT& rc);
 
 }  // namespace KeysTest

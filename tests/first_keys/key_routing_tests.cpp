@@ -3,9 +3,11 @@
 // that button and starts no join; Shift+Tab from the "send code" button that disabled
 // itself goes back to the code edit; the settings panel takes the keyboard when it
 // opens and keeps its keys to itself; the contact window gives the keyboard back when
-// it ends; the history drop-down closes when the keyboard leaves the number edit.
+// it ends; the history drop-down closes when the keyboard leaves the number edit. A
+// held key acts once, and a focus mark shows only in the window that holds the keyboard.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,9 +16,11 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/first_keys/KeyPress.h"
+#include "tests/login_window/LoginFixture.h"
 #include "tests/login_panels/PanelsFixture.h"
 #include "tests/ui_harness/ModalScript.h"
 #include "tests/ui_harness/UiHarness.h"
+#include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CEditUI.h"
 #include "ui_framework/controls/COptionUI.h"
 #include "ui_framework/core/CControlUI.h"
@@ -25,9 +29,11 @@
 #include "windows/LoginPhoneUI.h"
 #include "windows/LoginSettingUI.h"
 
+using KeysTest::ChangedPixels;
 using KeysTest::Drain;
 using KeysTest::PostKey;
 using KeysTest::PressKey;
+using KeysTest::Render;
 
 namespace {
 
@@ -47,13 +53,45 @@ bool WithinOrIs(HWND window, HWND focus)
     return window && focus && (focus == window || ::IsChild(window, focus));
 }
 
+// The login window whose join checks the form as the program's does: with a field
+// empty it shows the "empty" box.
+class CheckingLogin : public PanelsTest::ScaledLogin {
+public:
+    void Join() override
+    {
+        ++joins;
+        LoginUI::Join();
+    }
+};
+
+// Search callback: the buttons, options and check boxes that are tab stops, into the
+// vector at `data`.
+SkinUI::CControlUI* CALLBACK CollectMarkable(SkinUI::CControlUI* control, LPVOID data)
+{
+    if (dynamic_cast<SkinUI::CButtonUI*>(control) && (control->GetBehaviourFlags() & SkinUI::BehaviourTabStop))
+        static_cast<std::vector<SkinUI::CControlUI*>*>(data)->push_back(control);
+    return nullptr;
+}
+
+// The login window's modal box (owned by it) that holds the keyboard now, or null.
+SkinUI::CSkinManager* BoxOver(HWND owner)
+{
+    SkinUI::CSkinManager* top = UiTest::TopSkinManager();
+    return top && ::GetWindow(top->GetHostWindow(), GW_OWNER) == owner ? top : nullptr;
+}
+
+std::wstring BoxText(SkinUI::CSkinManager& box)
+{
+    return LoginTest::TextOf(box.FindControlByName(L"lab_content_0"));
+}
+
 class KeyRouting : public PanelsTest::PanelsFixture {
 protected:
     // The login window as after the key reply (the phone page offered with a code
     // address it may use) once the SDK has started: the form can be used.
-    bool OpenReady()
+    bool OpenReady(LoginTest::TestLogin* window = nullptr)
     {
-        if (!OpenWithPanels())
+        if (!OpenWithPanels(window))
             return false;
         std::thread([] {
             nlohmann::json reply = {{"code", "0"}, {"PhoneUri", "https://x/"}, {"IsOpenPhoneLogin", "1"}};
@@ -273,6 +311,132 @@ TEST_F(KeyRouting, LeavingTheNumberEditClosesTheHistory)
             Close();
         }
     }
+}
+
+// A held key acts once. Space held on a check box (the key down, its repeats, the key
+// up, each sent where the keyboard is then, as the system's auto-repeat sends them)
+// switches it once, with one setting written; Return held in the name edit, the
+// meeting number empty, shows the "empty" box once, and its repeats do not press the
+// box's OK (the box stays until it is answered).
+TEST_F(KeyRouting, AHeldKeyActsOnce)
+{
+    Utility::setValue<Utility::StringPairList>("history", {});
+    const std::wstring empty = Utility::translate(L"%[meeting number or name is null]");
+    const struct {
+        const char* what;
+        const wchar_t* holder;
+        WORD key;
+        int switches;
+        int boxes;
+    } cases[] = {{"Space on a check box", L"check_close_audio", VK_SPACE, 1, 0},
+                 {"Return in an edit", L"edit_disname", VK_RETURN, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(OpenReady(new CheckingLogin));
+        ASSERT_TRUE(ClickInto(login, L"edit_disname"));
+        ASSERT_TRUE(TabTo(login, c.holder)) << "the keyboard never reached it";
+        auto* check = login->FindAs<SkinUI::COptionUI>(L"check_close_audio");
+        ASSERT_NE(check, nullptr);
+        const bool before = check->IsSelected();
+        UiTest::NotifyRecorder seen;
+        login->GetManager().AddNotifyReceiver(&seen);
+
+        // Each box that comes up is counted once; the "empty" box is answered (its OK
+        // clicked) once the key is up, any other one fails the test and is closed.
+        std::vector<HWND> boxes;
+        std::vector<std::wstring> texts;
+        bool answered = false;
+        KeysTest::HeldKey held(c.key, 11);
+        UiTest::ScriptedStep answer(
+            [&] {
+                SkinUI::CSkinManager* box = BoxOver(hwnd);
+                if (box && box->GetOffscreenBitmap() &&
+                    std::find(boxes.begin(), boxes.end(), box->GetHostWindow()) == boxes.end()) {
+                    boxes.push_back(box->GetHostWindow());
+                    texts.push_back(BoxText(*box));
+                }
+                return box && held.Done();
+            },
+            [&] {
+                SkinUI::CSkinManager* box = BoxOver(hwnd);
+                if (BoxText(*box) == empty) {
+                    UiTest::PostClickOn(box->GetHostWindow(), box->FindControlByName(L"btn_ok_0"));
+                    answered = true;
+                } else {
+                    ::PostMessageW(box->GetHostWindow(), WM_CLOSE, 0, 0);
+                }
+            },
+            120000);
+        ASSERT_TRUE(Pump([&] { return held.Done() && !BoxOver(hwnd); }, 120000)) << "the held key never ended";
+        login->GetManager().RemoveNotifyReceiver(&seen);
+
+        EXPECT_EQ(seen.Count(L"selectchanged", check), c.switches);
+        EXPECT_EQ(check->IsSelected(), c.switches % 2 == 1 ? !before : before);
+        EXPECT_EQ(Utility::getValue<bool>("closeaudio", !check->IsSelected()), check->IsSelected());
+        EXPECT_EQ(login->joins, c.boxes) << "joins asked for";
+        EXPECT_EQ(boxes.size(), static_cast<size_t>(c.boxes)) << "boxes shown";
+        for (const std::wstring& text : texts)
+            EXPECT_EQ(text, empty);
+        EXPECT_EQ(answered, c.boxes > 0) << "the box did not wait for its answer";
+        Close();
+    }
+}
+
+// The focus mark shows only in the window that holds the keyboard. Join reached by Tab
+// shows its mark; Return there, the fields empty, brings up the "empty" box: while it
+// is open no button, option or check box of the login window shows a mark (each paints
+// as with no control focused); answered, the box gives the keyboard back and Join's
+// mark shows again.
+TEST_F(KeyRouting, TheFocusMarkShowsOnlyInTheWindowThatHoldsTheKeyboard)
+{
+    Utility::setValue<Utility::StringPairList>("history", {});
+    ASSERT_TRUE(UiTest::PutPointerAt(0, 0));  // no control is hot
+    ASSERT_TRUE(OpenReady(new CheckingLogin));
+    SkinUI::CSkinManager& manager = login->GetManager();
+    ASSERT_EQ(FocusName(login), L"<none>");
+    const UiTest::Pixels unfocused = Render(manager);
+    ASSERT_FALSE(unfocused.Empty());
+    SkinUI::CControlUI* join = login->Find(L"btn_join");
+    const RECT joinRect = join->GetBounds();
+    const int markPixels = (joinRect.right - joinRect.left) + (joinRect.bottom - joinRect.top);
+
+    ASSERT_TRUE(TabTo(login, L"btn_join"));
+    EXPECT_GE(ChangedPixels(unfocused, Render(manager), joinRect), markPixels) << "Join shows no mark";
+
+    const std::wstring empty = Utility::translate(L"%[meeting number or name is null]");
+    std::vector<std::string> marked;
+    bool looked = false;
+    UiTest::ScriptedStep look(
+        [&] {
+            SkinUI::CSkinManager* box = BoxOver(hwnd);
+            return box && box->GetOffscreenBitmap() && ::GetFocus() == box->GetHostWindow();
+        },
+        [&] {
+            SkinUI::CSkinManager* box = BoxOver(hwnd);
+            const UiTest::Pixels shown = Render(manager);
+            std::vector<SkinUI::CControlUI*> stops;
+            manager.GetRootControl()->FindControlBy(CollectMarkable, &stops, SkinUI::FindVisible);
+            for (SkinUI::CControlUI* stop : stops)
+                if (ChangedPixels(unfocused, shown, stop->GetBounds()) > 0)
+                    marked.push_back(Narrow(stop->GetName().GetData()));
+            looked = !stops.empty() && !shown.Empty();
+            if (BoxText(*box) == empty)
+                UiTest::PostClickOn(box->GetHostWindow(), box->FindControlByName(L"btn_ok_0"));
+            else
+                ::PostMessageW(box->GetHostWindow(), WM_CLOSE, 0, 0);
+        },
+        120000);
+    PressKey(drain, VK_RETURN);
+    ASSERT_TRUE(look.Ran()) << "no box came up";
+    EXPECT_TRUE(looked);
+    std::string names;
+    for (const std::string& name : marked)
+        names += " " + name;
+    EXPECT_TRUE(marked.empty()) << "marked while the box is open:" << names;
+
+    ASSERT_TRUE(Pump([this] { return ::GetFocus() == hwnd; }, 60000)) << "the keyboard did not come back";
+    EXPECT_EQ(FocusName(login), L"btn_join");
+    EXPECT_GE(ChangedPixels(unfocused, Render(manager), joinRect), markPixels) << "Join's mark did not come back";
 }
 
 }  // namespace

@@ -117,7 +117,8 @@ UiTest::Pixels PaintInState(const StateRow& row, bool withFocusBorder, bool focu
     else if (row.state == StateRow::Pushed)
         host.LeftDown(80, 40);
     // The window gives its first tab stop the keyboard as it opens, a press the control
-    // pressed.
+    // pressed. The window holds the keyboard: a focus mark shows only there.
+    ::SetFocus(host.Hwnd());
     host.Manager().SetFocusControl(focused ? control : nullptr, false);
     return host.Capture();
 }

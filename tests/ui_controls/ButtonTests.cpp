@@ -113,7 +113,51 @@ TEST(ButtonInput, AClickIsSentOnlyOnAReleaseInsideAfterAPressInside)
     }
 }
 
-TEST(ButtonInput, SpaceAndReturnClickAFocusedButtonOncePerKeyDown)
+// A held key acts once. Space pushes the button and clicks on its release, Return
+// clicks on its press; the repeats of a held key (the previous-state bit 30 set)
+// click nothing, nor does a key that went down before the button had the keyboard
+// (its first key-down here is a repeat) or a Space whose release comes after the
+// keyboard moved on.
+TEST(ButtonInput, SpaceAndReturnClickAFocusedButtonOncePerPress)
+{
+    const LPARAM kDown = 0x00390001;
+    const LPARAM kRepeat = kDown | 0x40000000;
+    const LPARAM kUp = kDown | 0xC0000000;
+    enum Step { Down, Repeat, Up, FocusAway };
+    const struct {
+        const char* name;
+        WORD key;
+        std::vector<Step> steps;
+        std::vector<int> clicksAfter;  // one count per step
+        std::vector<bool> pushedAfter;
+    } cases[] = {
+        {"Space held", VK_SPACE, {Down, Repeat, Repeat, Up}, {0, 0, 0, 1}, {true, true, true, false}},
+        {"Return held", VK_RETURN, {Down, Repeat, Repeat, Up}, {1, 1, 1, 1}, {false, false, false, false}},
+        {"Space already down", VK_SPACE, {Repeat, Repeat, Up}, {0, 0, 0}, {false, false, false}},
+        {"Return already down", VK_RETURN, {Repeat, Up}, {0, 0}, {false, false}},
+        {"Space, then the keyboard moves on", VK_SPACE, {Down, FocusAway, Up}, {0, 0, 0}, {true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiHost host(200, 100);
+        CButtonUI* b = ButtonStage(host, L"");
+        ASSERT_NE(nullptr, b);
+        host.Manager().SetFocusControl(b);
+        ASSERT_TRUE(b->IsFocused());
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            switch (c.steps[i]) {
+            case Down: host.Dispatch(WM_KEYDOWN, c.key, kDown); break;
+            case Repeat: host.Dispatch(WM_KEYDOWN, c.key, kRepeat); break;
+            case Up: host.Dispatch(WM_KEYUP, c.key, kUp); break;
+            case FocusAway: host.Manager().SetFocusControl(nullptr); break;
+            }
+            EXPECT_EQ(c.clicksAfter[i], host.Recorder().Count(L"click", b)) << "after step " << i;
+            EXPECT_EQ(c.pushedAfter[i], (b->GetState() & CButtonUI::StatePushed) != 0) << "after step " << i;
+        }
+    }
+}
+
+TEST(ButtonInput, OtherKeysAndAButtonOffTheKeyboardClickNothing)
 {
     UiHost host(200, 100);
     CButtonUI* b = ButtonStage(host, L"");
@@ -121,20 +165,18 @@ TEST(ButtonInput, SpaceAndReturnClickAFocusedButtonOncePerKeyDown)
     host.Manager().SetFocusControl(b);
     ASSERT_TRUE(b->IsFocused());
 
-    host.KeyDown(VK_SPACE);
-    host.KeyDown(VK_SPACE);  // auto-repeat
-    host.KeyUp(VK_SPACE);
-    EXPECT_EQ(2, host.Recorder().Count(L"click", b));
+    host.Key(VK_SPACE);
     host.Key(VK_RETURN);
-    EXPECT_EQ(3, host.Recorder().Count(L"click", b));
+    EXPECT_EQ(2, host.Recorder().Count(L"click", b));
     host.Key('A');
     host.Key(VK_ESCAPE);
-    EXPECT_EQ(3, host.Recorder().Count(L"click", b));
+    EXPECT_EQ(2, host.Recorder().Count(L"click", b));
 
     // Keys do nothing to a button that is not keyboard-enabled.
     b->SetKeyboardEnabled(false);
     host.Key(VK_SPACE);
-    EXPECT_EQ(3, host.Recorder().Count(L"click", b));
+    host.Key(VK_RETURN);
+    EXPECT_EQ(2, host.Recorder().Count(L"click", b));
     EXPECT_EQ(0u, b->GetBehaviourFlags() & BehaviourTabStop);
     b->SetKeyboardEnabled(true);
     EXPECT_EQ(BehaviourTabStop | BehaviourSetCursor, b->GetBehaviourFlags());

@@ -126,6 +126,7 @@ TEST(ControlPainting, BordersFollowTheirWidthsColoursAndFocus)
     EXPECT_EQ(0, px.CountNear(RECT{80, 0, 120, 100}, kBlack));
     EXPECT_TRUE(PixelIs(px, 120, 50, kBlue));
 
+    ::SetFocus(host.Hwnd());  // the window holds the keyboard: its focus shows
     focusOnly->TakeFocus();
     px = host.Capture();
     EXPECT_TRUE(PixelIs(px, 80, 50, kRed));
@@ -133,6 +134,51 @@ TEST(ControlPainting, BordersFollowTheirWidthsColoursAndFocus)
     px = host.Capture();
     EXPECT_TRUE(PixelIs(px, 120, 50, kGreen));
     EXPECT_TRUE(PixelIs(px, 80, 50, kWhite));
+}
+
+// The focus border is a focus mark: it shows while the control's window holds the
+// keyboard (the window itself, or a native window inside it such as an edit's), not
+// while another window does or none of the thread does, and never on a disabled control.
+TEST(ControlPainting, TheFocusBorderShowsOnlyInTheWindowThatHoldsTheKeyboard)
+{
+    UiHost host(200, 100);
+    UiHost other(100, 100);
+    auto* root = new CHorizontalLayoutUI;
+    root->SetBkColor(0xFFFFFFFF);
+    auto* c = new TabStopControl;
+    c->ApplyAttributeList(L"width=\"40\" bordersize=\"2\" focusbordercolor=\"#FFFF0000\"");
+    root->AddChild(c);
+    host.Attach(root);
+    host.Settle();
+    const HWND inside = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 150, 0, 20, 20, host.Hwnd(),
+                                          nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(inside, nullptr);
+    const struct {
+        const char* keyboard;
+        HWND focus;
+        bool enabled;
+        bool marked;
+    } cases[] = {
+        {"in the window", host.Hwnd(), true, true},
+        {"in a native window inside it", inside, true, true},
+        {"in another window", other.Hwnd(), true, false},
+        {"nowhere", nullptr, true, false},
+        {"in the window, the control disabled", host.Hwnd(), false, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.keyboard);
+        ::SetFocus(host.Hwnd());
+        c->SetEnabled(true);
+        c->TakeFocus();
+        ASSERT_TRUE(c->IsFocused());
+        c->SetEnabled(k.enabled);
+        ::SetFocus(k.focus);
+        ASSERT_EQ(::GetFocus(), k.focus);
+        c->Redraw();
+        const Pixels px = host.Capture();
+        EXPECT_EQ(k.marked, PixelIs(px, 0, 50, kRed));
+    }
+    ::DestroyWindow(inside);
 }
 
 TEST(ControlPainting, RoundedControlsClipTheirCorners)

@@ -3,6 +3,9 @@
 // steps, wheel and keys, FitScrollBars and floating children.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/ui_controls_core/TestControls.h"
 #include "tests/ui_harness/UiHarness.h"
 
@@ -360,6 +363,64 @@ TEST(ContainerScrolling, FloatingChildrenStayWhenTheContentScrolls)
     list->MarkLayoutDirty();
     host.Settle();
     EXPECT_TRUE(RectIs(badge->GetBounds(), 10, 10, 40, 30));
+}
+
+// A control that takes the keyboard by Tab or Shift+Tab is scrolled into view in every
+// scrolling container around it: here stops in a scrolling box inside a scrolling
+// list, and stops of the list after that box, walked both ways.
+TEST(ContainerScrolling, TabScrollsTheStopIntoViewInEveryContainerAroundIt)
+{
+    UiHost host(200, 100);
+    auto* outer = new CVerticalLayoutUI;
+    outer->ApplyAttributeList(L"vscrollbar=\"true\" inset=\"0,5,0,5\"");
+    auto* inner = new CVerticalLayoutUI;
+    inner->ApplyAttributeList(L"vscrollbar=\"true\" height=\"70\"");
+    outer->AddChild(new CControlUI);  // a head 10 high before the box
+    outer->GetChildAt(0)->SetFixedHeight(10);
+    outer->AddChild(inner);
+    std::vector<CControlUI*> stops;
+    for (int i = 0; i < 8; ++i) {
+        auto* stop = new TabStopControl;
+        stop->SetFixedHeight(30);
+        stop->SetName((L"stop" + std::to_wstring(i)).c_str());
+        (i < 5 ? inner : outer)->AddChild(stop);
+        stops.push_back(stop);
+    }
+    host.Attach(outer);
+    host.Settle();
+    host.Manager().SetFocusControl(nullptr);
+    ASSERT_TRUE(outer->GetVerticalScrollBar()->IsVisible());
+    ASSERT_TRUE(inner->GetVerticalScrollBar()->IsVisible());
+
+    // The part of each scrolling container around the control that shows, the
+    // rectangle less the inset and the bar, must hold it.
+    auto inView = [](CControlUI* control) -> ::testing::AssertionResult {
+        const RECT rc = control->GetBounds();
+        for (CControlUI* p = control->GetParent(); p; p = p->GetParent()) {
+            auto* box = static_cast<CContainerUI*>(p->QueryInterfaceByName(L"Container"));
+            CScrollBarUI* bar = box ? box->GetVerticalScrollBar() : nullptr;
+            if (!bar || !bar->IsVisible())
+                continue;
+            const RECT inset = box->GetInset();
+            const RECT area = p->GetBounds();
+            if (rc.top < area.top + inset.top || rc.bottom > area.bottom - inset.bottom)
+                return ::testing::AssertionFailure()
+                       << "rows " << rc.top << "-" << rc.bottom << " outside " << area.top + inset.top << "-"
+                       << area.bottom - inset.bottom;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    for (const bool back : {false, true}) {
+        for (size_t i = 0; i < stops.size(); ++i) {
+            CControlUI* expected = stops[back ? stops.size() - 1 - i : i];
+            if (back && i == 0)
+                continue;  // the walk back starts from the last stop
+            host.Key(VK_TAB, back ? ModShift : ModNone);
+            host.Settle();
+            ASSERT_EQ(host.Manager().GetFocusControl(), expected) << (back ? "Shift+Tab " : "Tab ") << i;
+            EXPECT_TRUE(inView(expected)) << (back ? "Shift+Tab to " : "Tab to ") << i;
+        }
+    }
 }
 
 TEST(ContainerScrolling, ContentThatFitsAgainHidesTheBarAndResetsIt)

@@ -1,6 +1,7 @@
 // CButtonUI: the clickable control of the skins. Tracks hot, pushed and
 // captured states from the manager's events, sends "click" on a release
-// inside after a press inside (or on Space/Return), paints an image per state
+// inside after a press inside (or on Space's release, or Return's press; a
+// held key acts once), paints an image per state
 // under its text and cross-fades between its normal and hot images on the
 // manager's control timer. Owned by its parent container; UI thread only.
 #include "ui_framework/controls/CButtonUI.h"
@@ -51,8 +52,10 @@ bool CButtonUI::Trigger()
 void CButtonUI::SetEnabled(bool enabled)
 {
     CControlUI::SetEnabled(enabled);
-    if (!IsEnabled())
+    if (!IsEnabled()) {
         m_state = 0;
+        m_spaceDown = false;
+    }
 }
 
 // A button that leaves its window (taken out with keep, or moved to another)
@@ -156,12 +159,43 @@ void CButtonUI::HandleEvent(TUiEvent& event)
     const POINT pt = event.ptMouse;
     switch (event.Type) {
     case TUiEventType::SetFocus:
+        Redraw();
+        break;
     case TUiEventType::KillFocus:
+        // Space held while the keyboard moved on presses nothing.
+        if (m_spaceDown) {
+            m_spaceDown = false;
+            if (!(m_state & StateCaptured))
+                m_state &= ~StatePushed;
+        }
         Redraw();
         break;
     case TUiEventType::KeyDown:
         if (IsKeyboardEnabled() && IsEnabled() && (event.chKey == VK_SPACE || event.chKey == VK_RETURN)) {
-            Trigger();
+            // A held key acts once: its repeats (and a key that went down before
+            // this button had the keyboard) press nothing. Return presses at once;
+            // Space pushes the button and presses it on its release, as a Windows
+            // button does.
+            if (IsKeyRepeat(event.lParam))
+                return;
+            if (event.chKey == VK_RETURN) {
+                Trigger();
+                return;
+            }
+            m_spaceDown = true;
+            m_state |= StatePushed;
+            Redraw();
+            return;
+        }
+        break;
+    case TUiEventType::KeyUp:
+        if (event.chKey == VK_SPACE && m_spaceDown) {
+            m_spaceDown = false;
+            if (!(m_state & StateCaptured))
+                m_state &= ~StatePushed;
+            Redraw();
+            if (IsKeyboardEnabled() && IsEnabled())
+                Trigger();
             return;
         }
         break;
@@ -275,9 +309,13 @@ SIZE CButtonUI::MeasureSize(SIZE available)
     return MeasureOneLineBox(*this, GetFont(), available);
 }
 
+// The focused look is a focus mark: only while this button's window holds the
+// keyboard, and never on a disabled button.
 void CButtonUI::UpdateFocusAndDisabledBits()
 {
     ControlStates::SyncFocusAndDisabled(*this, m_state);
+    if ((m_state & StateFocused) && !(m_manager && m_manager->ShowsFocusMark(this)))
+        m_state &= ~static_cast<UINT>(StateFocused);
 }
 
 bool CButtonUI::DrawImageFaded(HDC hdc, TUiImageDraw& draw, BYTE alpha)

@@ -106,6 +106,7 @@ protected:
     TUiImageDraw m_focusedImage;
     TUiImageDraw m_disabledImage;
     bool m_fiveStatusPending = false;  // "fivestatusimage" set before a manager was there
+    bool m_spaceDown = false;          // Space went down here: its release presses the button
 };
 
 }  // namespace SkinUI

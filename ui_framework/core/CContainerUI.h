@@ -98,6 +98,10 @@ public:
     virtual void ConfigureScrollBars(bool vertical = false, bool horizontal = false);
     virtual CScrollBarUI* GetVerticalScrollBar() const;
     virtual CScrollBarUI* GetHorizontalScrollBar() const;
+    // Scrolls so that `rc` (window coordinates) lies in the visible part (the
+    // rectangle less the inset and the shown bars); a rectangle larger than that
+    // part shows its top and left edges. Nothing without a shown bar.
+    void ScrollRectIntoView(const RECT& rc);
 
     virtual void SetFloatChildBounds(int index);
     virtual void FitScrollBars(RECT rc, int cxRequired, int cyRequired);

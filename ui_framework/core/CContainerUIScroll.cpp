@@ -15,6 +15,18 @@ namespace {
 
 bool Shown(const CScrollBarUI* bar) { return bar && bar->IsVisible(); }
 
+// The smallest move that brings the span [first, last) into [from, to); a span
+// longer than that shows its start.
+int SpanIntoView(int first, int last, int from, int to)
+{
+    int move = 0;
+    if (last > to)
+        move = last - to;
+    if (first - move < from)
+        move = first - from;
+    return move;
+}
+
 }  // namespace
 
 SIZE CContainerUI::GetScrollOffset() const
@@ -59,6 +71,30 @@ void CContainerUI::SetScrollOffset(SIZE offset)
             child->MoveBy(-dx, -dy, false);
     }
     Redraw();
+}
+
+void CContainerUI::ScrollRectIntoView(const RECT& rc)
+{
+    CScrollBarUI* vertical = GetVerticalScrollBar();
+    CScrollBarUI* horizontal = GetHorizontalScrollBar();
+    if (!Shown(vertical) && !Shown(horizontal))
+        return;
+    RECT area = m_itemRect;
+    const RECT inset = GetInset();
+    area.left += inset.left;
+    area.top += inset.top;
+    area.right -= inset.right;
+    area.bottom -= inset.bottom;
+    if (Shown(vertical))
+        area.right -= vertical->GetFixedWidth();
+    if (Shown(horizontal))
+        area.bottom -= horizontal->GetFixedHeight();
+    const int dy = Shown(vertical) ? SpanIntoView(rc.top, rc.bottom, area.top, area.bottom) : 0;
+    const int dx = Shown(horizontal) ? SpanIntoView(rc.left, rc.right, area.left, area.right) : 0;
+    if (dx == 0 && dy == 0)
+        return;
+    const SIZE offset = GetScrollOffset();
+    SetScrollOffset(SIZE{offset.cx + dx, offset.cy + dy});
 }
 
 int CContainerUI::VerticalLineStep() const

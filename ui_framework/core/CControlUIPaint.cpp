@@ -83,7 +83,10 @@ void CControlUI::PaintBorder(HDC hdc)
         return;
     if (m_borderColor == 0 && m_focusBorderColor == 0)
         return;
-    DWORD color = (IsFocused() && m_focusBorderColor != 0) ? m_focusBorderColor : m_borderColor;
+    // The focus border is a focus mark: it shows only while the window holds the
+    // keyboard, and never on a disabled control.
+    const bool marked = m_focusBorderColor != 0 && m_manager && m_manager->ShowsFocusMark(this);
+    DWORD color = marked ? m_focusBorderColor : m_borderColor;
     // A control with only a focus border has no border while it is unfocused
     // (colour 0 means "not set", it is not black).
     if (color == 0)

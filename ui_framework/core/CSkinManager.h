@@ -246,6 +246,16 @@ public:
     void SetFocusControl(CControlUI* control, bool focusWindow = true);
     void MarkFocusPending(CControlUI* control);
     bool MoveFocusToNextTabStop(bool forward = true);
+    // This window holds the keyboard: the window with the keyboard focus is its own
+    // window or a native window inside it, not another skinned window.
+    bool HoldsKeyboard() const;
+    // `control` shows its focus mark (focus border, focused look): it is focused and
+    // enabled, and its window holds the keyboard.
+    bool ShowsFocusMark(const CControlUI* control) const;
+    // Redraws the focus control, whose mark follows the keyboard between windows.
+    void RedrawFocusMark();
+    // Scrolls every scrolling container around `control` so that it is in view.
+    void ScrollIntoView(CControlUI* control);
 
     bool SetControlTimer(CControlUI* control, UINT ownId, UINT elapse);
     bool KillControlTimer(CControlUI* control, UINT ownId);

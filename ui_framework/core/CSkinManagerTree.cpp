@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/core/UiMessages.h"
@@ -483,8 +484,66 @@ bool CSkinManager::MoveFocusToNextTabStop(bool forward)
         SetFocusControl(found, true);
         if (scope.ManagerDestroyed())
             return true;
+        // The control that took the keyboard is seen: the containers around it
+        // scroll to it (unless a handler moved the focus on).
+        if (m_focus == found)
+            ScrollIntoView(found);
     }
     return true;
+}
+
+bool CSkinManager::HoldsKeyboard() const
+{
+    if (!m_hwnd)
+        return false;
+    // The nearest window that a manager hosts, from the focus window outwards; native
+    // windows of controls (an edit's) host none and count as their window's.
+    const CUiPtrArray& managers = GetManagers();
+    for (HWND window = ::GetFocus(); window; window = ::GetParent(window)) {
+        if (window == m_hwnd)
+            return true;
+        for (int i = 0; i < managers.GetSize(); ++i) {
+            auto* manager = static_cast<const CSkinManager*>(managers[i]);
+            if (manager && manager != this && manager->m_hwnd == window)
+                return false;
+        }
+        if (!(::GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD))
+            break;
+    }
+    return false;
+}
+
+bool CSkinManager::ShowsFocusMark(const CControlUI* control) const
+{
+    if (!control || !control->IsFocused())
+        return false;
+    for (const CControlUI* c = control; c; c = c->GetParent())
+        if (!c->IsEnabled())
+            return false;
+    return HoldsKeyboard();
+}
+
+void CSkinManager::RedrawFocusMark()
+{
+    if (m_focus)
+        m_focus->Redraw();
+}
+
+// The control's rectangle is brought into the visible part of each scrolling
+// container around it, the innermost first: scrolling one moves the control, and the
+// next one out then sees where it lies now. A control larger than the visible part
+// shows its top (left) edge.
+void CSkinManager::ScrollIntoView(CControlUI* control)
+{
+    if (!control || control->GetManager() != this)
+        return;
+    CControlUI* child = control;
+    for (CControlUI* parent = control->GetParent(); parent; child = parent, parent = parent->GetParent()) {
+        // A float child stays where it is when its container scrolls.
+        auto* container = static_cast<CContainerUI*>(parent->QueryInterfaceByName(L"Container"));
+        if (container && !child->IsFloat())
+            container->ScrollRectIntoView(control->GetBounds());
+    }
 }
 
 bool CSkinManager::FinishPendingFocusMove()

@@ -34,6 +34,14 @@ inline bool IsMouseEvent(TUiEventType type)
     return type >= TUiEventType::MouseMove && type <= TUiEventType::ScrollWheel;
 }
 
+// A key-down message of a key that was already down (bit 30 of its lParam, the
+// previous key state): the system's auto-repeat of a held key, or a key pressed
+// before the window that gets it took the keyboard.
+inline bool IsKeyRepeat(LPARAM lParam)
+{
+    return (static_cast<DWORD>(lParam) & 0x40000000u) != 0;
+}
+
 // One input event for CControlUI::DispatchEvent. Lives on the stack of the
 // manager's message handling; UI thread only.
 struct TUiEvent {

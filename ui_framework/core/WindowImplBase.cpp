@@ -112,18 +112,35 @@ void WindowImplBase::HandleClick(tagTNotifyUI& msg)
         SendToWindow(WM_SYSCOMMAND, SC_RESTORE, 0);
 }
 
-// A key does one thing. Return on a button, option or check box that holds the
+// A key does one thing, once. Return on a button, option or check box that holds the
 // keyboard is that control's own (the window passes it on to the control); anywhere
-// else it is the window's. A key the window takes goes no further.
-LRESULT WindowImplBase::FilterMessage(UINT message, WPARAM wParam, LPARAM, BOOL& handled)
+// else it is the window's. A key the window takes goes no further, and neither do its
+// repeats while it is held; a key that was already down when this window got the
+// keyboard (its first message here is a repeat) is not the window's to act on.
+LRESULT WindowImplBase::FilterMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
 {
+    if (message == WM_KEYUP && wParam == m_heldDefaultKey) {
+        m_heldDefaultKey = 0;
+        return 0;
+    }
     if (message != WM_KEYDOWN || (wParam != VK_RETURN && wParam != VK_ESCAPE))
         return 0;
     if (wParam == VK_RETURN && FocusTakesReturn())
         return 0;
+    if (IsKeyRepeat(lParam)) {
+        if (wParam == m_heldDefaultKey)
+            handled = TRUE;
+        return 0;
+    }
+    m_heldDefaultKey = 0;
+    // The key may close the window: nothing of it is touched after that.
+    CSkinManager::HandlerScope scope(m_manager);
     const LRESULT result = HandleDefaultKey(wParam);
-    if (result != 0)
+    if (result != 0) {
         handled = TRUE;
+        if (!scope.ManagerDestroyed())
+            m_heldDefaultKey = static_cast<UINT>(wParam);
+    }
     return result;
 }
 
@@ -360,6 +377,10 @@ LRESULT WindowImplBase::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPara
     std::optional<CSkinManager::HandlerScope> scope;
     if (message != WM_SKIN_ASYNC_FLUSH)
         scope.emplace(m_manager);
+    // The focus mark shows only while the window holds the keyboard: it follows the
+    // keyboard into and out of the window.
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS)
+        m_manager.RedrawFocusMark();
     BOOL handled = TRUE;
     LRESULT result = 0;
     switch (message) {

@@ -84,6 +84,11 @@ public:
 
 protected:
     CSkinManager m_manager;
+
+private:
+    // Return or Escape while the window holds the press it took (0: none): its repeats
+    // go no further either.
+    UINT m_heldDefaultKey = 0;
 };
 
 }  // namespace SkinUI
