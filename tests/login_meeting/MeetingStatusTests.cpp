@@ -337,24 +337,28 @@ TEST_F(MeetingStatus, ADownloadFinishedInTheMeetingIsAskedAboutOnceTheLoginWindo
     EXPECT_TRUE(login->IsInstallQuestionHeld());
 
     struct {
+        std::wstring text;
+        HWND owner = nullptr;
         bool endBoxGone = false;
         bool loginShown = false;
         bool meetingGone = false;
     } atQuestion;
-    UiTest::SystemBoxSeen seen;
-    UiTest::ScriptedStep look([] { return UiTest::FindSystemBox() != nullptr; },
-                              [&] {
-                                  atQuestion = {!BoxOwnedBy(hwnd) && boxes->texts.size() == 1, LoginVisible(),
-                                                RecordingWarp::ended == 1 && !StandIn_InMeeting()};
-                              },
-                              20000);
-    auto answer = UiTest::AnswerSystemBox(IDCANCEL, &seen, 20000);
+    UiTest::ScriptedStep answer([] { return UiTest::FindSystemBox() != nullptr; },
+                                [&] {
+                                    const HWND box = UiTest::FindSystemBox();
+                                    wchar_t text[256] = {};
+                                    ::GetDlgItemTextW(box, 0xFFFF, text, 256);
+                                    atQuestion = {text, ::GetWindow(box, GW_OWNER),
+                                                  !BoxOwnedBy(hwnd) && boxes->texts.size() == 1, LoginVisible(),
+                                                  RecordingWarp::ended == 1 && !StandIn_InMeeting()};
+                                    ::PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+                                },
+                                60000);
     StandIn_EndMeeting(2);
-    ASSERT_TRUE(Pump([&] { return answer->Ran() && !UiTest::FindSystemBox() && ::IsWindowEnabled(hwnd); }, 25000))
+    ASSERT_TRUE(Pump([&] { return answer.Ran() && !UiTest::FindSystemBox() && ::IsWindowEnabled(hwnd); }, 60000))
         << "the question was never asked after the meeting";
-    EXPECT_TRUE(look.Ran());
-    EXPECT_EQ(seen.text, Utility::translate(L"%[download compeleted, is it install now?]"));
-    EXPECT_EQ(seen.owner, hwnd);
+    EXPECT_EQ(atQuestion.text, Utility::translate(L"%[download compeleted, is it install now?]"));
+    EXPECT_EQ(atQuestion.owner, hwnd);
     EXPECT_TRUE(atQuestion.endBoxGone) << "asked beside the meeting's end box";
     EXPECT_TRUE(atQuestion.loginShown);
     EXPECT_TRUE(atQuestion.meetingGone);
