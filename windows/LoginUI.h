@@ -242,6 +242,8 @@ private:
     // by the remembered token, or the form): until then a remembered token's sign-in is
     // still to come.
     bool startSignInDecided = false;
+    // A phone sign-in was remembered when the window started.
+    bool tokenAtStart = false;
     MeetingCompanion* meetingWarp = nullptr;
     // Goes on with a join that waited for an update question (LoginUI::Join).
     void ResumeJoin();

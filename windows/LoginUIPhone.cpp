@@ -42,6 +42,7 @@ std::wstring WithCount(const wchar_t* key, int count)
 
 void LoginUI::SubscribePhone()
 {
+    tokenAtStart = !Utility::getValue<std::string>("token", "").empty();
     if (IPhoneService* phone = GetPhoneService(CKernel::instance())) {
         phone->sendPhoneCodeResultEvent +=
             MakeUiDelegate<PhoneResult, PhoneResultMap>(this, &LoginUI::OnSendPhoneCodeResult, lifetime);

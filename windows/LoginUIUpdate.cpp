@@ -167,12 +167,14 @@ bool LoginUI::AskWithPlainBox(const std::wstring& text)
 // ---------------------------------------------------------------------------------
 
 // The window the user sees: the lesson window while it stands in for this one, else
-// this one; null while neither shows (a meeting, a forced update's download).
+// this one; null while neither shows (a meeting, a forced update's download). A new
+// lesson window counts once it has painted: its first paint scales it, which moves it
+// to the front (above a box it owned by then).
 HWND LoginUI::UserWindow() const
 {
     if (phoneWindowShown) {
         const HWND lessons = phoneLoginWnd ? phoneLoginWnd->GetWindowHandle() : nullptr;
-        return lessons && ::IsWindowVisible(lessons) ? lessons : nullptr;
+        return lessons && ::IsWindowVisible(lessons) && phoneLoginWnd->GetScale() != 0.0f ? lessons : nullptr;
     }
     return m_hWnd && ::IsWindowVisible(m_hWnd) ? m_hWnd : nullptr;
 }
@@ -190,8 +192,7 @@ HWND LoginUI::BoxOwner() const
 // still to be followed (its meeting comes first); or the program is closing.
 bool LoginUI::UpdateOfferMustWait() const
 {
-    const bool tokenSignInAhead = !startSignInDecided && !launchedByLink &&
-                                  !Utility::getValue<std::string>("token", "").empty();
+    const bool tokenSignInAhead = !startSignInDecided && !launchedByLink && tokenAtStart;
     return closeAsked || joinPending || meetingWarp || tokenSignInPending || tokenSignInAhead || phoneSignInPending ||
            (launchedByLink && !linkJoinStarted);
 }
