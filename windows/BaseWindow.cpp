@@ -82,39 +82,69 @@ LRESULT BaseWindow::HandleDefaultKey(WPARAM key)
 namespace {
 struct OwnedSearch {
     HWND owner;
-    bool found;
+    HWND found;
 };
 
 BOOL CALLBACK FindRunningOwned(HWND hwnd, LPARAM lParam)
 {
     auto* search = reinterpret_cast<OwnedSearch*>(lParam);
     if (::GetWindow(hwnd, GW_OWNER) == search->owner && ::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd)) {
-        search->found = true;
+        search->found = hwnd;
         return FALSE;
     }
     return TRUE;
 }
 
 // A visible, enabled window that `owner` owns: the modal box that disabled it.
-bool OwnsRunningModalWindow(HWND owner)
+HWND RunningModalWindow(HWND owner)
 {
-    OwnedSearch search = {owner, false};
+    OwnedSearch search = {owner, nullptr};
     ::EnumThreadWindows(::GetWindowThreadProcessId(owner, nullptr), FindRunningOwned,
                         reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
+
+// Ends a box as its Cancel would, from its own loop: a system box (a dialog) hears its
+// Cancel button; the program's own boxes take a close as their Cancel.
+void EndAsCancel(HWND box)
+{
+    wchar_t name[16] = {};
+    ::GetClassNameW(box, name, 16);
+    if (wcscmp(name, L"#32770") == 0) {
+        ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(box, IDCANCEL)));
+    } else {
+        ::PostMessageW(box, WM_CLOSE, 0, 0);
+    }
+}
+
+// Rounds a close may wait for a box that does not end (a box of a box ends first).
+constexpr int kCloseRoundsForABox = 20;
 }  // namespace
 
 // While a box owned by this window runs modally (the window is disabled meanwhile), a
-// handler of this window waits in the box's loop: a close now (WM_CLOSE still arrives
-// from the task bar, or posted by code) would free the window under that handler. It
-// is refused, as Windows refuses input to a window behind a modal box.
+// handler of this window waits in the box's loop: closing now would free the window
+// under that handler. The box is ended as its Cancel would end it, and the close is
+// asked again behind that: it comes once the box's loop has ended and its handler has
+// gone on with the Cancel (a handler that opens another box meets the same again).
+// WM_CLOSE arrives so from the task bar, from Alt+F4 or posted by code.
 LRESULT BaseWindow::OnWmClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
 {
-    if (m_hWnd && !::IsWindowEnabled(m_hWnd) && OwnsRunningModalWindow(m_hWnd)) {
-        handled = TRUE;
-        return 0;
+    if (m_hWnd && !::IsWindowEnabled(m_hWnd)) {
+        if (const HWND box = RunningModalWindow(m_hWnd)) {
+            handled = TRUE;
+            closeRoundsForBox = box == boxEndedForClose ? closeRoundsForBox + 1 : 0;
+            if (closeRoundsForBox == 0)
+                EndAsCancel(box);
+            // A box that outlives every round keeps its window: the close is dropped.
+            if (closeRoundsForBox < kCloseRoundsForABox)
+                ::PostMessageW(m_hWnd, WM_CLOSE, wParam, lParam);
+            boxEndedForClose = box;
+            return 0;
+        }
     }
+    boxEndedForClose = nullptr;
+    closeRoundsForBox = 0;
     return WindowImplBase::OnWmClose(message, wParam, lParam, handled);
 }
 

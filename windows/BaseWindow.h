@@ -77,7 +77,8 @@ public:
     LRESULT OnWmNcPaint(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
     LRESULT OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
     LRESULT OnWmCreate(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
-    // A close asked for while a box this window owns runs modally is refused.
+    // A close asked for while a box this window owns runs modally ends the box as its
+    // Cancel would, then closes the window once the box's loop has ended.
     LRESULT OnWmClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
 
 protected:
@@ -121,4 +122,8 @@ private:
     };
     std::set<SkinUI::CControlUI*> m_typedEdits;
     TypingWatch m_typingWatch{m_typedEdits};
+    // The box a close of this window has ended (OnWmClose), and how often the close has
+    // come back since while that box still ran.
+    HWND boxEndedForClose = nullptr;
+    int closeRoundsForBox = 0;
 };

@@ -162,10 +162,6 @@ protected:
     void OnFinalMessage(HWND hwnd) override;
     // The process's command line (tests give their own).
     virtual std::wstring CommandLineText();
-    // Meeting road: when an update has been downloaded, starts its installer and
-    // answers true (the end of a meeting then changes nothing else); false when none
-    // is pending or it could not be started (LoginUIUpdate.cpp).
-    virtual bool StartDownloadedUpdate();
 
 private:
     void OnWindowInit();
@@ -242,6 +238,12 @@ private:
     bool initEventSeen = false;
     // The join of the command line's link has been started (once the SDK was ready).
     bool linkJoinStarted = false;
+    // The SDK's first start-up has chosen the start's road (the link's join, the sign-in
+    // by the remembered token, or the form): until then a remembered token's sign-in is
+    // still to come.
+    bool startSignInDecided = false;
+    // A phone sign-in was remembered when the window started.
+    bool tokenAtStart = false;
     MeetingCompanion* meetingWarp = nullptr;
     // Goes on with a join that waited for an update question (LoginUI::Join).
     void ResumeJoin();
@@ -305,18 +307,26 @@ public:
     static LRESULT CALLBACK InstallNowCaptionHook(int code, WPARAM wParam, LPARAM lParam);
     UpdateUI* GetUpdateWindow() const { return updateWnd; }
     bool IsVersionCheckDone() const { return versionCheckDone; }
-    bool IsUpdateDownloaded() const { return updateDownloaded; }
-    // The check's answer waits until the login window is back (see below).
+    // The check's answer, or the question about a finished download, waits until the
+    // user's window is back and free (see below).
     bool IsUpdateOfferHeld() const { return updateOfferHeld; }
+    bool IsInstallQuestionHeld() const { return installQuestionHeld; }
+    // A close of this window was asked for: nothing new starts (see OnCloseAsked).
+    bool IsCloseAsked() const { return closeAsked; }
+    // The window the user sees (the lesson window while it stands in for this one),
+    // over which the update prompts' boxes stand; null while none shows.
+    HWND UserWindow() const;
     // Update windows replaced or closed whose objects are not freed yet.
     size_t GetRetiredUpdateWindowCount() const { return retiredUpdateWnds.size(); }
 
 private:
-    // The questions of the prompts, owned by this window: the system box with a caption
-    // hook, or a plain one (OK and Cancel); true for OK.
+    // The questions of the prompts, owned by the window the user sees (BoxOwner): the
+    // system box with a caption hook, or a plain one (OK and Cancel); true for OK.
     bool AskWithSystemBox(const std::wstring& text, HOOKPROC hook);
     bool AskWithPlainBox(const std::wstring& text);
+    HWND BoxOwner() const;
     static constexpr UINT WM_FREE_UPDATE_WINDOWS = WM_APP + 3390;
+    static constexpr UINT_PTR kHeldQuestionTimerId = 2;
     bool HandleUpdateMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void SubscribeUpdate();
     void UnsubscribeUpdate();
@@ -328,27 +338,35 @@ private:
     void FreeFinishedUpdateWindows();
     void ReleaseUpdateWindows();
     void StartDownload(VersionInfo& info);
-    // An update question and a join never overlap: the question's modal loop would run
-    // the whole join and meeting under it, the meeting window covering it, and the
-    // login window would come back disabled by a box no one sees. The check's answer
-    // that comes while a join is on its way, a meeting runs or the command line's link
-    // is still to be followed is held, and handled once the login window is back; a
-    // join asked for while an update prompt runs waits until it is over.
+    // An update question never overlaps a sign-in, a join or a meeting: the question's
+    // modal loop would run the sign-in's window or the whole join and meeting under it,
+    // the lesson or meeting window covering it, and the window under it would come back
+    // disabled by a box no one sees. The check's answer, and the question about a
+    // finished download, that come while a sign-in or a join is on its way, a meeting
+    // runs or the command line's link is still to be followed are held, and asked once
+    // the window the user sees is back and free (a hidden window, as during a forced
+    // update's download, shows again at the end of that); a join asked for while an
+    // update prompt runs waits until it is over, and is dropped when a close is asked.
     bool UpdateOfferMustWait() const;
+    bool UpdateQuestionMayShow() const;
+    void LookAgainForHeldQuestion();
     bool AnswerNewVersion(void* info);
+    void AskInstallNow();
     void EndUpdatePrompt();
     void AskHeldUpdateOfferLater();
     void AfterUpdatePrompt();
+    void OnCloseAsked();
     static constexpr UINT WM_AFTER_UPDATE_PROMPT = WM_APP + 3391;
     int updatePromptsRunning = 0;
     bool updateOfferHeld = false;
     bool heldCheckFailed = false;
+    bool installQuestionHeld = false;
     bool joinWaitsForUpdatePrompt = false;
+    bool closeAsked = false;
     UpdateUI* updateWnd = nullptr;
     std::vector<UpdateUI*> retiredUpdateWnds;
     std::function<void(bool)> updateButtonHandler;
     bool versionCheckDone = false;
-    bool updateDownloaded = false;
     // ---- end of update prompts ----
 
     // ---- Settings panel and history (LoginUIPanels.cpp) ----

@@ -188,6 +188,7 @@ void LoginUI::AfterSdkInited()
 {
     if (sdkState < 1)
         sdkState = 1;
+    startSignInDecided = true;
     if (joinPending) {
         DoAuthSDK();
     } else if (launchedByLink) {
@@ -311,6 +312,11 @@ void LoginUI::ResumeJoin()
 {
     if (!joinPending)
         return;
+    if (closeAsked) {
+        LOG_INFO(L"the program closes: the join does not start");
+        joinPending = false;
+        return;
+    }
     if (sdkState == 2)
         DoLogin();
     else
@@ -417,15 +423,11 @@ void LoginUI::EndCompanionFirst()
     meetingWarp = nullptr;
 }
 
-// A downloaded update is started only once the companion has ended: a refused installer's
-// box would otherwise run with the ended meeting's companion (agenda, hint, timers) alive.
 bool LoginUI::OnJoinFailed(void* code)
 {
     LOG_INFO(L"");
     const int value = code ? *static_cast<const int*>(code) : 0;
     EndCompanionFirst();
-    if (StartDownloadedUpdate())
-        return false;
     std::wstring text;
     if (value == 6)
         text = Utility::translate(L"%[meeting is closed]");
@@ -440,15 +442,12 @@ bool LoginUI::OnJoinFailed(void* code)
 }
 
 // The host ended the meeting (2) or nobody attended (4): the companion ends, then the
-// box, then the login window back as after a failed join (a downloaded update is
-// installed instead, once the companion has ended).
+// box, then the login window back as after a failed join.
 bool LoginUI::OnMeetingEnded(void* reason)
 {
     LOG_INFO(L"");
     const int value = reason ? *static_cast<const int*>(reason) : 0;
     EndCompanionFirst();
-    if (StartDownloadedUpdate())
-        return true;
     const std::wstring text =
         Utility::translate(value == 4 ? L"%[meeting no attend]" : L"%[meeting is ended]");
     if (!ShowNotice(text))

@@ -42,6 +42,7 @@ std::wstring WithCount(const wchar_t* key, int count)
 
 void LoginUI::SubscribePhone()
 {
+    tokenAtStart = !Utility::getValue<std::string>("token", "").empty();
     if (IPhoneService* phone = GetPhoneService(CKernel::instance())) {
         phone->sendPhoneCodeResultEvent +=
             MakeUiDelegate<PhoneResult, PhoneResultMap>(this, &LoginUI::OnSendPhoneCodeResult, lifetime);
@@ -208,6 +209,8 @@ bool LoginUI::OnSendPhoneCodeResult(void* data)
     // user started, or a join, ends it with its own reply.
     if (!phoneSignInPending && !joinPending)
         PostToWindow(WM_SET_LOAD_STATUS, 0);
+    if (byToken)
+        AskHeldUpdateOfferLater();  // the token's sign-in has ended
     return true;
 }
 
@@ -217,18 +220,21 @@ bool LoginUI::OnPhoneLoginResult(void* data)
     if (!result)
         return false;
     LOG_INFO(L"phone sign-in reply " << (result->hasCode ? L"with" : L"without") << L" code");
-    tokenSignInPending = false;
     if (result->hasCode) {
-        // The sign-in waits on until its window is open: a code reply handled before
-        // then shows no box for the window to open under.
+        // The sign-in (by the code, or by the remembered token) waits on until its window
+        // is open: a code reply or an update question handled before then shows no box
+        // for the window to open over.
         PostToWindow(WM_OPEN_PHONE_LOGIN_WINDOW);  // the page is freed there
         return false;
     }
+    tokenSignInPending = false;
     phoneSignInPending = false;
     const std::weak_ptr<char> alive = lifetime.Watch();
     ShowPhoneBox(Utility::translate(L"%[phone code is wrong]"), L"%[ok]", MessageBoxNotice);
-    if (!alive.expired())
-        setLoadStatus(false);  // after the box: the user may try again
+    if (alive.expired())
+        return false;
+    setLoadStatus(false);  // after the box: the user may try again
+    AskHeldUpdateOfferLater();
     return false;
 }
 
@@ -240,6 +246,8 @@ void LoginUI::ShowPhoneWindow(bool show)
 {
     if (phoneLoginWnd && ::IsWindow(phoneLoginWnd->GetWindowHandle()))
         phoneLoginWnd->ShowNative(show, true);
+    if (show)
+        AskHeldUpdateOfferLater();  // the user's window is back
 }
 
 void LoginUI::MirrorLoadStatusToPhoneWindow(bool loading)
@@ -252,6 +260,7 @@ void LoginUI::OpenPhoneLoginWindow()
 {
     LOG_INFO(L"");
     phoneSignInPending = false;
+    tokenSignInPending = false;
     if (phoneLoginWnd) {
         // Replaced: its end must not count as the user closing the phone window.
         LoginPhoneUI* old = phoneLoginWnd;
@@ -278,8 +287,9 @@ void LoginUI::OpenPhoneLoginWindow()
     window->SetWindowIcon(kAppIcon);
     window->CenterOnOwner();
     VisibleLoginPage(true);
-    // The sign-in that led here has ended.
+    // The sign-in that led here has ended: a held update question stands over this window.
     setLoadStatus(false);
+    AskHeldUpdateOfferLater();
 }
 
 // The current phone window's native window is gone (its final message is running).
@@ -294,6 +304,7 @@ bool LoginUI::OnPhoneWindowEvent(void*)
     const std::string token = Utility::getValue<std::string>("token", "");
     if (!token.empty()) {
         LOG_INFO(L"phone window closed while signed in: the program ends");
+        OnCloseAsked();  // a join that waited does not start meanwhile
         RequestClose(1);
         return true;
     }

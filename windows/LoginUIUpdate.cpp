@@ -9,13 +9,13 @@
 #include <memory>
 
 #include "kernel/CKernel.h"
-#include "sdk/MeetingApp.h"
 #include "services/VersionService.h"
 #include "ui_framework/core/CDelegate.h"
 #include "utils/InstallerTrust.h"
 #include "utils/Log.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
+#include "windows/LoginPhoneUI.h"
 #include "windows/LoginSettingUI.h"
 #include "windows/MessageBoxUI.h"
 #include "windows/UpdateUI.h"
@@ -26,6 +26,9 @@ constexpr DWORD kUpdateWindowStyle = 0x96C80000;
 constexpr DWORD kQuestionFlags = MB_OKCANCEL | MB_ICONEXCLAMATION;  // 0x31
 constexpr WORD kQuestionLanguage = 0x409;
 constexpr int kForcedUpdate = 3;
+// A question held for a window that is hidden or busy with a box of its own is looked
+// at again this often (the roads that hold it ask again at their own end).
+constexpr UINT kHeldQuestionRetryMs = 250;
 
 IVersionService* Versions()
 {
@@ -79,9 +82,22 @@ void LoginUI::UnsubscribeUpdate()
     version->downloadFailedEvent -= MakeDelegate(this, &LoginUI::OnDownloadFailed);
 }
 
-bool LoginUI::HandleUpdateMessage(UINT message, WPARAM, LPARAM)
+bool LoginUI::HandleUpdateMessage(UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
+    case WM_CLOSE:
+        OnCloseAsked();
+        return false;  // the window base closes (after a running box, see BaseWindow)
+    case WM_SHOWWINDOW:
+        if (wParam)
+            AskHeldUpdateOfferLater();
+        return false;
+    case WM_TIMER:
+        if (wParam != kHeldQuestionTimerId)
+            return false;
+        ::KillTimer(m_hWnd, kHeldQuestionTimerId);
+        AfterUpdatePrompt();
+        return true;
     case WM_CLOSE_UPDATE_WINDOW:
         CloseUpdateWindow();
         return true;
@@ -132,7 +148,7 @@ bool LoginUI::AskWithSystemBox(const std::wstring& text, HOOKPROC hook)
 {
     LOG_INFO(L"question: " << text);
     HHOOK installed = ::SetWindowsHookExW(WH_CBT, hook, nullptr, ::GetCurrentThreadId());
-    const int answer = ::MessageBoxExW(m_hWnd, Utility::translate(text).c_str(),
+    const int answer = ::MessageBoxExW(BoxOwner(), Utility::translate(text).c_str(),
                                        Utility::translate(L"%[info]").c_str(), kQuestionFlags, kQuestionLanguage);
     if (installed)
         ::UnhookWindowsHookEx(installed);
@@ -142,7 +158,7 @@ bool LoginUI::AskWithSystemBox(const std::wstring& text, HOOKPROC hook)
 bool LoginUI::AskWithPlainBox(const std::wstring& text)
 {
     LOG_INFO(L"question: " << text);
-    return ::MessageBoxW(m_hWnd, Utility::translate(text).c_str(), Utility::translate(L"%[info]").c_str(),
+    return ::MessageBoxW(BoxOwner(), Utility::translate(text).c_str(), Utility::translate(L"%[info]").c_str(),
                          kQuestionFlags) == IDOK;
 }
 
@@ -150,22 +166,65 @@ bool LoginUI::AskWithPlainBox(const std::wstring& text)
 // The check's answers
 // ---------------------------------------------------------------------------------
 
-// A join is on its way or a meeting runs; at start, the command line's link is still to
-// be followed (its meeting comes first, the offer once the login window is back).
+// The window the user sees: the lesson window while it stands in for this one, else
+// this one; null while neither shows (a meeting, a forced update's download). A new
+// lesson window counts once it has painted: its first paint scales it, which moves it
+// to the front (above a box it owned by then).
+HWND LoginUI::UserWindow() const
+{
+    if (phoneWindowShown) {
+        const HWND lessons = phoneLoginWnd ? phoneLoginWnd->GetWindowHandle() : nullptr;
+        return lessons && ::IsWindowVisible(lessons) && phoneLoginWnd->GetScale() != 0.0f ? lessons : nullptr;
+    }
+    return m_hWnd && ::IsWindowVisible(m_hWnd) ? m_hWnd : nullptr;
+}
+
+// The update prompts' boxes stand over the window the user sees; this one when none
+// shows (a box of the settings panel's own check, a failure told at the end).
+HWND LoginUI::BoxOwner() const
+{
+    const HWND user = UserWindow();
+    return user ? user : m_hWnd;
+}
+
+// A sign-in (the phone code's, or the start-up's by the remembered token, counted from
+// the start), a join or a meeting is under way; at start, the command line's link is
+// still to be followed (its meeting comes first); or the program is closing.
 bool LoginUI::UpdateOfferMustWait() const
 {
-    return joinPending || meetingWarp || (launchedByLink && !linkJoinStarted);
+    const bool tokenSignInAhead = !startSignInDecided && !launchedByLink && tokenAtStart;
+    return closeAsked || joinPending || meetingWarp || tokenSignInPending || tokenSignInAhead || phoneSignInPending ||
+           (launchedByLink && !linkJoinStarted);
+}
+
+// A question may be asked now: nothing of UpdateOfferMustWait runs, and the user's
+// window shows, free (a box of its own disables it).
+bool LoginUI::UpdateQuestionMayShow() const
+{
+    if (UpdateOfferMustWait())
+        return false;
+    const HWND user = UserWindow();
+    return user && ::IsWindowEnabled(user);
+}
+
+// A held question whose road has no end to hear (the window hidden, or busy with a box of
+// its own) is looked at again shortly; the roads of UpdateOfferMustWait ask at their end.
+void LoginUI::LookAgainForHeldQuestion()
+{
+    if (!UpdateOfferMustWait() && m_hWnd)
+        ::SetTimer(m_hWnd, kHeldQuestionTimerId, kHeldQuestionRetryMs, nullptr);
 }
 
 bool LoginUI::OnNewVersion(void* info)
 {
     LOG_INFO(L"");
-    if (UpdateOfferMustWait()) {
+    if (!UpdateQuestionMayShow()) {
         // Nothing of the answer is taken yet (the settings stay as they were), so that
         // a run that ends before it is handled offers the version again next time.
-        LOG_INFO(L"the update check's answer waits until the login window is back");
+        LOG_INFO(L"the update check's answer waits until the user's window is back and free");
         updateOfferHeld = true;
         heldCheckFailed = info == nullptr;
+        LookAgainForHeldQuestion();
         return true;
     }
     const std::weak_ptr<char> alive = lifetime.Watch();
@@ -176,21 +235,22 @@ bool LoginUI::OnNewVersion(void* info)
     return true;
 }
 
-// An update prompt is over: a join that waited for it goes on; an answer held meanwhile
-// is handled. Both from the message loop, once the prompt's handler has returned.
+// An update prompt is over: a join that waited for it goes on; a question held
+// meanwhile is asked. Both from the message loop, once the prompt's handler has returned.
 void LoginUI::EndUpdatePrompt()
 {
     if (--updatePromptsRunning > 0)
         return;
-    if (joinWaitsForUpdatePrompt || updateOfferHeld)
+    if (joinWaitsForUpdatePrompt || updateOfferHeld || installQuestionHeld)
         PostToWindow(WM_AFTER_UPDATE_PROMPT);
 }
 
-// A join or a meeting has ended and the login window is back: a held answer is handled
-// from the message loop, once the end's own box (if any) is over.
+// A road that held the questions has ended (a sign-in, a join, a meeting, a box of its
+// own) or a window has shown: a held question is asked from the message loop, once the
+// end's own box (if any) is over.
 void LoginUI::AskHeldUpdateOfferLater()
 {
-    if (updateOfferHeld)
+    if (updateOfferHeld || installQuestionHeld)
         PostToWindow(WM_AFTER_UPDATE_PROMPT);
 }
 
@@ -203,13 +263,20 @@ void LoginUI::AfterUpdatePrompt()
         ResumeJoin();
         return;  // the held answer waits for this join's end
     }
-    // Still held while a join or a meeting runs, while a box of this window is open (its
-    // owner is disabled), or while a downloaded update is to be started at a meeting's
-    // end: the end of the join, or of the box's road, asks again.
-    if (!updateOfferHeld || UpdateOfferMustWait() || updateDownloaded || !::IsWindowEnabled(m_hWnd))
+    if (!updateOfferHeld && !installQuestionHeld)
         return;
-    if (!phoneWindowShown && !::IsWindowVisible(m_hWnd))
+    if (!UpdateQuestionMayShow()) {
+        LookAgainForHeldQuestion();
         return;
+    }
+    ::KillTimer(m_hWnd, kHeldQuestionTimerId);
+    if (installQuestionHeld) {
+        // The offer, if one is held too, comes at this question's end.
+        installQuestionHeld = false;
+        LOG_INFO(L"the held question about the downloaded update");
+        AskInstallNow();
+        return;
+    }
     updateOfferHeld = false;
     LOG_INFO(L"the held update check's answer");
     VersionInfo* record = nullptr;
@@ -222,13 +289,26 @@ void LoginUI::AfterUpdatePrompt()
     OnNewVersion(record);
 }
 
+// A close was asked for: nothing starts any more, neither a join that waited for a
+// question nor a held question (the window goes once a running box has ended).
+void LoginUI::OnCloseAsked()
+{
+    closeAsked = true;
+    if (joinWaitsForUpdatePrompt) {
+        LOG_INFO(L"the join that waited for the update question is dropped: the program closes");
+        joinWaitsForUpdatePrompt = false;
+        joinPending = false;
+    }
+    ::KillTimer(m_hWnd, kHeldQuestionTimerId);
+}
+
 // The record's download address stands for the offer: without one there is nothing
 // that could be installed.
 bool LoginUI::AnswerNewVersion(void* info)
 {
     const std::weak_ptr<char> alive = lifetime.Watch();
     if (!info) {
-        MessageBoxUI::Run(m_hWnd, Utility::translate(L"%[warning]"), Utility::translate(L"%[check update failed]"),
+        MessageBoxUI::Run(BoxOwner(), Utility::translate(L"%[warning]"), Utility::translate(L"%[check update failed]"),
                           Utility::translate(L"%[ok]"), MessageBoxNotice);
         // A check asked for from the settings panel may be asked again.
         if (!alive.expired())
@@ -303,9 +383,12 @@ bool LoginUI::AnswerNewVersion(void* info)
             const bool accepted = AskWithSystemBox(question, &LoginUI::UpdateNowCaptionHook);
             if (alive.expired())
                 return true;
-            // Declined: fetched in the background all the same.
+            // Declined: fetched in the background all the same; unless the program is
+            // closing (the Cancel of a close), which would cut it off at once.
             if (!accepted)
                 record.declined = true;
+            if (!accepted && closeAsked)
+                return true;
         } else if (!AskWithPlainBox(question) || alive.expired()) {
             return true;
         }
@@ -317,7 +400,7 @@ bool LoginUI::AnswerNewVersion(void* info)
 bool LoginUI::OnIsLatestVersion(void*)
 {
     LOG_INFO(L"");
-    MessageBoxUI::Run(m_hWnd, Utility::translate(L"%[info]"), Utility::translate(L"%[is last version]"),
+    MessageBoxUI::Run(BoxOwner(), Utility::translate(L"%[info]"), Utility::translate(L"%[is last version]"),
                       Utility::translate(L"%[ok]"), MessageBoxNotice);
     return true;
 }
@@ -478,25 +561,34 @@ bool LoginUI::OnDownloadFinish(void* path)
         LOG_ERROR(L"no package was stored");
         return true;
     }
+    if (!UpdateQuestionMayShow()) {
+        // Asked once the user's window is back and free: during a join or a meeting the
+        // question would stand under the meeting window, or under the lesson window.
+        LOG_INFO(L"the question about the downloaded update waits until the user's window is back and free");
+        installQuestionHeld = true;
+        LookAgainForHeldQuestion();
+        return true;
+    }
+    AskInstallNow();
+    return true;
+}
+
+// "Install now?": never asked while a join or a meeting runs (UpdateQuestionMayShow), so
+// OK starts the installer at once.
+void LoginUI::AskInstallNow()
+{
     const std::weak_ptr<char> alive = lifetime.Watch();
     ++updatePromptsRunning;
     const bool install =
         AskWithSystemBox(L"%[download compeleted, is it install now?]", &LoginUI::InstallNowCaptionHook);
     if (alive.expired())
-        return true;
+        return;
     if (install) {
-        if (meetingWarp) {
-            // Installed once the meeting has ended (the meeting road asks for it).
-            updateDownloaded = true;
-            MeetingApp::GetInstance()->LeaveMeeting();
-        } else {
-            DoUpdaterPackage();
-            if (alive.expired())
-                return true;
-        }
+        DoUpdaterPackage();
+        if (alive.expired())
+            return;
     }
     EndUpdatePrompt();
-    return true;
 }
 
 // A failed or stopped download: the window goes, no question is asked.
@@ -542,21 +634,7 @@ bool LoginUI::DoUpdaterPackage()
     } else {
         LOG_ERROR(L"CreateProcessW failed: " << launch.error);
     }
-    updateDownloaded = false;
-    MessageBoxUI::Run(m_hWnd, Utility::translate(L"%[info]"), Utility::translate(text), Utility::translate(L"%[ok]"),
-                      MessageBoxNotice);
+    MessageBoxUI::Run(BoxOwner(), Utility::translate(L"%[info]"), Utility::translate(text),
+                      Utility::translate(L"%[ok]"), MessageBoxNotice);
     return false;
-}
-
-// The meeting has ended: a downloaded update is installed instead of anything else.
-// True when there is nothing more to do (the installer runs, or the window has gone
-// while the failure was told); false when no update was pending or it failed.
-bool LoginUI::StartDownloadedUpdate()
-{
-    if (!updateDownloaded)
-        return false;
-    const std::weak_ptr<char> alive = lifetime.Watch();
-    if (DoUpdaterPackage())
-        return true;
-    return alive.expired();
 }

@@ -45,15 +45,6 @@ void RoadLogin::PostReturn()
     ::PostMessageW(target, WM_KEYUP, VK_RETURN, 0xC01C0001);
 }
 
-bool RoadLogin::StartDownloadedUpdate()
-{
-    if (updateReady) {
-        ++updatesStarted;
-        companionsEndedAtUpdate.push_back(RecordingWarp::ended);
-    }
-    return updateReady;
-}
-
 MeetingCompanion* RecordingWarp::Make(HWND meetingWindow, LoginUI* login, bool loginOk, const std::string& url)
 {
     if (!::IsWindow(meetingWindow))

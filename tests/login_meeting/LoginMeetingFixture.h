@@ -76,16 +76,9 @@ public:
 
     int initSdkCalls = 0;
     int probeMessages = 0;  // every probe reply that reached the window, counted or not
-    // Stands in for the start of a downloaded update at the meeting's end: answers
-    // `updateReady` (true: the installer runs) and records, at each start, how many
-    // companions had ended by then.
-    bool updateReady = false;
-    int updatesStarted = 0;
-    std::vector<int> companionsEndedAtUpdate;
 
 protected:
     std::wstring CommandLineText() override { return m_commandLine; }
-    bool StartDownloadedUpdate() override;
 
 private:
     std::wstring m_commandLine;

@@ -277,38 +277,6 @@ TEST_F(MeetingStatus, TheHostsEndInAKeptWindowEndsTheCompanionBeforeTheBoxShows)
     EXPECT_EQ(check.UncheckedBlocks(), 0u);
 }
 
-// A downloaded update is started at the meeting's end instead of its box and reset
-// (through the join-failed handling when the user left, or the end's own handling),
-// but only once the companion has ended: a refused installer's box must not run beside
-// the ended meeting's companion, in a meeting window the SDK keeps.
-TEST_F(MeetingStatus, ADownloadedUpdateIsStartedOnceTheCompanionHasEndedInsteadOfTheEndOrFailureHandling)
-{
-    NoCompanionAltKey noAltKey;
-    const struct {
-        const char* what;
-        int reason;
-    } cases[] = {
-        {"left by the user: the join-failed handling", 1},
-        {"ended by the host: the meeting-ended handling", 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        StandIn_Set("KeepMeetingWindow", 1);
-        EnterMeeting();
-        login->updateReady = true;
-        StandIn_EndMeeting(c.reason);
-        ASSERT_TRUE(Pump([&] { return login->updatesStarted == 1 && !StandIn_InMeeting(); }));
-        EXPECT_EQ(login->companionsEndedAtUpdate, std::vector<int>{1}) << "the companion was alive at the update's start";
-        EXPECT_EQ(login->GetMeetingWarp(), nullptr);
-        EXPECT_TRUE(boxes->texts.empty());
-        EXPECT_EQ(room->result.meetingInfoURL, "http://127.0.0.1/web/meeting-panel/index.html");  // not reset
-        Close();
-        StandIn_Reset();
-        RecordingWarp::made = RecordingWarp::ended = RecordingWarp::endedKnowingLogin = 0;
-        room->logins = 0;
-    }
-}
-
 // The companion ends before the SDK is torn down: its last calls (the participant's own
 // background put back, the video setting stored) reach live objects, and nothing is
 // called once the SDK's objects are destroyed.
@@ -346,31 +314,56 @@ TEST_F(MeetingStatus, TheUserClosingTheMeetingWindowBringsTheLoginWindowBack)
     EXPECT_TRUE(boxes->texts.empty());
 }
 
-// The meeting ends while the question "install the downloaded update now?" waits: the
-// end's box comes and goes under the question, and the login window comes back. The
-// login window's shadow is never the active window, and once the question is answered
-// the login window is active (keys reach it). Activation is sampled every millisecond.
-TEST_F(MeetingStatus, TheMeetingsEndUnderTheUpdateQuestionLeavesTheLoginWindowActiveOnceItIsAnswered)
+// A download that finishes during the meeting asks "install now?" only once the meeting
+// is over, its box answered and the login window back: never under the meeting window.
+// The question stands over the login window; the login window's shadow is never the
+// active window, and once the question is answered the login window is active (keys
+// reach it). Activation is sampled every millisecond.
+TEST_F(MeetingStatus, ADownloadFinishedInTheMeetingIsAskedAboutOnceTheLoginWindowIsBackAndLeavesItActive)
 {
     NoCompanionAltKey noAltKey;
     EnterMeeting();
     const HWND shadow = login->GetShadow().GetShadowWindow();
     ASSERT_NE(shadow, nullptr);
     UiTest::ActivationWatch watch;
-    UiTest::ScriptedStep end([] { return UiTest::FindSystemBox() != nullptr; }, [] { StandIn_EndMeeting(2); },
-                             20000);
-    std::unique_ptr<UiTest::ScriptedStep> answer;
-    UiTest::ScriptedStep back(
-        [&] {
-            return end.Ran() && boxes->texts.size() == 1 && LoginVisible() && RecordingWarp::ended == 1 &&
-                   !BoxOwnedBy(hwnd);
-        },
-        [&] { answer = UiTest::AnswerSystemBox(IDCANCEL, nullptr); }, 20000);
     std::string package = "C:\\updates\\updater_9.9.9.exe";
-    version->downloadFinishedEvent.Fire(&package);  // on the UI thread: the question runs now
-    ASSERT_TRUE(back.Ran());
-    ASSERT_TRUE(answer && answer->Ran());
+    {
+        // The handler runs at once on this thread: a question would run its loop now.
+        UiTest::SystemBoxSeen seen;
+        auto asked = UiTest::AnswerSystemBox(IDCANCEL, &seen, 20000);
+        version->downloadFinishedEvent.Fire(&package);
+        EXPECT_FALSE(asked->Ran()) << "asked during the meeting: " << WideToUtf8(seen.text);
+    }
+    EXPECT_TRUE(login->IsInstallQuestionHeld());
+
+    struct {
+        std::wstring text;
+        HWND owner = nullptr;
+        bool endBoxGone = false;
+        bool loginShown = false;
+        bool meetingGone = false;
+    } atQuestion;
+    UiTest::ScriptedStep answer([] { return UiTest::FindSystemBox() != nullptr; },
+                                [&] {
+                                    const HWND box = UiTest::FindSystemBox();
+                                    wchar_t text[256] = {};
+                                    ::GetDlgItemTextW(box, 0xFFFF, text, 256);
+                                    atQuestion = {text, ::GetWindow(box, GW_OWNER),
+                                                  !BoxOwnedBy(hwnd) && boxes->texts.size() == 1, LoginVisible(),
+                                                  RecordingWarp::ended == 1 && !StandIn_InMeeting()};
+                                    ::PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+                                },
+                                60000);
+    StandIn_EndMeeting(2);
+    ASSERT_TRUE(Pump([&] { return answer.Ran() && !UiTest::FindSystemBox() && ::IsWindowEnabled(hwnd); }, 60000))
+        << "the question was never asked after the meeting";
+    EXPECT_EQ(atQuestion.text, Utility::translate(L"%[download compeleted, is it install now?]"));
+    EXPECT_EQ(atQuestion.owner, hwnd);
+    EXPECT_TRUE(atQuestion.endBoxGone) << "asked beside the meeting's end box";
+    EXPECT_TRUE(atQuestion.loginShown);
+    EXPECT_TRUE(atQuestion.meetingGone);
     EXPECT_EQ(boxes->texts, std::vector<std::wstring>{L"The meeting has ended"});
+    EXPECT_FALSE(login->IsInstallQuestionHeld());
     EXPECT_TRUE(Pump([&] { return ::GetActiveWindow() == hwnd && ::GetForegroundWindow() == hwnd; }))
         << "active " << ::GetActiveWindow() << ", the login window " << hwnd << ", its shadow " << shadow;
     watch.Stop();
@@ -453,4 +446,56 @@ TEST_F(MeetingStatus, AnUpdateQuestionIsNeverOpenUnderAJoinOrAMeeting)
     // Answered: the join goes on by itself.
     EXPECT_TRUE(Pump([&] { return room->logins == loginsBefore + 1; })) << "the waiting join never went on";
     EXPECT_EQ(room->lastLogin.channelNum, kNumber);
+}
+
+// A close asked for (WM_CLOSE, as the task bar sends it) while a join waits for the
+// update question ends the question as its Cancel would, and the window goes: the
+// waiting join never starts (neither the SDK's authentication nor the sign-in).
+TEST_F(MeetingStatus, AJoinWaitingForTheUpdateQuestionDoesNotStartOnceACloseIsAsked)
+{
+    VersionInfo offer;
+    offer.version = "9.9.9";
+    offer.url = offer.downloadUrl = "http://127.0.0.1:9/updater.exe";
+    offer.updatetype = 2;  // always asked
+    version->getVersionInfo() = offer;
+    version->downloads.clear();
+    ASSERT_NE(OpenReady(), nullptr);
+    StandIn_ClearCallLog();
+    bool joinWaited = false;
+    UiTest::ScriptedStep joinThenClose([] { return UiTest::FindSystemBox() != nullptr; },
+                                       [&] {
+                                           JoinAs(Utf8ToWide(kNumber), L"Ada");
+                                           joinWaited = login->IsJoinPending() && room->logins == 0;
+                                           ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
+                                       },
+                                       20000);
+    // Only when the close leaves the question open (as it must not) is it answered here,
+    // after a bound that only ends the hang, so that the test ends.
+    DWORD closedAt = 0;
+    bool leftOpen = false;
+    UiTest::ScriptedStep endLeftOpen(
+        [&] {
+            if (joinThenClose.Ran() && !closedAt)
+                closedAt = ::GetTickCount();
+            return closedAt && ::GetTickCount() - closedAt > 60000 && UiTest::FindSystemBox();
+        },
+        [&] {
+            leftOpen = true;
+            ::PostMessageW(UiTest::FindSystemBox(), WM_COMMAND, IDCANCEL, 0);
+        },
+        120000);
+    version->newVersionEvent.Fire(&offer);  // the question runs now
+    ASSERT_TRUE(joinThenClose.Ran());
+    EXPECT_TRUE(joinWaited);
+    EXPECT_FALSE(leftOpen) << "the question stayed open after the close";
+    // Once the window has gone, nothing of it can start a join any more.
+    EXPECT_TRUE(Pump([&] { return !::IsWindow(hwnd); }, 60000)) << "the close was dropped";
+    EXPECT_EQ(UiTest::FindSystemBox(), nullptr);
+    EXPECT_EQ(room->logins, 0) << "the join went on after the close";
+    EXPECT_TRUE(CallsOf("SDKAuth").empty()) << "the join went on after the close";
+    EXPECT_TRUE(version->downloads.empty()) << "the question was not ended as its Cancel";
+    MSG quit;
+    ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);  // the window's end posts it
+    hwnd = nullptr;
+    login = nullptr;
 }

@@ -315,20 +315,22 @@ TEST_F(LoginWindow, LogLinesHoldNoPasswordCodeTokenOrKey)
 
 // The test-server notice is a box owned by the window and run from inside the logo's
 // click handler: a close asked for meanwhile (the close button, or WM_CLOSE as the
-// task bar sends it) must not free the window under that handler.
-TEST_F(LoginWindow, CloseClickedDuringABoxLeavesTheWindowStanding)
+// task bar sends it) ends the box as its button would, and the window closes once that
+// handler has returned (never under it), once.
+TEST_F(LoginWindow, ACloseDuringABoxEndsTheBoxThenClosesTheWindowOnceItsHandlerHasReturned)
 {
     ASSERT_NE(Open(), nullptr);
     login->setLoadStatus(false);
     const int destroyed = TestLogin::destroyed;
-    std::unique_ptr<UiTest::ScriptedStep> answer;
     bool ownerDisabled = false;
+    HWND box = nullptr;
     UiTest::ScriptedStep closeMeanwhile(
         [&] {
-            HWND box = ::FindWindowW(L"Velmora", nullptr);
-            return box && ::IsWindowVisible(box) && UiTest::TopSkinManager() != nullptr;
+            HWND shown = ::FindWindowW(L"Velmora", nullptr);
+            return shown && ::IsWindowVisible(shown) && UiTest::TopSkinManager() != nullptr;
         },
         [&] {
+            box = ::FindWindowW(L"Velmora", nullptr);
             ownerDisabled = !::IsWindowEnabled(hwnd);
             const RECT close = login->Find(L"btn_close")->GetBounds();
             const LPARAM at = MAKELPARAM((close.left + close.right) / 2, (close.top + close.bottom) / 2);
@@ -336,21 +338,28 @@ TEST_F(LoginWindow, CloseClickedDuringABoxLeavesTheWindowStanding)
             ::PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
             ::PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
             ::PostMessageW(hwnd, WM_CLOSE, 1, 0);
-            answer = UiTest::ClickWhenShown(L"btn_ok_0");
         });
+    // Only when the close leaves the box open (as it must not) is it answered here, after
+    // a bound that only ends the hang.
+    DWORD closedAt = 0;
+    std::unique_ptr<UiTest::ScriptedStep> answer;
+    UiTest::ScriptedStep endLeftOpen(
+        [&] {
+            if (closeMeanwhile.Ran() && !closedAt)
+                closedAt = ::GetTickCount();
+            return closedAt && ::GetTickCount() - closedAt > 60000 && ::IsWindow(box);
+        },
+        [&] { answer = UiTest::ClickWhenShown(L"btn_ok_0"); }, 120000);
     for (int i = 0; i < 5; ++i)
         login->Send(L"btn_logo", L"click");
     ASSERT_TRUE(closeMeanwhile.Ran());
-    EXPECT_TRUE(answer && answer->Ran());
-    UiTest::PumpPending();
+    EXPECT_FALSE(answer) << "the box stayed open after the close";
     EXPECT_TRUE(ownerDisabled);
+    EXPECT_FALSE(::IsWindow(box));
+    // The handler has gone on after its box and returned: the window still stood meanwhile.
     EXPECT_EQ(TestLogin::destroyed, destroyed);
-    ASSERT_TRUE(::IsWindow(hwnd));
     EXPECT_TRUE(login->IsDebugMode());
-    EXPECT_TRUE(::IsWindowEnabled(hwnd));
-    // Once the box has gone, the close button closes as ever.
-    login->Send(L"btn_close", L"click");
-    ASSERT_TRUE(Pump([&] { return !::IsWindow(hwnd); }));
+    ASSERT_TRUE(Pump([&] { return !::IsWindow(hwnd); })) << "the close was dropped";
     EXPECT_EQ(TestLogin::destroyed, destroyed + 1);
     TakeQuit();
     hwnd = nullptr;

@@ -411,48 +411,80 @@ private:
 
 }  // namespace
 
-TEST_F(UpdatePromptsTest, AnUpdateAcceptedInAMeetingRunsWhenItEndsOrTheLoginWindowComesBack)
+// "Install now?" of a download that ends while the login window is hidden (a forced
+// update's download, a meeting) is asked once the login window is back, over it: after
+// the update window has closed, or after the meeting's end and its box. Its OK then
+// starts the installer at once.
+TEST_F(UpdatePromptsTest, ADownloadEndingWhileTheLoginWindowIsHiddenIsAskedAboutOnceItIsBack)
 {
     MeetingCompanion::SetMaker(&FakeCompanion::Make);
-    const VersionInfo offer = Offer(2, false);
     std::string path = WideToAnsi(PackagePath());
-    // The offer is taken before the meeting (one that comes during a meeting waits for
-    // its end); the download ends in the meeting.
-    auto acceptInMeeting = [&] {
-        {
-            Answers answers(IDOK);
-            Announce(&offer);
-            EXPECT_TRUE(answers.SystemAsked());
-        }
-        LoginUI::MeetingViews views;
-        login->OnInMeeting(&views);
-        ASSERT_TRUE(login->IsMeetingRunning());
-        login->VisibleLoginPage(false);
-        Answers answers(IDOK);
-        version->downloadFinishedEvent.Fire(&path);
-        EXPECT_TRUE(answers.SystemAsked());
-        EXPECT_TRUE(login->IsUpdateDownloaded());
-        EXPECT_TRUE(::IsWindow(hwnd));  // the meeting is left first
+    struct {
+        bool asked = false;
+        std::wstring text;
+        HWND owner = nullptr;
+        bool loginShown = false;
+        bool inMeeting = true;
+    } atQuestion;
+    // Answers the question with `button` when it comes, noting what stood around it.
+    auto answerWhenAsked = [&](int button) {
+        atQuestion = {};
+        return std::make_unique<UiTest::ScriptedStep>(
+            [] { return UiTest::FindSystemBox() != nullptr; },
+            [&, button] {
+                const HWND box = UiTest::FindSystemBox();
+                wchar_t text[256] = {};
+                ::GetDlgItemTextW(box, 0xFFFF, text, 256);
+                atQuestion = {true, text, ::GetWindow(box, GW_OWNER), LoginShown(), login->IsMeetingRunning()};
+                ::PostMessageW(box, WM_COMMAND, button, 0);
+            },
+            60000);
     };
+    const std::wstring question = Tr(L"%[download compeleted, is it install now?]");
 
-    // The package fails its check at the meeting's end: told, and the usual end.
-    acceptInMeeting();
-    PlacePackage(L"unsigned.exe");
+    // A forced update: downloaded with the login window hidden, asked once it is back.
+    const VersionInfo forced = Offer(3, false);
+    Announce(&forced);
+    ASSERT_FALSE(LoginShown());
+    ASSERT_NE(nullptr, login->GetUpdateWindow());
+    {
+        auto answer = answerWhenAsked(IDCANCEL);
+        version->downloadFinishedEvent.Fire(&path);
+        EXPECT_TRUE(Pump([&] { return answer->Ran() && !UiTest::FindSystemBox(); }, 60000));
+    }
+    EXPECT_EQ(question, atQuestion.text);
+    EXPECT_EQ(hwnd, atQuestion.owner);
+    EXPECT_TRUE(atQuestion.loginShown) << "asked while the login window was hidden";
+    EXPECT_TRUE(::IsWindow(hwnd));
+    EXPECT_TRUE(NoRetiredWindows());
+
+    // Accepted before a meeting, finished in it: asked once the meeting has ended.
+    const VersionInfo offer = Offer(2, false);
     {
         Answers answers(IDOK);
-        EXPECT_TRUE(login->OnJoinFailed(nullptr));
-        EXPECT_EQ(Tr(L"%[update package refused]"), answers.skinnedText);
+        Announce(&offer);
+        EXPECT_TRUE(answers.SystemAsked());
     }
-    EXPECT_FALSE(login->IsUpdateDownloaded());
-    EXPECT_FALSE(login->IsMeetingRunning());
-    EXPECT_TRUE(LoginShown());
-    EXPECT_FALSE(FileExists(PackagePath()));
-
-    // A good one runs at the meeting's end, and only then does the client close.
-    acceptInMeeting();
+    LoginUI::MeetingViews views;
+    login->OnInMeeting(&views);
+    ASSERT_TRUE(login->IsMeetingRunning());
+    login->VisibleLoginPage(false);
     const std::wstring package = PlacePackage(L"signed.exe");
-    int reason = 2;
-    login->OnMeetingEnded(&reason);
+    auto answer = answerWhenAsked(IDOK);
+    version->downloadFinishedEvent.Fire(&path);
+    EXPECT_FALSE(answer->Ran()) << "asked during the meeting";
+    EXPECT_TRUE(login->IsInstallQuestionHeld());
+    {
+        auto endBox = UiTest::ClickWhenShown(L"btn_ok_0", 60000);
+        int reason = 2;
+        login->OnMeetingEnded(&reason);
+        EXPECT_TRUE(endBox->Ran());
+    }
+    EXPECT_TRUE(Pump([&] { return answer->Ran(); }, 60000)) << "never asked after the meeting";
+    EXPECT_EQ(question, atQuestion.text);
+    EXPECT_EQ(hwnd, atQuestion.owner);
+    EXPECT_TRUE(atQuestion.loginShown);
+    EXPECT_FALSE(atQuestion.inMeeting);
     std::wstring commandLine;
     ASSERT_TRUE(WaitForMarker(package, &commandLine));
     EXPECT_EQ(L"\"" + package + L"\"", commandLine);

@@ -1,0 +1,251 @@
+// Runs of Brisvane.exe against the fake back end (which offers an update at every start)
+// and the stand-in sdk.dll: the update's questions stand in front of the window the user
+// sees, proven on the screen by a click through the X server at the question's button
+// (a covered question never hears it), and a close of a window that owns a running
+// question ends the question and the program.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "fake_servers/backend/FakeBackend.h"
+#include "tests/program/ProgramHarness.h"
+#include "tests/road/RoadDriver.h"
+#include "utils/Utility.h"
+
+namespace {
+
+using Road::kLoginTitle;
+using Road::kMeetingClass;
+using Road::kPhoneWindowClass;
+
+// Every wait for what a step expects; only a hang ends there.
+constexpr int kBoundMs = 60000;
+const char kPackage[] = "Brisvane_1.23.12001_setup.exe";  // the fake's offered download
+
+// A command of the X side (Linux) run on the test's display through a shell: Wine starts
+// Unix programs, and their output comes back through a file. The output; empty when the
+// command could not be run.
+std::string RunOnX(const std::string& command)
+{
+    static int runs = 0;
+    const std::string file = "/tmp/brisvane-x-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                             std::to_string(++runs) + ".txt";
+    std::wstring line = L"sh -c \"" + Widen(command) + L" > " + Widen(file) + L" 2>&1\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!::CreateProcessW(L"Z:\\bin\\sh", &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return std::string();
+    ::WaitForSingleObject(pi.hProcess, kBoundMs);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    std::wstring windowsPath = L"Z:" + Widen(file);
+    for (wchar_t& c : windowsPath)
+        if (c == L'/')
+            c = L'\\';
+    const std::string output = ReadAll(windowsPath);
+    ::DeleteFileW(windowsPath.c_str());
+    return output;
+}
+
+// The X server maps the window (its X window is viewable): what stands over it on the
+// screen now is what covers it.
+bool ViewableOnX(HWND hwnd)
+{
+    const auto xid = reinterpret_cast<ULONG_PTR>(::GetPropA(hwnd, "__wine_x11_whole_window"));
+    if (!xid)
+        return false;
+    char id[32] = {};
+    snprintf(id, sizeof(id), "0x%llx", static_cast<unsigned long long>(xid));
+    return RunOnX(std::string("xwininfo -id ") + id).find("IsViewable") != std::string::npos;
+}
+
+// A click of the left button through the X server at a point of the screen.
+void ClickOnX(POINT screen)
+{
+    RunOnX("xdotool mousemove --sync " + std::to_string(screen.x) + " " + std::to_string(screen.y) + " click 1");
+}
+
+class QuestionRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QuietCrashes();
+        ASSERT_TRUE(backend.Start());
+    }
+
+    // The program started without a link; `signedIn` leaves in its settings what the
+    // phone sign-in by code stores (the token, protected, and the user's names), so that
+    // it signs in by that token and opens the lesson window.
+    std::unique_ptr<Program> Start(bool signedIn)
+    {
+        appData = std::make_unique<TempFolder>(L"question_run");
+        const std::wstring data = DataDir(*appData);
+        CreateDirectoryW(data.c_str(), nullptr);
+        nlohmann::json config = {{"version", Utility::kVersion},
+                                 {"debug", 1},
+                                 {"BackendTestHost", backend.HostSetting()},
+                                 {"WebHost", backend.HostSetting()},
+                                 {"UpdateTestHost", backend.HostSetting()}};
+        if (signedIn) {
+            const nlohmann::json user = backend.PhoneLoginReply()["data"];
+            config["token"] = "dpapi:" + Utility::protectForUser(fake_backend::kIssuedToken);
+            config["realname"] = user.value("realname", std::string());
+            config["hospitalname"] = user.value("hospitalname", std::string());
+        }
+        EXPECT_TRUE(WriteAll(data + L"\\cfg.json", config.dump()));
+        return std::make_unique<Program>(appData->Path(), std::vector<std::wstring>{L"BRISVANE_SDK_SCENARIO=join=ok"});
+    }
+    std::string Log() { return appData ? ReadAll(FindLogFile(*appData)) : std::string(); }
+
+    // The lesson window, shown.
+    HWND WaitForLessons(const Program& program)
+    {
+        HWND lessons = nullptr;
+        EXPECT_TRUE(WaitFor([&] {
+            lessons = program.FindWindowOf(kPhoneWindowClass);
+            return (lessons && IsWindowVisible(lessons)) || !program.Running();
+        }, kBoundMs)) << "no lesson window\n" << Log();
+        return lessons && IsWindowVisible(lessons) ? lessons : nullptr;
+    }
+
+    // The update's question of the language key (a system box of the program, shown with
+    // its buttons); a system box that says anything else fails the test. Null when none
+    // came or the program ended.
+    HWND WaitForQuestion(const Program& program, const std::string& key)
+    {
+        HWND box = nullptr;
+        std::wstring text;
+        WaitFor([&] {
+            box = program.FindWindowOf(L"#32770");
+            text = box && IsWindowVisible(box) && GetDlgItem(box, IDCANCEL) ? SystemBoxMessage(box) : std::wstring();
+            return !text.empty() || !program.Running();
+        }, kBoundMs);
+        if (text.empty()) {
+            ADD_FAILURE() << "no question \"" << key << "\"\n" << Log();
+            return nullptr;
+        }
+        bool known = false;
+        for (const std::wstring& translation : ProgramTexts(key))
+            known = known || text == translation;
+        if (!known) {
+            ADD_FAILURE() << "a box of another question: " << Narrow(text);
+            return nullptr;
+        }
+        return box;
+    }
+
+    // Clicks the question's button through the X server, once the X server shows the
+    // question: only a question in front hears the click (a covered one leaves it to the
+    // window over it). False when the question was not answered.
+    bool AnswerOnTheScreen(HWND box, int button)
+    {
+        EXPECT_TRUE(WaitFor([&] { return ViewableOnX(box) || !IsWindow(box); }, kBoundMs))
+            << "the question never showed on the X screen";
+        const HWND control = GetDlgItem(box, button);
+        RECT rc = {};
+        if (!control || !GetWindowRect(control, &rc))
+            return false;
+        ClickOnX(POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+        return WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, kBoundMs);
+    }
+
+    fake_backend::FakeBackend backend;
+    std::unique_ptr<TempFolder> appData;
+};
+
+// A start signed in by the remembered token while an update is on offer: the question
+// stands over the lesson window (owned by it) and takes a click there; a card's join then
+// enters the meeting. The download it started ends in the meeting: nothing is asked
+// while the meeting shows; once the user leaves it, "install now?" stands over the lesson
+// window and takes a click there.
+TEST_F(QuestionRun, ATokenStartAsksOverTheLessonWindowAndADownloadEndingInTheMeetingAsksOnceItIsBack)
+{
+    fake_backend::Scenario held;
+    held.holdAt = {4096};
+    held.holdTrickleMs = 1000;
+    backend.SetScenario(std::string("downloads/") + kPackage, held);
+    auto program = Start(true);
+    const HWND lessons = WaitForLessons(*program);
+    ASSERT_NE(lessons, nullptr);
+
+    const HWND offer = WaitForQuestion(*program, "find new version, download it now");
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(GetWindow(offer, GW_OWNER), lessons) << "the question is not the lesson window's";
+    ASSERT_TRUE(AnswerOnTheScreen(offer, IDOK)) << "the question is covered: the click went elsewhere\n"
+                                                << Road::DescribeWindows(*program);
+    ASSERT_TRUE(backend.WaitForDownloadHeld(1, kBoundMs)) << "the download did not start\n" << Log();
+
+    // The user puts the update window aside (its minimise button), and the first card's
+    // join enters its meeting.
+    const HWND update = program->FindWindowOf(L"update");
+    ASSERT_NE(update, nullptr) << "no update window";
+    PostMessageW(update, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(WaitFor([&] { return IsIconic(update) != FALSE; }, kBoundMs));
+    Road::LessonCards cards;
+    ASSERT_TRUE(WaitFor([&] {
+        cards = Road::ReadLessonCards(lessons);
+        return cards.Found(1) && IsWindowEnabled(lessons);
+    }, kBoundMs)) << "no lesson cards on the lesson window";
+    // The first card (the morning's first period, three lessons long) has its join
+    // button here on the 1120-wide design.
+    ClickAt(lessons, POINT{static_cast<LONG>(831 * cards.scale), static_cast<LONG>(528 * cards.scale)});
+    const HWND meeting = Road::WaitForMeeting(*program, kBoundMs);
+    ASSERT_NE(meeting, nullptr) << Log();
+
+    // The download ends in the meeting: its window goes, and nothing is asked.
+    backend.ReleaseDownload();
+    ASSERT_TRUE(WaitFor([&] {
+        return !program->FindWindowOf(L"update") || program->FindWindowOf(L"#32770") || !program->Running();
+    }, kBoundMs)) << "the download did not end\n" << Log();
+    const HWND early = program->FindWindowOf(L"#32770");
+    EXPECT_EQ(early, nullptr) << "asked while the meeting shows: " << (early ? Narrow(SystemBoxMessage(early)) : "");
+    EXPECT_TRUE(IsWindowVisible(meeting));
+
+    // The user leaves the meeting: the question over the lesson window, once it is back.
+    PostMessageW(meeting, WM_CLOSE, 0, 0);
+    const HWND install = WaitForQuestion(*program, "download compeleted, is it install now?");
+    ASSERT_NE(install, nullptr);
+    EXPECT_FALSE(IsWindow(meeting) && IsWindowVisible(meeting)) << "asked while the meeting shows";
+    EXPECT_TRUE(IsWindowVisible(lessons));
+    EXPECT_EQ(GetWindow(install, GW_OWNER), lessons) << "the question is not the lesson window's";
+    ASSERT_TRUE(AnswerOnTheScreen(install, IDCANCEL)) << "the question is covered: the click went elsewhere\n"
+                                                      << Road::DescribeWindows(*program);
+    EXPECT_TRUE(WaitFor([&] {
+        const HWND box = program->FindWindowOf(L"#32770");
+        return IsWindowEnabled(lessons) && (!box || !IsWindowVisible(box));
+    }, kBoundMs)) << "the lesson window is not usable again\n" << Road::DescribeWindows(*program);
+
+    // Closing the lesson window of a signed-in user ends the program.
+    PostMessageW(lessons, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program->WaitForExit(kBoundMs), 0u) << Log();
+}
+
+// A close (WM_CLOSE, as the task bar sends it) of the window the user sees while it owns
+// the update's question: the question ends as its Cancel would, and the program ends
+// with no box left behind.
+TEST_F(QuestionRun, ACloseOfTheWindowThatOwnsTheQuestionEndsTheQuestionAndTheProgram)
+{
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn ? "the lesson window" : "the login window");
+        auto program = Start(signedIn);
+        const HWND user = signedIn ? WaitForLessons(*program) : program->WaitForLoginWindow(kBoundMs);
+        ASSERT_NE(user, nullptr) << Log();
+        const HWND question = WaitForQuestion(*program, "find new version, download it now");
+        ASSERT_NE(question, nullptr);
+        PostMessageW(user, WM_CLOSE, 0, 0);
+        EXPECT_EQ(program->WaitForExit(kBoundMs), 0u) << "the program still runs with its question open\n"
+                                                      << Road::DescribeWindows(*program) << Log();
+        EXPECT_FALSE(program->Running());
+        EXPECT_TRUE(backend.RequestsTo(std::string("downloads/") + kPackage).empty()) << "the close downloaded";
+        program.reset();
+        backend.ClearRequests();
+    }
+}
+
+}  // namespace
