@@ -13,6 +13,26 @@
 // The executable under test, as a Windows path.
 std::wstring BrisvaneExe();
 
+// The step the running test is in (starting a process, a call into another process, a
+// wait), for a hang to name: recorded from the object's making to its end, steps nest.
+// A watchdog of the test program prints the steps under way when the innermost one has
+// lasted a minute (and each minute after) and when the test has run three minutes, so
+// that a test that hangs has said where before CTest's time-out ends it (which kills
+// the process and prints nothing of its own).
+class TestStep {
+public:
+    explicit TestStep(std::string what);
+    ~TestStep();
+    TestStep(const TestStep&) = delete;
+    TestStep& operator=(const TestStep&) = delete;
+
+private:
+    unsigned long long m_id;
+};
+// The steps under way, outermost first ("case: a stack overflow > CreateRemoteThread
+// into pid 42"), with how long each has lasted; "no step" when none.
+std::string CurrentSteps();
+
 // Polls `condition` every 10 ms until it holds or `ms` pass.
 bool WaitFor(const std::function<bool()>& condition, int ms = 30000);
 

@@ -143,6 +143,8 @@ std::vector<unsigned char> CallThenJumpToNowhere(const std::vector<ULONG_PTR>& f
 // fault and everything after it.
 bool FaultHolding(Program& program, const std::vector<std::pair<const wchar_t*, const char*>>& calls, DWORD* threadId)
 {
+    const std::string pid = std::to_string(program.Pid());
+    std::unique_ptr<TestStep> step(new TestStep("EnumProcessModulesEx of pid " + pid));
     std::vector<ULONG_PTR> functions;
     for (const auto& call : calls) {
         const ULONG_PTR remote =
@@ -154,11 +156,14 @@ bool FaultHolding(Program& program, const std::vector<std::pair<const wchar_t*, 
         functions.push_back(remote);
     }
     const std::vector<unsigned char> code = CallThenJumpToNowhere(functions);
+    step.reset(new TestStep("VirtualAllocEx in pid " + pid));
     void* at = VirtualAllocEx(program.Process(), nullptr, code.size(), MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
     SIZE_T written = 0;
+    step.reset(new TestStep("WriteProcessMemory into pid " + pid));
     if (!at || !WriteProcessMemory(program.Process(), at, code.data(), code.size(), &written) ||
         written != code.size() || !FlushInstructionCache(program.Process(), at, code.size()))
         return false;
+    step.reset(new TestStep("CreateRemoteThread into pid " + pid + " (holding a lock)"));
     HANDLE thread = CreateRemoteThread(program.Process(), nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(at),
                                        nullptr, 0, threadId);
     if (!thread)
@@ -261,6 +266,7 @@ TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsThePro
     QuietCrashes();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        TestStep inCase(std::string("case: ") + c.name);
         TempFolder appData(L"dumpwriter"), otherData(L"dumpwriter_other");
         std::unique_ptr<Program> other;
         if (c.beforeFirstPaint) {
@@ -282,6 +288,7 @@ TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsThePro
             } else {
                 ASSERT_NE(program.WaitForLoginWindow(), nullptr);
                 // Started once the login window has painted itself.
+                TestStep step("waiting for the dump writer of pid " + std::to_string(program.Pid()));
                 ASSERT_TRUE(WaitFor([&] { return ChildProcesses(program.Pid(), L"CrashDumpWriter.exe").size() == 1; }));
             }
             before = LocalStamp();
@@ -307,6 +314,7 @@ TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsThePro
         const std::wstring folder = appData.Path() + L"\\Velmora\\CrashReporter";
         // A dump the writer did not finish in time it removes once the process has gone.
         std::vector<std::wstring> dumps;
+        TestStep waitingForTheDump("waiting for the dump (no part left)");
         WaitFor([&] {
             dumps = ListNames(folder);
             return std::none_of(dumps.begin(), dumps.end(),
@@ -370,6 +378,7 @@ TEST(CrashDumpWriter, WithoutAWriterThatAnswersAFaultStillEndsTheProcessWithin5s
     QuietCrashes();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        TestStep inCase(std::string("case: ") + c.name);
         // A copy of the program with its meeting SDK and language files.
         TempFolder install(L"writerless"), appData(L"writerless_data");
         std::vector<std::pair<std::wstring, std::wstring>> helpers;
