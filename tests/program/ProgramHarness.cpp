@@ -6,6 +6,7 @@
 #include <regex>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -553,6 +554,30 @@ bool Program::CrashNow(DWORD* threadId)
     return true;
 }
 
+void* MapCodeInto(HANDLE process, const void* code, size_t size)
+{
+    using MapViewOfSection = LONG(NTAPI*)(HANDLE, HANDLE, PVOID*, ULONG_PTR, SIZE_T, PLARGE_INTEGER, PSIZE_T, DWORD,
+                                          ULONG, ULONG);
+    const auto mapView = reinterpret_cast<MapViewOfSection>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtMapViewOfSection")));
+    HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_EXECUTE_READWRITE, 0,
+                                        static_cast<DWORD>(size), nullptr);
+    if (!mapView || !section)
+        return nullptr;
+    void* remote = nullptr;
+    if (void* local = MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, size)) {
+        memcpy(local, code, size);
+        UnmapViewOfFile(local);
+        TestStep step("NtMapViewOfSection into pid " + std::to_string(GetProcessId(process)));
+        SIZE_T viewSize = 0;
+        const DWORD kViewUnmap = 2;  // not inherited by the process's children
+        if (mapView(section, process, &remote, 0, 0, nullptr, &viewSize, kViewUnmap, 0, PAGE_EXECUTE_READ) < 0)
+            remote = nullptr;
+    }
+    CloseHandle(section);  // the view keeps it
+    return remote;
+}
+
 bool Program::OverflowStack(DWORD* threadId)
 {
     if (!WaitForLoginWindow())
@@ -560,17 +585,10 @@ bool Program::OverflowStack(DWORD* threadId)
     // "call self": each turn pushes a return address until the stack runs out.
     static const unsigned char kCallsItself[] = {0xE8, 0xFB, 0xFF, 0xFF, 0xFF};
     const std::string pid = std::to_string(m_pi.dwProcessId);
-    std::unique_ptr<TestStep> step(new TestStep("VirtualAllocEx in pid " + pid));
-    void* code = VirtualAllocEx(m_pi.hProcess, nullptr, sizeof(kCallsItself), MEM_COMMIT | MEM_RESERVE,
-                                PAGE_EXECUTE_READWRITE);
+    void* code = MapCodeInto(m_pi.hProcess, kCallsItself, sizeof(kCallsItself));
     if (!code)
         return false;
-    SIZE_T written = 0;
-    step.reset(new TestStep("WriteProcessMemory into pid " + pid));
-    if (!WriteProcessMemory(m_pi.hProcess, code, kCallsItself, sizeof(kCallsItself), &written) ||
-        written != sizeof(kCallsItself) || !FlushInstructionCache(m_pi.hProcess, code, sizeof(kCallsItself)))
-        return false;
-    step.reset(new TestStep("CreateRemoteThread into pid " + pid + " (a stack overflow)"));
+    TestStep step("CreateRemoteThread into pid " + pid + " (a stack overflow)");
     HANDLE thread = CreateRemoteThread(m_pi.hProcess, nullptr, 64 * 1024, reinterpret_cast<LPTHREAD_START_ROUTINE>(code),
                                        nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, threadId);
     if (!thread)

@@ -111,6 +111,14 @@ private:
     bool m_ownFaultFile = false;  // made here: removed when destroyed
 };
 
+// Puts `code` into `process` as executable memory without reading or writing the
+// process's memory from outside, which Wine does by stopping a thread of the process
+// (ptrace) for at most a few seconds: on a loaded machine that stop can outlast them,
+// the read fails, and the thread may stay stopped for good. A section is written here
+// and mapped into the process too (a call the process itself carries out). Its address
+// there; null when it could not be mapped.
+void* MapCodeInto(HANDLE process, const void* code, size_t size);
+
 // A copy of the built program in `folder`, under the name `exe`: with its language files
 // and, when `withSdk`, the meeting SDK, but without its helper programs (the crash dump
 // writer, the display adapters' program); `helpers` puts files beside it under the

@@ -3,7 +3,6 @@
 // ended within 5 s of the fault, whatever locks the faulting thread held.
 #include <windows.h>
 #include <dbghelp.h>
-#include <psapi.h>
 
 #include <gtest/gtest.h>
 
@@ -91,28 +90,21 @@ DumpContents ReadDump(const std::string& bytes)
     return contents;
 }
 
-// The address in `process` of what lies at `local` in this process: the same offset in
-// the module of the same name there. 0 when that module is not found.
+// The address in `process` of what lies at `local` in this process, for a function of a
+// system library (ntdll.dll, kernel32.dll): those lie at the same address in every
+// process of the prefix, which is checked there by asking the process for the memory
+// at that address (an image, of the same module, executable), not by reading its loader's
+// list, which Wine reads by stopping a thread of the process (see MapCodeInto). 0 when
+// the process has another module there.
 ULONG_PTR RemoteAddress(HANDLE process, const void* local)
 {
-    HMODULE module = nullptr;
-    wchar_t name[MAX_PATH] = {};
-    if (!local ||
-        !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCWSTR>(local), &module) ||
-        !GetModuleBaseNameW(GetCurrentProcess(), module, name, MAX_PATH))
+    MEMORY_BASIC_INFORMATION here = {}, there = {};
+    if (!local || !VirtualQuery(local, &here, sizeof(here)) || !VirtualQueryEx(process, local, &there, sizeof(there)))
         return 0;
-    HMODULE modules[1024];
-    DWORD needed = 0;
-    if (!EnumProcessModulesEx(process, modules, sizeof(modules), &needed, LIST_MODULES_ALL))
+    const DWORD executable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    if (there.Type != MEM_IMAGE || there.AllocationBase != here.AllocationBase || !(there.Protect & executable))
         return 0;
-    for (DWORD i = 0; i < needed / sizeof(HMODULE) && i < 1024; ++i) {
-        wchar_t other[MAX_PATH] = {};
-        if (GetModuleBaseNameW(process, modules[i], other, MAX_PATH) && _wcsicmp(other, name) == 0)
-            return reinterpret_cast<ULONG_PTR>(modules[i]) +
-                   (reinterpret_cast<ULONG_PTR>(local) - reinterpret_cast<ULONG_PTR>(module));
-    }
-    return 0;
+    return reinterpret_cast<ULONG_PTR>(local);
 }
 
 // x86-64 code that calls the given functions in turn (each with the previous one's
@@ -143,27 +135,23 @@ std::vector<unsigned char> CallThenJumpToNowhere(const std::vector<ULONG_PTR>& f
 // fault and everything after it.
 bool FaultHolding(Program& program, const std::vector<std::pair<const wchar_t*, const char*>>& calls, DWORD* threadId)
 {
-    const std::string pid = std::to_string(program.Pid());
-    std::unique_ptr<TestStep> step(new TestStep("EnumProcessModulesEx of pid " + pid));
     std::vector<ULONG_PTR> functions;
+    std::unique_ptr<TestStep> step(new TestStep("VirtualQueryEx of pid " + std::to_string(program.Pid())));
     for (const auto& call : calls) {
         const ULONG_PTR remote =
             RemoteAddress(program.Process(), reinterpret_cast<const void*>(GetProcAddress(GetModuleHandleW(call.first), call.second)));
         if (!remote) {
-            ADD_FAILURE() << call.second << " not found in the program";
+            ADD_FAILURE() << call.second << " is not where it is in this process";
             return false;
         }
         functions.push_back(remote);
     }
+    step.reset();
     const std::vector<unsigned char> code = CallThenJumpToNowhere(functions);
-    step.reset(new TestStep("VirtualAllocEx in pid " + pid));
-    void* at = VirtualAllocEx(program.Process(), nullptr, code.size(), MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
-    SIZE_T written = 0;
-    step.reset(new TestStep("WriteProcessMemory into pid " + pid));
-    if (!at || !WriteProcessMemory(program.Process(), at, code.data(), code.size(), &written) ||
-        written != code.size() || !FlushInstructionCache(program.Process(), at, code.size()))
+    void* at = MapCodeInto(program.Process(), code.data(), code.size());
+    if (!at)
         return false;
-    step.reset(new TestStep("CreateRemoteThread into pid " + pid + " (holding a lock)"));
+    TestStep creating("CreateRemoteThread into pid " + std::to_string(program.Pid()) + " (holding a lock)");
     HANDLE thread = CreateRemoteThread(program.Process(), nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(at),
                                        nullptr, 0, threadId);
     if (!thread)
