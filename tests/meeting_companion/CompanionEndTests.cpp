@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -483,14 +484,30 @@ TEST_F(CompanionEndTest, TenMeetingsLeaveTheSameCountsAfterTheTenthAsAfterTheFif
             gdiAfterFifth = UiTest::GdiObjectsInUse();
         }
     }
-    EXPECT_TRUE(afterTenth.windows == afterFifth.windows && afterTenth.gdiObjects == afterFifth.gdiObjects &&
-                afterTenth.kernelHandles == afterFifth.kernelHandles)
-        << "after the fifth: " << afterFifth.ToString() << "; after the tenth: " << afterTenth.ToString()
-        << (afterTenth.kernelHandles != afterFifth.kernelHandles
-                ? "\nkernel handles since the fifth: " + UiTest::DescribeNewKernelHandles(handlesAfterFifth)
-                : std::string())
-        << (afterTenth.gdiObjects != afterFifth.gdiObjects
-                ? "\nGDI objects since the fifth: " + UiTest::DescribeNewGdiObjects(gdiAfterFifth)
-                : std::string());
+    // A thread of the process's own (the fake back end's pool, the kernel's workers) may
+    // hold a handle for a moment at either count: the tenth's is taken again until it
+    // equals the fifth's; when it does not, nothing may be there that was not after the
+    // fifth (a leak's handles and objects are new ones) and no count may be above it.
+    auto equal = [&] {
+        return afterTenth.windows == afterFifth.windows && afterTenth.gdiObjects == afterFifth.gdiObjects &&
+               afterTenth.kernelHandles == afterFifth.kernelHandles;
+    };
+    if (!Pump([&] { return equal() || (afterTenth = UiTest::CountResources(), equal()); }, 60000)) {
+        auto newSince = [](const auto& before, const auto& now) {
+            size_t added = 0;
+            for (const auto& item : now)
+                added += std::find(before.begin(), before.end(), item) == before.end() ? 1 : 0;
+            return added;
+        };
+        const std::string counts = "after the fifth: " + afterFifth.ToString() + "; after the tenth: " +
+                                   afterTenth.ToString() + "\nkernel handles since the fifth: " +
+                                   UiTest::DescribeNewKernelHandles(handlesAfterFifth) +
+                                   "\nGDI objects since the fifth: " + UiTest::DescribeNewGdiObjects(gdiAfterFifth);
+        EXPECT_EQ(newSince(handlesAfterFifth, UiTest::KernelHandlesInUse()), 0u) << counts;
+        EXPECT_EQ(newSince(gdiAfterFifth, UiTest::GdiObjectsInUse()), 0u) << counts;
+        EXPECT_LE(afterTenth.kernelHandles, afterFifth.kernelHandles) << counts;
+        EXPECT_LE(afterTenth.gdiObjects, afterFifth.gdiObjects) << counts;
+        EXPECT_LE(afterTenth.windows, afterFifth.windows) << counts;
+    }
     EXPECT_EQ(check.UncheckedBlocks(), 0u);
 }

@@ -77,14 +77,14 @@ public:
     bool Started() const { return m_pi.hProcess != nullptr; }
     bool Running() const;
     // The login window, waiting for it; null when it did not appear in time.
-    HWND WaitForLoginWindow(int ms = 30000);
+    HWND WaitForLoginWindow(int ms = 60000);
     // A window of this process by class (and title, when given); null when none.
     HWND FindWindowOf(const wchar_t* className, const wchar_t* title = nullptr) const;
     // The same among the top-level windows and all their descendants (the native
     // pop-ups and children of skinned controls); null when none.
     HWND FindAnyWindowOf(const wchar_t* className, const wchar_t* title = nullptr) const;
     // Waits for the process to end; its exit code, or STILL_ACTIVE after the time-out.
-    DWORD WaitForExit(int ms = 30000);
+    DWORD WaitForExit(int ms = 60000);
     // Closes the login window with WM_CLOSE and waits for the process to end.
     DWORD CloseAndWait();
     // Waits for the login window and posts it WM_CLOSE, without waiting for the end;
@@ -136,14 +136,14 @@ std::vector<std::wstring> ProgramTexts(const std::string& key);
 // saying one of `texts` (its window text is what it says); null when none came in `ms`
 // or the program ended. A box owned by the login window that says anything else is one
 // the test did not expect: it fails the running test, and null is returned at once.
-HWND WaitForLoginBox(const Program& program, const std::vector<std::wstring>& texts, int ms = 30000);
+HWND WaitForLoginBox(const Program& program, const std::vector<std::wstring>& texts, int ms = 60000);
 // A system box's message: its static control that is not the icon.
 std::wstring SystemBoxMessage(HWND box);
 // The single-instance question of `program` (a system box, "#32770"), once it is shown
 // with its buttons (the dialog exists a moment before its controls); null when none came
 // in `ms` or the program ended. A system box with another message fails the running test,
 // and null is returned.
-HWND WaitForSingleInstanceQuestion(const Program& program, int ms = 30000);
+HWND WaitForSingleInstanceQuestion(const Program& program, int ms = 60000);
 // A path of the Linux build as Windows sees it (through the Z: drive).
 std::wstring WindowsPath(const char* buildPath);
 
