@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -434,7 +435,9 @@ TEST_F(CompanionEndTest, TheEndCompletesWhenTheSdkRefusesToRemoveTheRoomImage)
 // Ten real meetings in a row through the companion, each with its page, a share with the
 // countdown, a hint and a web dialog. Nothing of a meeting outlives it: no companion and
 // no work panel is alive after any of them, and the windows, GDI objects and kernel
-// handles after the tenth are those after the fifth.
+// handles after the tenth are those after the fifth. Both are counted once the meeting's
+// end has settled: every thread the meeting started (its requests, its page loads) has
+// ended, with whatever it held.
 TEST_F(CompanionEndTest, TenMeetingsLeaveTheSameCountsAfterTheTenthAsAfterTheFifth)
 {
     WarmUpTheBackend();
@@ -448,11 +451,12 @@ TEST_F(CompanionEndTest, TenMeetingsLeaveTheSameCountsAfterTheTenthAsAfterTheFif
             live += FreedMemoryCheck::IsLive(object) ? 1 : 0;
         return live;
     };
-    UiTest::ResourceCounts afterFifth;
+    UiTest::ResourceCounts afterFifth, afterTenth;
     std::vector<HANDLE> handlesAfterFifth;
     std::vector<HGDIOBJ> gdiAfterFifth;
     for (int round = 1; round <= 10; ++round) {
         SCOPED_TRACE(round);
+        const std::vector<UiTest::ThreadMark> threadsBefore = UiTest::ThreadsOfThisProcess();
         ASSERT_NE(Enter(PageUrl()), nullptr);
         companions.push_back(warp);
         panels.push_back(warp->GetWorkPanel());
@@ -467,23 +471,43 @@ TEST_F(CompanionEndTest, TenMeetingsLeaveTheSameCountsAfterTheTenthAsAfterTheFif
         ASSERT_TRUE(Pump([&] { return WindowLifetime::LiveCount() == 0; })) << WindowLifetime::LiveCount();
         EXPECT_EQ(liveOf(companions), 0);
         EXPECT_EQ(liveOf(panels), 0);
+        if (round == 5 || round == 10) {
+            std::vector<UiTest::ThreadMark> running;
+            ASSERT_TRUE(Pump([&] {
+                running = UiTest::ThreadsStartedSince(threadsBefore);
+                return running.empty();
+            }, 60000)) << running.size() << " thread(s) the meeting started still run, the first " << running[0].id;
+            (round == 5 ? afterFifth : afterTenth) = UiTest::CountResources();
+        }
         if (round == 5) {
-            afterFifth = UiTest::CountResources();
             handlesAfterFifth = UiTest::KernelHandlesInUse();
             gdiAfterFifth = UiTest::GdiObjectsInUse();
         }
     }
-    UiTest::ResourceCounts afterTenth;
-    EXPECT_TRUE(Pump([&] {
-        afterTenth = UiTest::CountResources();
+    // A thread of the process's own (the fake back end's pool, the kernel's workers) may
+    // hold a handle for a moment at either count: the tenth's is taken again until it
+    // equals the fifth's; when it does not, nothing may be there that was not after the
+    // fifth (a leak's handles and objects are new ones) and no count may be above it.
+    auto equal = [&] {
         return afterTenth.windows == afterFifth.windows && afterTenth.gdiObjects == afterFifth.gdiObjects &&
                afterTenth.kernelHandles == afterFifth.kernelHandles;
-    }, 5000)) << "after the fifth: " << afterFifth.ToString() << "; after the tenth: " << afterTenth.ToString()
-               << (afterTenth.kernelHandles != afterFifth.kernelHandles
-                       ? "\nkernel handles since the fifth: " + UiTest::DescribeNewKernelHandles(handlesAfterFifth)
-                       : std::string())
-               << (afterTenth.gdiObjects != afterFifth.gdiObjects
-                       ? "\nGDI objects since the fifth: " + UiTest::DescribeNewGdiObjects(gdiAfterFifth)
-                       : std::string());
+    };
+    if (!Pump([&] { return equal() || (afterTenth = UiTest::CountResources(), equal()); }, 60000)) {
+        auto newSince = [](const auto& before, const auto& now) {
+            size_t added = 0;
+            for (const auto& item : now)
+                added += std::find(before.begin(), before.end(), item) == before.end() ? 1 : 0;
+            return added;
+        };
+        const std::string counts = "after the fifth: " + afterFifth.ToString() + "; after the tenth: " +
+                                   afterTenth.ToString() + "\nkernel handles since the fifth: " +
+                                   UiTest::DescribeNewKernelHandles(handlesAfterFifth) +
+                                   "\nGDI objects since the fifth: " + UiTest::DescribeNewGdiObjects(gdiAfterFifth);
+        EXPECT_EQ(newSince(handlesAfterFifth, UiTest::KernelHandlesInUse()), 0u) << counts;
+        EXPECT_EQ(newSince(gdiAfterFifth, UiTest::GdiObjectsInUse()), 0u) << counts;
+        EXPECT_LE(afterTenth.kernelHandles, afterFifth.kernelHandles) << counts;
+        EXPECT_LE(afterTenth.gdiObjects, afterFifth.gdiObjects) << counts;
+        EXPECT_LE(afterTenth.windows, afterFifth.windows) << counts;
+    }
     EXPECT_EQ(check.UncheckedBlocks(), 0u);
 }

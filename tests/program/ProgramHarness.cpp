@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <regex>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -42,6 +46,161 @@ std::wstring CopyProgram(const TempFolder& folder, const wchar_t* exe, bool with
             return L"";
     }
     return path;
+}
+
+namespace {
+
+// The steps under way in this test program, and the watchdog that prints them.
+struct StepRecord {
+    unsigned long long id;
+    std::string what;
+    std::chrono::steady_clock::time_point since;
+};
+
+std::mutex& StepLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<StepRecord>& Steps()
+{
+    static std::vector<StepRecord> steps;
+    return steps;
+}
+
+// "done: <step> (N s ago)": what the test last finished, for a hang outside any step.
+std::string& LastFinished()
+{
+    static std::string last;
+    return last;
+}
+std::chrono::steady_clock::time_point g_lastFinishedAt;
+
+long long SecondsSince(std::chrono::steady_clock::time_point at)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - at).count();
+}
+
+// Started with each test and ended with it (a thread left running at the end of the
+// test program fails it): every second it looks at the innermost step; one that has
+// lasted another minute, or a test that has run three minutes, is printed to the
+// error output at once (flushed: CTest's time-out kills the process with what is
+// buffered).
+class StepWatchdog : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo& test) override
+    {
+        {
+            std::lock_guard<std::mutex> guard(StepLock());
+            Steps().clear();
+            LastFinished().clear();
+        }
+        m_name = std::string(test.test_suite_name()) + "." + test.name();
+        m_start = std::chrono::steady_clock::now();
+        m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        m_thread = m_stop ? CreateThread(nullptr, 0, &StepWatchdog::Watch, this, 0, nullptr) : nullptr;
+    }
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        if (m_thread) {
+            SetEvent(m_stop);
+            WaitForSingleObject(m_thread, INFINITE);  // it only waits on the event and prints
+            CloseHandle(m_thread);
+            m_thread = nullptr;
+        }
+        if (m_stop) {
+            CloseHandle(m_stop);
+            m_stop = nullptr;
+        }
+    }
+
+private:
+    static constexpr long long kStepReport = 60;   // s in one step
+    static constexpr long long kTestReport = 180;  // s of the whole test, under CTest's time-out
+
+    static DWORD WINAPI Watch(void* self)
+    {
+        auto* watchdog = static_cast<StepWatchdog*>(self);
+        // The innermost step's start (or the last step's end, between steps) that was
+        // last reported, and how many minutes of it.
+        std::chrono::steady_clock::time_point reportedSince;
+        long long reportedMinutes = 0;
+        bool testReported = false;
+        while (WaitForSingleObject(watchdog->m_stop, 1000) == WAIT_TIMEOUT) {
+            std::chrono::steady_clock::time_point since;
+            {
+                std::lock_guard<std::mutex> guard(StepLock());
+                since = Steps().empty() ? (LastFinished().empty() ? watchdog->m_start : g_lastFinishedAt)
+                                        : Steps().back().since;
+            }
+            if (since != reportedSince) {
+                reportedSince = since;
+                reportedMinutes = 0;
+            }
+            const long long minutes = SecondsSince(since) / kStepReport;
+            const long long testSeconds = SecondsSince(watchdog->m_start);
+            const bool stepLong = minutes > reportedMinutes;
+            const bool testLong = !testReported && testSeconds >= kTestReport;
+            if (!stepLong && !testLong)
+                continue;
+            reportedMinutes = minutes;
+            testReported = testReported || testLong;
+            // stderr only: stdout's lock may be held by the thread that hangs.
+            const std::string report = "[step watchdog] " + watchdog->m_name + " has run " +
+                                       std::to_string(testSeconds) + " s; " + CurrentSteps() + "\n";
+            fputs(report.c_str(), stderr);
+            fflush(stderr);
+        }
+        return 0;
+    }
+
+    std::string m_name;
+    std::chrono::steady_clock::time_point m_start;
+    HANDLE m_stop = nullptr;
+    HANDLE m_thread = nullptr;
+};
+
+const bool g_stepWatchdogInstalled = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new StepWatchdog);
+    return true;
+}();
+
+}  // namespace
+
+TestStep::TestStep(std::string what)
+{
+    static unsigned long long next = 0;
+    std::lock_guard<std::mutex> guard(StepLock());
+    m_id = ++next;
+    Steps().push_back({m_id, std::move(what), std::chrono::steady_clock::now()});
+}
+
+TestStep::~TestStep()
+{
+    std::lock_guard<std::mutex> guard(StepLock());
+    std::vector<StepRecord>& steps = Steps();
+    for (auto it = steps.begin(); it != steps.end(); ++it) {
+        if (it->id == m_id) {
+            LastFinished() = it->what;
+            g_lastFinishedAt = std::chrono::steady_clock::now();
+            steps.erase(it);
+            break;
+        }
+    }
+}
+
+std::string CurrentSteps()
+{
+    std::lock_guard<std::mutex> guard(StepLock());
+    std::string text;
+    for (const StepRecord& step : Steps())
+        text += (text.empty() ? "in: " : " > ") + step.what + " (" + std::to_string(SecondsSince(step.since)) + " s)";
+    if (text.empty())
+        text = "no step";
+    if (!LastFinished().empty())
+        text += "; last done: " + LastFinished() + " (" + std::to_string(SecondsSince(g_lastFinishedAt)) + " s ago)";
+    return text;
 }
 
 bool WaitFor(const std::function<bool()>& condition, int ms)
@@ -200,6 +359,7 @@ Program::Program(const std::wstring& appData, const std::vector<std::wstring>& g
         command += L" " + arguments;
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
+    TestStep step("CreateProcessW " + Narrow(exe.substr(exe.find_last_of(L"\\/") + 1)));
     if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
                         &environment[0], nullptr, &si, &m_pi)) {
         ADD_FAILURE() << "cannot start " << Narrow(exe) << ": " << GetLastError();
@@ -220,8 +380,10 @@ bool FaultCode(DWORD code)
 Program::~Program()
 {
     if (m_pi.hProcess) {
+        TestStep step("the end of the run of pid " + std::to_string(m_pi.dwProcessId));
         bool ended = false;  // by the harness, after a wait that failed
         if (Running()) {
+            TestStep terminate("TerminateProcess pid " + std::to_string(m_pi.dwProcessId));
             TerminateProcess(m_pi.hProcess, 99);
             WaitForSingleObject(m_pi.hProcess, 10000);
             ended = true;
@@ -340,6 +502,7 @@ void TypeChars(HWND hwnd, const std::wstring& text)
 
 HWND Program::WaitForLoginWindow(int ms)
 {
+    TestStep step("waiting for the login window of pid " + std::to_string(m_pi.dwProcessId));
     HWND hwnd = nullptr;
     // The window exists a moment before it is shown: wait until a person could see it.
     WaitFor([&] {
@@ -353,6 +516,7 @@ DWORD Program::WaitForExit(int ms)
 {
     if (!m_pi.hProcess)
         return STILL_ACTIVE;
+    TestStep step("waiting for the end of pid " + std::to_string(m_pi.dwProcessId));
     WaitForSingleObject(m_pi.hProcess, static_cast<DWORD>(ms));
     DWORD code = STILL_ACTIVE;
     GetExitCodeProcess(m_pi.hProcess, &code);
@@ -382,11 +546,36 @@ bool Program::Crash(DWORD* threadId)
 bool Program::CrashNow(DWORD* threadId)
 {
     const auto nowhere = reinterpret_cast<LPTHREAD_START_ROUTINE>(static_cast<ULONG_PTR>(0x10));
+    TestStep step("CreateRemoteThread into pid " + std::to_string(m_pi.dwProcessId) + " (a jump to nowhere)");
     HANDLE thread = CreateRemoteThread(m_pi.hProcess, nullptr, 0, nowhere, nullptr, 0, threadId);
     if (!thread)
         return false;
     CloseHandle(thread);
     return true;
+}
+
+void* MapCodeInto(HANDLE process, const void* code, size_t size)
+{
+    using MapViewOfSection = LONG(NTAPI*)(HANDLE, HANDLE, PVOID*, ULONG_PTR, SIZE_T, PLARGE_INTEGER, PSIZE_T, DWORD,
+                                          ULONG, ULONG);
+    const auto mapView = reinterpret_cast<MapViewOfSection>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtMapViewOfSection")));
+    HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_EXECUTE_READWRITE, 0,
+                                        static_cast<DWORD>(size), nullptr);
+    if (!mapView || !section)
+        return nullptr;
+    void* remote = nullptr;
+    if (void* local = MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, size)) {
+        memcpy(local, code, size);
+        UnmapViewOfFile(local);
+        TestStep step("NtMapViewOfSection into pid " + std::to_string(GetProcessId(process)));
+        SIZE_T viewSize = 0;
+        const DWORD kViewUnmap = 2;  // not inherited by the process's children
+        if (mapView(section, process, &remote, 0, 0, nullptr, &viewSize, kViewUnmap, 0, PAGE_EXECUTE_READ) < 0)
+            remote = nullptr;
+    }
+    CloseHandle(section);  // the view keeps it
+    return remote;
 }
 
 bool Program::OverflowStack(DWORD* threadId)
@@ -395,14 +584,11 @@ bool Program::OverflowStack(DWORD* threadId)
         return false;
     // "call self": each turn pushes a return address until the stack runs out.
     static const unsigned char kCallsItself[] = {0xE8, 0xFB, 0xFF, 0xFF, 0xFF};
-    void* code = VirtualAllocEx(m_pi.hProcess, nullptr, sizeof(kCallsItself), MEM_COMMIT | MEM_RESERVE,
-                                PAGE_EXECUTE_READWRITE);
+    const std::string pid = std::to_string(m_pi.dwProcessId);
+    void* code = MapCodeInto(m_pi.hProcess, kCallsItself, sizeof(kCallsItself));
     if (!code)
         return false;
-    SIZE_T written = 0;
-    if (!WriteProcessMemory(m_pi.hProcess, code, kCallsItself, sizeof(kCallsItself), &written) ||
-        written != sizeof(kCallsItself) || !FlushInstructionCache(m_pi.hProcess, code, sizeof(kCallsItself)))
-        return false;
+    TestStep step("CreateRemoteThread into pid " + pid + " (a stack overflow)");
     HANDLE thread = CreateRemoteThread(m_pi.hProcess, nullptr, 64 * 1024, reinterpret_cast<LPTHREAD_START_ROUTINE>(code),
                                        nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, threadId);
     if (!thread)
@@ -501,6 +687,7 @@ HWND OverlayWarningBox()
 
 int AnswerOverlayWarnings(int ms)
 {
+    TestStep step("answering the overlay's warnings until it ends");
     int answered = 0;
     WaitFor([&] {
         if (HWND box = OverlayWarningBox()) {
@@ -515,6 +702,7 @@ int AnswerOverlayWarnings(int ms)
 
 void ExpectOverlayEndsQuietly(int ms, const char* boxMeans)
 {
+    TestStep step("waiting for the overlay's end");
     std::string shown;
     const bool ended = WaitFor([&] {
         if (HWND box = OverlayWarningBox()) {
@@ -676,6 +864,7 @@ std::vector<std::wstring> ProgramTexts(const std::string& key)
 
 HWND WaitForLoginBox(const Program& program, const std::vector<std::wstring>& texts, int ms)
 {
+    TestStep step("waiting for a box of the login window of pid " + std::to_string(program.Pid()));
     HWND box = nullptr;
     std::wstring unexpected;
     WaitFor([&] {
@@ -712,6 +901,7 @@ std::wstring SystemBoxMessage(HWND box)
 
 HWND WaitForSingleInstanceQuestion(const Program& program, int ms)
 {
+    TestStep step("waiting for the single-instance question of pid " + std::to_string(program.Pid()));
     HWND box = nullptr;
     std::wstring message;
     // Shown with its buttons and its message (its text is read from the other process,

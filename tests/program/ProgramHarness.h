@@ -13,6 +13,26 @@
 // The executable under test, as a Windows path.
 std::wstring BrisvaneExe();
 
+// The step the running test is in (starting a process, a call into another process, a
+// wait), for a hang to name: recorded from the object's making to its end, steps nest.
+// A watchdog of the test program prints the steps under way when the innermost one has
+// lasted a minute (and each minute after) and when the test has run three minutes, so
+// that a test that hangs has said where before CTest's time-out ends it (which kills
+// the process and prints nothing of its own).
+class TestStep {
+public:
+    explicit TestStep(std::string what);
+    ~TestStep();
+    TestStep(const TestStep&) = delete;
+    TestStep& operator=(const TestStep&) = delete;
+
+private:
+    unsigned long long m_id;
+};
+// The steps under way, outermost first ("case: a stack overflow > CreateRemoteThread
+// into pid 42"), with how long each has lasted; "no step" when none.
+std::string CurrentSteps();
+
 // Polls `condition` every 10 ms until it holds or `ms` pass.
 bool WaitFor(const std::function<bool()>& condition, int ms = 30000);
 
@@ -57,14 +77,14 @@ public:
     bool Started() const { return m_pi.hProcess != nullptr; }
     bool Running() const;
     // The login window, waiting for it; null when it did not appear in time.
-    HWND WaitForLoginWindow(int ms = 30000);
+    HWND WaitForLoginWindow(int ms = 60000);
     // A window of this process by class (and title, when given); null when none.
     HWND FindWindowOf(const wchar_t* className, const wchar_t* title = nullptr) const;
     // The same among the top-level windows and all their descendants (the native
     // pop-ups and children of skinned controls); null when none.
     HWND FindAnyWindowOf(const wchar_t* className, const wchar_t* title = nullptr) const;
     // Waits for the process to end; its exit code, or STILL_ACTIVE after the time-out.
-    DWORD WaitForExit(int ms = 30000);
+    DWORD WaitForExit(int ms = 60000);
     // Closes the login window with WM_CLOSE and waits for the process to end.
     DWORD CloseAndWait();
     // Waits for the login window and posts it WM_CLOSE, without waiting for the end;
@@ -91,6 +111,14 @@ private:
     bool m_ownFaultFile = false;  // made here: removed when destroyed
 };
 
+// Puts `code` into `process` as executable memory without reading or writing the
+// process's memory from outside, which Wine does by stopping a thread of the process
+// (ptrace) for at most a few seconds: on a loaded machine that stop can outlast them,
+// the read fails, and the thread may stay stopped for good. A section is written here
+// and mapped into the process too (a call the process itself carries out). Its address
+// there; null when it could not be mapped.
+void* MapCodeInto(HANDLE process, const void* code, size_t size);
+
 // A copy of the built program in `folder`, under the name `exe`: with its language files
 // and, when `withSdk`, the meeting SDK, but without its helper programs (the crash dump
 // writer, the display adapters' program); `helpers` puts files beside it under the
@@ -108,14 +136,14 @@ std::vector<std::wstring> ProgramTexts(const std::string& key);
 // saying one of `texts` (its window text is what it says); null when none came in `ms`
 // or the program ended. A box owned by the login window that says anything else is one
 // the test did not expect: it fails the running test, and null is returned at once.
-HWND WaitForLoginBox(const Program& program, const std::vector<std::wstring>& texts, int ms = 30000);
+HWND WaitForLoginBox(const Program& program, const std::vector<std::wstring>& texts, int ms = 60000);
 // A system box's message: its static control that is not the icon.
 std::wstring SystemBoxMessage(HWND box);
 // The single-instance question of `program` (a system box, "#32770"), once it is shown
 // with its buttons (the dialog exists a moment before its controls); null when none came
 // in `ms` or the program ended. A system box with another message fails the running test,
 // and null is returned.
-HWND WaitForSingleInstanceQuestion(const Program& program, int ms = 30000);
+HWND WaitForSingleInstanceQuestion(const Program& program, int ms = 60000);
 // A path of the Linux build as Windows sees it (through the Z: drive).
 std::wstring WindowsPath(const char* buildPath);
 

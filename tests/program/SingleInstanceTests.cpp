@@ -286,6 +286,41 @@ TEST(SingleInstance, AStartThatWaitedForAClosingInstanceRecordsItsOwnLogForTheCr
     EXPECT_EQ(second.CloseAndWait(), 0u);
 }
 
+namespace {
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// The runs that the log files in `appData` tell of, by their lines: each run's start and
+// clean stop, and the starts that took the run before for a crash. A run appends to the
+// file named by the second it starts in, so two runs may share one file.
+struct RunsLogged {
+    size_t starts = 0;
+    size_t stops = 0;
+    size_t unclean = 0;
+    std::string files;  // their names, for failure messages
+};
+
+RunsLogged RunsIn(const TempFolder& appData)
+{
+    RunsLogged runs;
+    for (const std::wstring& file : LogFiles(appData)) {
+        const std::string log = ReadAll(file);
+        runs.starts += Occurrences(log, "##START_APP##");
+        runs.stops += Occurrences(log, "##STOP_APP##");
+        runs.unclean += Occurrences(log, "previous run ended uncleanly");
+        runs.files += "\n" + Narrow(file);
+    }
+    return runs;
+}
+
+}  // namespace
+
 // The login window goes as soon as its close is accepted, and the process ends some
 // time later (the window's destruction with the meeting SDK's clean-up, seconds here
 // as with the vendor's, then the clean-ups and the kernel's stop). A start a moment
@@ -319,14 +354,15 @@ TEST(SingleInstance, AStartJustAfterTheWindowWentWaitsForTheCloseAndReportsNoCra
         return OutcomeOf(second) == Outcome::LoginWindow || OutcomeOf(second) == Outcome::Ended;
     }, 60000));
     EXPECT_FALSE(boxShown) << "the start asked about an instance that was closing";
-    EXPECT_EQ(first.WaitForExit(10000), 0u) << "the closing instance did not end by itself";
+    EXPECT_EQ(first.WaitForExit(60000), 0u) << "the closing instance did not end by itself";
     ASSERT_TRUE(second.Running());
     EXPECT_EQ(second.CloseAndWait(), 0u);
-    const std::vector<std::wstring> logs = LogFiles(appData);
-    EXPECT_EQ(logs.size(), 2u);
-    for (const std::wstring& log : logs) {
-        EXPECT_EQ(ReadAll(log).find("previous run ended uncleanly"), std::string::npos) << Narrow(log);
-    }
+    // Two runs, each from its start to its clean stop, and neither taken for a crash: in
+    // two log files, or in one when both started within the same second.
+    const RunsLogged runs = RunsIn(appData);
+    EXPECT_EQ(runs.starts, 2u) << runs.files;
+    EXPECT_EQ(runs.stops, 2u) << runs.files;
+    EXPECT_EQ(runs.unclean, 0u) << runs.files;
 }
 
 TEST(SingleInstance, TwoStartsDuringOneCloseEndWithExactlyOneRunningInstance)

@@ -3,7 +3,6 @@
 // ended within 5 s of the fault, whatever locks the faulting thread held.
 #include <windows.h>
 #include <dbghelp.h>
-#include <psapi.h>
 
 #include <gtest/gtest.h>
 
@@ -91,28 +90,21 @@ DumpContents ReadDump(const std::string& bytes)
     return contents;
 }
 
-// The address in `process` of what lies at `local` in this process: the same offset in
-// the module of the same name there. 0 when that module is not found.
+// The address in `process` of what lies at `local` in this process, for a function of a
+// system library (ntdll.dll, kernel32.dll): those lie at the same address in every
+// process of the prefix, which is checked there by asking the process for the memory
+// at that address (an image, of the same module, executable), not by reading its loader's
+// list, which Wine reads by stopping a thread of the process (see MapCodeInto). 0 when
+// the process has another module there.
 ULONG_PTR RemoteAddress(HANDLE process, const void* local)
 {
-    HMODULE module = nullptr;
-    wchar_t name[MAX_PATH] = {};
-    if (!local ||
-        !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<LPCWSTR>(local), &module) ||
-        !GetModuleBaseNameW(GetCurrentProcess(), module, name, MAX_PATH))
+    MEMORY_BASIC_INFORMATION here = {}, there = {};
+    if (!local || !VirtualQuery(local, &here, sizeof(here)) || !VirtualQueryEx(process, local, &there, sizeof(there)))
         return 0;
-    HMODULE modules[1024];
-    DWORD needed = 0;
-    if (!EnumProcessModulesEx(process, modules, sizeof(modules), &needed, LIST_MODULES_ALL))
+    const DWORD executable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    if (there.Type != MEM_IMAGE || there.AllocationBase != here.AllocationBase || !(there.Protect & executable))
         return 0;
-    for (DWORD i = 0; i < needed / sizeof(HMODULE) && i < 1024; ++i) {
-        wchar_t other[MAX_PATH] = {};
-        if (GetModuleBaseNameW(process, modules[i], other, MAX_PATH) && _wcsicmp(other, name) == 0)
-            return reinterpret_cast<ULONG_PTR>(modules[i]) +
-                   (reinterpret_cast<ULONG_PTR>(local) - reinterpret_cast<ULONG_PTR>(module));
-    }
-    return 0;
+    return reinterpret_cast<ULONG_PTR>(local);
 }
 
 // x86-64 code that calls the given functions in turn (each with the previous one's
@@ -144,21 +136,22 @@ std::vector<unsigned char> CallThenJumpToNowhere(const std::vector<ULONG_PTR>& f
 bool FaultHolding(Program& program, const std::vector<std::pair<const wchar_t*, const char*>>& calls, DWORD* threadId)
 {
     std::vector<ULONG_PTR> functions;
+    std::unique_ptr<TestStep> step(new TestStep("VirtualQueryEx of pid " + std::to_string(program.Pid())));
     for (const auto& call : calls) {
         const ULONG_PTR remote =
             RemoteAddress(program.Process(), reinterpret_cast<const void*>(GetProcAddress(GetModuleHandleW(call.first), call.second)));
         if (!remote) {
-            ADD_FAILURE() << call.second << " not found in the program";
+            ADD_FAILURE() << call.second << " is not where it is in this process";
             return false;
         }
         functions.push_back(remote);
     }
+    step.reset();
     const std::vector<unsigned char> code = CallThenJumpToNowhere(functions);
-    void* at = VirtualAllocEx(program.Process(), nullptr, code.size(), MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
-    SIZE_T written = 0;
-    if (!at || !WriteProcessMemory(program.Process(), at, code.data(), code.size(), &written) ||
-        written != code.size() || !FlushInstructionCache(program.Process(), at, code.size()))
+    void* at = MapCodeInto(program.Process(), code.data(), code.size());
+    if (!at)
         return false;
+    TestStep creating("CreateRemoteThread into pid " + std::to_string(program.Pid()) + " (holding a lock)");
     HANDLE thread = CreateRemoteThread(program.Process(), nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(at),
                                        nullptr, 0, threadId);
     if (!thread)
@@ -261,6 +254,7 @@ TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsThePro
     QuietCrashes();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        TestStep inCase(std::string("case: ") + c.name);
         TempFolder appData(L"dumpwriter"), otherData(L"dumpwriter_other");
         std::unique_ptr<Program> other;
         if (c.beforeFirstPaint) {
@@ -282,6 +276,7 @@ TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsThePro
             } else {
                 ASSERT_NE(program.WaitForLoginWindow(), nullptr);
                 // Started once the login window has painted itself.
+                TestStep step("waiting for the dump writer of pid " + std::to_string(program.Pid()));
                 ASSERT_TRUE(WaitFor([&] { return ChildProcesses(program.Pid(), L"CrashDumpWriter.exe").size() == 1; }));
             }
             before = LocalStamp();
@@ -307,6 +302,7 @@ TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsThePro
         const std::wstring folder = appData.Path() + L"\\Velmora\\CrashReporter";
         // A dump the writer did not finish in time it removes once the process has gone.
         std::vector<std::wstring> dumps;
+        TestStep waitingForTheDump("waiting for the dump (no part left)");
         WaitFor([&] {
             dumps = ListNames(folder);
             return std::none_of(dumps.begin(), dumps.end(),
@@ -370,6 +366,7 @@ TEST(CrashDumpWriter, WithoutAWriterThatAnswersAFaultStillEndsTheProcessWithin5s
     QuietCrashes();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        TestStep inCase(std::string("case: ") + c.name);
         // A copy of the program with its meeting SDK and language files.
         TempFolder install(L"writerless"), appData(L"writerless_data");
         std::vector<std::pair<std::wstring, std::wstring>> helpers;

@@ -3,6 +3,7 @@
 #include "tests/ui_harness/ResourceCounts.h"
 
 #include <psapi.h>
+#include <tlhelp32.h>
 #include <winternl.h>
 
 #include <algorithm>
@@ -264,6 +265,42 @@ std::string DescribeNewKernelHandles(const std::vector<HANDLE>& before)
         if (std::find(now.begin(), now.end(), handle) == now.end())
             ++gone;
     return std::to_string(total) + " new, " + std::to_string(gone) + " closed" + list;
+}
+
+std::vector<ThreadMark> ThreadsOfThisProcess()
+{
+    std::vector<ThreadMark> threads;
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return threads;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != ::GetCurrentProcessId())
+            continue;
+        HANDLE thread = ::OpenThread(THREAD_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ThreadID);
+        if (!thread)
+            continue;  // ended since the snapshot
+        FILETIME created = {}, exited = {}, kernel = {}, user = {};
+        const bool running = ::GetThreadTimes(thread, &created, &exited, &kernel, &user) &&
+                             ::WaitForSingleObject(thread, 0) == WAIT_TIMEOUT;
+        ::CloseHandle(thread);
+        if (running)
+            threads.push_back({entry.th32ThreadID,
+                               (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime});
+    }
+    ::CloseHandle(snapshot);
+    return threads;
+}
+
+std::vector<ThreadMark> ThreadsStartedSince(const std::vector<ThreadMark>& before)
+{
+    std::vector<ThreadMark> started;
+    for (const ThreadMark& thread : ThreadsOfThisProcess()) {
+        if (std::find(before.begin(), before.end(), thread) == before.end())
+            started.push_back(thread);
+    }
+    return started;
 }
 
 int ThreadWindowCount()

@@ -26,6 +26,17 @@ int KernelHandleCount();
 // ("2 new: 0x1a4 Event, 0x1b0 File \\Device\\...\\log.txt"), for leak messages.
 std::vector<HANDLE> KernelHandlesInUse();
 std::string DescribeNewKernelHandles(const std::vector<HANDLE>& before);
+// The threads of this process, each known by its id and its creation time (an id may
+// be used again once its thread has ended), and those of them still running that were
+// not in `before`: the threads started since, for a test that waits until the work it
+// set off on other threads has ended.
+struct ThreadMark {
+    DWORD id;
+    ULONGLONG created;
+    bool operator==(const ThreadMark& other) const { return id == other.id && created == other.created; }
+};
+std::vector<ThreadMark> ThreadsOfThisProcess();
+std::vector<ThreadMark> ThreadsStartedSince(const std::vector<ThreadMark>& before);
 // Windows of the calling thread: its top-level windows (pop-ups, tooltips,
 // owned windows) and all their child windows; message-only windows aside.
 int ThreadWindowCount();
