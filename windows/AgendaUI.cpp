@@ -10,6 +10,7 @@
 #include "services/RoomService.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CHorizontalLayoutUI.h"
+#include "ui_framework/core/CAttributeValue.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "utils/Log.h"
 #include "utils/TextFunctions.h"
@@ -133,6 +134,12 @@ CButtonUI* AgendaUI::AddDate(struct tm date, int key)
         button->SetFont(modDateItem->GetFont());
         button->SetTextColor(modDateItem->GetTextColor());
         button->SetBkColor(modDateItem->GetBkColor());
+        // The model's focus mark, in the colour of the plain look.
+        const RECT border = modDateItem->GetBorderSides();
+        button->SetBorderSize(border.left);
+        const SIZE round = modDateItem->GetBorderRound();
+        button->SetBorderRound(round.cx, round.cy);
+        button->SetFocusBorderColor(DateMarkColour(false));
     }
     button->SetName(L"btn_date");
     button->SetTag(static_cast<UINT_PTR>(key));
@@ -190,6 +197,21 @@ AgendaLessonUI* AgendaUI::AddLesson(AgendaLessonInfo lesson, int tag)
     return card;
 }
 
+// The focus mark of a date button: the model's "focusbordercolor" on the plain look,
+// its "selectedfocusbordercolor" on the chosen date's (a mark that shows on the light
+// button does not on the dark one).
+DWORD AgendaUI::DateMarkColour(bool selected) const
+{
+    if (!modDateItem)
+        return 0;
+    if (selected) {
+        const LPCWSTR value = modDateItem->GetCustomAttribute(L"selectedfocusbordercolor");
+        if (value && *value)
+            return CAttributeValue::ReadColor(value);
+    }
+    return modDateItem->GetFocusBorderColor();
+}
+
 std::vector<CButtonUI*> AgendaUI::GetDateButtons() const
 {
     std::vector<CButtonUI*> buttons;
@@ -229,10 +251,14 @@ void AgendaUI::SwitchDate(CButtonUI* button)
     LOG_INFO(L"");
     if (!button || button == currentDate)
         return;
-    if (currentDate && modDateItem)
+    if (currentDate && modDateItem) {
         currentDate->SetBkColor(modDateItem->GetBkColor());
-    if (modDateItem)
+        currentDate->SetFocusBorderColor(DateMarkColour(false));
+    }
+    if (modDateItem) {
         button->SetBkColor(modDateItem->GetBkColor2());
+        button->SetFocusBorderColor(DateMarkColour(true));
+    }
     currentDate = button;
     const int key = static_cast<int>(button->GetTag());
 
