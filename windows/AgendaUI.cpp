@@ -10,7 +10,6 @@
 #include "services/RoomService.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CHorizontalLayoutUI.h"
-#include "ui_framework/core/CAttributeValue.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "utils/Log.h"
 #include "utils/TextFunctions.h"
@@ -197,19 +196,13 @@ AgendaLessonUI* AgendaUI::AddLesson(AgendaLessonInfo lesson, int tag)
     return card;
 }
 
-// The focus mark of a date button: the model's "focusbordercolor" on the plain look,
-// its "selectedfocusbordercolor" on the chosen date's (a mark that shows on the light
-// button does not on the dark one).
+// The focus mark of a date button: the model's, in the plain or the chosen date's look
+// (a mark that shows on the light button does not on the dark one).
 DWORD AgendaUI::DateMarkColour(bool selected) const
 {
     if (!modDateItem)
         return 0;
-    if (selected) {
-        const LPCWSTR value = modDateItem->GetCustomAttribute(L"selectedfocusbordercolor");
-        if (value && *value)
-            return CAttributeValue::ReadColor(value);
-    }
-    return modDateItem->GetFocusBorderColor();
+    return selected ? AgendaSelectedMark(modDateItem) : modDateItem->GetFocusBorderColor();
 }
 
 std::vector<CButtonUI*> AgendaUI::GetDateButtons() const

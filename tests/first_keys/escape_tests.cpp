@@ -294,12 +294,13 @@ TEST_P(Escape, ClosesAsCancelDoes)
             ASSERT_TRUE(WithinOrIs(settingHwnd, ::GetFocus())) << "the keyboard is not with the dialog";
             ASSERT_EQ(setting->GetManager().GetFocusControl(), setting->GetEdit());
             Drain drain;
+            setting->GetEdit()->SetText(L"");
             if (escape) {
                 PressKey(drain, '3');  // typed, then given up
+                ASSERT_EQ(std::wstring(setting->GetEdit()->GetText().GetData()), L"3");
                 PressKey(drain, VK_ESCAPE);
                 EXPECT_TRUE(MeetingWindow::Times().empty()) << "Escape sent the time as OK does";
             } else {
-                setting->GetEdit()->SetText(L"");
                 PressKey(drain, '2');
                 PressKey(drain, '0');
                 ASSERT_EQ(std::wstring(setting->GetEdit()->GetText().GetData()), L"20");

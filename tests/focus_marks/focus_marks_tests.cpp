@@ -356,6 +356,12 @@ AgendaPeriodInfo TodaysPeriod()
     return period;
 }
 
+// The agenda window at the look's scale (the meeting gives the window its factor).
+class ScaledAgenda : public AgendaUI {
+public:
+    ScaledAgenda(HWND owner, float factor) : AgendaUI(owner, std::string()) { scale = factor; }
+};
+
 class FocusMarks : public PanelsTest::PanelsFixture,
                    public ::testing::WithParamInterface<std::tuple<Window, int>> {
 protected:
@@ -505,11 +511,12 @@ TEST_P(FocusMarks, EveryButtonOptionAndCheckBoxShowsThatItHoldsTheKeyboard)
         ASSERT_EQ(info.periods.size(), 2u);
         // As AgendaUI::Run makes it over the meeting's window, without its modal loop.
         meetingWindow = UiTest::CreatePlainWindow(100, 100, 600, 400);
-        agenda = std::make_unique<AgendaUI>(meetingWindow, std::string());
+        agenda = std::make_unique<ScaledAgenda>(meetingWindow, Look().scale);
         ASSERT_TRUE(agenda->CreateNativeWindow(meetingWindow, L"Agenda", 0x96C80000, WS_EX_WINDOWEDGE | WS_EX_TOPMOST));
         agenda->CenterOnOwner();
         ASSERT_TRUE(Pump([this] { return PanelsTest::Painted(agenda.get()); }));
         ASSERT_NE(agenda->GetCurrentLesson(), nullptr);
+        ASSERT_EQ(agenda->GetScale(), Look().scale);
         // Close, the page arrows, the date, two period cards, three lesson cards, skip
         // and next.
         const std::vector<std::wstring> stops = ExpectMarks(agenda->GetManager(), 11, agenda->GetScale());
