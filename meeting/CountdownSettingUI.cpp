@@ -32,6 +32,16 @@ void CountdownSettingUI::InitWindow()
     m_btnNo = dynamic_cast<CButtonUI*>(m_manager.FindControlByName(L"btn_no"));
     if (m_edit)
         m_edit->SetText(Int64ToWide(m_minutes).c_str());
+    SetEscapeControl(m_btnNo);
+}
+
+// Return in the minutes edit is OK, as in a dialog; a button holding the keyboard
+// takes Return itself and never comes here, and Return anywhere else does nothing.
+LRESULT CountdownSettingUI::HandleDefaultKey(WPARAM key)
+{
+    if (key == VK_RETURN && m_edit && m_btnOk && m_manager.GetFocusControl() == m_edit)
+        return m_btnOk->Trigger() ? 1 : 0;
+    return BaseWindow::HandleDefaultKey(key);
 }
 
 int CountdownSettingUI::SecondsFromText(const std::wstring& text)

@@ -1,6 +1,7 @@
 #pragma once
-// The dialog in which the user types the speaking time in minutes; OK sends it to the
-// companion window as seconds (WM_SET_SPEAKER_TIME). Opened by the countdown tile;
+// The dialog in which the user types the speaking time in minutes; OK (or Return in
+// the edit) sends it to the companion window as seconds (WM_SET_SPEAKER_TIME); Cancel
+// (or Escape) sends nothing. Opened by the countdown tile;
 // frees itself when its native window is gone. UI thread only.
 #include <windows.h>
 
@@ -22,6 +23,8 @@ public:
     void InitWindow() override;
     void Notify(SkinUI::tagTNotifyUI& msg) override;
     void OnFinalMessage(HWND hwnd) override;
+    // Escape is Cancel; Return in the minutes edit is OK.
+    LRESULT HandleDefaultKey(WPARAM key) override;
 
     SkinUI::CControlUI* GetEdit() const { return m_edit; }
     SkinUI::CButtonUI* GetOkButton() const { return m_btnOk; }

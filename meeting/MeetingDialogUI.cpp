@@ -59,6 +59,8 @@ void MeetingDialogUI::FindControls()
     m_pBtnClose = m_manager.FindControlByName(L"btn_close");
     m_pBoxReconnect = m_manager.FindControlByName(L"box_reconnect");
     m_pBtnReconnect = m_manager.FindControlByName(L"btn_reconnect");
+    // Escape closes the dialog as its close button does.
+    SetEscapeControl(m_pBtnClose);
 }
 
 void MeetingDialogUI::Subscribe()

@@ -1,7 +1,8 @@
 #pragma once
 // The web dialog: a top-level web window showing one page at a fixed size, in a corner
 // of the screen or in its middle. Adds a close button, reloading of a page that failed
-// to load, a reconnect box after repeated failures, and the page command "closeDialog".
+// to load, a reconnect box after repeated failures, and the page command "closeDialog";
+// Escape closes it as the close button does.
 // Allocated with new by its opener, which creates the native window (class "Velmora")
 // and calls SetPage before the first paint; it deletes itself when its native window is
 // destroyed (WebWindowRef tells holders). UI thread only.

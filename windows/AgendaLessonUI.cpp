@@ -7,6 +7,7 @@
 #include "services/AgendaCardText.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CLabelUI.h"
+#include "ui_framework/core/CAttributeValue.h"
 #include "ui_framework/core/CSkinBuilder.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "utils/Log.h"
@@ -46,6 +47,14 @@ bool BuildAgendaCard(CContainerUI* card, INotifyUI* receiver, const wchar_t* lay
     card->AddChild(root);
     manager->AddNotifyReceiver(receiver);
     return true;
+}
+
+DWORD AgendaSelectedMark(const CControlUI* control)
+{
+    if (!control)
+        return 0;
+    const LPCWSTR value = control->GetCustomAttribute(L"selectedfocusbordercolor");
+    return value && *value ? CAttributeValue::ReadColor(value) : control->GetFocusBorderColor();
 }
 
 int AppendAgendaTitleLines(HWND window, CLabelUI* templ, CContainerUI* box, int width, size_t maxLines,
@@ -131,8 +140,11 @@ void AgendaLessonUI::DoInit()
     boxLsbk = FindBelow<CContainerUI>(this, L"box_lsbk");
     boxLsframe = FindBelow<CContainerUI>(this, L"box_lsframe");
 
-    if (btnLsbk)
+    if (btnLsbk) {
         btnLsbk->SetTag(static_cast<UINT_PTR>(tag));
+        plainMark = btnLsbk->GetFocusBorderColor();
+        selectedMark = AgendaSelectedMark(btnLsbk);
+    }
     if (labTime) {
         labTime->SetText(Utf8ToWide(AgendaTimeRangeText(lesson.startTime, lesson.endTime)).c_str());
         if (GetDuration() <= 0)
@@ -167,6 +179,9 @@ void AgendaLessonUI::SetSelected(bool select)
     selected = select;
     if (boxLsbk)
         boxLsbk->SetBkColor(select ? kSelectedBack : kPlainBack);
+    // A mark that shows on the light card does not on the dark one.
+    if (btnLsbk)
+        btnLsbk->SetFocusBorderColor(select ? selectedMark : plainMark);
     const DWORD text = select ? kSelectedText : kPlainText;
     if (labTime)
         labTime->SetTextColor(text);

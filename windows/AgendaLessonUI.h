@@ -48,6 +48,9 @@ private:
     void WrapTitle();
 
     SkinUI::CButtonUI* btnLsbk = nullptr;
+    // btn_lsbk's focus marks in the plain and the chosen look.
+    DWORD plainMark = 0;
+    DWORD selectedMark = 0;
     SkinUI::CLabelUI* labTime = nullptr;
     SkinUI::CLabelUI* labLessonTitle = nullptr;
     SkinUI::CLabelUI* labSpeaker = nullptr;
@@ -65,6 +68,10 @@ private:
 // Builds a card's layout as its one child and registers the card for the window's
 // notifications; without a layout the card is left with no children. True when built.
 bool BuildAgendaCard(SkinUI::CContainerUI* card, SkinUI::INotifyUI* receiver, const wchar_t* layout);
+
+// The focus mark of a control of the agenda in its chosen (dark) look: the control's
+// "selectedfocusbordercolor", or its "focusbordercolor" (the plain look's) without one.
+DWORD AgendaSelectedMark(const SkinUI::CControlUI* control);
 
 // Breaks the template label's text into lines (at most maxLines; 0 = all) of at most
 // `width` pixels in the template's font, measured on the owner window, and appends one

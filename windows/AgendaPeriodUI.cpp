@@ -125,7 +125,12 @@ void AgendaPeriodUI::WrapTitles()
 void AgendaPeriodUI::SelectedPeriod(bool selected)
 {
     LOG_INFO(L"");
-    SetFixedWidth(static_cast<int>((selected ? selWidth : plainWidth) * scale));
+    const int width = static_cast<int>((selected ? selWidth : plainWidth) * scale);
+    SetFixedWidth(width);
+    // The button over the card is as wide as the card in either look: its focus mark
+    // is the card's own edge.
+    if (btnTtbk)
+        btnTtbk->SetFixedWidth(width);
     if (boxTtbk)
         boxTtbk->SetVisible(!selected);
     if (boxSelttbk)

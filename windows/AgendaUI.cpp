@@ -133,6 +133,12 @@ CButtonUI* AgendaUI::AddDate(struct tm date, int key)
         button->SetFont(modDateItem->GetFont());
         button->SetTextColor(modDateItem->GetTextColor());
         button->SetBkColor(modDateItem->GetBkColor());
+        // The model's focus mark, in the colour of the plain look.
+        const RECT border = modDateItem->GetBorderSides();
+        button->SetBorderSize(border.left);
+        const SIZE round = modDateItem->GetBorderRound();
+        button->SetBorderRound(round.cx, round.cy);
+        button->SetFocusBorderColor(DateMarkColour(false));
     }
     button->SetName(L"btn_date");
     button->SetTag(static_cast<UINT_PTR>(key));
@@ -190,6 +196,15 @@ AgendaLessonUI* AgendaUI::AddLesson(AgendaLessonInfo lesson, int tag)
     return card;
 }
 
+// The focus mark of a date button: the model's, in the plain or the chosen date's look
+// (a mark that shows on the light button does not on the dark one).
+DWORD AgendaUI::DateMarkColour(bool selected) const
+{
+    if (!modDateItem)
+        return 0;
+    return selected ? AgendaSelectedMark(modDateItem) : modDateItem->GetFocusBorderColor();
+}
+
 std::vector<CButtonUI*> AgendaUI::GetDateButtons() const
 {
     std::vector<CButtonUI*> buttons;
@@ -229,10 +244,14 @@ void AgendaUI::SwitchDate(CButtonUI* button)
     LOG_INFO(L"");
     if (!button || button == currentDate)
         return;
-    if (currentDate && modDateItem)
+    if (currentDate && modDateItem) {
         currentDate->SetBkColor(modDateItem->GetBkColor());
-    if (modDateItem)
+        currentDate->SetFocusBorderColor(DateMarkColour(false));
+    }
+    if (modDateItem) {
         button->SetBkColor(modDateItem->GetBkColor2());
+        button->SetFocusBorderColor(DateMarkColour(true));
+    }
     currentDate = button;
     const int key = static_cast<int>(button->GetTag());
 

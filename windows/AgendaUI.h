@@ -75,6 +75,7 @@ private:
     // The holder (box_period's child) of a period card, or null.
     SkinUI::CContainerUI* HolderOf(AgendaPeriodUI* card) const;
     static int DateKeyOf(AgendaPeriodUI* card);
+    DWORD DateMarkColour(bool selected) const;
     AgendaPeriodUI* PeriodOf(AgendaLessonUI* card) const;
     void OnWindowInit();
     void OnClick(SkinUI::CControlUI* sender);

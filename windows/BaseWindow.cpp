@@ -1,5 +1,5 @@
 // BaseWindow: what every top-level window of the program shares: skin source, drop
-// shadow, Escape kept, caption dragging and text translation (scaling lives in
+// shadow, Escape as the window's Cancel, caption dragging and text translation (scaling lives in
 // BaseWindowScale.cpp). Owned by whoever creates the window (a caller's stack for
 // modal boxes, the owner for child windows, itself for the login window). UI thread only.
 #include "windows/BaseWindow.h"
@@ -72,11 +72,20 @@ void BaseWindow::OpenWithoutFocus()
     m_manager.SetFocusControl(nullptr, false);
 }
 
+// Escape is the window's Cancel: it presses the control the window named for it (a
+// box's Cancel, a dialog's close button) as a click would, when that control is shown
+// and enabled. A window without one, or whose Cancel cannot be pressed now, keeps
+// Escape: nothing closes.
 LRESULT BaseWindow::HandleDefaultKey(WPARAM key)
 {
     if (key == VK_ESCAPE)
-        return 0;
+        return escapeControl && escapeControl->Trigger() ? 1 : 0;
     return WindowImplBase::HandleDefaultKey(key);
+}
+
+void BaseWindow::SetEscapeControl(CControlUI* control)
+{
+    escapeControl = control;
 }
 
 namespace {

@@ -19,7 +19,8 @@ class CButtonUI;
 // archive in the executable (resource "ZIPRES" 130); "windowinit" scales the window
 // and its controls by the screen's factor; "%[key]" texts become language
 // placeholders; presses on plain areas inside the caption band drag the window; an
-// optional drop shadow; Escape does not close. UI thread only.
+// optional drop shadow; Escape presses the window's Cancel, if it has one, and does
+// nothing otherwise. UI thread only.
 class BaseWindow : public SkinUI::WindowImplBase {
 public:
     BaseWindow();
@@ -86,6 +87,9 @@ protected:
     // For InitWindow of a window whose first tab stop is a button that acts: the window
     // opens with no control holding the keyboard.
     void OpenWithoutFocus();
+    // The control that Escape presses (the window's Cancel: a box's Cancel button, a
+    // dialog's close button), a control of this window's tree; null: Escape does nothing.
+    void SetEscapeControl(SkinUI::CControlUI* control);
 
     CWndShadow shadow;
     bool hasShadow = false;
@@ -106,6 +110,7 @@ private:
     // the window (translation runs on every non-client paint).
     const std::map<std::string, int>& TextIds();
 
+    SkinUI::CControlUI* escapeControl = nullptr;  // in the control tree, not owned
     std::map<std::string, int> m_textIds;
     bool m_textIdsLoaded = false;
     std::vector<int> m_scaledFonts;

@@ -87,6 +87,8 @@ void ContactUI::InitWindow()
     lab_content = m_manager.FindControlByName(L"lab_content");
     btn_copy = dynamic_cast<CButtonUI*>(m_manager.FindControlByName(L"btn_copy"));
     btn_close = dynamic_cast<CButtonUI*>(m_manager.FindControlByName(L"btn_close"));
+    // Escape closes the window as its close button does.
+    SetEscapeControl(btn_close);
 }
 
 bool ContactUI::CopyAddress()

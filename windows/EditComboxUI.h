@@ -16,8 +16,9 @@ class CListUI;
 // The history drop-down under a meeting-number edit: the meetings joined before
 // (cfg "history") as rows of name and number, and a button that clears them. A
 // click on a row fires `selectionEvent` with the row's number (a std::wstring*) and
-// hides the drop-down. A child window made once by its owner and freed by it; no
-// shadow. UI thread only.
+// hides the drop-down. Escape in the owner closes it (the owner's key filter: the
+// drop-down never holds the keyboard). A child window made once by its owner and
+// freed by it; no shadow. UI thread only.
 class EditComboxUI : public BaseWindow {
 public:
     explicit EditComboxUI(float ownerScale);
@@ -42,6 +43,9 @@ public:
 
     // Fired with a std::wstring* (the chosen number) on the UI thread.
     CDelegateChain selectionEvent;
+
+    // Shown under its edit.
+    bool IsOpen() const { return m_hWnd && ::IsWindowVisible(m_hWnd); }
 
     SkinUI::CListUI* GetList() const { return combox; }
     POINT GetPosition() const { return {x, y}; }

@@ -328,6 +328,17 @@ void LoginPhoneUI::CloseHistoryCombo()
     ShowHistoryCombo(false);
 }
 
+// Escape closes an open history drop-down, as in the login window; the keyboard stays
+// in the number edit.
+LRESULT LoginPhoneUI::HandleDefaultKey(WPARAM key)
+{
+    if (key == VK_ESCAPE && historyCombo && historyCombo->IsOpen()) {
+        CloseHistoryCombo();
+        return 1;
+    }
+    return BaseWindow::HandleDefaultKey(key);
+}
+
 // "(n)" of the tab's text becomes the count; a language text without the bracket
 // gets "(count)" put behind it, so that the count shows in every language.
 void LoginPhoneUI::SetTabCount(COptionUI* option, int count)

@@ -44,6 +44,7 @@ public:
     void InitWindow() override;
     void Notify(SkinUI::tagTNotifyUI& msg) override;
     LRESULT OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+    LRESULT HandleDefaultKey(WPARAM key) override;
 
     void setLoadStatus(bool loading);
     LoginPhonePeriodUI* AddPeriod(AgendaPeriodInfo period, int index);

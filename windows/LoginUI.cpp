@@ -381,6 +381,11 @@ LRESULT LoginUI::HandleDefaultKey(WPARAM key)
         }
         return 1;
     }
+    // Escape closes an open history drop-down; the keyboard stays in the number edit.
+    if (key == VK_ESCAPE && historyCombo && historyCombo->IsOpen()) {
+        CloseHistoryCombo();
+        return 1;
+    }
     return BaseWindow::HandleDefaultKey(key);
 }
 

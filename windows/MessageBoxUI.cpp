@@ -88,6 +88,8 @@ void MessageBoxUI::ShowMessage(const std::wstring& title, const std::wstring& co
     m_okButton = dynamic_cast<CButtonUI*>(find(L"btn_ok_"));
     m_cancelButton = dynamic_cast<CButtonUI*>(find(L"btn_cancel_"));
     m_textBox = dynamic_cast<CContainerUI*>(find(L"box_text_"));
+    // A box with a Cancel answers Escape with it; a box with only OK keeps Escape.
+    SetEscapeControl(m_cancelButton);
 
     if (m_box)
         m_box->SetVisible(true);

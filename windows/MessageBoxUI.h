@@ -22,7 +22,8 @@ enum MessageBoxKind : int {
 
 // The program's own modal message box, drawn from the skin. Callers make one on their
 // stack, fill it with ShowMessage and run it modally (Run does all of it); every
-// button ends the box with 1. UI thread only.
+// button ends the box with 1. Escape answers a box that has a Cancel with Cancel and
+// does nothing in a box with only OK. UI thread only.
 class MessageBoxUI : public BaseWindow {
 public:
     explicit MessageBoxUI(bool hasShadow);

@@ -3,10 +3,13 @@
 // nothing while the control is not focused; and every button, option and check box
 // reached by Tab in the windows of the sign-in phase (the login window's two pages with
 // their page options, the lesson window with a period card, the three kinds of message
-// box, the settings panel, the contact window; and the meeting's agenda window) changes
-// its pixels when it takes the keyboard, in both languages at 1.0 and 1.5, with the
-// pointer away from it (a hot control paints its hot look first). Pictures of each
-// focused control are left in the test's "pictures" folder to be looked at.
+// box, the settings panel, the contact window; and the meeting's agenda window with the
+// fake back end's agenda: its dates, period cards and lesson cards) shows a mark when it
+// takes the keyboard, in both languages at 1.0 and 1.5, with the pointer away from it (a
+// hot control paints its hot look first). The mark contrasts at least 3:1 (relative
+// luminance) with the same pixels unfocused and with what lies beside it; a period card's
+// mark is the card's own edge. Pictures of each focused control are left in the test's
+// "pictures" folder to be looked at.
 #include <windows.h>
 
 #include <algorithm>
@@ -21,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_servers/backend/FakeBackend.h"
+#include "services/AgendaReply.h"
+#include "tests/focus_marks/MarkContrast.h"
 #include "tests/login_panels/PanelsFixture.h"
 #include "tests/ui_harness/ModalScript.h"
 #include "tests/ui_harness/UiHarness.h"
@@ -30,6 +36,7 @@
 #include "ui_framework/controls/COptionUI.h"
 #include "ui_framework/core/CControlUI.h"
 #include "utils/Utility.h"
+#include "windows/AgendaPeriodUI.h"
 #include "windows/AgendaUI.h"
 #include "windows/ContactUI.h"
 #include "windows/LoginPhoneUI.h"
@@ -220,14 +227,66 @@ UiTest::Pixels Around(const UiTest::Pixels& shot, const RECT& rc)
     return part;
 }
 
+// A period card's focus mark is the card's own edge: the card (the button's card) is as
+// wide as its look (140 or 600 at 1.0), the button covers it, and every pixel that
+// changes in the window as the button takes the keyboard lies on the card's edge, no
+// further in than `edge` pixels; the edge changes all round. Returns the faults; `looks`
+// gets the card's width.
+std::vector<std::string> PeriodCardFaults(CControlUI* button, const UiTest::Pixels& before,
+                                          const UiTest::Pixels& now, float scale, int edge, std::set<int>& looks)
+{
+    std::vector<std::string> faults;
+    CControlUI* card = button->GetParent() ? button->GetParent()->GetParent() : nullptr;
+    if (!dynamic_cast<AgendaPeriodUI*>(card))
+        return {"btn_ttbk lies on no period card"};
+    const RECT rc = card->GetBounds();
+    const int width = rc.right - rc.left;
+    const int plain = static_cast<int>(140 * scale);
+    const int selected = static_cast<int>(600 * scale);
+    looks.insert(width);
+    std::ostringstream line;
+    if (width != plain && width != selected)
+        line << "a period card is " << width << " wide, neither " << plain << " nor " << selected << "; ";
+    const RECT own = button->GetBounds();
+    if (!::EqualRect(&own, &rc))
+        line << "its button covers (" << own.left << "," << own.top << ")-(" << own.right << "," << own.bottom
+             << ") of the card's (" << rc.left << "," << rc.top << ")-(" << rc.right << "," << rc.bottom << "); ";
+    int onEdge = 0;
+    int within = 0;
+    int outside = 0;
+    for (int y = 0; y < now.Height(); ++y) {
+        for (int x = 0; x < now.Width(); ++x) {
+            if (UiTest::ColorNear(before.At(x, y), now.At(x, y), 4))
+                continue;
+            if (x < rc.left || x >= rc.right || y < rc.top || y >= rc.bottom)
+                ++outside;
+            else if (x < rc.left + edge || x >= rc.right - edge || y < rc.top + edge || y >= rc.bottom - edge)
+                ++onEdge;
+            else
+                ++within;
+        }
+    }
+    const int frame = 2 * (width + (rc.bottom - rc.top));
+    if (within > 0 || outside > 0 || onEdge < frame)
+        line << onEdge << " pixels change on the card's edge (the frame has " << frame << "), " << within
+             << " inside it, " << outside << " outside it";
+    if (!line.str().empty())
+        faults.push_back("period card " + std::to_string(card->GetTag()) + ": " + line.str());
+    return faults;
+}
+
 // Walks the window's tab stops as Tab does, from no focus round to the first stop
 // again. Every button, option and check box among them (the edits show their caret)
-// must change at least half its frame's pixels when it takes the keyboard, against the
-// window with no control focused; returns one line per stop that does not. `stops`
-// receives the names of the stops checked; `picture` names the pictures of each (and of
-// the whole window with the first of them focused).
+// must show a mark as it takes the keyboard, against the window with no control
+// focused: at least half its frame's pixels change with a contrast of 3:1 or more
+// against the same pixels unfocused, and the mark contrasts 3:1 or more with what lies
+// beside it on one side (the control inside its edge, or what is around it). Returns
+// one line per stop that does not. `stops` receives the names of the stops checked;
+// `picture` names the pictures of each (and of the whole window with the first of them
+// focused). A period card of the agenda window (btn_ttbk) is checked as
+// PeriodCardFaults says, with `scale` its window's; `cardLooks` gets the cards' widths.
 std::vector<std::string> StopsWithoutMark(CSkinManager& manager, const std::wstring& picture,
-                                          std::vector<std::wstring>& stops)
+                                          std::vector<std::wstring>& stops, float scale, std::set<int>& cardLooks)
 {
     std::vector<std::string> faults;
     manager.SetFocusControl(nullptr, false);
@@ -247,15 +306,23 @@ std::vector<std::string> StopsWithoutMark(CSkinManager& manager, const std::wstr
         stops.push_back(name);
         const UiTest::Pixels now = Render(manager);
         const RECT rc = stop->GetBounds();
-        const int changed = ChangedPixels(before, now, rc);
+        const FocusTest::MarkMeasure mark = FocusTest::MeasureMark(before, now, rc);
         const int needed = (rc.right - rc.left) + (rc.bottom - rc.top);
-        if (changed < needed) {
+        if (mark.contrasting < needed || mark.Beside() < 3.0) {
             std::ostringstream line;
-            line << Narrow(name) << ": " << changed << " pixels change as it takes the keyboard, at least " << needed
-                 << " should";
+            line << Narrow(name) << ": " << mark.Describe() << "; at least " << needed
+                 << " pixels should contrast, and the mark 3:1 with one side";
             faults.push_back(line.str());
         }
-        PanelsTest::SavePicture(Around(now, rc), picture + L"_" + name + L".png");
+        if (name == L"btn_ttbk") {
+            const int edge = static_cast<int>(stop->GetBorderSides().left);
+            for (const std::string& fault : PeriodCardFaults(stop, before, now, scale, edge, cardLooks))
+                faults.push_back(fault);
+        }
+        const std::wstring shot = picture + L"_" + name + (name == L"btn_ttbk" || name == L"btn_lsbk" || name == L"btn_date"
+                                                               ? L"_" + std::to_wstring(stops.size())
+                                                               : std::wstring());
+        PanelsTest::SavePicture(Around(now, rc), shot + L".png");
         if (stops.size() == 1)
             PanelsTest::SavePicture(now, picture + L".png");
     }
@@ -289,6 +356,12 @@ AgendaPeriodInfo TodaysPeriod()
     period.lessons.push_back(lesson);
     return period;
 }
+
+// The agenda window at the look's scale (the meeting gives the window its factor).
+class ScaledAgenda : public AgendaUI {
+public:
+    ScaledAgenda(HWND owner, float factor) : AgendaUI(owner, std::string()) { scale = factor; }
+};
 
 class FocusMarks : public PanelsTest::PanelsFixture,
                    public ::testing::WithParamInterface<std::tuple<Window, int>> {
@@ -330,16 +403,17 @@ protected:
         UiTest::PumpPending();
         return true;
     }
-    // Checks the window and reports its faults.
-    void ExpectMarks(CSkinManager& manager, size_t atLeast)
+    // Checks the window and reports its faults; returns the stops' names.
+    std::vector<std::wstring> ExpectMarks(CSkinManager& manager, size_t atLeast, float scale = 1.0f)
     {
         std::vector<std::wstring> stops;
-        const std::vector<std::string> faults = StopsWithoutMark(manager, PictureName(), stops);
+        const std::vector<std::string> faults = StopsWithoutMark(manager, PictureName(), stops, scale, cardLooks);
         std::wstring names;
         for (const std::wstring& name : stops)
             names += L" " + name;
         EXPECT_TRUE(faults.empty()) << UiTest::JoinLines(faults);
         EXPECT_GE(stops.size(), atLeast) << "stops:" << Narrow(names);
+        return stops;
     }
     // Runs a message box of `kind` over the login window and checks it while it shows.
     void CheckBox(int kind, size_t atLeast)
@@ -366,6 +440,7 @@ protected:
     std::unique_ptr<ContactUI> contact;
     std::unique_ptr<AgendaUI> agenda;
     HWND meetingWindow = nullptr;
+    std::set<int> cardLooks;  // the widths of the period cards checked
 };
 
 TEST_P(FocusMarks, EveryButtonOptionAndCheckBoxShowsThatItHoldsTheKeyboard)
@@ -426,16 +501,33 @@ TEST_P(FocusMarks, EveryButtonOptionAndCheckBoxShowsThatItHoldsTheKeyboard)
         // Close and copy.
         ExpectMarks(contact->GetManager(), 2);
         break;
-    case Window::Agenda:
+    case Window::Agenda: {
+        // The fake back end's agenda: a date, a period chosen (its card in the selected
+        // look) and one not, the chosen period's lessons, one of them chosen.
+        fake_backend::FakeBackend backend;
+        const AgendaSelectorReply reply = ReadAgendaSelectorReply(backend.AgendaSelectorReply()["data"], time(nullptr));
+        AgendaInfo& info = room->getAgendaInfo();
+        info.clearSelection();
+        ApplyAgendaSelectorReply(reply, &info);
+        ASSERT_EQ(info.periods.size(), 2u);
         // As AgendaUI::Run makes it over the meeting's window, without its modal loop.
         meetingWindow = UiTest::CreatePlainWindow(100, 100, 600, 400);
-        agenda = std::make_unique<AgendaUI>(meetingWindow, std::string());
+        agenda = std::make_unique<ScaledAgenda>(meetingWindow, Look().scale);
         ASSERT_TRUE(agenda->CreateNativeWindow(meetingWindow, L"Agenda", 0x96C80000, WS_EX_WINDOWEDGE | WS_EX_TOPMOST));
         agenda->CenterOnOwner();
         ASSERT_TRUE(Pump([this] { return PanelsTest::Painted(agenda.get()); }));
-        // Close, the page arrows and skip ("next" waits for a lesson chosen).
-        ExpectMarks(agenda->GetManager(), 4);
+        ASSERT_NE(agenda->GetCurrentLesson(), nullptr);
+        ASSERT_EQ(agenda->GetScale(), Look().scale);
+        // Close, the page arrows, the date, two period cards, three lesson cards, skip
+        // and next.
+        const std::vector<std::wstring> stops = ExpectMarks(agenda->GetManager(), 11, agenda->GetScale());
+        EXPECT_EQ(std::count(stops.begin(), stops.end(), std::wstring(L"btn_date")), 1);
+        EXPECT_EQ(std::count(stops.begin(), stops.end(), std::wstring(L"btn_ttbk")), 2);
+        // Both looks of a period card were looked at.
+        EXPECT_EQ(cardLooks.size(), 2u);
+        info.clearSelection();
         break;
+    }
     }
 }
 
