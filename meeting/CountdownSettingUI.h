@@ -22,6 +22,11 @@ public:
     void InitWindow() override;
     void Notify(SkinUI::tagTNotifyUI& msg) override;
     void OnFinalMessage(HWND hwnd) override;
+    LRESULT OnWmClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+
+    // The window that gets the keyboard back when the dialog closes while it has it
+    // (the meeting window the tile stands in).
+    void SetReturnWindow(HWND window) { m_returnTo = window; }
 
     SkinUI::CControlUI* GetEdit() const { return m_edit; }
     SkinUI::CButtonUI* GetOkButton() const { return m_btnOk; }
@@ -34,6 +39,7 @@ public:
 
 private:
     HWND m_owner = nullptr;
+    HWND m_returnTo = nullptr;
     SkinUI::CButtonUI* m_btnOk = nullptr;
     SkinUI::CButtonUI* m_btnNo = nullptr;
     SkinUI::CControlUI* m_edit = nullptr;

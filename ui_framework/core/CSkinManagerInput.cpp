@@ -335,6 +335,21 @@ bool CSkinManager::HandleWindowMessageNow(UINT message, WPARAM wParam, LPARAM lP
         return false;
     }
 
+    case WM_SETFOCUS: {
+        // The keyboard back from another window (a box this window owned, another
+        // program): the focus control takes it again. Not at once but from the
+        // flush, once what is queued now has run: a box's loop still gives the focus
+        // to this window itself after the box has gone, which would close an edit's
+        // native window opened before that. A child window of its own giving it up
+        // (an edit's native window closing) is no return.
+        const HWND previous = reinterpret_cast<HWND>(wParam);
+        if (m_focus && !m_noActivate && previous != m_hwnd && !(previous && ::IsChild(m_hwnd, previous))) {
+            m_keyboardBackTo = m_focus;
+            PostAsyncFlush();
+        }
+        return false;
+    }
+
     case WM_PAINT:
         RunPaintPass();
         return true;
