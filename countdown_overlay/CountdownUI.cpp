@@ -54,6 +54,11 @@ LRESULT CountdownUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (HandleDrag(message, wParam))
         return 0;
+    if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
+        // Not handed on to the default handling: it would give this window the focus.
+        PassActivationOn(reinterpret_cast<HWND>(lParam));
+        return 0;
+    }
     // Nothing thrown here may leave the window procedure.
     try {
         if (message == WM_TIMER) {
@@ -149,6 +154,40 @@ LRESULT CountdownUI::OnWmSysCommand(UINT message, WPARAM wParam, LPARAM lParam, 
         return 0;
     }
     return WindowImplBase::OnWmSysCommand(message, wParam, lParam, handled);
+}
+
+namespace {
+
+bool CanTakeActivation(HWND window, HWND overlay)
+{
+    if (!window || window == overlay || !::IsWindow(window) || !::IsWindowVisible(window) ||
+        !::IsWindowEnabled(window))
+        return false;
+    return !(::GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) &&
+           !(::GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+}
+
+}  // namespace
+
+// The system may activate the overlay all the same (Wine activates the next window in
+// the Z order when the active one goes, whatever its style): the activation goes on at
+// once to the window it came from, else to the meeting window, else to the next window
+// below the overlay that can take it.
+void CountdownUI::PassActivationOn(HWND previous)
+{
+    if (m_passingActivation)
+        return;
+    m_passingActivation = true;
+    HWND to = CanTakeActivation(previous, m_hWnd) ? previous : nullptr;
+    if (!to && CanTakeActivation(mainWindow, m_hWnd))
+        to = mainWindow;
+    for (HWND next = ::GetWindow(m_hWnd, GW_HWNDNEXT); !to && next; next = ::GetWindow(next, GW_HWNDNEXT)) {
+        if (CanTakeActivation(next, m_hWnd))
+            to = next;
+    }
+    if (to)
+        ::SetForegroundWindow(to);
+    m_passingActivation = false;
 }
 
 // Dragged by hand: the system's move loop activates the window it moves. A press

@@ -107,6 +107,8 @@ private:
     ULONGLONG ClockMs() const;
     // A drag by the mouse; true when the message was the drag's.
     bool HandleDrag(UINT message, WPARAM wParam);
+    // The overlay was activated: the activation goes on to another window.
+    void PassActivationOn(HWND previous);
 
     SkinUI::CControlUI* labelMin1 = nullptr;
     SkinUI::CControlUI* labelMin2 = nullptr;
@@ -118,6 +120,7 @@ private:
     int remindSeconds = 0;
     bool running = true;
     bool m_dragging = false;
+    bool m_passingActivation = false;
     POINT m_dragOffset = {};  // the pointer's place in the window when the drag began
     CountdownState m_state;
     std::wstring m_pipeName;

@@ -1,6 +1,6 @@
-// The real Tallowick.exe never takes activation (nor with it the keyboard): not when it
-// is dragged (it still moves), not when the active window before it in the Z order goes
-// away. The window menu's Close (Alt+F4) leaves it running; "quit" still ends it.
+// The real Tallowick.exe never keeps activation (nor takes the keyboard): a drag moves
+// it without activating it, and when the system activates it (the active window above
+// it in the Z order goes away) it passes the activation on. The window menu's Close (Alt+F4) leaves it running; "quit" still ends it.
 // Helper windows of this process play the login window, the control bar, the shared
 // window and a dialog of the meeting.
 #include <windows.h>
@@ -37,7 +37,7 @@ bool TopLeftAt(HWND hwnd, POINT place)
 
 }  // namespace
 
-TEST(TallowickActivation, ADragMovesItAndNeitherItNorTheActiveWindowsEndActivatesIt)
+TEST(TallowickActivation, ADragMovesItUnactivatedAndAnActivationIsPassedOn)
 {
     using UiTest::WindowWatch;
     MeetingWindows meeting;
@@ -65,17 +65,31 @@ TEST(TallowickActivation, ADragMovesItAndNeitherItNorTheActiveWindowsEndActivate
     }
     MouseAt(at, MOUSEEVENTF_LEFTUP);
 
-    // The active window in front of the others goes (a dialog closing): the top-most
-    // overlay, next in the Z order, is not the one activated.
-    auto dialog = std::make_unique<HelperWindow>(L"dialog", RECT{600, 400, 900, 600});
-    ::SetForegroundWindow(dialog->Hwnd());
-    ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == dialog->Hwnd(); }, 60000));
-    dialog.reset();
-    EXPECT_NE(::GetForegroundWindow(), hwnd);
     watch.Stop();
     WindowWatch::Sample bad;
     EXPECT_FALSE(watch.FirstWhere([](const WindowWatch::Sample& s) { return s.foreground; }, &bad))
-        << "the overlay took the foreground: " << WindowWatch::Describe(bad) << "\n" << watch.Describe();
+        << "the drag activated the overlay: " << WindowWatch::Describe(bad) << "\n" << watch.Describe();
+
+    // A top-most dialog made after it (above it in the Z order) goes while active: the
+    // overlay, next in the Z order, may be activated by the system, and passes it on to
+    // a window of the meeting (here: of this process) without taking the keyboard.
+    auto dialog = std::make_unique<HelperWindow>(L"dialog", RECT{600, 400, 900, 600});
+    ::SetWindowPos(dialog->Hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetForegroundWindow(dialog->Hwnd());
+    ASSERT_TRUE(WaitFor([&] { return ::GetForegroundWindow() == dialog->Hwnd(); }, 60000));
+    dialog.reset();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            DWORD pid = 0;
+            ::GetWindowThreadProcessId(::GetForegroundWindow(), &pid);
+            return pid == ::GetCurrentProcessId();
+        },
+        60000))
+        << "the foreground stayed with " << ::GetForegroundWindow() << " (the overlay is " << hwnd << ")";
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(::GetGUIThreadInfo(::GetWindowThreadProcessId(hwnd, nullptr), &info));
+    EXPECT_EQ(info.hwndFocus, nullptr) << "the overlay has the keyboard";
     EXPECT_TRUE(overlay.Running());
 }
 

@@ -14,6 +14,7 @@
 #include "meeting/TallowickUI.h"
 #include "stand_ins/meeting_sdk/StandInControl.h"
 #include "tests/meeting_companion/CompanionFixture.h"
+#include "tests/ui_harness/ActivationWatch.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "ui_framework/controls/CButtonUI.h"
 
@@ -129,15 +130,19 @@ TEST_F(CompanionSpeakingTimeTest, ClosedByReturnDuringAShareItLeavesTheKeyboardT
         ASSERT_TRUE(Pump([&] { return manager.GetFocusControl() != before; }, 60000)) << "Tab " << i + 1;
     }
     ASSERT_EQ(manager.GetFocusControl(), dialog->GetOkButton());
+    UiTest::ActivationWatch activations;
     UiTest::RealKey(VK_RETURN);
     ASSERT_TRUE(Pump([&] { return !::IsWindow(dialogHwnd); }, 60000)) << "Return on OK left the dialog open";
 
+    // The active window is the meeting's (the overlay, should the system activate it,
+    // passes that on).
     const HWND companion = warp->GetCompanionWindow();
-    const HWND active = ::GetForegroundWindow();
-    EXPECT_NE(active, overlay) << "the overlay took the keyboard";
-    const bool meetingHasIt = OfTheMeeting(active, meeting, companion);
-    EXPECT_TRUE(meetingHasIt) << "active: " << Describe(active);
+    const bool meetingHasIt =
+        Pump([&] { return OfTheMeeting(::GetForegroundWindow(), meeting, companion); }, 60000);
+    EXPECT_TRUE(meetingHasIt) << "active: " << Describe(::GetForegroundWindow()) << "; meeting " << Describe(meeting)
+                              << ", companion " << Describe(companion) << "\n" << activations.Describe();
     if (meetingHasIt) {
+        const HWND active = ::GetForegroundWindow();
         // Only once the meeting has it: else the key would go to another process, and
         // nothing here would see it.
         KeyDowns keys(::GetWindowThreadProcessId(active, nullptr));
