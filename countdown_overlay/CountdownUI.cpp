@@ -24,9 +24,11 @@ using namespace SkinUI;
 namespace {
 
 // Created hidden: the watchdog shows it once it is placed (a window created visible
-// shows itself at the default place before anything has placed it).
+// shows itself at the default place before anything has placed it). Never activated
+// (a click, a drag, the window before it in the Z order going away): the meeting's
+// windows keep the keyboard.
 constexpr DWORD kOverlayStyle = WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU;
-constexpr DWORD kOverlayExStyle = WS_EX_TOPMOST | WS_EX_WINDOWEDGE;
+constexpr DWORD kOverlayExStyle = WS_EX_TOPMOST | WS_EX_WINDOWEDGE | WS_EX_NOACTIVATE;
 
 }  // namespace
 
@@ -50,6 +52,13 @@ HWND CountdownUI::Create()
 
 LRESULT CountdownUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (HandleDrag(message, wParam))
+        return 0;
+    if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
+        // Not handed on to the default handling: it would give this window the focus.
+        PassActivationOn(reinterpret_cast<HWND>(lParam));
+        return 0;
+    }
     // Nothing thrown here may leave the window procedure.
     try {
         if (message == WM_TIMER) {
@@ -96,6 +105,8 @@ void CountdownUI::InitWindow()
     labelSec1 = m_manager.FindControlByName(L"label_sec1");
     labelSec2 = m_manager.FindControlByName(L"label_sec2");
     box = m_manager.FindControlByName(L"box");
+    // A click takes neither activation nor the keyboard.
+    m_manager.SetNoActivate(true);
 
     // No task-bar button: the window is created without the tool-window style.
     const LONG_PTR exStyle = ::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE);
@@ -131,6 +142,100 @@ LRESULT CountdownUI::OnWmClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL&
 {
     StopCountTimers();
     return WindowImplBase::OnWmClose(message, wParam, lParam, handled);
+}
+
+// The overlay is started once per meeting: Alt+F4 or its window menu's Close would end
+// it for the rest of the meeting. Only a WM_CLOSE ends it (its watchdog, "quit", the
+// launcher replacing an overlay of an earlier meeting).
+LRESULT CountdownUI::OnWmSysCommand(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    if ((wParam & 0xFFF0) == SC_CLOSE) {
+        handled = TRUE;
+        return 0;
+    }
+    return WindowImplBase::OnWmSysCommand(message, wParam, lParam, handled);
+}
+
+namespace {
+
+bool CanTakeActivation(HWND window, HWND overlay)
+{
+    if (!window || window == overlay || !::IsWindow(window) || !::IsWindowVisible(window) ||
+        !::IsWindowEnabled(window))
+        return false;
+    return !(::GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) &&
+           !(::GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+}
+
+}  // namespace
+
+// The system may activate the overlay all the same (Wine activates the next window in
+// the Z order when the active one goes, whatever its style): the activation goes on at
+// once to the window it came from, else to the meeting window, else to the next window
+// below the overlay that can take it.
+void CountdownUI::PassActivationOn(HWND previous)
+{
+    if (m_passingActivation)
+        return;
+    m_passingActivation = true;
+    HWND to = CanTakeActivation(previous, m_hWnd) ? previous : nullptr;
+    if (!to && CanTakeActivation(mainWindow, m_hWnd))
+        to = mainWindow;
+    for (HWND next = ::GetWindow(m_hWnd, GW_HWNDNEXT); !to && next; next = ::GetWindow(next, GW_HWNDNEXT)) {
+        if (CanTakeActivation(next, m_hWnd))
+            to = next;
+    }
+    if (to)
+        ::SetForegroundWindow(to);
+    m_passingActivation = false;
+}
+
+// Dragged by hand: the system's move loop activates the window it moves. A press
+// anywhere (all of it is caption) takes the mouse; the window follows the pointer,
+// without activation, until the button goes up or the capture is lost.
+bool CountdownUI::HandleDrag(UINT message, WPARAM wParam)
+{
+    switch (message) {
+    case WM_NCLBUTTONDOWN: {
+        if (wParam != HTCAPTION)
+            return false;
+        const DWORD at = ::GetMessagePos();
+        RECT rc = {};
+        ::GetWindowRect(m_hWnd, &rc);
+        m_dragOffset = POINT{GET_X_LPARAM(at) - rc.left, GET_Y_LPARAM(at) - rc.top};
+        m_dragging = true;
+        ::SetCapture(m_hWnd);
+        return true;
+    }
+    case WM_MOUSEMOVE:
+    case WM_NCMOUSEMOVE: {
+        if (!m_dragging)
+            return false;
+        const bool held = message == WM_MOUSEMOVE ? (wParam & MK_LBUTTON) != 0 : ::GetKeyState(VK_LBUTTON) < 0;
+        if (!held) {
+            // The button went up where the overlay did not hear it.
+            m_dragging = false;
+            ::ReleaseCapture();
+            return true;
+        }
+        const DWORD at = ::GetMessagePos();
+        ::SetWindowPos(m_hWnd, nullptr, GET_X_LPARAM(at) - m_dragOffset.x, GET_Y_LPARAM(at) - m_dragOffset.y, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return true;
+    }
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONUP:
+        if (!m_dragging)
+            return false;
+        m_dragging = false;
+        ::ReleaseCapture();
+        return true;
+    case WM_CAPTURECHANGED:
+        m_dragging = false;
+        return false;
+    default:
+        return false;
+    }
 }
 
 // The whole client area is caption: the overlay can be dragged anywhere.

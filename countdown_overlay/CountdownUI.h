@@ -32,7 +32,8 @@ struct CountdownState {
 
 // The countdown overlay window: an always-on-top tool window with four digit labels
 // in a framed box, shown beside the shared content while the meeting's control bar
-// is visible. Lives on WinMain's stack; UI thread only.
+// is visible. It never takes activation or the keyboard, and only a WM_CLOSE ends it.
+// Lives on WinMain's stack; UI thread only.
 class CountdownUI : public SkinUI::WindowImplBase {
 public:
     CountdownUI(HWND mainWindow, float scale, bool minus, int remindSeconds);
@@ -48,6 +49,7 @@ public:
     CUiString GetSkinZipName() override;
     CUiResId GetSkinResourceId() override;
     LRESULT OnWmClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+    LRESULT OnWmSysCommand(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
     LRESULT OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
     void Notify(SkinUI::tagTNotifyUI& msg) override;
 
@@ -103,6 +105,10 @@ private:
     // The counter set: it counts from now on.
     void SetCounter(int seconds);
     ULONGLONG ClockMs() const;
+    // A drag by the mouse; true when the message was the drag's.
+    bool HandleDrag(UINT message, WPARAM wParam);
+    // The overlay was activated: the activation goes on to another window.
+    void PassActivationOn(HWND previous);
 
     SkinUI::CControlUI* labelMin1 = nullptr;
     SkinUI::CControlUI* labelMin2 = nullptr;
@@ -113,6 +119,9 @@ private:
     bool minus = false;
     int remindSeconds = 0;
     bool running = true;
+    bool m_dragging = false;
+    bool m_passingActivation = false;
+    POINT m_dragOffset = {};  // the pointer's place in the window when the drag began
     CountdownState m_state;
     std::wstring m_pipeName;
     std::shared_ptr<PipeInbox> m_inbox;  // shared with the listener's thread

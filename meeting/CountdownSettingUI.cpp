@@ -1,6 +1,7 @@
 // CountdownSettingUI: the speaking-time dialog opened by the countdown tile. A
 // top-level pop-up; frees itself when its window goes. OK sends the typed minutes as
-// seconds to the companion window; every click closes it. UI thread only.
+// seconds to the companion window; every click closes it, and the keyboard goes back
+// to the meeting window. UI thread only.
 #include "meeting/CountdownSettingUI.h"
 
 #include <cwctype>
@@ -75,6 +76,17 @@ void CountdownSettingUI::Notify(tagTNotifyUI& msg)
         ScaleControls();
         ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
     }
+}
+
+// The dialog has no owner: gone while active, it would leave the next window in the Z
+// order active, the top-most countdown overlay of a share for one. The keyboard goes
+// back to the meeting window before the dialog goes.
+LRESULT CountdownSettingUI::OnWmClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    if (m_hWnd && ::GetForegroundWindow() == m_hWnd && m_returnTo && ::IsWindow(m_returnTo) &&
+        ::IsWindowVisible(m_returnTo) && ::IsWindowEnabled(m_returnTo))
+        ::SetForegroundWindow(m_returnTo);
+    return BaseWindow::OnWmClose(message, wParam, lParam, handled);
 }
 
 void CountdownSettingUI::OnFinalMessage(HWND hwnd)

@@ -25,6 +25,11 @@ public:
     void OnFinalMessage(HWND hwnd) override;
     // Escape is Cancel; Return in the minutes edit is OK.
     LRESULT HandleDefaultKey(WPARAM key) override;
+    LRESULT OnWmClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+
+    // The window that gets the keyboard back when the dialog closes while it has it
+    // (the meeting window the tile stands in).
+    void SetReturnWindow(HWND window) { m_returnTo = window; }
 
     SkinUI::CControlUI* GetEdit() const { return m_edit; }
     SkinUI::CButtonUI* GetOkButton() const { return m_btnOk; }
@@ -37,6 +42,7 @@ public:
 
 private:
     HWND m_owner = nullptr;
+    HWND m_returnTo = nullptr;
     SkinUI::CButtonUI* m_btnOk = nullptr;
     SkinUI::CButtonUI* m_btnNo = nullptr;
     SkinUI::CControlUI* m_edit = nullptr;

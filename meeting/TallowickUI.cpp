@@ -62,6 +62,8 @@ void TallowickUI::OpenSettingWindow()
         return;
     }
     m_setting = WindowRef<CountdownSettingUI>(setting);
+    // The tile stands in the meeting window: the keyboard goes back there.
+    setting->SetReturnWindow(::GetAncestor(m_hWnd, GA_ROOT));
     setting->CenterOnOwner();
 }
 

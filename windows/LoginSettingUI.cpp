@@ -32,6 +32,7 @@ LoginSettingUI::LoginSettingUI(LoginUI* loginWindow) : login(loginWindow)
 
 LoginSettingUI::~LoginSettingUI()
 {
+    StopWatchingLoginWindow();
     --g_instances;
 }
 
@@ -73,6 +74,51 @@ void LoginSettingUI::InitWindow()
         opt_openlogin->Select(openLogin, true);
     if (opt_closelogin)
         opt_closelogin->Select(!openLogin, true);
+
+    if (login && !watching)
+        watching = login->GetManager().AddWindowFilter(&focusWatch);
+}
+
+void LoginSettingUI::StopWatchingLoginWindow()
+{
+    if (watching && login)
+        login->GetManager().RemoveWindowFilter(&focusWatch);
+    watching = false;
+}
+
+// The login window gets the keyboard from a child window of its own (the panel put
+// away, an edit's native window) or from elsewhere: a box it owned, the update window,
+// another program. From elsewhere, while the panel shows, it is the panel's, which had
+// it before. Handed over once the messages queued now have run: a box's loop still
+// gives the focus to the login window itself after the box has gone.
+LRESULT LoginSettingUI::LoginFocusWatch::FilterMessage(UINT message, WPARAM wParam, LPARAM, BOOL&)
+{
+    const HWND own = panel.GetWindowHandle();
+    if (message != WM_SETFOCUS || !panel.login || !own || !::IsWindowVisible(own))
+        return 0;
+    const HWND top = panel.login->GetWindowHandle();
+    const HWND previous = reinterpret_cast<HWND>(wParam);
+    if (previous != top && !(previous && ::IsChild(top, previous)))
+        ::PostMessageW(own, WM_KEYBOARD_BACK, 0, 0);
+    return 0;
+}
+
+LRESULT LoginSettingUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_KEYBOARD_BACK) {
+        KeyboardBackFromLoginWindow();
+        return 0;
+    }
+    return BaseWindow::ProcessMessage(message, wParam, lParam);
+}
+
+void LoginSettingUI::KeyboardBackFromLoginWindow()
+{
+    if (!login || !m_hWnd || !::IsWindowVisible(m_hWnd))
+        return;
+    // Still with the login window itself: not moved on meanwhile (a click, a box).
+    if (::GetFocus() == login->GetWindowHandle())
+        TakeKeyboard(false);
 }
 
 void LoginSettingUI::TakeKeyboard(bool fresh)
@@ -121,6 +167,7 @@ void LoginSettingUI::SelectOpenLogin(bool open)
 
 void LoginSettingUI::Orphan()
 {
+    StopWatchingLoginWindow();
     login = nullptr;
     orphaned = true;
 }
@@ -179,15 +226,16 @@ void LoginSettingUI::OpenContact()
     EnterBox();
     contact.RunModal();
     if (LeaveBox() && !contact.LeftForAnotherProgram())
-        KeyboardBackFromContact();
+        KeyboardBackFromBox();
 }
 
-// The contact window has no owner (a click on the login window must close it), so
-// its end gives the keyboard to no one in particular: it comes back here, to the
-// control that opened the window, while the panel shows. A click on the login window
-// that closed it has hidden the panel and put the keyboard where it clicked: that
-// stays; with the keyboard nowhere, it goes to the login window.
-void LoginSettingUI::KeyboardBackFromContact()
+// The contact window and the "is downloading" box have no owner (a click on the login
+// window must close the contact window), so their end gives the keyboard to no one in
+// particular: it comes back here, to the control that opened them, while the panel
+// shows. A click on the login window that closed the contact window has hidden the
+// panel and put the keyboard where it clicked: that stays; with the keyboard nowhere,
+// it goes to the login window.
+void LoginSettingUI::KeyboardBackFromBox()
 {
     if (::IsWindowVisible(m_hWnd)) {
         if (!HoldsKeyboard())
@@ -205,6 +253,7 @@ void LoginSettingUI::KeyboardBackFromContact()
 void LoginSettingUI::CheckUpdate()
 {
     LOG_INFO(L"");
+    const bool wasEnabled = btn_update && btn_update->IsEnabled();
     SetUpdateEnabled(false);
     IVersionService* version = GetVersionService(CKernel::instance());
     if (!version) {
@@ -216,10 +265,15 @@ void LoginSettingUI::CheckUpdate()
             version->cancelDownload();
             ::Sleep(kStopDownloadWaitMs);
         } else {
+            // Off while the box runs (it has no owner: the panel can still be used);
+            // nothing was started, so the button is as it was once the box has gone.
             EnterBox();
             ::MessageBoxW(nullptr, Utility::translate(L"%[is downloading dont repeat]").c_str(),
                           Utility::translate(L"%[info]").c_str(), MB_ICONEXCLAMATION);
-            LeaveBox();
+            if (LeaveBox()) {
+                SetUpdateEnabled(wasEnabled);
+                KeyboardBackFromBox();
+            }
             return;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include "ui_framework/core/IMessageFilterUI.h"
 #include "windows/BaseWindow.h"
 
 namespace SkinUI {
@@ -24,6 +25,7 @@ public:
     CUiString GetLayoutFileName() override;
     void InitWindow() override;
     void Notify(SkinUI::tagTNotifyUI& msg) override;
+    LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // Where the panel places itself at "windowinit" (login window's client coordinates).
     void SetPosition(int x, int y);
@@ -52,11 +54,27 @@ public:
     SkinUI::CButtonUI* GetUpdateButton() const { return btn_update; }
 
 private:
+    // Sees the login window's messages: the keyboard coming back to it from another
+    // window (a box, the update window) while the panel shows is the panel's.
+    class LoginFocusWatch : public SkinUI::IMessageFilterUI {
+    public:
+        explicit LoginFocusWatch(LoginSettingUI& panel) : panel(panel) {}
+        LRESULT FilterMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+
+    private:
+        LoginSettingUI& panel;
+    };
+    // Posted to the panel by the watch: the login window got the keyboard back.
+    static constexpr UINT WM_KEYBOARD_BACK = WM_APP + 3400;
+
     void CheckUpdate();
     void OpenContact();
-    // The contact window gone, the keyboard comes back to the panel (or the login
-    // window) unless it is somewhere in the program already.
-    void KeyboardBackFromContact();
+    // A box or window opened from here has gone: the keyboard comes back to the panel
+    // (or the login window) unless it is somewhere in the program already.
+    void KeyboardBackFromBox();
+    // The login window has the keyboard back: the panel takes it while it shows.
+    void KeyboardBackFromLoginWindow();
+    void StopWatchingLoginWindow();
     // Around every box: true when the panel may still be used afterwards.
     void EnterBox();
     bool LeaveBox();
@@ -72,4 +90,6 @@ private:
     int y = 0;
     int boxDepth = 0;
     bool orphaned = false;
+    LoginFocusWatch focusWatch{*this};
+    bool watching = false;  // focusWatch is a window filter of the login window
 };

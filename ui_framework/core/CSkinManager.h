@@ -315,6 +315,9 @@ private:
     // is due any more (paint pass). False when a handler destroyed this manager
     // meanwhile: the caller then touches nothing of it.
     bool FinishPendingFocusMove();
+    // The window got the keyboard back from another window (WM_SETFOCUS): the
+    // focus control it had then takes it again, from the flush (see WM_SETFOCUS).
+    void GiveKeyboardBackToFocus();
     // Detaches the root and the deferred controls from this dying manager and
     // hands them to the outermost open handler scope.
     void OrphanControlTree();
@@ -375,6 +378,9 @@ private:
     bool m_firstLayoutPending = true;
     bool m_layoutDue = false;
     bool m_focusPending = false;
+    // The focus control when the keyboard came back from another window, until
+    // the flush gives it the keyboard again; null when nothing waits.
+    CControlUI* m_keyboardBackTo = nullptr;
     BYTE m_layeredAlpha = 255;
     bool m_layered = false;
     // 12.

@@ -335,6 +335,23 @@ bool CSkinManager::HandleWindowMessageNow(UINT message, WPARAM wParam, LPARAM lP
         return false;
     }
 
+    case WM_SETFOCUS: {
+        // The keyboard back from another window (a box this window owned, another
+        // program): the focus control takes it again. Not at once but from the
+        // flush, once what is queued now has run: a box's loop still gives the focus
+        // to this window itself after the box has gone, which would close an edit's
+        // native window opened before that. A child window of its own giving it up
+        // is no return; an edit's native window that closed as the focus came here
+        // is gone already, and what moved the focus (a click, Tab) has set the focus
+        // control anew before the flush, which then leaves it alone.
+        const HWND previous = reinterpret_cast<HWND>(wParam);
+        if (m_focus && !m_noActivate && previous != m_hwnd && !(previous && ::IsChild(m_hwnd, previous))) {
+            m_keyboardBackTo = m_focus;
+            PostAsyncFlush();
+        }
+        return false;
+    }
+
     case WM_PAINT:
         RunPaintPass();
         return true;

@@ -124,6 +124,8 @@ void CSkinManager::ForgetControl(CControlUI* control)
         m_hover = nullptr;
     if (m_focus == control)
         m_focus = nullptr;
+    if (m_keyboardBackTo == control)
+        m_keyboardBackTo = nullptr;
     if (m_tooltipControl == control)
         m_tooltipControl = nullptr;
     KillControlTimers(control);
@@ -205,6 +207,8 @@ void CSkinManager::FlushAsyncNotifications()
         if (scope.ManagerDestroyed())
             return;
     }
+    if (m_keyboardBackTo)
+        GiveKeyboardBackToFocus();
 }
 
 // ---- Handler scopes -----------------------------------------------------------------
@@ -435,6 +439,22 @@ void CSkinManager::SetFocusControl(CControlUI* control, bool focusWindow)
         control->DispatchEvent(event);
         SendNotification(control, L"setfocus");
     }
+}
+
+// As a dialog gives the focus back to the control that had it: the control takes
+// the keyboard anew ("setfocus"; an edit opens its native window with its caret),
+// when it is still the focus control and the keyboard is still with the window
+// itself (not moved on to another window or into a child window meanwhile).
+void CSkinManager::GiveKeyboardBackToFocus()
+{
+    CControlUI* control = m_keyboardBackTo;
+    m_keyboardBackTo = nullptr;
+    if (!control || control != m_focus || !m_hwnd || ::GetFocus() != m_hwnd || !::IsWindowVisible(m_hwnd) ||
+        !control->IsVisible() || !control->IsEnabled())
+        return;
+    // It never lost the focus control's place, so no "killfocus" goes first.
+    m_focus = nullptr;
+    SetFocusControl(control, false);
 }
 
 void CSkinManager::MarkFocusPending(CControlUI* control)

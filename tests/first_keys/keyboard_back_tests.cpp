@@ -1,0 +1,258 @@
+// The keyboard comes back where it was, driven by keys (posted as a keyboard gives them,
+// through the real message loop): after the box that Return in the name edit raised,
+// and after signing out of the lesson window, what is typed goes into the edit that
+// had the keyboard (its native window has it again); after a box that "check for
+// updates" led to, Tab moves on inside the settings panel.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/first_keys/KeyPress.h"
+#include "tests/login_panels/PanelsFixture.h"
+#include "tests/ui_harness/ModalScript.h"
+#include "tests/ui_harness/UiHarness.h"
+#include "ui_framework/controls/CEditUI.h"
+#include "ui_framework/controls/COptionUI.h"
+#include "ui_framework/core/CControlUI.h"
+#include "utils/Utility.h"
+#include "windows/LoginPhoneUI.h"
+#include "windows/LoginSettingUI.h"
+
+using KeysTest::Drain;
+using KeysTest::PostKey;
+using KeysTest::PressKey;
+
+namespace {
+
+std::wstring FocusName(BaseWindow* window)
+{
+    SkinUI::CControlUI* focus = window ? window->GetManager().GetFocusControl() : nullptr;
+    return focus ? std::wstring(focus->GetName().GetData()) : std::wstring(L"<none>");
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+// The login window with its real join: a number or name left empty is told in a box.
+class JoiningLogin : public LoginTest::TestLogin {
+public:
+    void Join() override
+    {
+        ++joins;
+        LoginUI::Join();
+    }
+};
+
+// The program's own message box on top (its manager), or null.
+SkinUI::CSkinManager* ProgramBox()
+{
+    SkinUI::CSkinManager* top = UiTest::TopSkinManager();
+    if (!top)
+        return nullptr;
+    wchar_t name[32] = {};
+    ::GetClassNameW(top->GetHostWindow(), name, 32);
+    return std::wstring(name) == L"Velmora" ? top : nullptr;
+}
+
+std::wstring ProgramBoxText(SkinUI::CSkinManager& box)
+{
+    for (int kind = 0; kind <= 2; ++kind) {
+        SkinUI::CControlUI* frame = box.FindControlByName((L"box_" + std::to_wstring(kind)).c_str());
+        if (frame && frame->IsVisible())
+            return LoginTest::TextOf(box.FindControlByName((L"lab_content_" + std::to_wstring(kind)).c_str()));
+    }
+    return std::wstring();
+}
+
+// Answers the program's box by Return once it shows, when it says `expected`; any other
+// box is closed unanswered, and its text fails the test.
+class ReturnOnBox {
+public:
+    explicit ReturnOnBox(std::wstring expected)
+        : m_expected(std::move(expected)),
+          m_step([] { return ProgramBox() != nullptr; },
+                 [this] {
+                     SkinUI::CSkinManager* box = ProgramBox();
+                     m_seen = ProgramBoxText(*box);
+                     if (m_seen == m_expected)
+                         PostKey(VK_RETURN, 0, box->GetHostWindow());
+                     else
+                         ::PostMessageW(box->GetHostWindow(), WM_CLOSE, 0, 0);
+                 },
+                 60000)
+    {
+    }
+    ::testing::AssertionResult Answered() const
+    {
+        if (!m_step.Ran())
+            return ::testing::AssertionFailure() << "no box showed";
+        if (m_seen != m_expected)
+            return ::testing::AssertionFailure() << "a box said \"" << Narrow(m_seen) << "\"";
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    std::wstring m_expected;
+    std::wstring m_seen;
+    UiTest::ScriptedStep m_step;
+};
+
+class KeyboardBack : public PanelsTest::PanelsFixture {
+protected:
+    // The login window as after the key reply (the phone page offered): the form can be
+    // used.
+    bool OpenReady(LoginTest::TestLogin* window = nullptr)
+    {
+        if (!OpenWithPanels(window))
+            return false;
+        std::thread([] {
+            nlohmann::json reply = {{"code", "0"}, {"PhoneUri", "https://x/"}, {"IsOpenPhoneLogin", "1"}};
+            room->zoomKeyResultEvent.Fire(&reply);
+        }).join();
+        return Pump([this] { return login->Find(L"btn_join")->IsEnabled() && login->Find(L"opt_phone")->IsVisible(); },
+                    60000);
+    }
+    SkinUI::CEditUI* Edit(const wchar_t* name) { return login->FindAs<SkinUI::CEditUI>(name); }
+    // A click puts the keyboard into an edit (its native window).
+    bool ClickInto(const wchar_t* name)
+    {
+        SkinUI::CEditUI* edit = Edit(name);
+        if (!edit)
+            return false;
+        UiTest::PostClickOn(hwnd, edit);
+        return Pump([edit] { return edit->GetNativeHwnd() && ::GetFocus() == edit->GetNativeHwnd(); }, 60000);
+    }
+    void Type(const std::wstring& keys)
+    {
+        for (wchar_t ch : keys)
+            PressKey(drain, static_cast<WORD>(towupper(ch)));
+    }
+    // The edit `name` of the login window holds the keyboard: focused, with its native
+    // window (and caret) having the Win32 focus.
+    ::testing::AssertionResult KeyboardIn(const wchar_t* name)
+    {
+        SkinUI::CEditUI* edit = Edit(name);
+        if (FocusName(login) != name)
+            return ::testing::AssertionFailure() << "the focus is on " << Narrow(FocusName(login));
+        if (!edit->GetNativeHwnd() || ::GetFocus() != edit->GetNativeHwnd())
+            return ::testing::AssertionFailure() << "no caret: the keyboard is with window " << ::GetFocus();
+        return ::testing::AssertionSuccess();
+    }
+    // Tab until `name` of the panel holds the keyboard; fails after a whole round.
+    bool TabInPanelTo(const wchar_t* name)
+    {
+        for (int i = 0; i < 12 && FocusName(Panel()) != name; ++i)
+            PressKey(drain, VK_TAB);
+        return FocusName(Panel()) == name;
+    }
+
+    Drain drain;
+};
+
+}  // namespace
+
+// Return in the name edit with the number empty: the box says so, Return answers it,
+// and the caret is back in the name edit, where the next keys go.
+TEST_F(KeyboardBack, AfterTheBoxThatReturnInAnEditRaisedTheKeysGoBackIntoIt)
+{
+    ASSERT_TRUE(OpenReady(new JoiningLogin));
+    ASSERT_TRUE(ClickInto(L"edit_disname"));
+    Type(L"ada");
+    {
+        ReturnOnBox answer(Utility::translate(L"%[meeting number or name is null]"));
+        PressKey(drain, VK_RETURN);
+        EXPECT_TRUE(answer.Answered());
+    }
+    ASSERT_TRUE(Pump([] { return ProgramBox() == nullptr; }, 60000));
+    drain.Run();
+    EXPECT_EQ(login->joins, 1);
+    EXPECT_TRUE(KeyboardIn(L"edit_disname"));
+    Type(L"b");
+    EXPECT_EQ(login->EnteredText(Edit(L"edit_disname")), L"adab");
+}
+
+// The code typed on the phone page, the lesson window opened (as the sign-in reply opens
+// it) and "sign out" pressed there: the login window comes back with the keyboard in
+// the code edit, emptied for the next code.
+TEST_F(KeyboardBack, AfterSigningOutTheKeysGoIntoTheCodeEdit)
+{
+    ASSERT_TRUE(OpenReady());
+    login->FindAs<SkinUI::COptionUI>(L"opt_phone")->Select(true, true);
+    ASSERT_TRUE(Pump([this] { return Edit(L"edit_phonecode")->IsVisible() && PanelsTest::Painted(login); }, 60000));
+    ASSERT_TRUE(ClickInto(L"edit_phonecode"));
+    Type(L"24");
+    ASSERT_EQ(login->EnteredText(Edit(L"edit_phonecode")), L"24");
+
+    Utility::setValue<std::string>("token", "tk_signed_in");
+    ::PostMessageW(hwnd, LoginUI::WM_OPEN_PHONE_LOGIN_WINDOW, 0, 0);
+    ASSERT_TRUE(Pump(
+        [this] {
+            LoginPhoneUI* lesson = login->GetPhoneWindow();
+            return lesson && PanelsTest::Painted(lesson) && ::IsWindowVisible(lesson->GetWindowHandle()) &&
+                   !::IsWindowVisible(hwnd);
+        },
+        60000));
+    LoginPhoneUI* lesson = login->GetPhoneWindow();
+    const HWND lessonHwnd = lesson->GetWindowHandle();
+    PanelsTest::ClickControl(lesson, lesson->GetManager().FindControlByName(L"btn_logout"));
+    ASSERT_TRUE(Pump([&] { return !::IsWindow(lessonHwnd) && ::IsWindowVisible(hwnd); }, 60000));
+    drain.Run();
+
+    EXPECT_TRUE(KeyboardIn(L"edit_phonecode"));
+    Type(L"13");
+    EXPECT_EQ(login->EnteredText(Edit(L"edit_phonecode")), L"13");
+}
+
+// "Check for updates" pressed by Return in the panel; what it leads to ends (the
+// "latest version" box answered by Return, the "is downloading" box by its OK): the
+// keyboard is the panel's again, and Tab moves on from the update button to the next
+// stop of the panel. The button is as before the press once nothing was started.
+TEST_F(KeyboardBack, AfterTheUpdateChecksBoxesTabMovesOnInsideTheSettingsPanel)
+{
+    for (const bool downloading : {false, true}) {
+        SCOPED_TRACE(downloading ? "is downloading" : "latest version");
+        ASSERT_TRUE(OpenReady());
+        ASSERT_TRUE(ShowPanel());
+        const HWND panelHwnd = Panel()->GetWindowHandle();
+        ASSERT_EQ(::GetFocus(), panelHwnd);
+        ASSERT_TRUE(TabInPanelTo(L"btn_update"));
+        version->downloading = downloading;
+        const int checks = version->userChecks;
+        if (downloading) {
+            UiTest::SystemBoxSeen seen;
+            {
+                std::unique_ptr<UiTest::ScriptedStep> answer = UiTest::AnswerSystemBox(IDOK, &seen, 60000);
+                PressKey(drain, VK_RETURN);
+                EXPECT_TRUE(answer->Ran());
+            }
+            EXPECT_EQ(seen.text, Utility::translate(L"%[is downloading dont repeat]"));
+            EXPECT_EQ(version->userChecks, checks);
+            EXPECT_TRUE(InPanel(L"btn_update")->IsEnabled()) << "the button stayed off";
+        } else {
+            PressKey(drain, VK_RETURN);
+            ASSERT_EQ(version->userChecks, checks + 1);
+            // The back end's answer: this version is the latest.
+            VersionInfo latest;
+            latest.version = "1.0.0";
+            latest.manual = true;
+            version->getVersionInfo() = latest;
+            ReturnOnBox answer(Utility::translate(L"%[is last version]"));
+            version->newVersionEvent.Fire(&latest);
+            ASSERT_TRUE(Pump([&] { return static_cast<bool>(answer.Answered()) && ProgramBox() == nullptr; }, 60000))
+                << answer.Answered();
+        }
+        drain.Run();
+        PressKey(drain, VK_TAB);
+        EXPECT_EQ(::GetFocus(), panelHwnd) << "the keyboard is not in the panel";
+        EXPECT_EQ(FocusName(Panel()), L"btn_concat");
+        EXPECT_EQ(FocusName(login), L"<none>") << "Tab moved the login window's focus";
+        Close();
+    }
+}
