@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ProgramHarness.h"
+#include "fake_servers/backend/FakeBackend.h"
 #include "fake_servers/common/UnansweringHost.h"
 
 namespace {
@@ -61,6 +62,12 @@ TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivat
         const char* answer;
         bool byReturn;  // else by a click at Cancel
     } cases[] = {{"a click at Cancel", false}, {"Return", true}};
+    fake_backend::FakeBackend backend;
+    ASSERT_TRUE(backend.Start());
+    const nlohmann::json noUpdate = {{"code", 0},
+                                     {"msg", "success"},
+                                     {"data", {{"app", {{"version", "1.22.11071"}, {"updatetype", 0}}}}}};
+    backend.SetScenario("appupdate", fake_backend::Scenario::Json(noUpdate));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         TempFolder firstData(L"first"), secondData(L"second");
@@ -70,11 +77,22 @@ TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivat
         // the name, and Return there joins it.
         const nlohmann::json remembered = {{"history", nlohmann::json::array({nlohmann::json::array({"861234567", "Ada"})})},
                                            {"disname", "Ada"},
+                                           {"debug", 1},
+                                           {"BackendTestHost", backend.HostSetting()},
+                                           {"WebHost", backend.HostSetting()},
+                                           {"UpdateTestHost", backend.HostSetting()},
                                            {"version", "1.22.11071"}};
         ASSERT_TRUE(WriteAll(data + L"\\cfg.json", remembered.dump() + "\r\n"));
         Program first(firstData.Path());
         const HWND login = first.WaitForLoginWindow(60000);
         ASSERT_NE(login, nullptr);
+        // Ready to join (its loading state is over).
+        ASSERT_TRUE(WaitFor([&] {
+            const std::string log = ReadAll(FindLogFile(firstData));
+            const std::string mark = "LoginUI::setLoadStatus(bool) ";
+            const size_t last = log.rfind(mark);
+            return last != std::string::npos && log.compare(last + mark.size(), 1, "0") == 0;
+        }, 60000)) << "the first instance's login window never ended its loading state";
 
         Program second(secondData.Path());
         const HWND box = WaitForSingleInstanceQuestion(second, 60000);
@@ -107,6 +125,8 @@ TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivat
         EXPECT_EQ(first.CloseAndWait(), 0u);
         const std::string log = ReadAll(FindLogFile(firstData));
         EXPECT_EQ(log.find("LoginInfo Start"), std::string::npos) << "the first instance joined its remembered meeting";
+        if (HasFailure())
+            return;  // the next run would only wait as long again
     }
 }
 

@@ -138,7 +138,7 @@ TEST(CrashDumpWriterStart, AProgramEndedWhileStartingItsWriterLeavesNoWriterRunn
         // Every writer it made, whether it was still being started or ran.
         const std::vector<DWORD> writers = ChildProcesses(program.Pid(), kWriter);
         const std::vector<DWORD> left = StillRunningAfter(writers, 30000);
-        EXPECT_TRUE(left.empty()) << left.size() << " of " << writers.size()
+        ASSERT_TRUE(left.empty()) << left.size() << " of " << writers.size()
                                   << " writers still ran 30 s after the program had ended";
     }
 }
