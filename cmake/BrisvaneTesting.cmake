@@ -27,6 +27,10 @@
 # BRISVANE_GTEST_PROPERTIES, BRISVANE_SCREEN_PROPERTIES: the properties above, for a
 # gtest_discover_tests() call of its own (a program discovered twice, under two locales).
 # (77: BRISVANE_GTEST_SKIP_CODE of cmake/gtest-verdict.sh.)
+# A soak run may scale every test's time-out (cmake/TestTimeoutScale.cmake): CTest reads
+# that file before the tests of the top folder and of every folder below it.
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES
+  ${CMAKE_CURRENT_LIST_DIR}/TestTimeoutScale.cmake)
 set(BRISVANE_GTEST_PROPERTIES ENVIRONMENT_MODIFICATION "BRISVANE_GTEST=set:1" SKIP_RETURN_CODE 77)
 set(BRISVANE_SCREEN_PROPERTIES RESOURCE_GROUPS "screen:1" ENVIRONMENT_MODIFICATION "BRISVANE_GTEST=set:screen"
   SKIP_RETURN_CODE 77)
