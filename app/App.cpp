@@ -97,18 +97,78 @@ bool Acquire(HANDLE mutex, DWORD ms)
     return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
 }
 
-// Puts the system box of the running thread on top of every window that is not always
-// on top, as it is first activated. MB_TOPMOST asks for that, but not every system
-// honours it (Wine's box ignores it).
-HHOOK g_boxOnTopHook = nullptr;
+// Marks the process that holds the running mark, by its id (the running instance's
+// mark for the single-instance question of a later start); made once the mark is
+// taken, and kept for the process's life.
+std::wstring RunningInstanceMarkName(DWORD pid)
+{
+    return std::wstring(kRunningMutexName) + L"-" + std::to_wstring(pid);
+}
 
+// The single-instance question (a system box of the UI thread, open only while it runs)
+// and the thread timer that keeps it in front.
+HHOOK g_boxOnTopHook = nullptr;
+HWND g_question = nullptr;
+UINT_PTR g_keepInFront = 0;
+// How often the question looks whether the running instance has taken the keyboard.
+constexpr UINT kKeepInFrontMs = 100;
+
+// Whether `window` belongs to the instance that runs (the holder of the running mark),
+// not to this start, another start that asks, or another program.
+bool OfRunningInstance(HWND window)
+{
+    DWORD pid = 0;
+    if (!window || !GetWindowThreadProcessId(window, &pid) || pid == GetCurrentProcessId())
+        return false;
+    HANDLE mark = OpenEventW(SYNCHRONIZE, FALSE, RunningInstanceMarkName(pid).c_str());
+    if (!mark)
+        return false;
+    CloseHandle(mark);
+    return true;
+}
+
+// Puts the question above every window that is not always on top, also on a screen
+// whose stacking is the display server's own (Wine's): moved out of the always-on-top
+// band and back into it, it is restacked at its top, which the display then shows.
+void RaiseQuestion()
+{
+    const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(g_question, HWND_NOTOPMOST, 0, 0, 0, 0, flags);
+    SetWindowPos(g_question, HWND_TOPMOST, 0, 0, 0, 0, flags);
+}
+
+// While the question is open: when a window of the running instance has become the
+// active one (its late first showing activates its login window), the question comes
+// back above it and takes the keyboard back, so that a key meant for the question never
+// reaches that instance. Another program or another start's question that the user
+// activates keeps the keyboard.
+void CALLBACK KeepQuestionInFront(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (!g_question || !IsWindow(g_question))
+        return;
+    const HWND active = GetForegroundWindow();
+    if (active == g_question || !OfRunningInstance(active))
+        return;
+    RaiseQuestion();
+    SetForegroundWindow(g_question);
+}
+
+// Puts the system box of the running thread on top of every window that is not always
+// on top, as it is first activated, and starts keeping it there. MB_TOPMOST asks for
+// that, but not every system honours it (Wine's box ignores it).
 LRESULT CALLBACK PutBoxOnTop(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HCBT_ACTIVATE) {
         const HWND window = reinterpret_cast<HWND>(wParam);
         wchar_t className[8] = {};
-        if (GetClassNameW(window, className, 8) && wcscmp(className, L"#32770") == 0)
+        if (GetClassNameW(window, className, 8) && wcscmp(className, L"#32770") == 0) {
             SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            if (!g_question) {
+                g_question = window;
+                // A thread timer: the box's own loop runs it.
+                g_keepInFront = SetTimer(nullptr, 0, kKeepInFrontMs, &KeepQuestionInFront);
+            }
+        }
     }
     return CallNextHookEx(g_boxOnTopHook, code, wParam, lParam);
 }
@@ -215,16 +275,20 @@ bool App::TakeRunningMark()
         LOG_ERROR(L"CreateMutexW (running mark) failed: " << GetLastError());
         return true;
     }
-    if (Acquire(m_running, 0) || WaitForClosingInstance())
-        return true;
-    if (!AskToReplaceRunningInstance()) {
-        CloseHandle(m_running);
-        m_running = nullptr;
-        return false;
+    if (!Acquire(m_running, 0) && !WaitForClosingInstance()) {
+        if (!AskToReplaceRunningInstance()) {
+            CloseHandle(m_running);
+            m_running = nullptr;
+            return false;
+        }
+        // The ended instances give their mark up as their processes end.
+        if (!Acquire(m_running, kEndedWaitMs))
+            LOG_ERROR(L"the running mark stayed taken after the other instances were ended");
     }
-    // The ended instances give their mark up as their processes end.
-    if (!Acquire(m_running, kEndedWaitMs))
-        LOG_ERROR(L"the running mark stayed taken after the other instances were ended");
+    // Tells a later start's question which process is the running instance; its handle
+    // goes with this process.
+    if (!CreateEventW(nullptr, TRUE, FALSE, RunningInstanceMarkName(GetCurrentProcessId()).c_str()))
+        LOG_ERROR(L"CreateEventW (running instance's mark) failed: " << GetLastError());
     return true;
 }
 
@@ -263,19 +327,25 @@ bool App::WaitForClosingInstance()
 // comes to the front above every window that is not always on top, where it stays until
 // answered: two starts at once show it while the other instance's login window is still
 // coming up, and that window, shown and activated later, must not hide it (this start
-// would wait for an answer nobody sees).
+// would wait for an answer nobody sees) nor keep the keyboard (a Return meant for the
+// question would act in that instance). It starts on Cancel: a stray Return never ends
+// a running instance (and the meeting it may hold).
 bool App::AskToReplaceRunningInstance()
 {
     LOG_INFO(L"another instance is running");
     const std::wstring text = Utility::translate(L"%[process already exists, is resetup]");
     const std::wstring caption = Utility::translate(L"%[info]");
-    const UINT style = MB_OKCANCEL | MB_ICONEXCLAMATION | MB_SETFOREGROUND | MB_TOPMOST;
+    const UINT style = MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2 | MB_SETFOREGROUND | MB_TOPMOST;
     g_boxOnTopHook = SetWindowsHookExW(WH_CBT, &PutBoxOnTop, nullptr, GetCurrentThreadId());
     const int answer = MessageBoxW(nullptr, text.c_str(), caption.c_str(), style);
     if (g_boxOnTopHook) {
         UnhookWindowsHookEx(g_boxOnTopHook);
         g_boxOnTopHook = nullptr;
     }
+    if (g_keepInFront)
+        KillTimer(nullptr, g_keepInFront);
+    g_keepInFront = 0;
+    g_question = nullptr;
     if (answer == IDCANCEL) {
         LOG_INFO(L"start cancelled");
         return false;

@@ -192,7 +192,19 @@ namespace {
 // the faulting thread only signals that thread. The one fault before the writer has
 // been made that then leaves no dump is one on a thread that holds a lock that making a
 // process takes (the process heap's): the process still ends within the wait's bound.
+//
+// The system makes a new process with its first thread suspended and lets it run only
+// at the end of CreateProcess: a program that ends in between (ended from outside, or
+// by a fault's bounded wait) would leave the writer suspended for good. So the writer is
+// made inside a job of its own that ends it when this process ends, from its creation
+// on; once CreateProcess has returned, the job's limit is lifted, and the writer, which
+// watches this process itself from then on, may outlive it by the rest of a dump (and
+// remove a dump cut off by the end).
 constexpr wchar_t kWriterProgram[] = L"CrashDumpWriter.exe";
+
+// PROC_THREAD_ATTRIBUTE_JOB_LIST (Windows 10 and later; the headers give it only for
+// programs that target those).
+constexpr DWORD_PTR kJobListAttribute = 0x0002000D;
 
 // How long a faulting thread waits for the dump before it ends the process: the process
 // is gone within this (and the few hundred milliseconds the system takes to reach the
@@ -221,10 +233,27 @@ DWORD g_writerPid = 0;
 DWORD g_writerError = 0;
 volatile LONG g_noWriter = 1;  // not started, or its start failed: a fault has nothing to wait for
 
+// A job whose closing, with this process's end, ends the processes in it; null when it
+// cannot be made. (The helpers of utils make theirs alike; the writer program, which
+// links this file, must not take in utils' system functions and the libraries they
+// import.)
+HANDLE MakeEndingJob()
+{
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job && !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+        CloseHandle(job);
+        job = nullptr;
+    }
+    return job;
+}
+
 // Makes the writer's start ready, waits until it is wanted, and starts it with the
 // events and this process's handle as its only inherited handles, and their values and
 // the request's address on its command line (the writer's side reads them in this
-// order: RunCrashDumpWriter).
+// order: RunCrashDumpWriter), in a job that ends it with this process until
+// CreateProcess has returned.
 DWORD WINAPI StartWriterThread(LPVOID)
 {
     wchar_t exe[MAX_PATH * 2];
@@ -270,12 +299,20 @@ DWORD WINAPI StartWriterThread(LPVOID)
 
     HANDLE inherited[] = {g_self, g_dumpRequested, g_dumpWritten, g_gaveUp};
     SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    InitializeProcThreadAttributeList(nullptr, 2, 0, &size);
     HANDLE heap = GetProcessHeap();
     auto* list = static_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(size ? HeapAlloc(heap, 0, size) : nullptr);
-    const bool haveList = list && InitializeProcThreadAttributeList(list, 1, 0, &size) &&
+    const bool haveList = list && InitializeProcThreadAttributeList(list, 2, 0, &size) &&
                           UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
                                                     sizeof(inherited), nullptr, nullptr);
+    // Made before the wait, like the rest of the start: a fault then only lets it go on.
+    // Where the system has no job list (before Windows 10), the writer is made as any
+    // process, without the job.
+    HANDLE job = haveList ? MakeEndingJob() : nullptr;
+    if (job && !UpdateProcThreadAttribute(list, 0, kJobListAttribute, &job, sizeof(job), nullptr, nullptr)) {
+        CloseHandle(job);
+        job = nullptr;
+    }
     STARTUPINFOEXW si = {};
     si.StartupInfo.cb = haveList ? sizeof(si) : sizeof(si.StartupInfo);
     si.lpAttributeList = haveList ? list : nullptr;
@@ -288,6 +325,14 @@ DWORD WINAPI StartWriterThread(LPVOID)
                                         CREATE_NO_WINDOW | (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0),
                                         nullptr, nullptr, &si.StartupInfo, &pi);
     g_writerError = started ? 0 : GetLastError();
+    if (job) {
+        // The writer runs (or was never made): it may outlive this process from now on.
+        // Closing the job with its limit still set would end the writer at once: when the
+        // limit stays, so does the handle, and the writer ends with this process.
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION none = {};
+        if (SetInformationJobObject(job, JobObjectExtendedLimitInformation, &none, sizeof(none)))
+            CloseHandle(job);
+    }
     if (haveList)
         DeleteProcThreadAttributeList(list);
     if (list)

@@ -114,9 +114,10 @@ protected:
     }
 
     // Waits for the update question (a system box owned by the login window), which must
-    // be the window at its own centre (nothing covers it) and show the text of one of
-    // `keys`, and answers it there with its Cancel button. While it waits, a question
-    // open beside a shown meeting window fails the test.
+    // show the text of one of `keys`, and answers it with a click through the X server at
+    // its Cancel button: the click lands on whatever the screen shows there, so the
+    // question is answered only when it is in front. While it waits, a question open
+    // beside a shown meeting window fails the test.
     void AnswerUpdateQuestion(Program& program, const std::vector<std::string>& keys)
     {
         HWND question = nullptr;
@@ -129,11 +130,6 @@ protected:
             return question != nullptr || !program.Running();
         })) << "no update question\n" << Log();
         ASSERT_NE(question, nullptr) << "the program ended\n" << Log();
-        RECT rc = {};
-        GetWindowRect(question, &rc);
-        const POINT centre = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
-        EXPECT_TRUE(WaitFor([&] { return GetAncestor(WindowFromPoint(centre), GA_ROOT) == question; }, 10000))
-            << "the question is covered by " << GetAncestor(WindowFromPoint(centre), GA_ROOT);
         const std::wstring text = SystemBoxMessage(question);
         bool known = false;
         for (const std::string& key : keys)
@@ -142,10 +138,9 @@ protected:
         ASSERT_TRUE(known) << "a box of another question: " << Narrow(text);
         const HWND cancel = GetDlgItem(question, IDCANCEL);
         ASSERT_NE(cancel, nullptr);
-        RECT button = {};
-        GetClientRect(cancel, &button);
-        ClickAt(cancel, POINT{button.right / 2, button.bottom / 2});
-        EXPECT_TRUE(WaitFor([&] { return !IsWindow(question); })) << "the question was not answered";
+        ASSERT_TRUE(XClickWindow(cancel));
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(question); }, 60000))
+            << "the question was not answered: the click at its Cancel did not reach it (covered on the screen)";
     }
 
     // A question of the update (a system box of the program) open while the stand-in's
@@ -257,7 +252,8 @@ TEST_F(ProgramRun, AnUpdateOfferedAtALinkStartIsAskedOnceTheMeetingIsLeftNeverUn
         EXPECT_FALSE(questionBesideMeeting);
         if (HasFatalFailure())
             return;
-        // The login window is back and takes a click: its close button ends the program.
+        // The login window is back and takes a click through the X server (it lands on
+        // whatever the screen shows there): its close button ends the program.
         const HWND login = program->FindWindowOf(nullptr, kLoginTitle);
         ASSERT_NE(login, nullptr);
         ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(login) && IsWindowEnabled(login); }))
@@ -268,9 +264,8 @@ TEST_F(ProgramRun, AnUpdateOfferedAtALinkStartIsAskedOnceTheMeetingIsLeftNeverUn
         POINT close = {static_cast<LONG>(627 * scale), static_cast<LONG>(29 * scale)};
         POINT onScreen = close;
         ClientToScreen(login, &onScreen);
-        EXPECT_EQ(GetAncestor(WindowFromPoint(onScreen), GA_ROOT), login) << "the login window is covered";
-        ClickAt(login, close);
-        EXPECT_EQ(program->WaitForExit(), 0u) << "the login window took no click\n" << Log();
+        ASSERT_TRUE(XClick(onScreen));
+        EXPECT_EQ(program->WaitForExit(60000), 0u) << "the login window took no click (covered on the screen)\n" << Log();
         program.reset();
         backend.ClearRequests();
     }

@@ -500,6 +500,58 @@ void TypeChars(HWND hwnd, const std::wstring& text)
         PostMessageW(hwnd, WM_CHAR, c, 1);
 }
 
+namespace {
+
+// Runs xdotool (a program of the host, not a Windows one) with `arguments` and waits for
+// it, through Wine's own way to start a host program; its exit code, or -1 when it could
+// not be run.
+int RunXdotool(std::vector<std::string> arguments)
+{
+    using Spawn = LONG(CDECL*)(char* const argv[], int wait);
+    static const auto spawn =
+        reinterpret_cast<Spawn>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp"));
+    if (!spawn) {
+        ADD_FAILURE() << "input through the X server needs Wine (its __wine_unix_spawnvp)";
+        return -1;
+    }
+    char display[256] = {};
+    if (!GetEnvironmentVariableA("DISPLAY", display, sizeof(display))) {
+        ADD_FAILURE() << "no DISPLAY for input through the X server";
+        return -1;
+    }
+    arguments.insert(arguments.begin(), "xdotool");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    const LONG code = spawn(argv.data(), TRUE);
+    if (code != 0)
+        ADD_FAILURE() << "xdotool " << arguments[1] << " on " << display << " failed: " << code;
+    return static_cast<int>(code);
+}
+
+}  // namespace
+
+bool XClick(POINT screen)
+{
+    return RunXdotool({"mousemove", std::to_string(screen.x), std::to_string(screen.y), "click", "1"}) == 0;
+}
+
+bool XClickWindow(HWND window)
+{
+    RECT r = {};
+    if (!GetWindowRect(window, &r)) {
+        ADD_FAILURE() << "no window to click: " << window;
+        return false;
+    }
+    return XClick(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
+
+bool XKey(const char* keyName)
+{
+    return RunXdotool({"key", keyName}) == 0;
+}
+
 HWND Program::WaitForLoginWindow(int ms)
 {
     TestStep step("waiting for the login window of pid " + std::to_string(m_pi.dwProcessId));

@@ -169,6 +169,20 @@ void ClickAt(HWND hwnd, POINT client);
 // Types the text as WM_CHAR messages, one per UTF-16 unit.
 void TypeChars(HWND hwnd, const std::wstring& text);
 
+// Real input through the X server of the test's screen (its DISPLAY), made with xdotool
+// as a person's mouse and keyboard make it: a click lands in the window the screen shows
+// at that point, a key goes to the window that has the keyboard. A click that answers a
+// box is what proves the box in front: under Wine with no window manager, Wine's window
+// list (the z order, WindowFromPoint) and the screen may disagree. Each returns once the
+// X server has taken the input; false (with the reason added to the running test) when
+// xdotool could not be run.
+// Moves the pointer to `screen` (screen coordinates) and clicks the left button there.
+bool XClick(POINT screen);
+// The same at the centre of `window` (a box's button, a window's close button).
+bool XClickWindow(HWND window);
+// Presses and releases a key, by its X name ("Return", "Escape").
+bool XKey(const char* keyName);
+
 // Under Wine an unhandled exception starts the debugger, whose crash dialog would wait
 // for a person; switches the dialog off in this (throwaway) prefix.
 void QuietCrashes();

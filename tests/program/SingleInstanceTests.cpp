@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ProgramHarness.h"
+#include "fake_servers/backend/FakeBackend.h"
 #include "fake_servers/common/UnansweringHost.h"
 
 namespace {
@@ -37,8 +38,10 @@ TEST(SingleInstance, SecondStartCancelledExitsWithMinusOneAndLeavesTheFirstRunni
     EXPECT_EQ(SystemBoxMessage(box).find(L"%["), std::wstring::npos) << Narrow(SystemBoxMessage(box));
     EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
 
-    Press(box, IDCANCEL);
-    EXPECT_EQ(second.WaitForExit(), static_cast<DWORD>(-1));
+    // Answered where it shows: a click through the X server lands on whatever the screen
+    // shows at Cancel, so the question came up in front.
+    ASSERT_TRUE(XClickWindow(GetDlgItem(box, IDCANCEL)));
+    EXPECT_EQ(second.WaitForExit(60000), static_cast<DWORD>(-1)) << "the click at Cancel did not reach the question";
     EXPECT_EQ(second.FindWindowOf(nullptr, L"翠岭星桥登录"), nullptr);
 
     EXPECT_TRUE(first.Running());
@@ -46,60 +49,85 @@ TEST(SingleInstance, SecondStartCancelledExitsWithMinusOneAndLeavesTheFirstRunni
     EXPECT_EQ(first.CloseAndWait(), 0u);
 }
 
-namespace {
-
-// Whether `box` is what a person sees at its own centre point.
-bool InFront(HWND box)
-{
-    RECT r = {};
-    if (!GetWindowRect(box, &r))
-        return false;
-    const HWND at = WindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-    return at && GetAncestor(at, GA_ROOT) == box;
-}
-
-}  // namespace
-
 // Two starts at once: the second asks while the first's login window is still coming
-// up, and that window, shown and activated after the question, must not hide it (the
-// second start would wait for an answer nobody sees).
+// up, and that window, shown and activated after the question, must neither hide it
+// (the second start would wait for an answer nobody sees) nor keep the keyboard. The
+// question is answered after the activation through the X server, by a click at its
+// Cancel (which lands on whatever the screen shows there) or by Return: the question
+// starts on Cancel, and the first instance, whose login window holds a remembered
+// meeting that Return there would join, does not get the key.
 TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivated)
 {
-    TempFolder firstData(L"first"), secondData(L"second");
-    Program first(firstData.Path());
-    const HWND login = first.WaitForLoginWindow();
-    ASSERT_NE(login, nullptr);
+    const struct {
+        const char* answer;
+        bool byReturn;  // else by a click at Cancel
+    } cases[] = {{"a click at Cancel", false}, {"Return", true}};
+    fake_backend::FakeBackend backend;
+    ASSERT_TRUE(backend.Start());
+    const nlohmann::json noUpdate = {{"code", 0},
+                                     {"msg", "success"},
+                                     {"data", {{"app", {{"version", "1.22.11071"}, {"updatetype", 0}}}}}};
+    backend.SetScenario("appupdate", fake_backend::Scenario::Json(noUpdate));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        TempFolder firstData(L"first"), secondData(L"second");
+        const std::wstring data = DataDir(firstData);
+        ASSERT_EQ(SHCreateDirectoryExW(nullptr, data.c_str(), nullptr), ERROR_SUCCESS);
+        // The first instance remembers a meeting: its login window holds the number and
+        // the name, and Return there joins it.
+        const nlohmann::json remembered = {{"history", nlohmann::json::array({nlohmann::json::array({"861234567", "Ada"})})},
+                                           {"disname", "Ada"},
+                                           {"debug", 1},
+                                           {"BackendTestHost", backend.HostSetting()},
+                                           {"WebHost", backend.HostSetting()},
+                                           {"UpdateTestHost", backend.HostSetting()},
+                                           {"version", "1.22.11071"}};
+        ASSERT_TRUE(WriteAll(data + L"\\cfg.json", remembered.dump() + "\r\n"));
+        Program first(firstData.Path());
+        const HWND login = first.WaitForLoginWindow(60000);
+        ASSERT_NE(login, nullptr);
+        // Ready to join (its loading state is over).
+        ASSERT_TRUE(WaitFor([&] {
+            const std::string log = ReadAll(FindLogFile(firstData));
+            const std::string mark = "LoginUI::setLoadStatus(bool) ";
+            const size_t last = log.rfind(mark);
+            return last != std::string::npos && log.compare(last + mark.size(), 1, "0") == 0;
+        }, 60000)) << "the first instance's login window never ended its loading state";
 
-    Program second(secondData.Path());
-    const HWND box = WaitForSingleInstanceQuestion(second);
-    ASSERT_NE(box, nullptr) << "the second start showed no box";
-    const std::wstring text = SystemBoxMessage(box);
-    ASSERT_TRUE(text == L"The program is already running. End it and start again?" ||
-                text == L"程序已在运行，是否结束它并重新启动？")
-        << "not the single-instance question: " << Narrow(text);
-    RECT boxRect = {}, loginRect = {};
-    ASSERT_TRUE(GetWindowRect(box, &boxRect) && GetWindowRect(login, &loginRect));
-    const POINT centre = {(boxRect.left + boxRect.right) / 2, (boxRect.top + boxRect.bottom) / 2};
-    ASSERT_TRUE(PtInRect(&loginRect, centre)) << "the login window does not lie under the question";
-    EXPECT_TRUE(WaitFor([&] { return InFront(box); }, 5000)) << "the question came up behind another window";
+        Program second(secondData.Path());
+        const HWND box = WaitForSingleInstanceQuestion(second, 60000);
+        ASSERT_NE(box, nullptr) << "the second start showed no box";
+        const std::wstring text = SystemBoxMessage(box);
+        ASSERT_TRUE(text == L"The program is already running. End it and start again?" ||
+                    text == L"程序已在运行，是否结束它并重新启动？")
+            << "not the single-instance question: " << Narrow(text);
+        RECT boxRect = {}, loginRect = {};
+        ASSERT_TRUE(GetWindowRect(box, &boxRect) && GetWindowRect(login, &loginRect));
+        const POINT centre = {(boxRect.left + boxRect.right) / 2, (boxRect.top + boxRect.bottom) / 2};
+        ASSERT_TRUE(PtInRect(&loginRect, centre)) << "the login window does not lie under the question";
 
-    // The first's window comes to the front as its late first showing does it: raised
-    // and activated.
-    SetWindowPos(login, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    SetForegroundWindow(login);
-    EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == login; }, 5000)) << "the login window was not activated";
-    // Throughout: every look until the box is answered finds it in front.
-    int looks = 0, hidden = 0;
-    WaitFor([&] {
-        ++looks;
-        hidden += InFront(box) ? 0 : 1;
-        return looks == 50;
-    }, 10000);
-    EXPECT_EQ(hidden, 0) << "the question was hidden at " << hidden << " of " << looks << " looks";
+        // The first's window comes to the front as its late first showing does it: raised
+        // and activated. The question then takes the keyboard back.
+        SetWindowPos(login, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        ASSERT_TRUE(SetForegroundWindow(login));
+        EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == box; }, 60000))
+            << "the question did not take the keyboard back from the login window";
 
-    Press(box, IDCANCEL);
-    EXPECT_EQ(second.WaitForExit(), static_cast<DWORD>(-1));
-    EXPECT_EQ(first.CloseAndWait(), 0u);
+        if (c.byReturn) {
+            ASSERT_TRUE(XKey("Return"));
+        } else {
+            ASSERT_TRUE(XClickWindow(GetDlgItem(box, IDCANCEL)));
+        }
+        EXPECT_EQ(second.WaitForExit(60000), static_cast<DWORD>(-1))
+            << (c.byReturn ? "Return did not answer the question with Cancel"
+                           : "the click at Cancel did not reach the question (hidden on the screen)");
+        EXPECT_TRUE(first.Running());
+        EXPECT_EQ(first.CloseAndWait(), 0u);
+        const std::string log = ReadAll(FindLogFile(firstData));
+        EXPECT_EQ(log.find("LoginInfo Start"), std::string::npos) << "the first instance joined its remembered meeting";
+        if (HasFailure())
+            return;  // the next run would only wait as long again
+    }
 }
 
 TEST(SingleInstance, SecondStartConfirmedEndsTheFirstAndStartsUp)

@@ -1,0 +1,194 @@
+// The dump writer's start leaves nothing behind: a program ended while it was starting
+// the writer (ended from outside, or by its own bounded end after a fault) never leaves a
+// writer that runs on, and a writer that outlives a program that gave up waiting for its
+// dump removes the piece it wrote.
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/program/ProgramHarness.h"
+
+namespace {
+
+constexpr wchar_t kWriter[] = L"CrashDumpWriter.exe";
+
+// The login window of `program` once shown, looked for as often as this test can (the
+// harness's wait looks every 10 ms); null when the program ended first, or after `ms`.
+HWND LoginWindowAsSoonAsShown(const Program& program, int ms = 60000)
+{
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
+    while (GetTickCount64() < end && program.Running()) {
+        const HWND login = program.FindWindowOf(nullptr, L"翠岭星桥登录");
+        if (login && IsWindowVisible(login))
+            return login;
+    }
+    return nullptr;
+}
+
+// The first writer `program` starts, looked for as often as this test can; 0 when the
+// program ended first, or after `ms`.
+DWORD WriterAsSoonAsItAppears(const Program& program, int ms = 60000)
+{
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
+    while (GetTickCount64() < end && program.Running()) {
+        const std::vector<DWORD> writers = ChildProcesses(program.Pid(), kWriter);
+        if (!writers.empty())
+            return writers[0];
+    }
+    return 0;
+}
+
+// Waits up to `ms` for each of the processes to end; the ones still running are ended
+// here (a test's leftovers) and returned.
+std::vector<DWORD> StillRunningAfter(const std::vector<DWORD>& pids, DWORD ms)
+{
+    std::vector<DWORD> running;
+    const ULONGLONG end = GetTickCount64() + ms;
+    for (DWORD pid : pids) {
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+        if (!process)
+            continue;  // already gone
+        const ULONGLONG now = GetTickCount64();
+        if (WaitForSingleObject(process, now < end ? static_cast<DWORD>(end - now) : 0) != WAIT_OBJECT_0) {
+            running.push_back(pid);
+            TerminateProcess(process, 1);
+        }
+        CloseHandle(process);
+    }
+    return running;
+}
+
+// Suspends every thread of `pid`; how many were suspended.
+int SuspendThreadsOf(DWORD pid)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    int suspended = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != pid)
+            continue;
+        if (HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) {
+            suspended += SuspendThread(thread) != static_cast<DWORD>(-1) ? 1 : 0;
+            CloseHandle(thread);
+        }
+    }
+    CloseHandle(snapshot);
+    return suspended;
+}
+
+void ResumeThreadsOf(DWORD pid)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != pid)
+            continue;
+        if (HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) {
+            ResumeThread(thread);
+            CloseHandle(thread);
+        }
+    }
+    CloseHandle(snapshot);
+}
+
+bool HasPart(const std::vector<std::wstring>& names)
+{
+    return std::any_of(names.begin(), names.end(),
+                       [](const std::wstring& name) { return name.find(L".part") != std::wstring::npos; });
+}
+
+}  // namespace
+
+// The system lets a new process run only at the end of its maker's CreateProcess: a
+// program ended in between left its writer suspended, for good. Ended the moment its
+// writer appears, and at moments spread over the first 100 ms after its first paint
+// (the writer is started once the login window has painted itself), every writer the
+// program made ends.
+TEST(CrashDumpWriterStart, AProgramEndedWhileStartingItsWriterLeavesNoWriterRunning)
+{
+    constexpr int kRuns = 20;
+    for (int run = 0; run < kRuns; ++run) {
+        // Even runs: the moment the writer appears; odd runs: 0 to 100 ms after the paint.
+        const bool atAppearance = run % 2 == 0;
+        const int afterPaintMs = (run / 2) * 100 / (kRuns / 2 - 1);
+        SCOPED_TRACE(atAppearance ? "run " + std::to_string(run) + ": ended as its writer appeared"
+                                  : "run " + std::to_string(run) + ": ended " + std::to_string(afterPaintMs) +
+                                        " ms after the first paint");
+        TempFolder appData(L"writerstart");
+        Program program(appData.Path());
+        ASSERT_NE(LoginWindowAsSoonAsShown(program), nullptr) << "no login window";
+        if (atAppearance) {
+            ASSERT_NE(WriterAsSoonAsItAppears(program), 0u) << "the writer was never started";
+        } else {
+            Sleep(static_cast<DWORD>(afterPaintMs));
+        }
+        ASSERT_TRUE(TerminateProcess(program.Process(), 1));
+        ASSERT_EQ(program.WaitForExit(60000), 1u) << "the ended program";
+        // Every writer it made, whether it was still being started or ran.
+        const std::vector<DWORD> writers = ChildProcesses(program.Pid(), kWriter);
+        const std::vector<DWORD> left = StillRunningAfter(writers, 30000);
+        ASSERT_TRUE(left.empty()) << left.size() << " of " << writers.size()
+                                  << " writers still ran 30 s after the program had ended";
+    }
+}
+
+// A fault whose dump the writer has begun but not finished when the program stops
+// waiting for it (the writer is held here, suspended, from the moment its piece of a
+// dump appears until the program has ended): the writer runs on after the program, and
+// removes the piece; no dump is left, whole or cut off.
+TEST(CrashDumpWriterStart, AWriterThatOutlivesAProgramThatGaveUpRemovesItsPieceOfADump)
+{
+    QuietCrashes();
+    // The writer may finish its dump before this test can hold it (a quick machine):
+    // such a run is done again, up to a few times.
+    bool held = false;
+    for (int attempt = 0; attempt < 5 && !held; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        TempFolder appData(L"writergaveup");
+        const std::wstring folder = appData.Path() + L"\\Velmora\\CrashReporter";
+        Program program(appData.Path());
+        ASSERT_NE(program.WaitForLoginWindow(60000), nullptr) << "no login window";
+        std::vector<DWORD> writers;
+        ASSERT_TRUE(WaitFor([&] {
+            writers = ChildProcesses(program.Pid(), kWriter);
+            return !writers.empty() || !program.Running();
+        }, 60000)) << "the writer was never started";
+        ASSERT_EQ(writers.size(), 1u);
+        const DWORD writer = writers[0];
+        ASSERT_TRUE(program.Crash());
+        // Held the moment its piece appears; a dump finished before that is a run to do again.
+        std::vector<std::wstring> names;
+        const ULONGLONG end = GetTickCount64() + 60000;
+        while (GetTickCount64() < end) {
+            names = ListNames(folder);
+            if (HasPart(names) || !program.Running())
+                break;
+        }
+        if (!HasPart(names) || SuspendThreadsOf(writer) == 0 || !HasPart(ListNames(folder))) {
+            ResumeThreadsOf(writer);
+            program.WaitForExit(60000);
+            EXPECT_TRUE(StillRunningAfter({writer}, 30000).empty()) << "the writer did not end";
+            continue;
+        }
+        held = true;
+        // The program gives up waiting and ends (with the fault's code); the writer goes on.
+        const DWORD code = program.WaitForExit(60000);
+        ResumeThreadsOf(writer);
+        EXPECT_EQ(code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION)) << std::hex << code;
+        EXPECT_TRUE(StillRunningAfter({writer}, 30000).empty()) << "the writer did not end";
+        names = ListNames(folder);
+        EXPECT_TRUE(names.empty()) << "left in the dump folder: " << (names.empty() ? std::string() : Narrow(names[0]));
+    }
+    EXPECT_TRUE(held) << "the writer finished every dump before it could be held";
+}
