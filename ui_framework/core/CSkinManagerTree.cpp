@@ -452,6 +452,14 @@ void CSkinManager::GiveKeyboardBackToFocus()
     if (!control || control != m_focus || !m_hwnd || ::GetFocus() != m_hwnd || !::IsWindowVisible(m_hwnd) ||
         !control->IsVisible() || !control->IsEnabled())
         return;
+    // A control moved out of its containers' sight (its date picker closed as it went)
+    // does not take the keyboard there again.
+    RECT seen = control->GetBounds();
+    for (const CControlUI* parent = control->GetParent(); parent; parent = parent->GetParent()) {
+        const RECT bounds = parent->GetBounds();
+        if (!::IntersectRect(&seen, &seen, &bounds))
+            return;
+    }
     // It never lost the focus control's place, so no "killfocus" goes first.
     m_focus = nullptr;
     SetFocusControl(control, false);
