@@ -81,6 +81,7 @@ part_report() {
   expect "a skip and then a fault at the program's end" "$work/failed" "  Cases.SkipsThenFaultsAtItsEnd: Failed after"
   expect "the fault named" "$work/failed" "ended with code 3 after its own report said skipped"
   expect "a failure whose output holds a child's skip line" "$work/failed" "  Cases.FailsWithAChildsSkipLine: Failed after"
+  expect "with GoogleTest's words of the failure" "$work/failed" "      the child's answer was wrong"
   expect "a child's closing line, then the program's exit(0)" "$work/failed" "  Cases.ExitsAfterAChildsPassedLine: Failed after"
   expect "a GoogleTest program's silent exit with code 0" "$work/failed" "  Cases.EndsSilently: Failed after"
   expect "said why" "$work/failed" "ended with code 0 without GoogleTest's report"
