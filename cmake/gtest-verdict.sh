@@ -72,7 +72,8 @@ brisvane_gtest_run() {
   # every process holding the pipe had: a process the program started lives on with the
   # program's output, as Wine's desktop process does, started by the first program that
   # opens a window on a display and ended only once no program uses that display.
-  launch "$@" "--gtest_output=xml:$(report_file "$report")" >"$report.out" 2>&1 &
+  : >"$report.out"  # there before the reader starts, whenever the program's start gets to it
+  launch "$@" "--gtest_output=xml:$(report_file "$report")" >>"$report.out" 2>&1 &
   program=$!
   tail -s 0.1 -c +1 -f --pid="$program" "$report.out" | LC_ALL=C sed -u 's/\[  SKIPPED \]/[  Skipped ]/g'
   wait "$program"
