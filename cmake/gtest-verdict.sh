@@ -67,11 +67,19 @@ PY
 # with code 0, else the program's code or 1.
 brisvane_gtest_run() {
   report=$(mktemp "$report_dir/wine-exec.XXXXXX")
-  { launch "$@" "--gtest_output=xml:$(report_file "$report")"; echo $? >"$report.rc"; } 2>&1 |
-    LC_ALL=C sed -u 's/\[  SKIPPED \]/[  Skipped ]/g'
-  rc=$(cat "$report.rc" 2>/dev/null || echo 1)
+  # The program's output goes into a file, passed on as it grows until the program has
+  # ended: the run ends with the program. Read through a pipe, it would end only when
+  # every process holding the pipe had: a process the program started lives on with the
+  # program's output, as Wine's desktop process does, started by the first program that
+  # opens a window on a display and ended only once no program uses that display.
+  : >"$report.out"  # there before the reader starts, whenever the program's start gets to it
+  launch "$@" "--gtest_output=xml:$(report_file "$report")" >>"$report.out" 2>&1 &
+  program=$!
+  tail -s 0.1 -c +1 -f --pid="$program" "$report.out" | LC_ALL=C sed -u 's/\[  SKIPPED \]/[  Skipped ]/g'
+  wait "$program"
+  rc=$?
   verdict=$(brisvane_gtest_verdict "$report" | LC_ALL=C sed 's/\[  SKIPPED \]/[  Skipped ]/g')
-  rm -f "$report" "$report.rc"
+  rm -f "$report" "$report.out"
   if [ "$rc" != 0 ]; then
     case "$verdict" in
       passed|skipped*)

@@ -86,10 +86,17 @@ if [ -n "$screen" ] && [ -n "${BRISVANE_POINTER_SEED:-}" ]; then
   n=$(key "$@" | cksum | cut -d' ' -f1)
   x=$((n % width))
   y=$((n / width % height))
-  if ! xdotool mousemove "$x" "$y" >/dev/null 2>&1; then
-    echo "wine-exec: could not put the pointer at $x,$y on $DISPLAY" >&2
-    exit 1
-  fi
+  # A loaded screen now and then refuses a move: it is tried again a few times, and what
+  # xdotool said is shown if it never takes.
+  tries=0
+  until said=$(xdotool mousemove "$x" "$y" 2>&1); do
+    tries=$((tries + 1))
+    if [ "$tries" -ge 5 ]; then
+      echo "wine-exec: could not put the pointer at $x,$y on $DISPLAY (5 tries; xdotool: $said)" >&2
+      exit 1
+    fi
+    sleep 0.2
+  done
   echo "wine-exec: pointer at $x,$y on screen $screen (BRISVANE_POINTER_SEED=$BRISVANE_POINTER_SEED)" >&2
 fi
 if [ -n "${BRISVANE_GTEST:-}" ]; then

@@ -142,6 +142,17 @@ def last_line(output):
     return lines[-1][:160] if lines else ""
 
 
+def failure_lines(output, failures=2, each=5):
+    """The first failures GoogleTest reported ("file:line: Failure" and the lines after it),
+    so that a failure of a run whose whole log is out of reach can still be read."""
+    lines = [line.rstrip() for line in output.splitlines() if not NOT_THE_PROGRAMS.match(line)]
+    found = []
+    for i, line in enumerate(lines):
+        if re.search(r":\d+: Failure$", line) and len(found) < failures * each:
+            found.extend(text[:160] for text in lines[i:i + each] if text.strip())
+    return found
+
+
 def describe(name, r, why):
     if r.passed:
         return "passed in %.2f s" % r.seconds
@@ -152,7 +163,8 @@ def describe(name, r, why):
     text = "%s after %.2f s" % (why.get(name, "Failed"), r.seconds)
     if never_started(r):
         return text + ", no output (the process never started)"
-    return text + ", last line: " + last_line(r.output)
+    text += ", last line: " + last_line(r.output)
+    return "\n      ".join([text] + failure_lines(r.output))
 
 
 def skip_reason(r):

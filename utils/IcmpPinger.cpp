@@ -17,6 +17,25 @@ namespace {
 
 std::atomic<uint16_t> g_sequence{0};
 
+// The socket library's start and release, one thread at a time. Under Wine they count
+// without a lock: pingers starting and releasing it on several threads at once can lose
+// a count, and the release that then reaches zero closes every socket of the process,
+// another pinger's in the middle of its echo too.
+std::mutex g_winsock;
+
+int StartWinsock()
+{
+    std::lock_guard<std::mutex> hold(g_winsock);
+    WSADATA data;
+    return WSAStartup(MAKEWORD(1, 1), &data);
+}
+
+void ReleaseWinsock()
+{
+    std::lock_guard<std::mutex> hold(g_winsock);
+    WSACleanup();
+}
+
 struct ClockAnchors {
     std::once_flag once;
     DWORD firstTick = 0;
@@ -53,9 +72,7 @@ static_assert(sizeof(IcmpHeader) == 12, "ICMP echo header with time stamp");
 IcmpPinger::IcmpPinger()
     : m_socket(INVALID_SOCKET), m_event(nullptr), m_identifier(0), m_buffer(nullptr), m_ready(false), m_started(false)
 {
-    WSADATA data;
-    int rc = WSAStartup(MAKEWORD(1, 1), &data);
-    if (rc != 0) {
+    if (StartWinsock() != 0) {
         std::printf("WSAStartup() failed: %lu\n", static_cast<unsigned long>(GetLastError()));
         return;
     }
@@ -82,7 +99,7 @@ IcmpPinger::~IcmpPinger()
     if (m_event)
         WSACloseEvent(static_cast<WSAEVENT>(m_event));
     if (m_started)
-        WSACleanup();
+        ReleaseWinsock();
     delete[] m_buffer;
 }
 
@@ -146,8 +163,7 @@ bool IcmpPinger::Resolve(const char* host, char (*table)[kAddressTextSize], int 
     if (name.find("http://") != std::string::npos)
         name = name.size() > 7 ? name.substr(7) : std::string();
 
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(1, 1), &data) != 0) {
+    if (StartWinsock() != 0) {
         std::printf(" gethostbyname error for host:\n");
         return false;
     }
@@ -161,7 +177,7 @@ bool IcmpPinger::Resolve(const char* host, char (*table)[kAddressTextSize], int 
             ++*count;
         }
     }
-    WSACleanup();
+    ReleaseWinsock();
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "CountdownFixture.h"
+#include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowWatch.h"
 
 namespace {
@@ -18,16 +19,6 @@ namespace {
 const RECT kShared = {300, 200, 1300, 800};
 // The overlay's place on it: 20 in from its 4:3 box's right edge, one bar height down.
 const POINT kOnShared = {300 + 900 - 170 - 20, 200 + 40};
-
-void MouseAt(POINT at, DWORD buttons)
-{
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = MulDiv(at.x, 65535, ::GetSystemMetrics(SM_CXSCREEN) - 1);
-    input.mi.dy = MulDiv(at.y, 65535, ::GetSystemMetrics(SM_CYSCREEN) - 1);
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
-    ::SendInput(1, &input, sizeof(INPUT));
-}
 
 bool TopLeftAt(HWND hwnd, POINT place)
 {
@@ -54,16 +45,16 @@ TEST(TallowickActivation, ADragMovesItUnactivatedAndAnActivationIsPassedOn)
 
     // Dragged by its middle, 20 pixels at a time (each step waited for): it follows.
     POINT at = {kOnShared.x + 85, kOnShared.y + 30};
-    MouseAt(at, 0);
-    MouseAt(at, MOUSEEVENTF_LEFTDOWN);
+    UiTest::RealMouseAt(at);
+    UiTest::RealMouseAt(at, MOUSEEVENTF_LEFTDOWN);
     for (int step = 1; step <= 5; ++step) {
         at.y += 20;
-        MouseAt(at, 0);
+        UiTest::RealMouseAt(at);
         const POINT expected = {kOnShared.x, kOnShared.y + 20 * step};
         ASSERT_TRUE(WaitFor([&] { return TopLeftAt(hwnd, expected); }, 60000))
             << "step " << step << ": at " << WindowRect(hwnd).left << "," << WindowRect(hwnd).top;
     }
-    MouseAt(at, MOUSEEVENTF_LEFTUP);
+    UiTest::RealMouseAt(at, MOUSEEVENTF_LEFTUP);
 
     watch.Stop();
     WindowWatch::Sample bad;

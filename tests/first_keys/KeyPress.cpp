@@ -4,6 +4,7 @@
 
 #include "tests/login_window/LoginFixture.h"
 #include "tests/ui_harness/UiHarness.h"
+#include "ui_framework/core/CControlUI.h"
 
 namespace KeysTest {
 
@@ -94,6 +95,28 @@ int ChangedPixels(const UiTest::Pixels& a, const UiTest::Pixels& b, const RECT& 
             if (!UiTest::ColorNear(a.At(x, y), b.At(x, y), 24))
                 ++changed;
     return changed;
+}
+
+bool Painted(BaseWindow* window)
+{
+    return window && ::IsWindow(window->GetWindowHandle()) && window->GetManager().GetOffscreenBitmap() != nullptr &&
+           !window->GetManager().IsInPaint() && !::GetUpdateRect(window->GetWindowHandle(), nullptr, FALSE);
+}
+
+bool WithinOrIs(HWND window, HWND focus)
+{
+    return window && focus && (focus == window || ::IsChild(window, focus));
+}
+
+std::wstring FocusName(BaseWindow* window)
+{
+    SkinUI::CControlUI* focus = window ? window->GetManager().GetFocusControl() : nullptr;
+    return focus ? std::wstring(focus->GetName().GetData()) : std::wstring(L"<none>");
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
 }
 
 HeldKey* HeldKey::s_current = nullptr;

@@ -1,11 +1,16 @@
 #pragma once
 // Keys as a keyboard gives them, through the thread's real message loop: the key down
 // is posted to the window that has the keyboard focus, the loop translates it into a
-// character, then the key up follows; each is handled before the next is sent.
+// character, then the key up follows; each is handled before the next is sent. And
+// where the keys go: the windows they are sent to, and the control that has them.
 #include <windows.h>
 
+#include <string>
+
+#include "tests/login_window/LoginFixture.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "ui_framework/core/CSkinManager.h"
+#include "windows/BaseWindow.h"
 
 namespace KeysTest {
 
@@ -65,5 +70,29 @@ private:
 UiTest::Pixels Render(SkinUI::CSkinManager& manager);
 // Pixels of `rc` whose colour differs between `a` and `b` (beyond a small tolerance).
 int ChangedPixels(const UiTest::Pixels& a, const UiTest::Pixels& b, const RECT& rc);
+
+// The program's styles of the windows the tests make.
+constexpr DWORD kPopupWithCaption = 0x96C80000;  // pop-up, visible, clipping, caption, system menu
+constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+
+// A window of the program that has not painted yet keeps an update region.
+bool Painted(BaseWindow* window);
+// `focus` is `window` or a window inside it.
+bool WithinOrIs(HWND window, HWND focus);
+// The name of the control that has the focus in `window`, "<none>" when none has it.
+std::wstring FocusName(BaseWindow* window);
+// A control's name for a test's message.
+std::string Narrow(const std::wstring& text);
+
+// The login window with the program's own join (it counts the joins too): a number or
+// name left empty is told in a box.
+class JoiningLogin : public LoginTest::TestLogin {
+public:
+    void Join() override
+    {
+        ++joins;
+        LoginUI::Join();
+    }
+};
 
 }  // namespace KeysTest

@@ -32,13 +32,16 @@
 #include "windows/MessageBoxUI.h"
 
 using KeysTest::Drain;
+using KeysTest::FocusName;
+using KeysTest::kChildStyle;
+using KeysTest::kPopupWithCaption;
+using KeysTest::Painted;
 using KeysTest::PressKey;
+using KeysTest::WithinOrIs;
 using LoginTest::LoginFixture;
 
 namespace {
 
-constexpr DWORD kPopupWithCaption = 0x96C80000;  // pop-up, visible, clipping, caption, system menu
-constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 constexpr DWORD kSafety = 60000;  // only ends a hang
 
 enum class Window {
@@ -68,23 +71,6 @@ const char* NameOf(Window window)
 void PrintTo(Window window, std::ostream* out)
 {
     *out << NameOf(window);
-}
-
-bool Painted(BaseWindow* window)
-{
-    return window && ::IsWindow(window->GetWindowHandle()) && window->GetManager().GetOffscreenBitmap() != nullptr &&
-           !window->GetManager().IsInPaint() && !::GetUpdateRect(window->GetWindowHandle(), nullptr, FALSE);
-}
-
-bool WithinOrIs(HWND window, HWND focus)
-{
-    return window && focus && (focus == window || ::IsChild(window, focus));
-}
-
-std::wstring FocusName(BaseWindow* window)
-{
-    SkinUI::CControlUI* focus = window->GetManager().GetFocusControl();
-    return focus ? std::wstring(focus->GetName().GetData()) : L"<none>";
 }
 
 // The meeting's window as the speaking-time dialog's owner: it notes the speaker times

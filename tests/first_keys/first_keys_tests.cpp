@@ -36,15 +36,15 @@
 #include "windows/UpdateUI.h"
 
 using KeysTest::Drain;
+using KeysTest::kChildStyle;
+using KeysTest::kPopupWithCaption;
+using KeysTest::Painted;
 using KeysTest::PressKey;
+using KeysTest::WithinOrIs;
 using LoginTest::LoginFixture;
 using LoginTest::TestLogin;
 
 namespace {
-
-// The program's styles of these windows.
-constexpr DWORD kPopupWithCaption = 0x96C80000;  // pop-up, visible, clipping, caption, system menu
-constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 
 enum class Window {
     Login,
@@ -74,18 +74,6 @@ const char* NameOf(Window window)
     case Window::WebDialog: return "WebDialog";
     }
     return "?";
-}
-
-// A window of the program that has not painted yet keeps an update region.
-bool Painted(BaseWindow* window)
-{
-    return window && ::IsWindow(window->GetWindowHandle()) && window->GetManager().GetOffscreenBitmap() != nullptr &&
-           !window->GetManager().IsInPaint() && !::GetUpdateRect(window->GetWindowHandle(), nullptr, FALSE);
-}
-
-bool WithinOrIs(HWND window, HWND focus)
-{
-    return window && focus && (focus == window || ::IsChild(window, focus));
 }
 
 void PressFiveTimesEach(Drain& drain)

@@ -31,38 +31,15 @@
 
 using KeysTest::ChangedPixels;
 using KeysTest::Drain;
+using KeysTest::FocusName;
+using KeysTest::JoiningLogin;
+using KeysTest::Narrow;
 using KeysTest::PostKey;
 using KeysTest::PressKey;
 using KeysTest::Render;
+using KeysTest::WithinOrIs;
 
 namespace {
-
-std::wstring FocusName(BaseWindow* window)
-{
-    SkinUI::CControlUI* focus = window ? window->GetManager().GetFocusControl() : nullptr;
-    return focus ? std::wstring(focus->GetName().GetData()) : std::wstring(L"<none>");
-}
-
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
-}
-
-bool WithinOrIs(HWND window, HWND focus)
-{
-    return window && focus && (focus == window || ::IsChild(window, focus));
-}
-
-// The login window whose join checks the form as the program's does: with a field
-// empty it shows the "empty" box.
-class CheckingLogin : public PanelsTest::ScaledLogin {
-public:
-    void Join() override
-    {
-        ++joins;
-        LoginUI::Join();
-    }
-};
 
 // Search callback: the buttons, options and check boxes that are tab stops, into the
 // vector at `data`.
@@ -332,7 +309,7 @@ TEST_F(KeyRouting, AHeldKeyActsOnce)
                  {"Return in an edit", L"edit_disname", VK_RETURN, 0, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(OpenReady(new CheckingLogin));
+        ASSERT_TRUE(OpenReady(new JoiningLogin));
         ASSERT_TRUE(ClickInto(login, L"edit_disname"));
         ASSERT_TRUE(TabTo(login, c.holder)) << "the keyboard never reached it";
         auto* check = login->FindAs<SkinUI::COptionUI>(L"check_close_audio");
@@ -391,7 +368,7 @@ TEST_F(KeyRouting, TheFocusMarkShowsOnlyInTheWindowThatHoldsTheKeyboard)
 {
     Utility::setValue<Utility::StringPairList>("history", {});
     ASSERT_TRUE(UiTest::PutPointerAt(0, 0));  // no control is hot
-    ASSERT_TRUE(OpenReady(new CheckingLogin));
+    ASSERT_TRUE(OpenReady(new JoiningLogin));
     SkinUI::CSkinManager& manager = login->GetManager();
     ASSERT_EQ(FocusName(login), L"<none>");
     const UiTest::Pixels unfocused = Render(manager);

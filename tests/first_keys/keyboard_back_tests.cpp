@@ -24,31 +24,13 @@
 #include "windows/LoginSettingUI.h"
 
 using KeysTest::Drain;
+using KeysTest::FocusName;
+using KeysTest::JoiningLogin;
+using KeysTest::Narrow;
 using KeysTest::PostKey;
 using KeysTest::PressKey;
 
 namespace {
-
-std::wstring FocusName(BaseWindow* window)
-{
-    SkinUI::CControlUI* focus = window ? window->GetManager().GetFocusControl() : nullptr;
-    return focus ? std::wstring(focus->GetName().GetData()) : std::wstring(L"<none>");
-}
-
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
-}
-
-// The login window with its real join: a number or name left empty is told in a box.
-class JoiningLogin : public LoginTest::TestLogin {
-public:
-    void Join() override
-    {
-        ++joins;
-        LoginUI::Join();
-    }
-};
 
 // The program's own message box on top (its manager), or null.
 SkinUI::CSkinManager* ProgramBox()

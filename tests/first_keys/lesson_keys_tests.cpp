@@ -4,7 +4,6 @@
 // in every other scrolling box around it.
 #include <windows.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,6 @@
 
 #include "tests/phone_login/PhoneFixture.h"
 #include "tests/ui_harness/UiHarness.h"
-#include "ui_framework/controls/CScrollBarUI.h"
 #include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CControlUI.h"
 #include "windows/LoginPhonePeriodUI.h"
@@ -26,21 +24,10 @@ namespace {
 // scrolling container around it and in its window; the message says where it is not.
 ::testing::AssertionResult InView(CControlUI* control)
 {
+    ::testing::AssertionResult inBoxes = UiTest::InViewOfItsScrollingBoxes(control);
+    if (!inBoxes)
+        return inBoxes;
     const RECT rc = control->GetBounds();
-    for (CControlUI* p = control->GetParent(); p; p = p->GetParent()) {
-        auto* box = static_cast<CContainerUI*>(p->QueryInterfaceByName(L"Container"));
-        SkinUI::CScrollBarUI* bar = box ? box->GetVerticalScrollBar() : nullptr;
-        if (!bar || !bar->IsVisible())
-            continue;
-        const RECT area = p->GetBounds();
-        const RECT inset = box->GetInset();
-        if (rc.top < area.top + inset.top || rc.bottom > area.bottom - inset.bottom) {
-            std::ostringstream where;
-            where << "rows " << rc.top << "-" << rc.bottom << " outside " << area.top + inset.top << "-"
-                  << area.bottom - inset.bottom << " shown of the box";
-            return ::testing::AssertionFailure() << where.str();
-        }
-    }
     RECT client = {};
     ::GetClientRect(control->GetManager()->GetHostWindow(), &client);
     if (rc.top < client.top || rc.bottom > client.bottom)

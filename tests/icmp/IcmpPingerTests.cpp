@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -116,4 +117,43 @@ TEST(IcmpPinger, TwoPingersOnTwoThreadsEachGetTheirOwnReply)
     EXPECT_TRUE(okA);
     EXPECT_TRUE(okB);
     EXPECT_NE(a.sequence, b.sequence);
+}
+
+// Two threads take turns: in each round one ends its pinger, so the socket library's
+// last release, while the other starts a new one and pings with it. No pinger's socket
+// is closed under it by the other's release: every echo comes back.
+TEST(IcmpPinger, APingerStartingWhileAnotherEndsGetsItsEcho)
+{
+    {
+        IcmpPinger probe;
+        if (!probe.IsReady())
+            GTEST_SKIP() << "raw ICMP sockets are refused here (no administrator rights)";
+    }
+    constexpr int kRounds = 1000;
+    std::atomic<int> arrived{0};
+    std::atomic<int> echoed{0};
+    auto meet = [&](int round) {  // both threads at the start of the round
+        arrived.fetch_add(1);
+        while (arrived.load() < 2 * (round + 1))
+            std::this_thread::yield();
+    };
+    auto turns = [&](int self) {
+        std::unique_ptr<IcmpPinger> held;
+        for (int round = 0; round < kRounds; ++round) {
+            meet(round);
+            if (round % 2 == self) {
+                held.reset();
+            } else {
+                held.reset(new IcmpPinger);
+                PingResult result;
+                if (held->Ping("127.0.0.1", &result, 2000))
+                    ++echoed;
+            }
+        }
+    };
+    std::thread a(turns, 0);
+    std::thread b(turns, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(echoed.load(), kRounds);
 }

@@ -336,29 +336,21 @@ TEST_F(MeetingStatus, ADownloadFinishedInTheMeetingIsAskedAboutOnceTheLoginWindo
     }
     EXPECT_TRUE(login->IsInstallQuestionHeld());
 
+    UiTest::SystemBoxSeen shown;
     struct {
-        std::wstring text;
-        HWND owner = nullptr;
         bool endBoxGone = false;
         bool loginShown = false;
         bool meetingGone = false;
     } atQuestion;
-    UiTest::ScriptedStep answer([] { return UiTest::FindSystemBox() != nullptr; },
-                                [&] {
-                                    const HWND box = UiTest::FindSystemBox();
-                                    wchar_t text[256] = {};
-                                    ::GetDlgItemTextW(box, 0xFFFF, text, 256);
-                                    atQuestion = {text, ::GetWindow(box, GW_OWNER),
-                                                  !BoxOwnedBy(hwnd) && boxes->texts.size() == 1, LoginVisible(),
-                                                  RecordingWarp::ended == 1 && !StandIn_InMeeting()};
-                                    ::PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
-                                },
-                                60000);
+    auto answer = UiTest::AnswerSystemBox(IDCANCEL, &shown, 60000, [&] {
+        atQuestion = {!BoxOwnedBy(hwnd) && boxes->texts.size() == 1, LoginVisible(),
+                      RecordingWarp::ended == 1 && !StandIn_InMeeting()};
+    });
     StandIn_EndMeeting(2);
-    ASSERT_TRUE(Pump([&] { return answer.Ran() && !UiTest::FindSystemBox() && ::IsWindowEnabled(hwnd); }, 60000))
+    ASSERT_TRUE(Pump([&] { return answer->Ran() && !UiTest::FindSystemBox() && ::IsWindowEnabled(hwnd); }, 60000))
         << "the question was never asked after the meeting";
-    EXPECT_EQ(atQuestion.text, Utility::translate(L"%[download compeleted, is it install now?]"));
-    EXPECT_EQ(atQuestion.owner, hwnd);
+    EXPECT_EQ(shown.text, Utility::translate(L"%[download compeleted, is it install now?]"));
+    EXPECT_EQ(shown.owner, hwnd);
     EXPECT_TRUE(atQuestion.endBoxGone) << "asked beside the meeting's end box";
     EXPECT_TRUE(atQuestion.loginShown);
     EXPECT_TRUE(atQuestion.meetingGone);
@@ -395,26 +387,18 @@ TEST_F(MeetingStatus, AnUpdateQuestionIsNeverOpenUnderAJoinOrAMeeting)
     }
 
     // The user leaves: the question comes once the login window is back.
+    UiTest::SystemBoxSeen shown;
     struct {
-        bool asked = false;
-        std::wstring text;
         bool meetingGone = false;
         bool loginShown = false;
     } atQuestion;
-    UiTest::ScriptedStep answer([] { return UiTest::FindSystemBox() != nullptr; },
-                                [&] {
-                                    const HWND box = UiTest::FindSystemBox();
-                                    wchar_t text[256] = {};
-                                    ::GetDlgItemTextW(box, 0xFFFF, text, 256);
-                                    atQuestion = {true, text, login->GetMeetingWarp() == nullptr && !StandIn_InMeeting(),
-                                                  LoginVisible()};
-                                    ::PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
-                                },
-                                20000);
+    auto answer = UiTest::AnswerSystemBox(IDCANCEL, &shown, 20000, [&] {
+        atQuestion = {login->GetMeetingWarp() == nullptr && !StandIn_InMeeting(), LoginVisible()};
+    });
     StandIn_EndMeeting(1);
-    ASSERT_TRUE(Pump([&] { return answer.Ran() && !UiTest::FindSystemBox() && ::IsWindowEnabled(hwnd); }, 25000))
+    ASSERT_TRUE(Pump([&] { return answer->Ran() && !UiTest::FindSystemBox() && ::IsWindowEnabled(hwnd); }, 25000))
         << "the offer was never asked after the meeting";
-    EXPECT_EQ(atQuestion.text, question);
+    EXPECT_EQ(shown.text, question);
     EXPECT_TRUE(atQuestion.meetingGone);
     EXPECT_TRUE(atQuestion.loginShown);
     EXPECT_TRUE(boxes->texts.empty());

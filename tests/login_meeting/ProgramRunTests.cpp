@@ -22,27 +22,7 @@ const wchar_t kLoginTitle[] = L"翠岭星桥登录";
 // The fake back end offers an update at every start: its question (a system box, class
 // "#32770") is owned by the login window, like the program's own boxes; after a start by
 // a join link it is asked once the link's join has ended and the login window is back.
-struct Search {
-    DWORD pid;
-    HWND owner;
-    HWND found;
-    const wchar_t* className;
-};
-
-BOOL CALLBACK FindOwnedBox(HWND hwnd, LPARAM data)
-{
-    auto* search = reinterpret_cast<Search*>(data);
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(hwnd, &pid);
-    wchar_t name[32] = {};
-    ::GetClassNameW(hwnd, name, 32);
-    if (pid == search->pid && std::wstring(name) == search->className && ::GetWindow(hwnd, GW_OWNER) == search->owner &&
-        ::IsWindowVisible(hwnd)) {
-        search->found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
+// Any other system box (a warning, an error) fails the test and is not answered.
 const char kNumber[] = "861234567";
 
 class ProgramRun : public ::testing::Test {
@@ -105,12 +85,13 @@ protected:
             return login && IsWindowVisible(login) && !IsWindow(box);
         }));
         AnswerUpdateQuestion(program, {"find new version, download it now"});
+        // The question answered, no system box has a reason to open.
         HWND open = nullptr;
         EXPECT_TRUE(WaitFor([&] {
             open = program.FindWindowOf(L"#32770");
-            return IsWindowEnabled(login) && !open;
-        })) << "a box stays open: "
-             << (open ? Narrow(SystemBoxMessage(open)) : std::string("none, the login window is disabled"));
+            return IsWindowEnabled(login) || open;
+        })) << "the login window stays disabled";
+        EXPECT_EQ(open, nullptr) << "a box opened: " << Narrow(SystemBoxMessage(open));
     }
 
     // Waits for the update question (a system box owned by the login window), which must
@@ -121,21 +102,21 @@ protected:
     void AnswerUpdateQuestion(Program& program, const std::vector<std::string>& keys)
     {
         HWND question = nullptr;
+        std::wstring text;
         ASSERT_TRUE(WaitFor([&] {
             ExpectNoQuestionBesideTheMeeting(program);
-            Search search{program.Pid(), program.FindWindowOf(nullptr, kLoginTitle), nullptr, L"#32770"};
-            if (search.owner)
-                ::EnumWindows(FindOwnedBox, reinterpret_cast<LPARAM>(&search));
-            question = search.found;
-            return question != nullptr || !program.Running();
+            question = program.FindWindowOf(L"#32770");
+            text = question && IsWindowVisible(question) ? SystemBoxMessage(question) : std::wstring();
+            return !text.empty() || !program.Running();
         })) << "no update question\n" << Log();
-        ASSERT_NE(question, nullptr) << "the program ended\n" << Log();
-        const std::wstring text = SystemBoxMessage(question);
+        ASSERT_FALSE(text.empty()) << "the program ended\n" << Log();
         bool known = false;
         for (const std::string& key : keys)
             for (const std::wstring& translation : ProgramTexts(key))
                 known = known || text == translation;
         ASSERT_TRUE(known) << "a box of another question: " << Narrow(text);
+        EXPECT_EQ(GetWindow(question, GW_OWNER), program.FindWindowOf(nullptr, kLoginTitle))
+            << "the question is not the login window's";
         const HWND cancel = GetDlgItem(question, IDCANCEL);
         ASSERT_NE(cancel, nullptr);
         ASSERT_TRUE(XClickWindow(cancel));

@@ -27,50 +27,6 @@ using Road::kPhoneWindowClass;
 constexpr int kBoundMs = 60000;
 const char kPackage[] = "Brisvane_1.23.12001_setup.exe";  // the fake's offered download
 
-// A command of the X side (Linux) run on the test's display through a shell: Wine starts
-// Unix programs, and their output comes back through a file. The output; empty when the
-// command could not be run.
-std::string RunOnX(const std::string& command)
-{
-    static int runs = 0;
-    const std::string file = "/tmp/brisvane-x-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                             std::to_string(++runs) + ".txt";
-    std::wstring line = L"sh -c \"" + Widen(command) + L" > " + Widen(file) + L" 2>&1\"";
-    STARTUPINFOW si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    if (!::CreateProcessW(L"Z:\\bin\\sh", &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return std::string();
-    ::WaitForSingleObject(pi.hProcess, kBoundMs);
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
-    std::wstring windowsPath = L"Z:" + Widen(file);
-    for (wchar_t& c : windowsPath)
-        if (c == L'/')
-            c = L'\\';
-    const std::string output = ReadAll(windowsPath);
-    ::DeleteFileW(windowsPath.c_str());
-    return output;
-}
-
-// The X server maps the window (its X window is viewable): what stands over it on the
-// screen now is what covers it.
-bool ViewableOnX(HWND hwnd)
-{
-    const auto xid = reinterpret_cast<ULONG_PTR>(::GetPropA(hwnd, "__wine_x11_whole_window"));
-    if (!xid)
-        return false;
-    char id[32] = {};
-    snprintf(id, sizeof(id), "0x%llx", static_cast<unsigned long long>(xid));
-    return RunOnX(std::string("xwininfo -id ") + id).find("IsViewable") != std::string::npos;
-}
-
-// A click of the left button through the X server at a point of the screen.
-void ClickOnX(POINT screen)
-{
-    RunOnX("xdotool mousemove --sync " + std::to_string(screen.x) + " " + std::to_string(screen.y) + " click 1");
-}
-
 class QuestionRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -115,15 +71,15 @@ protected:
     }
 
     // The update's question of the language key (a system box of the program, shown with
-    // its buttons); a system box that says anything else fails the test. Null when none
-    // came or the program ended.
+    // its message); a system box that says anything else (a warning, an error) fails the
+    // test, and is not answered. Null when none came or the program ended.
     HWND WaitForQuestion(const Program& program, const std::string& key)
     {
         HWND box = nullptr;
         std::wstring text;
         WaitFor([&] {
             box = program.FindWindowOf(L"#32770");
-            text = box && IsWindowVisible(box) && GetDlgItem(box, IDCANCEL) ? SystemBoxMessage(box) : std::wstring();
+            text = box && IsWindowVisible(box) ? SystemBoxMessage(box) : std::wstring();
             return !text.empty() || !program.Running();
         }, kBoundMs);
         if (text.empty()) {
@@ -145,13 +101,11 @@ protected:
     // window over it). False when the question was not answered.
     bool AnswerOnTheScreen(HWND box, int button)
     {
-        EXPECT_TRUE(WaitFor([&] { return ViewableOnX(box) || !IsWindow(box); }, kBoundMs))
+        EXPECT_TRUE(WaitFor([&] { return XViewable(box) || !IsWindow(box); }, kBoundMs))
             << "the question never showed on the X screen";
         const HWND control = GetDlgItem(box, button);
-        RECT rc = {};
-        if (!control || !GetWindowRect(control, &rc))
+        if (!control || !XClickWindow(control))
             return false;
-        ClickOnX(POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
         return WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, kBoundMs);
     }
 

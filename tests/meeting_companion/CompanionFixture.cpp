@@ -131,9 +131,8 @@ bool CompanionFixture::CompanionAlive()
     return MeetingWarp::MeetingWindow() != nullptr;
 }
 
-void CompanionFixture::UseRealOverlay()
+void CompanionFixture::UseRealOverlay(MeetingWarp::Environment env)
 {
-    MeetingWarp::Environment env;
     env.gpu = [this] { return gpu; };
     env.screens = [this] { return screens; };
     env.monitors = [this] { return monitors; };
@@ -266,6 +265,43 @@ std::vector<std::string> CompanionFixture::CallsOf(const std::string& prefix)
 void CompanionFixture::ClearCalls()
 {
     StandIn_ClearCallLog();
+}
+
+HWND OverlayWindow()
+{
+    return ::FindWindowExW(nullptr, nullptr, L"VelmoraCountdown", nullptr);
+}
+
+namespace {
+
+// The overlay process (started by the companion), ended by its id if it outlives the test.
+void EndOverlayProcess(HWND overlay)
+{
+    DWORD pid = 0;
+    if (!overlay || !::GetWindowThreadProcessId(overlay, &pid) || pid == ::GetCurrentProcessId())
+        return;
+    HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+    if (!process)
+        return;
+    if (::WaitForSingleObject(process, 5000) != WAIT_OBJECT_0)
+        ::TerminateProcess(process, 1);
+    ::CloseHandle(process);
+}
+
+}  // namespace
+
+LoginStandIn::LoginStandIn()
+    : m_hwnd(::CreateWindowExW(0, L"STATIC", L"翠岭星桥登录", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                               ::GetModuleHandleW(nullptr), nullptr))
+{
+}
+
+LoginStandIn::~LoginStandIn()
+{
+    const HWND overlay = OverlayWindow();
+    if (m_hwnd)
+        ::DestroyWindow(m_hwnd);
+    EndOverlayProcess(overlay);
 }
 
 std::string RectText(const RECT& rc)

@@ -38,8 +38,9 @@ public:  // the helpers and records, also for checks written as lambdas
     // The room's image at `url`, already downloaded into the image folder `folder` (UTF-8),
     // set in the room's record as the background to use; its file's path.
     std::string SeedRoomImage(const std::string& url, const std::string& folder);
-    // The real overlay driver (launcher, pipe, visibility) instead of the recording one.
-    void UseRealOverlay();
+    // The real overlay driver (launcher, pipe, visibility) instead of the recording one,
+    // but for what `env` sets (a launch only recorded, a send watched).
+    void UseRealOverlay(MeetingWarp::Environment env = MeetingWarp::Environment());
     // The page the fake back end serves for the web panel.
     std::string PageUrl() const;
     // Ends the meeting (the stand-in destroys its windows) and waits for the companion's end.
@@ -82,6 +83,24 @@ public:  // the helpers and records, also for checks written as lambdas
     std::wstring displayDevice = L"\\\\.\\DISPLAY1";
     bool overlayVisible = false;
     int altKeys = 0;
+};
+
+// The window of the overlay's class (of whatever program made it), or null.
+HWND OverlayWindow();
+
+// The login window the overlay watches (by its title), and the overlay process ended
+// with it: the overlay ends itself once the login window is gone, and is ended by its
+// id when it has not after a while (a box of its own may hold it).
+class LoginStandIn {
+public:
+    LoginStandIn();
+    ~LoginStandIn();
+    LoginStandIn(const LoginStandIn&) = delete;
+    LoginStandIn& operator=(const LoginStandIn&) = delete;
+    HWND Hwnd() const { return m_hwnd; }
+
+private:
+    HWND m_hwnd;
 };
 
 // "x,y WxH" of a window rectangle.

@@ -53,11 +53,6 @@ size_t Count(const std::string& text, const std::string& part)
     return count;
 }
 
-HWND OverlayClassWindow()
-{
-    return ::FindWindowExW(nullptr, nullptr, L"VelmoraCountdown", nullptr);
-}
-
 // The other program's overlay (ForeignOverlay.exe), ended when destroyed.
 class ForeignOverlay {
 public:
@@ -76,7 +71,7 @@ public:
     {
         if (!m_pi.hProcess)
             return;
-        HWND window = OverlayClassWindow();
+        HWND window = OverlayWindow();
         DWORD pid = 0;
         if (window && ::GetWindowThreadProcessId(window, &pid) && pid == m_pi.dwProcessId)
             ::PostMessageW(window, WM_CLOSE, 0, 0);
@@ -104,23 +99,19 @@ class ForeignOverlayTest : public CompanionFixture {};
 
 TEST_F(ForeignOverlayTest, APipeServedByAnotherProgramIsLoggedOncePerShare)
 {
-    ASSERT_EQ(OverlayClassWindow(), nullptr) << "an overlay of an earlier run is still there";
+    ASSERT_EQ(OverlayWindow(), nullptr) << "an overlay of an earlier run is still there";
     ASSERT_FALSE(IsOverlayListening()) << "the overlay's pipe is served already";
     const std::wstring logPath = AnsiToWide(Utility::initLog());
     ASSERT_FALSE(logPath.empty());
     ForeignOverlay other(Utf8ToWide(dataRoot) + L"\\foreign_overlay_clients.txt");
     ASSERT_TRUE(other.Started());
-    ASSERT_TRUE(Pump([&] { return OverlayClassWindow() && IsOverlayListening() && other.Clients() == 0; }, 60000))
+    ASSERT_TRUE(Pump([&] { return OverlayWindow() && IsOverlayListening() && other.Clients() == 0; }, 60000))
         << "the other program's overlay did not come up";
 
     // The real pipe writer; the launch of this program's own overlay is only recorded.
     MeetingWarp::Environment env;
-    env.gpu = [this] { return gpu; };
-    env.screens = [this] { return screens; };
-    env.monitors = [this] { return monitors; };
-    env.altKey = [this] { ++altKeys; };
     env.launchOverlay = [this](const OverlayLaunch& launch) { launches.push_back(launch); };
-    MeetingWarp::SetEnvironmentForTesting(&env);
+    UseRealOverlay(env);
     room->getRoomSettings().isOpenCountDown = 1;
     ASSERT_NE(Enter(""), nullptr);
 

@@ -23,52 +23,6 @@
 
 using namespace CompanionTest;
 
-namespace {
-
-HWND OverlayWindow()
-{
-    return ::FindWindowExW(nullptr, nullptr, L"VelmoraCountdown", nullptr);
-}
-
-// The overlay process (started by the companion), ended by its id if it outlives the test.
-void EndOverlayProcess(HWND overlay)
-{
-    DWORD pid = 0;
-    if (!overlay || !::GetWindowThreadProcessId(overlay, &pid) || pid == ::GetCurrentProcessId())
-        return;
-    HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
-    if (!process)
-        return;
-    if (::WaitForSingleObject(process, 5000) != WAIT_OBJECT_0)
-        ::TerminateProcess(process, 1);
-    ::CloseHandle(process);
-}
-
-// The login window the overlay watches (by its title), and the overlay process ended
-// with it: the overlay ends itself once the login window is gone, and is ended by its
-// id when it has not after a while (a box of its own may hold it).
-class LoginStandIn {
-public:
-    LoginStandIn()
-        : m_hwnd(::CreateWindowExW(0, L"STATIC", L"翠岭星桥登录", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
-                                   ::GetModuleHandleW(nullptr), nullptr))
-    {
-    }
-    ~LoginStandIn()
-    {
-        const HWND overlay = OverlayWindow();
-        if (m_hwnd)
-            ::DestroyWindow(m_hwnd);
-        EndOverlayProcess(overlay);
-    }
-    HWND Hwnd() const { return m_hwnd; }
-
-private:
-    HWND m_hwnd;
-};
-
-}  // namespace
-
 class CompanionOverlayTest : public CompanionFixture {};
 
 TEST_F(CompanionOverlayTest, EnteringStartsTheOverlayWithItsCommandLine)
@@ -256,10 +210,6 @@ TEST_F(CompanionOverlayTest, AShareReportedBeforeTheOverlayListensShowsOnceTheOv
     std::vector<Start> starts;
     // The real pipe and overlay; its start is held back until the test lets it go.
     MeetingWarp::Environment env;
-    env.gpu = [this] { return gpu; };
-    env.screens = [this] { return screens; };
-    env.monitors = [this] { return monitors; };
-    env.altKey = [this] { ++altKeys; };
     env.launchOverlay = [this](const OverlayLaunch& launch) { launches.push_back(launch); };
     env.sendToOverlay = [&](const std::string& message) {
         const ULONGLONG at = ::GetTickCount64();
@@ -268,7 +218,7 @@ TEST_F(CompanionOverlayTest, AShareReportedBeforeTheOverlayListensShowsOnceTheOv
             starts.push_back({message, written, at});
         return written;
     };
-    MeetingWarp::SetEnvironmentForTesting(&env);
+    UseRealOverlay(env);
     room->getRoomSettings().isOpenCountDown = 1;
     ASSERT_NE(Enter(""), nullptr);
     ASSERT_EQ(launches.size(), 1u);

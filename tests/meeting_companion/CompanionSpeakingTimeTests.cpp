@@ -22,11 +22,6 @@ using namespace CompanionTest;
 
 namespace {
 
-HWND OverlayWindow()
-{
-    return ::FindWindowExW(nullptr, nullptr, L"VelmoraCountdown", nullptr);
-}
-
 std::string Describe(HWND hwnd)
 {
     wchar_t name[64] = {};
@@ -71,24 +66,6 @@ private:
     HHOOK m_hook = nullptr;
 };
 std::atomic<HWND> KeyDowns::s_window{nullptr};
-
-// The login window the overlay watches by its title (it ends itself without one).
-class LoginStandIn {
-public:
-    LoginStandIn()
-        : m_hwnd(::CreateWindowExW(0, L"STATIC", L"翠岭星桥登录", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
-                                   ::GetModuleHandleW(nullptr), nullptr))
-    {
-    }
-    ~LoginStandIn()
-    {
-        if (m_hwnd)
-            ::DestroyWindow(m_hwnd);
-    }
-
-private:
-    HWND m_hwnd;
-};
 
 }  // namespace
 

@@ -502,10 +502,11 @@ void TypeChars(HWND hwnd, const std::wstring& text)
 
 namespace {
 
-// Runs xdotool (a program of the host, not a Windows one) with `arguments` and waits for
-// it, through Wine's own way to start a host program; its exit code, or -1 when it could
-// not be run.
-int RunXdotool(std::vector<std::string> arguments)
+// Runs a program of the host (not a Windows one: xdotool, sh) with `arguments` and waits
+// for it, through Wine's own way to start a host program; its exit code, or -1 when it
+// could not be run. A code other than 0 is added to the running test as a failure
+// unless `quiet`.
+int RunOnHost(std::vector<std::string> arguments, bool quiet = false)
 {
     using Spawn = LONG(CDECL*)(char* const argv[], int wait);
     static const auto spawn =
@@ -516,17 +517,16 @@ int RunXdotool(std::vector<std::string> arguments)
     }
     char display[256] = {};
     if (!GetEnvironmentVariableA("DISPLAY", display, sizeof(display))) {
-        ADD_FAILURE() << "no DISPLAY for input through the X server";
+        ADD_FAILURE() << "no DISPLAY for the X server";
         return -1;
     }
-    arguments.insert(arguments.begin(), "xdotool");
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(&argument[0]);
     argv.push_back(nullptr);
     const LONG code = spawn(argv.data(), TRUE);
-    if (code != 0)
-        ADD_FAILURE() << "xdotool " << arguments[1] << " on " << display << " failed: " << code;
+    if (code != 0 && !quiet)
+        ADD_FAILURE() << arguments[0] << " " << arguments[1] << " on " << display << " failed: " << code;
     return static_cast<int>(code);
 }
 
@@ -534,7 +534,8 @@ int RunXdotool(std::vector<std::string> arguments)
 
 bool XClick(POINT screen)
 {
-    return RunXdotool({"mousemove", std::to_string(screen.x), std::to_string(screen.y), "click", "1"}) == 0;
+    return RunOnHost({"xdotool", "mousemove", "--sync", std::to_string(screen.x), std::to_string(screen.y),
+                      "click", "1"}) == 0;
 }
 
 bool XClickWindow(HWND window)
@@ -547,9 +548,19 @@ bool XClickWindow(HWND window)
     return XClick(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
 }
 
+bool XViewable(HWND window)
+{
+    const auto xid = reinterpret_cast<ULONG_PTR>(GetPropA(window, "__wine_x11_whole_window"));
+    if (!xid)
+        return false;
+    char id[32] = {};
+    snprintf(id, sizeof(id), "0x%llx", static_cast<unsigned long long>(xid));
+    return RunOnHost({"sh", "-c", std::string("xwininfo -id ") + id + " | grep -q IsViewable"}, true) == 0;
+}
+
 bool XKey(const char* keyName)
 {
-    return RunXdotool({"key", keyName}) == 0;
+    return RunOnHost({"xdotool", "key", keyName}) == 0;
 }
 
 HWND Program::WaitForLoginWindow(int ms)

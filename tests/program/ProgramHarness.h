@@ -182,6 +182,9 @@ bool XClick(POINT screen);
 bool XClickWindow(HWND window);
 // Presses and releases a key, by its X name ("Return", "Escape").
 bool XKey(const char* keyName);
+// The X server maps the window (its X window is viewable): what stands over it on the
+// screen now is what covers it, so a click at it proves it in front.
+bool XViewable(HWND window);
 
 // Under Wine an unhandled exception starts the debugger, whose crash dialog would wait
 // for a person; switches the dialog off in this (throwaway) prefix.

@@ -63,43 +63,26 @@ std::vector<DWORD> StillRunningAfter(const std::vector<DWORD>& pids, DWORD ms)
     return running;
 }
 
-// Suspends every thread of `pid`; how many were suspended.
-int SuspendThreadsOf(DWORD pid)
+// Calls `action` (SuspendThread, ResumeThread) on every thread of `pid`; on how many it
+// did not fail.
+int ForEachThreadOf(DWORD pid, DWORD(WINAPI* action)(HANDLE))
 {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
         return 0;
-    int suspended = 0;
+    int done = 0;
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof(entry);
     for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
         if (entry.th32OwnerProcessID != pid)
             continue;
         if (HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) {
-            suspended += SuspendThread(thread) != static_cast<DWORD>(-1) ? 1 : 0;
+            done += action(thread) != static_cast<DWORD>(-1) ? 1 : 0;
             CloseHandle(thread);
         }
     }
     CloseHandle(snapshot);
-    return suspended;
-}
-
-void ResumeThreadsOf(DWORD pid)
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return;
-    THREADENTRY32 entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID != pid)
-            continue;
-        if (HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) {
-            ResumeThread(thread);
-            CloseHandle(thread);
-        }
-    }
-    CloseHandle(snapshot);
+    return done;
 }
 
 bool HasPart(const std::vector<std::wstring>& names)
@@ -175,8 +158,8 @@ TEST(CrashDumpWriterStart, AWriterThatOutlivesAProgramThatGaveUpRemovesItsPieceO
             if (HasPart(names) || !program.Running())
                 break;
         }
-        if (!HasPart(names) || SuspendThreadsOf(writer) == 0 || !HasPart(ListNames(folder))) {
-            ResumeThreadsOf(writer);
+        if (!HasPart(names) || ForEachThreadOf(writer, &SuspendThread) == 0 || !HasPart(ListNames(folder))) {
+            ForEachThreadOf(writer, &ResumeThread);
             program.WaitForExit(60000);
             EXPECT_TRUE(StillRunningAfter({writer}, 30000).empty()) << "the writer did not end";
             continue;
@@ -184,7 +167,7 @@ TEST(CrashDumpWriterStart, AWriterThatOutlivesAProgramThatGaveUpRemovesItsPieceO
         held = true;
         // The program gives up waiting and ends (with the fault's code); the writer goes on.
         const DWORD code = program.WaitForExit(60000);
-        ResumeThreadsOf(writer);
+        ForEachThreadOf(writer, &ResumeThread);
         EXPECT_EQ(code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION)) << std::hex << code;
         EXPECT_TRUE(StillRunningAfter({writer}, 30000).empty()) << "the writer did not end";
         names = ListNames(folder);

@@ -81,6 +81,7 @@ part_report() {
   expect "a skip and then a fault at the program's end" "$work/failed" "  Cases.SkipsThenFaultsAtItsEnd: Failed after"
   expect "the fault named" "$work/failed" "ended with code 3 after its own report said skipped"
   expect "a failure whose output holds a child's skip line" "$work/failed" "  Cases.FailsWithAChildsSkipLine: Failed after"
+  expect "with GoogleTest's words of the failure" "$work/failed" "      the child's answer was wrong"
   expect "a child's closing line, then the program's exit(0)" "$work/failed" "  Cases.ExitsAfterAChildsPassedLine: Failed after"
   expect "a GoogleTest program's silent exit with code 0" "$work/failed" "  Cases.EndsSilently: Failed after"
   expect "said why" "$work/failed" "ended with code 0 without GoogleTest's report"
@@ -88,6 +89,15 @@ part_report() {
   [ "$(wc -l <"$work/skipped")" = 1 ] || fail "only Cases.SkipsItself skipped, but the list is: $(cat "$work/skipped")"
   refuse "a skip is no failure" "$work/failed" "Cases.SkipsItself:"
   refuse "a passing GoogleTest test" "$work/failed" "Cases.Passes"
+  # The test ends with its program, not with a process the program left holding its output.
+  local took
+  took=$(grep -F " Cases.PassesLeavingAChildWithItsOutput " "$log" | grep -o "Passed *[0-9.]* sec" | tr -dc '0-9.')
+  if [ -z "$took" ]; then
+    fail "Cases.PassesLeavingAChildWithItsOutput did not pass"
+  elif [ "${took%.*}" -ge 30 ]; then
+    fail "Cases.PassesLeavingAChildWithItsOutput ended only with the child it left (${took} s)"
+  fi
+  grep -lsxzF "RUNNER_LEFT_CHILD=1" /proc/[0-9]*/environ | sed 's#^/proc/\([0-9]*\)/environ$#\1#' | xargs -r kill 2>/dev/null
   refuse "a disabled test" "$work/failed" "disabled_case"
   refuse "a Python error" "$log" "Traceback"
 

@@ -46,7 +46,7 @@ public:
     ~FakeBackendProcess()
     {
         if (pi.hProcess) {
-            if (port > 0)
+            if (port > 0 && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT)  // not quit already
                 httplib::Client("127.0.0.1", port).Post("/__fake/quit", "", "application/json");
             if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0)
                 TerminateProcess(pi.hProcess, 1);
@@ -64,20 +64,10 @@ public:
 
 TEST(FakeBackendProgram, ServesRecordsTakesScenariosAndQuits)
 {
-    std::string dir = MakeTempDir();
-    std::string portFile = dir + "\\port.txt";
-    std::wstring command = L"\"" + ProgramPath() + L"\" --port 0 --agenda-date 2024-11-16 --port-file \"" +
-                           std::wstring(portFile.begin(), portFile.end()) + L"\"";
-    STARTUPINFOW si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
-                               &pi));
-    ASSERT_TRUE(PumpUntil([&] { return !ReadFile(portFile).empty(); }));
-    int port = std::atoi(ReadFile(portFile).c_str());
-    ASSERT_GT(port, 0);
+    FakeBackendProcess fake;
+    ASSERT_GT(fake.port, 0) << "FakeBackend.exe did not start";
 
-    httplib::Client http("127.0.0.1", port);
+    httplib::Client http("127.0.0.1", fake.port);
     auto key = http.Get("/velmora/api/program/getZoomKey?");
     ASSERT_TRUE(key);
     EXPECT_EQ(0, json::parse(key->body)["code"].get<int>());
@@ -101,10 +91,7 @@ TEST(FakeBackendProgram, ServesRecordsTakesScenariosAndQuits)
     EXPECT_EQ("/velmora/api/program/getZoomKey?", all[0]["target"]);
 
     ASSERT_TRUE(http.Post("/__fake/quit", "", "application/json"));
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 30000));
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    RemoveTree(dir);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(fake.pi.hProcess, 30000));
 }
 
 // A reply held through the control paths, as a test in another process holds one: the

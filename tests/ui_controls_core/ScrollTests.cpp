@@ -394,22 +394,6 @@ TEST(ContainerScrolling, TabScrollsTheStopIntoViewInEveryContainerAroundIt)
 
     // The part of each scrolling container around the control that shows, the
     // rectangle less the inset and the bar, must hold it.
-    auto inView = [](CControlUI* control) -> ::testing::AssertionResult {
-        const RECT rc = control->GetBounds();
-        for (CControlUI* p = control->GetParent(); p; p = p->GetParent()) {
-            auto* box = static_cast<CContainerUI*>(p->QueryInterfaceByName(L"Container"));
-            CScrollBarUI* bar = box ? box->GetVerticalScrollBar() : nullptr;
-            if (!bar || !bar->IsVisible())
-                continue;
-            const RECT inset = box->GetInset();
-            const RECT area = p->GetBounds();
-            if (rc.top < area.top + inset.top || rc.bottom > area.bottom - inset.bottom)
-                return ::testing::AssertionFailure()
-                       << "rows " << rc.top << "-" << rc.bottom << " outside " << area.top + inset.top << "-"
-                       << area.bottom - inset.bottom;
-        }
-        return ::testing::AssertionSuccess();
-    };
     for (const bool back : {false, true}) {
         for (size_t i = 0; i < stops.size(); ++i) {
             CControlUI* expected = stops[back ? stops.size() - 1 - i : i];
@@ -418,7 +402,7 @@ TEST(ContainerScrolling, TabScrollsTheStopIntoViewInEveryContainerAroundIt)
             host.Key(VK_TAB, back ? ModShift : ModNone);
             host.Settle();
             ASSERT_EQ(host.Manager().GetFocusControl(), expected) << (back ? "Shift+Tab " : "Tab ") << i;
-            EXPECT_TRUE(inView(expected)) << (back ? "Shift+Tab to " : "Tab to ") << i;
+            EXPECT_TRUE(InViewOfItsScrollingBoxes(expected)) << (back ? "Shift+Tab to " : "Tab to ") << i;
         }
     }
 }

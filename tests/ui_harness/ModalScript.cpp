@@ -81,11 +81,12 @@ HWND FindSystemBox()
     return found;
 }
 
-std::unique_ptr<ScriptedStep> AnswerSystemBox(int buttonId, SystemBoxSeen* seen, DWORD timeoutMs)
+std::unique_ptr<ScriptedStep> AnswerSystemBox(int buttonId, SystemBoxSeen* seen, DWORD timeoutMs,
+                                              std::function<void()> atBox)
 {
     return std::make_unique<ScriptedStep>(
         [] { return FindSystemBox() != nullptr; },
-        [buttonId, seen] {
+        [buttonId, seen, atBox] {
             HWND box = FindSystemBox();
             if (!box)
                 return;
@@ -96,6 +97,8 @@ std::unique_ptr<ScriptedStep> AnswerSystemBox(int buttonId, SystemBoxSeen* seen,
                 seen->okText = TextOfWindow(::GetDlgItem(box, IDOK));
                 seen->cancelText = TextOfWindow(::GetDlgItem(box, IDCANCEL));
             }
+            if (atBox)
+                atBox();
             ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED),
                            reinterpret_cast<LPARAM>(::GetDlgItem(box, buttonId)));
         },

@@ -68,8 +68,10 @@ struct SystemBoxSeen {
 // The visible system message box of this thread (class "#32770"), or null.
 HWND FindSystemBox();
 // Answers the next system message box of this thread with button `buttonId` (IDOK,
-// IDCANCEL), after noting what it showed in `seen` (may be null). A step that times
-// out ends a system box with IDCANCEL before it tries the skinned windows.
-std::unique_ptr<ScriptedStep> AnswerSystemBox(int buttonId, SystemBoxSeen* seen, DWORD timeoutMs = 5000);
+// IDCANCEL), after noting what it showed in `seen` (may be null) and running `atBox`
+// (may be null: what else stands while the box shows). A step that times out ends a
+// system box with IDCANCEL before it tries the skinned windows.
+std::unique_ptr<ScriptedStep> AnswerSystemBox(int buttonId, SystemBoxSeen* seen, DWORD timeoutMs = 5000,
+                                              std::function<void()> atBox = nullptr);
 
 }  // namespace UiTest

@@ -11,6 +11,8 @@
 #include <cwchar>
 
 #include "tests/ui_harness/PngFixture.h"
+#include "ui_framework/controls/CScrollBarUI.h"
+#include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CSkinBuilder.h"
 
 namespace UiTest {
@@ -217,6 +219,12 @@ void RealClickAt(POINT at)
     ::SendInput(3, inputs, sizeof(INPUT));
 }
 
+void RealMouseAt(POINT at, DWORD buttons)
+{
+    INPUT input = MouseInput(at, buttons);
+    ::SendInput(1, &input, sizeof(INPUT));
+}
+
 POINT ScreenCentreOf(HWND hwnd, const SkinUI::CControlUI* control)
 {
     POINT at = {};
@@ -226,6 +234,24 @@ POINT ScreenCentreOf(HWND hwnd, const SkinUI::CControlUI* control)
     }
     ::ClientToScreen(hwnd, &at);
     return at;
+}
+
+::testing::AssertionResult InViewOfItsScrollingBoxes(SkinUI::CControlUI* control)
+{
+    const RECT rc = control->GetBounds();
+    for (SkinUI::CControlUI* p = control->GetParent(); p; p = p->GetParent()) {
+        auto* box = static_cast<SkinUI::CContainerUI*>(p->QueryInterfaceByName(L"Container"));
+        SkinUI::CScrollBarUI* bar = box ? box->GetVerticalScrollBar() : nullptr;
+        if (!bar || !bar->IsVisible())
+            continue;
+        const RECT area = p->GetBounds();
+        const RECT inset = box->GetInset();
+        if (rc.top < area.top + inset.top || rc.bottom > area.bottom - inset.bottom)
+            return ::testing::AssertionFailure() << "rows " << rc.top << "-" << rc.bottom << " outside "
+                                                 << area.top + inset.top << "-" << area.bottom - inset.bottom
+                                                 << " shown of the box";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 void RealKey(WORD vk)

@@ -133,8 +133,14 @@ bool PutPointerAt(int x, int y);
 // at once: the window under it handles the move, press and release before any paint
 // the move causes.
 void RealClickAt(POINT at);
+// Moves the pointer to `at` with the button changes `buttons` there (0, or
+// MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP): one step of a drag by hand.
+void RealMouseAt(POINT at, DWORD buttons = 0);
 // The centre of `control` of the window `hwnd`, in screen coordinates.
 POINT ScreenCentreOf(HWND hwnd, const SkinUI::CControlUI* control);
+// `control` lies in the shown part (less the inset and the bar) of every container
+// around it whose vertical bar shows; the message says where it does not.
+::testing::AssertionResult InViewOfItsScrollingBoxes(SkinUI::CControlUI* control);
 // Presses and releases a key (it goes to the window with the keyboard focus).
 void RealKey(WORD vk);
 

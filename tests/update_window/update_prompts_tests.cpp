@@ -419,26 +419,17 @@ TEST_F(UpdatePromptsTest, ADownloadEndingWhileTheLoginWindowIsHiddenIsAskedAbout
 {
     MeetingCompanion::SetMaker(&FakeCompanion::Make);
     std::string path = WideToAnsi(PackagePath());
+    UiTest::SystemBoxSeen shown;
     struct {
-        bool asked = false;
-        std::wstring text;
-        HWND owner = nullptr;
         bool loginShown = false;
         bool inMeeting = true;
     } atQuestion;
     // Answers the question with `button` when it comes, noting what stood around it.
     auto answerWhenAsked = [&](int button) {
+        shown = {};
         atQuestion = {};
-        return std::make_unique<UiTest::ScriptedStep>(
-            [] { return UiTest::FindSystemBox() != nullptr; },
-            [&, button] {
-                const HWND box = UiTest::FindSystemBox();
-                wchar_t text[256] = {};
-                ::GetDlgItemTextW(box, 0xFFFF, text, 256);
-                atQuestion = {true, text, ::GetWindow(box, GW_OWNER), LoginShown(), login->IsMeetingRunning()};
-                ::PostMessageW(box, WM_COMMAND, button, 0);
-            },
-            60000);
+        return UiTest::AnswerSystemBox(button, &shown, 60000,
+                                       [&] { atQuestion = {LoginShown(), login->IsMeetingRunning()}; });
     };
     const std::wstring question = Tr(L"%[download compeleted, is it install now?]");
 
@@ -452,8 +443,8 @@ TEST_F(UpdatePromptsTest, ADownloadEndingWhileTheLoginWindowIsHiddenIsAskedAbout
         version->downloadFinishedEvent.Fire(&path);
         EXPECT_TRUE(Pump([&] { return answer->Ran() && !UiTest::FindSystemBox(); }, 60000));
     }
-    EXPECT_EQ(question, atQuestion.text);
-    EXPECT_EQ(hwnd, atQuestion.owner);
+    EXPECT_EQ(question, shown.text);
+    EXPECT_EQ(hwnd, shown.owner);
     EXPECT_TRUE(atQuestion.loginShown) << "asked while the login window was hidden";
     EXPECT_TRUE(::IsWindow(hwnd));
     EXPECT_TRUE(NoRetiredWindows());
@@ -481,8 +472,8 @@ TEST_F(UpdatePromptsTest, ADownloadEndingWhileTheLoginWindowIsHiddenIsAskedAbout
         EXPECT_TRUE(endBox->Ran());
     }
     EXPECT_TRUE(Pump([&] { return answer->Ran(); }, 60000)) << "never asked after the meeting";
-    EXPECT_EQ(question, atQuestion.text);
-    EXPECT_EQ(hwnd, atQuestion.owner);
+    EXPECT_EQ(question, shown.text);
+    EXPECT_EQ(hwnd, shown.owner);
     EXPECT_TRUE(atQuestion.loginShown);
     EXPECT_FALSE(atQuestion.inMeeting);
     std::wstring commandLine;

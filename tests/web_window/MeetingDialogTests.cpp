@@ -170,13 +170,6 @@ TEST_F(MeetingDialogTests, OpensInItsPlaceWithTheCloseButtonAndReconnectBoxPlace
         EXPECT_EQ(RectText(Find(dialog, L"btn_close")->GetBounds()), "467,10 18x18");
         EXPECT_EQ(RectText(Find(dialog, L"box_reconnect")->GetBounds()), "75,290 350x20");
         EXPECT_FALSE(ReconnectShown(dialog));
-        if (std::string(c.position) == "RB") {
-            // The corner of the screen as a person sees it: the dialog above the taskbar.
-            UiTest::PumpPending();
-            const UiTest::Pixels corner = UiTest::CaptureScreen(RECT{1300, 380, 1920, 1080});
-            ::CreateDirectoryW((UiTest::ModuleFolder() + L"pictures").c_str(), nullptr);
-            corner.SaveBmp(UiTest::ModuleFolder() + L"pictures\\web_dialog_corner.bmp");
-        }
         HWND shadow = dialog->GetShadow().GetShadowWindow();
         EXPECT_TRUE(shadow && ::IsWindowVisible(shadow)) << "the dialog casts its shadow";
         // A good load stops the animation and leaves the failure count alone.
@@ -185,6 +178,13 @@ TEST_F(MeetingDialogTests, OpensInItsPlaceWithTheCloseButtonAndReconnectBoxPlace
         EXPECT_FALSE(LoadingShown(dialog));
         EXPECT_EQ(g_nPageLoadCount, 3);
         EXPECT_EQ(State(dialog).loadsStarted, 1);
+        if (std::string(c.position) == "RB") {
+            // The corner of the screen as a person sees it, the page loaded (the loading
+            // animation stopped) and painted: the dialog above the taskbar.
+            const UiTest::Pixels corner = UiTest::CaptureScreen(RECT{1300, 380, 1920, 1080});
+            ::CreateDirectoryW((UiTest::ModuleFolder() + L"pictures").c_str(), nullptr);
+            corner.SaveBmp(UiTest::ModuleFolder() + L"pictures\\web_dialog_corner.bmp");
+        }
         ::DestroyWindow(hwnd);
         UiTest::PumpPending();
         EXPECT_FALSE(window);

@@ -15,7 +15,7 @@ done
 echo "Running main() from gtest_main.cc"
 if [ -n "$list" ]; then
   echo "Cases."
-  for name in Passes SkipsItself SkipsThenFaultsAtItsEnd FailsWithAChildsSkipLine ExitsAfterAChildsPassedLine \
+  for name in Passes PassesLeavingAChildWithItsOutput SkipsItself SkipsThenFaultsAtItsEnd FailsWithAChildsSkipLine ExitsAfterAChildsPassedLine \
               EndsSilently; do
     echo "  $name"
   done
@@ -49,6 +49,14 @@ XML
 echo "[ RUN      ] Cases.$name"
 case $name in
   Passes)
+    echo "[       OK ] Cases.$name (0 ms)"
+    echo "[  PASSED  ] 1 test."
+    report completed
+    exit 0 ;;
+  PassesLeavingAChildWithItsOutput)
+    # A process started by the program that outlives it with the program's output, as
+    # Wine's desktop process does.
+    RUNNER_LEFT_CHILD=1 sleep 60 &
     echo "[       OK ] Cases.$name (0 ms)"
     echo "[  PASSED  ] 1 test."
     report completed
