@@ -494,14 +494,18 @@ void App::CheckCrashLog()
     LOG_INFO(L"");
     ICrashService* crashService = GetCrashService(CKernel::instance());
     const std::string crashPath = Utility::getCrash<std::string>("crashPath", "");
+    // The mark as the settings store holds it, read once and kept as it is written here.
+    std::string settled = Utility::getValue<std::string>("SettledCrashPath", "");
     if (!crashPath.empty()) {
         // The crash-information file outlived the previous run: it did not end cleanly.
-        if (crashPath == Utility::getValue<std::string>("SettledCrashPath", "")) {
+        if (crashPath == settled) {
             LOG_INFO(L"the crash store still names a log already reported (or of a clean end); not reported again: "
                      << AnsiToWide(crashPath));
         } else {
             LOG_INFO(L"previous run ended uncleanly; its log: " << AnsiToWide(crashPath));
-            if (!Utility::setValue<std::string>("SettledCrashPath", crashPath))
+            if (Utility::setValue<std::string>("SettledCrashPath", crashPath))
+                settled = crashPath;
+            else
                 LOG_ERROR(L"the crash's report cannot be marked; a later start may report it again");
             if (crashService)
                 crashService->uploadLog(crashPath);
@@ -509,8 +513,7 @@ void App::CheckCrashLog()
     }
     // This run's log as the start opened it: read back from the settings store it would
     // be missing (or the run before's) whenever that store could not be written.
-    if (Utility::setCrash<std::string>("crashPath", Utility::getCurrentLogPath()) &&
-        !Utility::getValue<std::string>("SettledCrashPath", "").empty()) {
+    if (Utility::setCrash<std::string>("crashPath", Utility::getCurrentLogPath()) && !settled.empty()) {
         // The store names this run now: the mark has served, and must not hide a crash of
         // this run should its log have the reported one's name (two starts in one second).
         Utility::setValue<std::string>("SettledCrashPath", "");

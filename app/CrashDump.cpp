@@ -15,6 +15,7 @@
 
 #include <cwchar>
 
+#include "utils/ProcessJob.h"
 #include "utils/Version.h"
 
 namespace {
@@ -202,10 +203,6 @@ namespace {
 // remove a dump cut off by the end).
 constexpr wchar_t kWriterProgram[] = L"CrashDumpWriter.exe";
 
-// PROC_THREAD_ATTRIBUTE_JOB_LIST (Windows 10 and later; the headers give it only for
-// programs that target those).
-constexpr DWORD_PTR kJobListAttribute = 0x0002000D;
-
 // How long a faulting thread waits for the dump before it ends the process: the process
 // is gone within this (and the few hundred milliseconds the system takes to reach the
 // filter) whatever the writer does. A dump the writer has not finished by then is
@@ -232,22 +229,6 @@ HANDLE g_writerWanted = nullptr;  // set once the writer is to be made: the firs
 DWORD g_writerPid = 0;
 DWORD g_writerError = 0;
 volatile LONG g_noWriter = 1;  // not started, or its start failed: a fault has nothing to wait for
-
-// A job whose closing, with this process's end, ends the processes in it; null when it
-// cannot be made. (The helpers of utils make theirs alike; the writer program, which
-// links this file, must not take in utils' system functions and the libraries they
-// import.)
-HANDLE MakeEndingJob()
-{
-    HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (job && !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
-        CloseHandle(job);
-        job = nullptr;
-    }
-    return job;
-}
 
 // Makes the writer's start ready, waits until it is wanted, and starts it with the
 // events and this process's handle as its only inherited handles, and their values and
@@ -308,8 +289,9 @@ DWORD WINAPI StartWriterThread(LPVOID)
     // Made before the wait, like the rest of the start: a fault then only lets it go on.
     // Where the system has no job list (before Windows 10), the writer is made as any
     // process, without the job.
-    HANDLE job = haveList ? MakeEndingJob() : nullptr;
-    if (job && !UpdateProcThreadAttribute(list, 0, kJobListAttribute, &job, sizeof(job), nullptr, nullptr)) {
+    HANDLE job = haveList ? process_job::MakeEndingJob() : nullptr;
+    if (job &&
+        !UpdateProcThreadAttribute(list, 0, process_job::kJobListAttribute, &job, sizeof(job), nullptr, nullptr)) {
         CloseHandle(job);
         job = nullptr;
     }

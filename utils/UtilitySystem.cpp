@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "utils/Log.h"
+#include "utils/ProcessJob.h"
 #include "utils/ScreenScaleForTesting.h"
 #include "utils/SystemInfo.h"
 #include "utils/TextFunctions.h"
@@ -65,22 +66,9 @@ std::string formatText(const char* format, ...)
 // (closing it is what ends them).
 HANDLE childJob()
 {
-    static const HANDLE job = [] {
-        HANDLE made = CreateJobObjectW(nullptr, nullptr);
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        if (made && !SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
-            CloseHandle(made);
-            made = nullptr;
-        }
-        return made;
-    }();
+    static const HANDLE job = process_job::MakeEndingJob();
     return job;
 }
-
-// PROC_THREAD_ATTRIBUTE_JOB_LIST (Windows 10 and later; the headers give it only for
-// programs that target those).
-constexpr DWORD_PTR kJobListAttribute = 0x0002000D;
 
 // Starts a process with exactly the given handles inheritable (Windows 7 and later), in
 // the job that ends it with this process from its creation on (Windows 10 and later: a
@@ -99,7 +87,7 @@ bool createProcessWithHandles(std::vector<wchar_t>& commandLine, STARTUPINFOW& s
                                               count * sizeof(HANDLE), nullptr, nullptr);
     HANDLE job = childJob();
     if (haveList && job)
-        UpdateProcThreadAttribute(list, 0, kJobListAttribute, &job, sizeof(job), nullptr, nullptr);
+        UpdateProcThreadAttribute(list, 0, process_job::kJobListAttribute, &job, sizeof(job), nullptr, nullptr);
     BOOL ok;
     if (haveList) {
         STARTUPINFOEXW six = {};

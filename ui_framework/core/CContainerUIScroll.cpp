@@ -79,16 +79,7 @@ void CContainerUI::ScrollRectIntoView(const RECT& rc)
     CScrollBarUI* horizontal = GetHorizontalScrollBar();
     if (!Shown(vertical) && !Shown(horizontal))
         return;
-    RECT area = m_itemRect;
-    const RECT inset = GetInset();
-    area.left += inset.left;
-    area.top += inset.top;
-    area.right -= inset.right;
-    area.bottom -= inset.bottom;
-    if (Shown(vertical))
-        area.right -= vertical->GetFixedWidth();
-    if (Shown(horizontal))
-        area.bottom -= horizontal->GetFixedHeight();
+    const RECT area = GetChildArea();
     const int dy = Shown(vertical) ? SpanIntoView(rc.top, rc.bottom, area.top, area.bottom) : 0;
     const int dx = Shown(horizontal) ? SpanIntoView(rc.left, rc.right, area.left, area.right) : 0;
     if (dx == 0 && dy == 0)
