@@ -10,7 +10,6 @@
 #include "services/LoginInfo.h"
 #include "stand_ins/meeting_sdk/StandInControl.h"
 #include "tests/support/EndOfTests.h"
-#include "tests/ui_harness/PngFixture.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
@@ -312,28 +311,10 @@ std::string RectText(const RECT& rc)
 
 std::wstring SaveScreenPicture(const std::wstring& name, const RECT& rect)
 {
-    const UiTest::Pixels shot = UiTest::CaptureScreen(rect);
-    std::string rgba;
-    rgba.reserve(static_cast<size_t>(shot.Width()) * shot.Height() * 4);
-    for (int y = 0; y < shot.Height(); ++y) {
-        for (int x = 0; x < shot.Width(); ++x) {
-            const uint32_t c = shot.At(x, y);
-            rgba.push_back(static_cast<char>((c >> 16) & 0xFF));
-            rgba.push_back(static_cast<char>((c >> 8) & 0xFF));
-            rgba.push_back(static_cast<char>(c & 0xFF));
-            rgba.push_back(static_cast<char>(0xFF));
-        }
-    }
     const std::wstring folder = UiTest::ModuleFolder() + L"pictures\\";
     ::CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring path = folder + name + L".png";
-    const std::string png = UiTest::EncodePng(shot.Width(), shot.Height(), rgba);
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        DWORD written = 0;
-        ::WriteFile(file, png.data(), static_cast<DWORD>(png.size()), &written, nullptr);
-        ::CloseHandle(file);
-    }
+    UiTest::CaptureScreen(rect).SavePng(path);
     return path;
 }
 
