@@ -64,19 +64,6 @@ std::wstring BoxText(SkinUI::CSkinManager& box)
 
 class KeyRouting : public PanelsTest::PanelsFixture {
 protected:
-    // The login window as after the key reply (the phone page offered with a code
-    // address it may use) once the SDK has started: the form can be used.
-    bool OpenReady(LoginTest::TestLogin* window = nullptr)
-    {
-        if (!OpenWithPanels(window))
-            return false;
-        std::thread([] {
-            nlohmann::json reply = {{"code", "0"}, {"PhoneUri", "https://x/"}, {"IsOpenPhoneLogin", "1"}};
-            room->zoomKeyResultEvent.Fire(&reply);
-        }).join();
-        return Pump([this] { return login->Find(L"btn_join")->IsEnabled() && login->Find(L"opt_phone")->IsVisible(); },
-                    15000);
-    }
     // A click puts the keyboard into an edit (its native window).
     bool ClickInto(BaseWindow* window, const wchar_t* name)
     {

@@ -88,19 +88,6 @@ private:
 
 class KeyboardBack : public PanelsTest::PanelsFixture {
 protected:
-    // The login window as after the key reply (the phone page offered): the form can be
-    // used.
-    bool OpenReady(LoginTest::TestLogin* window = nullptr)
-    {
-        if (!OpenWithPanels(window))
-            return false;
-        std::thread([] {
-            nlohmann::json reply = {{"code", "0"}, {"PhoneUri", "https://x/"}, {"IsOpenPhoneLogin", "1"}};
-            room->zoomKeyResultEvent.Fire(&reply);
-        }).join();
-        return Pump([this] { return login->Find(L"btn_join")->IsEnabled() && login->Find(L"opt_phone")->IsVisible(); },
-                    60000);
-    }
     SkinUI::CEditUI* Edit(const wchar_t* name) { return login->FindAs<SkinUI::CEditUI>(name); }
     // A click puts the keyboard into an edit (its native window).
     bool ClickInto(const wchar_t* name)

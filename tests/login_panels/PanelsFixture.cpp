@@ -1,5 +1,9 @@
 #include "tests/login_panels/PanelsFixture.h"
 
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
@@ -32,6 +36,18 @@ bool PanelsFixture::OpenWithPanels(LoginTest::TestLogin* window)
     if (!(window ? Open(window) : Open()))
         return false;
     return Pump([this] { return login->GetLoginSettingWindow() && login->GetHistoryCombo(); }, 10000);
+}
+
+bool PanelsFixture::OpenReady(LoginTest::TestLogin* window)
+{
+    if (!OpenWithPanels(window))
+        return false;
+    std::thread([] {
+        nlohmann::json reply = {{"code", "0"}, {"PhoneUri", "https://x/"}, {"IsOpenPhoneLogin", "1"}};
+        room->zoomKeyResultEvent.Fire(&reply);
+    }).join();
+    return Pump([this] { return login->Find(L"btn_join")->IsEnabled() && login->Find(L"opt_phone")->IsVisible(); },
+                60000);
 }
 
 LoginSettingUI* PanelsFixture::Panel() const

@@ -30,6 +30,9 @@ protected:
 
     // Opens the login window and waits for its panel and drop-down.
     bool OpenWithPanels(LoginTest::TestLogin* window = nullptr);
+    // Opens it with its panels as after the key reply (the phone page offered, with a code
+    // address it may use): the form can be used.
+    bool OpenReady(LoginTest::TestLogin* window = nullptr);
     LoginSettingUI* Panel() const;
     EditComboxUI* Combo() const;
     // A control of the settings panel or of the drop-down.
