@@ -57,14 +57,7 @@ protected:
     }
 
     std::string Log() { return appData ? ReadAll(FindLogFile(*appData)) : std::string(); }
-    int BoxesLogged()
-    {
-        const std::string log = Log();
-        int count = 0;
-        for (size_t at = log.find("box: "); at != std::string::npos; at = log.find("box: ", at + 1))
-            ++count;
-        return count;
-    }
+    size_t BoxesLogged() { return CountOf(Log(), "box: "); }
     // The log names the box's text: one of the translations of `key` (after `prefix`).
     void ExpectBoxText(const std::string& key, const std::string& suffix = std::string())
     {
@@ -297,7 +290,7 @@ TEST_F(ProgramRun, RefusedJoinsShowTheirBoxAndTheLoginWindowComesBack)
             EXPECT_TRUE(backend.RequestsTo("api/meeting/login").empty());
         }
         AnswerAndExpectLoginBack(*program, box);
-        EXPECT_EQ(BoxesLogged(), 1);
+        EXPECT_EQ(BoxesLogged(), 1u);
         EXPECT_EQ(program->FindWindowOf(L"BrisvaneStandInMeeting"), nullptr);
         EXPECT_EQ(program->CloseAndWait(), 0u);
         program.reset();

@@ -22,22 +22,6 @@ nlohmann::json ReadJson(const std::wstring& path)
     return nlohmann::json::parse(ReadAll(path), nullptr, false);
 }
 
-// Paths are stored with mixed separators; compare them as the file system would.
-std::string Normal(std::string path)
-{
-    for (char& c : path)
-        c = c == '/' ? '\\' : static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return path;
-}
-
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 std::vector<std::wstring> KeptCopies(const std::wstring& folder)
 {
     std::vector<std::wstring> kept;
@@ -90,14 +74,14 @@ TEST(ProgramStores, ABrokenSettingsFileIsKeptAsideAndTheNextSignInIsSaved)
             if (c.broken)
                 EXPECT_EQ(ReadAll(data + L"\\" + kept[0]), c.bytes) << "kept byte for byte";
             const std::string log = ReadAll(logFile);
-            EXPECT_EQ(Count(log, "is not a store"), c.broken ? 1u : 0u) << log;
+            EXPECT_EQ(CountOf(log, "is not a store"), c.broken ? 1u : 0u) << log;
             // The start-up's first write went into the (new) store.
-            EXPECT_EQ(Normal(ReadJson(config).value("LogPath", std::string())), Normal(Narrow(logFile)));
+            EXPECT_EQ(NormalPath(ReadJson(config).value("LogPath", std::string())), NormalPath(Narrow(logFile)));
             if (!c.broken) {
                 EXPECT_TRUE(WaitFor([&] {
                     const nlohmann::json crash = ReadJson(crashStore);
                     return crash.is_object() &&
-                           Normal(crash.value("crashPath", std::string())) == Normal(Narrow(logFile));
+                           NormalPath(crash.value("crashPath", std::string())) == NormalPath(Narrow(logFile));
                 })) << ReadAll(crashStore);
             }
             EXPECT_EQ(program.CloseAndWait(), 0u);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <regex>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -799,6 +800,21 @@ void QuietCrashes()
 bool Exists(const std::wstring& path)
 {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string NormalPath(std::string path)
+{
+    for (char& c : path)
+        c = c == '/' ? '\\' : static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return path;
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
 }
 
 std::string ReadAll(const std::wstring& path)

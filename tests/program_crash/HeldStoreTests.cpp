@@ -30,22 +30,6 @@ json ReadJson(const std::wstring& path)
     return json::parse(ReadAll(path), nullptr, false);
 }
 
-// Paths are stored with mixed separators; compare them as the file system would.
-std::string Normal(std::string path)
-{
-    for (char& c : path)
-        c = c == '/' ? '\\' : static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return path;
-}
-
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 // Every log of every run in the data folder, one after the other.
 std::string AllLogs(const TempFolder& appData)
 {
@@ -174,7 +158,8 @@ TEST(HeldCrashStore, ACrashIsReportedOnceAndACleanEndNever)
                 crashedLog = Narrow(ownLog);
                 ASSERT_TRUE(WaitFor([&] {
                     const json record = ReadJson(crashStore);
-                    return record.is_object() && Normal(record.value("crashPath", std::string())) == Normal(crashedLog);
+                    return record.is_object() &&
+                           NormalPath(record.value("crashPath", std::string())) == NormalPath(crashedLog);
                 }, 60000)) << "the run's log did not reach the crash store: " << ReadAll(crashStore);
                 held.reset(new HeldFile(crashStore, FILE_SHARE_READ | FILE_SHARE_WRITE));
                 ASSERT_TRUE(held->Held());
@@ -182,7 +167,7 @@ TEST(HeldCrashStore, ACrashIsReportedOnceAndACleanEndNever)
             EXPECT_EQ(first.CloseAndWait(), 0u);
         }
         ASSERT_TRUE(Exists(crashStore)) << "the held store was removed: the case cannot be seen";
-        EXPECT_EQ(Normal(ReadJson(crashStore).value("crashPath", std::string())), Normal(crashedLog))
+        EXPECT_EQ(NormalPath(ReadJson(crashStore).value("crashPath", std::string())), NormalPath(crashedLog))
             << "the held store was replaced: the case cannot be seen";
 
         // The second start decides on the same record: it skips it (its log says so), or
@@ -192,7 +177,7 @@ TEST(HeldCrashStore, ACrashIsReportedOnceAndACleanEndNever)
             Program second(appData.Path());
             ASSERT_NE(second.WaitForLoginWindow(60000), nullptr);
             ASSERT_TRUE(WaitFor([&] {
-                return Count(AllLogs(appData), kSkipped) >= 1 || fakes.CrashRecords() > reported;
+                return CountOf(AllLogs(appData), kSkipped) >= 1 || fakes.CrashRecords() > reported;
             }, 60000)) << "the second start neither skipped nor reported the record\n" << AllLogs(appData);
             EXPECT_EQ(second.CloseAndWait(), 0u);
         }
@@ -229,7 +214,7 @@ TEST(HeldSettingsStore, TheCrashStoreGetsThisRunsLogWhileTheSettingsCannotBeWrit
     }, 60000)) << "no crash record was written: " << ReadAll(crashStore);
     EXPECT_EQ(ReadJson(settings).value("LogPath", std::string("<missing>")), "")
         << "the settings store was written: the case cannot be seen";
-    EXPECT_EQ(Normal(ReadJson(crashStore).value("crashPath", std::string())), Normal(Narrow(logFile)));
+    EXPECT_EQ(NormalPath(ReadJson(crashStore).value("crashPath", std::string())), NormalPath(Narrow(logFile)));
     held.Release();
     EXPECT_EQ(program.CloseAndWait(), 0u);
 }
