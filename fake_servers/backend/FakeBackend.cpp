@@ -896,6 +896,11 @@ void FakeBackend::ReleaseHolds()
     m_impl->ReleaseAllHolds();
 }
 
+size_t FakeBackend::WorkerThreads()
+{
+    return CPPHTTPLIB_THREAD_POOL_COUNT;  // the server's own task queue is left as it makes it
+}
+
 size_t FakeBackend::ReplyHoldsReached(const std::string& route) const
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);

@@ -169,6 +169,9 @@ public:
     bool WaitForReplyHeld(const std::string& route, size_t count, int timeoutMs = 5000) const;
     void ReleaseReply(const std::string& route);
     size_t ReplyHoldsReached(const std::string& route) const;
+    // The threads that serve requests: as many connections as this are served at once,
+    // each on a thread of its own (a held reply keeps its thread).
+    static size_t WorkerThreads();
     // Lets every held download and reply go on, as Stop and reset do (a test's end).
     void ReleaseHolds();
 

@@ -147,7 +147,7 @@ TEST_F(CompanionCommandTest, EachCommandDoesWhatItSaysWithDefaultsAndSaneNumbers
         ClearScripts();
         ClearCalls();
         EXPECT_EQ(PageCommand(c.name, c.arguments), 0);
-        PumpFor(30);
+        ASSERT_TRUE(Settle()) << "the command's work was never delivered";
         c.check(*this, *warp);
         ASSERT_TRUE(CompanionAlive());
     }
@@ -159,6 +159,6 @@ TEST_F(CompanionCommandTest, EachCommandDoesWhatItSaysWithDefaultsAndSaneNumbers
     ASSERT_TRUE(Pump([&] { return warp->GetVbgPath().find("applied-bg") != std::string::npos; }));
     EXPECT_EQ(warp->GetVbgPath(), Utility::getVirtualBgDirUtf8() + MeetingWarp::RoomBackgroundFile(applied));
     EXPECT_EQ(PageCommand("addBgImg", "{\"url\":42}"), 0);
-    PumpFor(100);
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(CompanionAlive());
 }

@@ -62,28 +62,30 @@ RECT ChildRect(HWND child)
 class CompanionEndTest : public CompanionFixture {
 protected:
     // Each thread of the fake back end's pool takes a socket handle of Wine's the first
-    // time it serves (the page of a meeting): every thread serves before counting. Slow
-    // requests, many at once, until a round of them adds no handle.
+    // time it serves (the page of a meeting): every thread serves before counting. One
+    // request per thread, each reply held until all of them are held, so that no thread
+    // can serve two of them.
     void WarmUpTheBackend()
     {
-        fake_backend::Scenario slow = fake_backend::Scenario::Raw("ok", 200, "text/plain");
-        slow.delayMs = 300;  // all at once: every thread of the pool takes one
-        backend->SetScenario("warm-up", slow);
-        for (int round = 0; round < 5; ++round) {
-            const int before = UiTest::KernelHandleCount();
-            std::vector<std::thread> clients;
-            for (int i = 0; i < 24; ++i) {
-                clients.emplace_back([] {
-                    httplib::Client client("127.0.0.1", backend->Port());
-                    client.set_read_timeout(10, 0);
-                    client.Get("/velmora/warm-up");
-                });
-            }
-            for (std::thread& client : clients)
-                client.join();
-            if (round > 0 && UiTest::KernelHandleCount() == before)
-                break;
+        fake_backend::Scenario held = fake_backend::Scenario::Raw("ok", 200, "text/plain");
+        held.holdReply = true;
+        backend->SetScenario("warm-up", held);
+        const size_t threads = fake_backend::FakeBackend::WorkerThreads();
+        const size_t before = backend->ReplyHoldsReached("warm-up");
+        std::vector<std::thread> clients;
+        for (size_t i = 0; i < threads; ++i) {
+            clients.emplace_back([] {
+                httplib::Client client("127.0.0.1", backend->Port());
+                client.set_read_timeout(120, 0);  // the hold lasts until every thread has one
+                client.Get("/velmora/warm-up");
+            });
         }
+        const bool allHeld = backend->WaitForReplyHeld("warm-up", before + threads, 60000);
+        backend->ReleaseHolds();
+        for (std::thread& client : clients)
+            client.join();
+        ASSERT_TRUE(allHeld) << backend->ReplyHoldsReached("warm-up") - before << " of " << threads
+                             << " threads of the back end held a reply";
     }
 
     // The threads runtime linked into the web engine (node.dll) opens an event, kept for
@@ -168,7 +170,7 @@ TEST_F(CompanionEndTest, MeetingEndsWithTheWebWindowAClosedDialogAndAnOpenAgenda
         [&] { StandIn_EndMeeting(2); }, 10000);
     std::thread([] { room->agendaResultEvent.Fire(nullptr); }).join();
     ASSERT_TRUE(Pump([&] { return endMeeting.Ran() && !CompanionAlive(); }));
-    PumpFor(100);
+    ASSERT_TRUE(Settle());
     warp = nullptr;
 
     EXPECT_EQ(recorder.gone.count(web), 1u);  // the web window went with the meeting window
@@ -210,7 +212,7 @@ TEST_F(CompanionEndTest, AMeetingWindowThatOutlivesTheEndServesTheNextMeetingToo
         ASSERT_NE(content, nullptr);
         ASSERT_NE(warp->GetControlPanel(), nullptr);
         ASSERT_TRUE(Pump([&] { return ::IsWindowVisible(warp->GetWebWindow()->GetWindowHandle()) != FALSE; }));
-        PumpFor(100);
+        ASSERT_TRUE(Settle());
         const RECT panelNow = ChildRect(content);
         const RECT barNow = ChildRect(warp->GetControlPanel());
         RECT client = {};
@@ -440,7 +442,7 @@ TEST_F(CompanionEndTest, TheEndCompletesWhenTheSdkRefusesToRemoveTheRoomImage)
 // ended, with whatever it held.
 TEST_F(CompanionEndTest, TenMeetingsLeaveTheSameCountsAfterTheTenthAsAfterTheFifth)
 {
-    WarmUpTheBackend();
+    ASSERT_NO_FATAL_FAILURE(WarmUpTheBackend());
     WarmUpTheDcCache();
     WarmUpTheWebEngineThreads();
     std::vector<const void*> companions;

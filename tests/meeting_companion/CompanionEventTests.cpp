@@ -92,7 +92,7 @@ TEST_F(CompanionEventTest, TheOwnCameraFollowsTheCloseCameraOption)
         joinWithCameraOff = closeCamera;
         room->updateLoginResult([closeCamera](LoginResult& r) { r.closeCamera = closeCamera; });
         ASSERT_NE(Enter(""), nullptr);
-        PumpFor(50);
+        ASSERT_TRUE(Settle());
         EXPECT_EQ(StandIn_SelfVideoOn(), !closeCamera);
         EndMeeting();
     }
@@ -113,7 +113,7 @@ TEST_F(CompanionEventTest, BackgroundsAreAppliedOnceAtTheFirstVideoOn)
     EXPECT_EQ(StandIn_SelectedBackground(), 1);
     StandIn_FireUserVideoStatus(SelfId(), 1);
     StandIn_FireUserVideoStatus(SelfId(), 0);
-    PumpFor(200);
+    ASSERT_TRUE(Settle()) << "the video events were never delivered";
     EXPECT_EQ(CallsOf("vb.10(").size(), 1u);
 }
 
@@ -134,7 +134,8 @@ TEST_F(CompanionEventTest, ADownloadFinishedWhileVideoIsOnAppliesTheRoomBackgrou
     }
     ClearCalls();
     room->backgroundDownloadedEvent.Fire(&path);
-    PumpFor(50);
+    ASSERT_TRUE(Pump([&] { return warp->GetVbgPath() == path; }, 60000)) << "the download was never applied";
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(warp->GetVbgPath(), path);
     EXPECT_EQ(CallsOf("vb.7("), std::vector<std::string>{"vb.7(\"" + path + "\")"});
     EXPECT_EQ(CallsOf("vb.10("), std::vector<std::string>{"vb.10(\"room\")"});

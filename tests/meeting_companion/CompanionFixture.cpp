@@ -217,6 +217,15 @@ void CompanionFixture::PumpFor(DWORD ms)
     Pump([&] { return ::GetTickCount() - start >= ms; }, ms + 1000);
 }
 
+bool CompanionFixture::Settle(DWORD timeoutMs)
+{
+    return Pump([] {
+        MSG msg;
+        return StandIn_PendingCallbacks() == 0 &&
+               !::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE);
+    }, timeoutMs);
+}
+
 wkeWebView CompanionFixture::View() const
 {
     WebWindow* web = warp ? warp->GetWebWindow() : nullptr;

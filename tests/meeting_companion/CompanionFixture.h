@@ -50,6 +50,10 @@ public:  // the helpers and records, also for checks written as lambdas
     // Pumps (kernel UI tasks too) until `done` holds.
     static bool Pump(const std::function<bool()>& done, DWORD timeoutMs = 10000);
     static void PumpFor(DWORD ms);
+    // Pumps until everything under way has been delivered: the stand-in SDK has no
+    // callback left to make, and a pump after that found nothing posted to this thread
+    // (the kernel's hops to it are posted messages). False after the safety bound.
+    static bool Settle(DWORD timeoutMs = 60000);
 
     // The web panel's view, and the scripts the companion ran in it ("jsCall(...)").
     wkeWebView View() const;
