@@ -60,10 +60,10 @@ constexpr UINT kIconResource = 123;
 using SetThreadDpiAwarenessContextFn = void*(WINAPI*)(void*);
 SetThreadDpiAwarenessContextFn g_setThreadDpiAwarenessContext = nullptr;
 
-// The login window of the main loop. From WM_NCCREATE on the window owns its object and
-// deletes it in OnFinalMessage, also when its creation then fails; before that its maker
-// does. `ended` tells the maker which of the two happened; `closing` runs once a close
-// of the window is accepted, as the program's end begins.
+// The login window of the main loop. Once its window exists it owns its object and
+// deletes it in OnFinalMessage; a creation that fails leaves the object to its maker.
+// `ended` tells the maker that the object is gone; `closing` runs once a close of the
+// window is accepted, as the program's end begins.
 class MainLoginWindow final : public LoginUI {
 public:
     MainLoginWindow(bool* ended, std::function<void()> closing) : m_ended(ended), m_closing(std::move(closing)) {}

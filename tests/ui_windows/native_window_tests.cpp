@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/ui_harness/FreedMemoryCheck.h"
 #include "tests/ui_harness/SkinWindow.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "ui_framework/core/CControlUI.h"
@@ -375,6 +376,55 @@ TEST(NativeWindow, AnObjectDeletedBeforeItsWindowLeavesTheWindowUnbound)
     EXPECT_EQ(::GetWindowLongPtrW(raw, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&RawProc));
     EXPECT_EQ(::SendMessageW(raw, kProbe, 0, 0), 4242);
     ::DestroyWindow(raw);
+}
+
+// An object that its window owns once it exists (deleted in OnFinalMessage), as the
+// program's windows are. Its WM_CREATE may first make such a child, then refuse, as the
+// system refuses a window it cannot make (seen under Wine on a loaded display).
+class SelfOwnedWindow : public PlainWindow {
+public:
+    SelfOwnedWindow(bool refuseCreate, int* finals) : m_refuseCreate(refuseCreate), m_finals(finals) {}
+    LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_CREATE && m_refuseCreate) {
+            child = new SelfOwnedWindow(false, m_finals);
+            childHwnd = child->CreateNativeWindow(m_hWnd, L"child", WS_CHILD, 0, 0, 0, 10, 10);
+            return -1;
+        }
+        return PlainWindow::ProcessMessage(message, wParam, lParam);
+    }
+    void OnFinalMessage(HWND) override
+    {
+        ++*m_finals;
+        delete this;
+    }
+
+    SelfOwnedWindow* child = nullptr;
+    HWND childHwnd = nullptr;
+
+private:
+    bool m_refuseCreate;
+    int* m_finals;
+};
+
+// A creation that fails once the window met its object: no window came to exist, so the
+// object is its maker's, who deletes it once (a second delete faults under the check).
+// The child it made meanwhile did exist and went with it, by its own final message.
+TEST(NativeWindow, AnObjectWhoseWindowCouldNotBeMadeIsLeftToItsMaker)
+{
+    UiTest::FreedMemoryCheck check;
+    int finals = 0;
+    auto* window = new SelfOwnedWindow(true, &finals);
+    EXPECT_EQ(window->CreateNativeWindow(nullptr, L"refused", WS_POPUP, 0, 0, 0, 50, 50), nullptr);
+    ASSERT_TRUE(UiTest::FreedMemoryCheck::IsLive(window)) << "the object deleted itself although no window was made";
+    EXPECT_TRUE(SawMessage(*window, WM_NCCREATE));
+    EXPECT_EQ(window->GetWindowHandle(), nullptr);
+    ASSERT_NE(window->childHwnd, nullptr);
+    EXPECT_TRUE(UiTest::FreedMemoryCheck::WasDeleted(window->child));
+    EXPECT_FALSE(::IsWindow(window->childHwnd));
+    EXPECT_EQ(finals, 1);  // the child's
+    delete window;
+    EXPECT_TRUE(UiTest::FreedMemoryCheck::WasDeleted(window));
 }
 
 // A window that refuses the first close it is asked for (a form with unsaved

@@ -17,6 +17,10 @@ namespace {
 
 const wchar_t kObjectProp[] = L"WndX";
 
+// The object whose window this thread is making now (CreateNativeWindow); a window made
+// meanwhile by one of its handlers is the innermost.
+thread_local CWindowWnd* t_creating = nullptr;
+
 void ReportEscapedException(const char* what, UINT message)
 {
     char line[256];
@@ -111,11 +115,16 @@ HWND CWindowWnd::CreateNativeWindow(HWND parent, LPCWSTR windowName, DWORD style
     } else if (!RegisterWindowClass()) {
         return nullptr;
     }
+    // A creation that fails after WM_NCCREATE (WM_CREATE refused, or the system could not
+    // make the window, as on a display under load) destroys the window before it is
+    // returned. Its object is not given OnFinalMessage then: an object that owns itself
+    // would delete itself there, and its maker, told that no window came to exist,
+    // deletes it too. So the object stays its maker's until a window is returned.
+    CWindowWnd* const outer = t_creating;
+    t_creating = this;
     const HWND hwnd = ::CreateWindowExW(exStyle, GetWndClassName(), windowName, style, x, y, cx, cy,
                                         parent, menu, CSkinManager::GetModuleInstance(), this);
-    // A creation that fails after WM_NCCREATE has destroyed the window, and an object that
-    // owns itself is gone then (OnFinalMessage): only a window that exists is recorded
-    // (WM_NCCREATE has recorded it already).
+    t_creating = outer;
     if (hwnd)
         m_hWnd = hwnd;
     return hwnd;
@@ -188,7 +197,8 @@ LRESULT CALLBACK CWindowWnd::WindowProc(HWND hwnd, UINT message, WPARAM wParam, 
             ::RemovePropW(hwnd, kObjectProp);
             wnd->m_hWnd = nullptr;
             wnd->ReleaseIcons();
-            wnd->OnFinalMessage(hwnd);
+            if (wnd != t_creating)
+                wnd->OnFinalMessage(hwnd);
             return result;
         }
     }
@@ -216,7 +226,8 @@ LRESULT CALLBACK CWindowWnd::SubclassProc(HWND hwnd, UINT message, WPARAM wParam
                 wnd->DetachFromHwnd();
             wnd->m_hWnd = nullptr;
             wnd->ReleaseIcons();
-            wnd->OnFinalMessage(hwnd);
+            if (wnd != t_creating)
+                wnd->OnFinalMessage(hwnd);
             return result;
         }
     }

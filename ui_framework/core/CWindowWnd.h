@@ -26,6 +26,8 @@ public:
     bool RegisterWindowClass();
     bool RegisterSuperclass();
 
+    // Null when no window came to exist: the object is then still its maker's (not given
+    // OnFinalMessage), also when the system destroyed the window during its creation.
     HWND CreateNativeWindow(HWND parent, LPCWSTR windowName, DWORD style, DWORD exStyle,
                             int x = CW_USEDEFAULT, int y = CW_USEDEFAULT,
                             int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT, HMENU menu = nullptr);
