@@ -157,27 +157,10 @@ PY
   brisvane_warm_prefix "$WINEPREFIX"
 }
 
-# brisvane_warm_prefix <prefix>: one persistent wineserver for the whole run, and two
-# Wine processes with detached standard streams: one idle for the whole run, which keeps
-# the display's Wine desktop, and one trivial one, which starts Wine's session services
-# and the desktop.
-# Wine ends a desktop (its process, explorer.exe /desktop) about a second after the last
-# program on it has ended. A program that starts while it ends can fail to make its
-# first window, which a loaded machine makes likely, and a desktop that a test's program
-# starts holds that program's output streams. Kept, it is started here, once, and never
-# ends under a test. The idle process is Wine's own (cmd.exe, reading a pipe that stays
-# open until the calling script ends), which cmake/wine-exec.sh leaves running between
-# tests; the run's clean-up ends it.
+# brisvane_warm_prefix <prefix>: one persistent wineserver for the whole run, with
+# detached standard streams, and one trivial process that starts Wine's session services.
 brisvane_warm_prefix() {
-  local i
   WINEPREFIX="$1" /usr/lib/wine/wineserver64 -p </dev/null >/dev/null 2>&1
-  tail -f /dev/null --pid=$$ </dev/null 2>/dev/null |
-    WINEPREFIX="$1" /usr/lib/wine/wine64 'C:\windows\system32\cmd.exe' /c more >/dev/null 2>&1 &
-  for i in $(seq 1 300); do
-    grep -lsxzF "WINEPREFIX=$1" /proc/[0-9]*/environ | sed 's#environ$#cmdline#' |
-      xargs -r cat 2>/dev/null | tr '\0' ' ' | grep -qF 'C:\windows\system32\cmd.exe /c more' && break
-    sleep 0.1
-  done
   WINEPREFIX="$1" /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
   touch "$1/.brisvane-warm"
 }
