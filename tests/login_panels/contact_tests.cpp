@@ -82,7 +82,9 @@ TEST_F(ContactWindow, CopyingEndToEndConfirmsItAndTheClipboardHoldsTheAddress)
         UiTest::ScriptedStep answer([] { return FindSystemBox() != nullptr; }, [&boxText] {
             HWND box = FindSystemBox();
             boxText = SystemBoxText(box);
-            ::SendMessageW(box, WM_COMMAND, IDOK, 0);
+            // Only the box meant is answered; another is closed and fails the test by its text.
+            const bool meant = boxText == Utility::translate(L"%[copy success]");
+            ::SendMessageW(box, meant ? WM_COMMAND : WM_CLOSE, meant ? IDOK : 0, 0);
         }, 10000);
         // Should the box not have taken the focus, the window is closed by hand.
         UiTest::ScriptedStep close([&answer] { return answer.Ran(); }, [&closedByHand] {

@@ -170,10 +170,12 @@ TEST_F(SettingsPanel, ADownloadInProgressIsReportedAndNoCheckStarts)
     const int checks = version->userChecks;
     version->downloading = true;
     std::wstring text;
+    // Only the box meant is answered; another is closed and fails the test by its text.
     UiTest::ScriptedStep answer([] { return FindSystemBox() != nullptr; }, [&text] {
         HWND box = FindSystemBox();
         text = SystemBoxText(box);
-        ::SendMessageW(box, WM_COMMAND, IDOK, 0);
+        const bool meant = text == Utility::translate(L"%[is downloading dont repeat]");
+        ::SendMessageW(box, meant ? WM_COMMAND : WM_CLOSE, meant ? IDOK : 0, 0);
     }, 10000);
     ClickControl(Panel(), InPanel(L"btn_update"));
     EXPECT_TRUE(answer.Ran());
@@ -201,14 +203,17 @@ TEST_F(SettingsPanel, TheLoginWindowGoingWhileThePanelsNoticeRunsLeavesThePanelA
     const HWND window = hwnd;
     const int panels = LoginSettingUI::Instances();
     int panelsWhileWaiting = -1;
-    UiTest::ScriptedStep closeAndAnswer([] { return FindSystemBox() != nullptr; }, [window, &panelsWhileWaiting] {
+    std::wstring text;
+    UiTest::ScriptedStep closeAndAnswer([] { return FindSystemBox() != nullptr; }, [window, &panelsWhileWaiting, &text] {
         HWND box = FindSystemBox();
+        text = SystemBoxText(box);
         ::DestroyWindow(window);
         panelsWhileWaiting = LoginSettingUI::Instances();
         ::SendMessageW(box, WM_COMMAND, IDOK, 0);
     }, 10000);
     ClickControl(Panel(), InPanel(L"btn_update"));
     EXPECT_TRUE(closeAndAnswer.Ran());
+    EXPECT_EQ(text, Utility::translate(L"%[is downloading dont repeat]"));
     EXPECT_EQ(TestLogin::destroyed, destroyed + 1);
     // The handler waiting on the box still has its panel; it frees it once it returned.
     EXPECT_EQ(panelsWhileWaiting, panels);
