@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TextCount.h"
+
 #include "meeting/MeetingWarp.h"
 #include "meeting/OverlayDriver.h"
 #include "stand_ins/meeting_sdk/StandInControl.h"
@@ -43,14 +45,6 @@ std::string ReadShared(const std::wstring& path)
         bytes.append(buffer, read);
     ::CloseHandle(h);
     return bytes;
-}
-
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 // The other program's overlay (ForeignOverlay.exe), ended when destroyed.
@@ -132,8 +126,8 @@ TEST_F(ForeignOverlayTest, APipeServedByAnotherProgramIsLoggedOncePerShare)
         const std::string log = ReadShared(logPath);
         const std::string lines = log.substr(logged);
         logged = log.size();
-        EXPECT_EQ(Count(lines, "served by another program"), 1u) << lines;
-        EXPECT_EQ(Count(lines, "wrong server"), 0u) << lines;
+        EXPECT_EQ(CountOf(lines, "served by another program"), 1u) << lines;
+        EXPECT_EQ(CountOf(lines, "wrong server"), 0u) << lines;
     }
     EndMeeting();
 }

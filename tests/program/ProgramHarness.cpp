@@ -809,14 +809,6 @@ std::string NormalPath(std::string path)
     return path;
 }
 
-size_t CountOf(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 std::string ReadAll(const std::wstring& path)
 {
     // Shared: the program may still have the file open (its log, its stores).

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TextCount.h"
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -200,8 +202,6 @@ bool Exists(const std::wstring& path);
 std::string ReadAll(const std::wstring& path);
 // A stored path as the file system compares it (paths are stored with mixed separators).
 std::string NormalPath(std::string path);
-// How many times `part` stands in `text` (a log's lines of one kind).
-size_t CountOf(const std::string& text, const std::string& part);
 bool WriteAll(const std::wstring& path, const std::string& bytes);
 // Names of the entries of a folder, without "." and "..".
 std::vector<std::wstring> ListNames(const std::wstring& folder);

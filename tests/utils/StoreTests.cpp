@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/TextCount.h"
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -142,14 +144,6 @@ std::vector<std::string> BrokenCopies(const std::string& store)
     return copies;
 }
 
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 // A file cut short, garbage and a JSON value that is not an object: the first read gives
 // the default, the broken file is kept beside the store (once, with a log line), and the
 // store works again from a new file.
@@ -171,7 +165,7 @@ TEST_F(SettingsStore, BrokenStoreIsKeptAsideOnceAndStartsAgainAsANewStore)
         SCOPED_TRACE(testing::PrintToString(broken));
         for (const std::string& copy : BrokenCopies(configPath()))
             DeleteFileW(AnsiToWide(copy).c_str());
-        const size_t logged = Count(ReadFileBytes(log), "is not a store");
+        const size_t logged = CountOf(ReadFileBytes(log), "is not a store");
         writeConfig(broken);
 
         EXPECT_EQ(Utility::getValue<int>("debug", 5), 5);
@@ -184,7 +178,7 @@ TEST_F(SettingsStore, BrokenStoreIsKeptAsideOnceAndStartsAgainAsANewStore)
         const std::vector<std::string> copies = BrokenCopies(configPath());
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(ReadFileBytes(copies[0]), broken) << "kept byte for byte";
-        EXPECT_EQ(Count(ReadFileBytes(log), "is not a store"), logged + 1) << ReadFileBytes(log);
+        EXPECT_EQ(CountOf(ReadFileBytes(log), "is not a store"), logged + 1) << ReadFileBytes(log);
     }
 }
 

@@ -1,0 +1,12 @@
+#pragma once
+// How many times `part` occurs in `text`, overlapping occurrences included.
+#include <cstddef>
+#include <string>
+
+inline size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
