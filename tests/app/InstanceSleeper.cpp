@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "tests/support/StartProcess.h"
+
 int wmain(int argc, wchar_t** argv)
 {
     if (argc > 1 && std::wstring(argv[1]) == L"spawn") {
@@ -16,7 +18,7 @@ int wmain(int argc, wchar_t** argv)
         STARTUPINFOW si = {};
         si.cb = sizeof(si);
         PROCESS_INFORMATION pi = {};
-        if (CreateProcessW(child.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        if (StartTestProcess(child.c_str(), command, FALSE, 0, nullptr, &si, &pi)) {
             CloseHandle(pi.hThread);
             CloseHandle(pi.hProcess);
         }

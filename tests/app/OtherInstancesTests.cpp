@@ -9,6 +9,7 @@
 
 #include "app/OtherInstances.h"
 #include "sdk/WebEngine.h"
+#include "tests/support/StartProcess.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ struct Child {
         std::wstring command = L"\"" + exe + L"\" " + args;
         STARTUPINFOW si = {};
         si.cb = sizeof(si);
-        EXPECT_TRUE(CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        EXPECT_TRUE(StartTestProcess(exe.c_str(), command, FALSE, 0, nullptr, &si, &pi))
             << GetLastError();
     }
     ~Child()

@@ -7,6 +7,7 @@
 
 #include "countdown_overlay/CountdownMessages.h"
 #include "countdown_overlay/CountdownPipeProtocol.h"
+#include "tests/support/StartProcess.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "ui_framework/core/CControlUI.h"
 
@@ -234,7 +235,7 @@ OverlayProcess::OverlayProcess(const std::string& argument)
         L"\"" + WindowsPath(TALLOWICK_EXE) + L"\" " + std::wstring(argument.begin(), argument.end());
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
-    if (!::CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi))
+    if (!StartTestProcess(nullptr, commandLine, FALSE, 0, nullptr, &si, &m_pi))
         m_pi = PROCESS_INFORMATION{};
 }
 

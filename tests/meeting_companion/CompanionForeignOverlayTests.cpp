@@ -14,6 +14,7 @@
 #include "meeting/OverlayDriver.h"
 #include "stand_ins/meeting_sdk/StandInControl.h"
 #include "tests/meeting_companion/CompanionFixture.h"
+#include "tests/support/StartProcess.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 
@@ -56,7 +57,7 @@ public:
         std::wstring command = L"\"" + exe + L"\" \"" + countFile + L"\"";
         STARTUPINFOW si = {};
         si.cb = sizeof(si);
-        if (!::CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi)) {
+        if (!StartTestProcess(exe.c_str(), command, FALSE, 0, nullptr, &si, &m_pi)) {
             ADD_FAILURE() << "cannot start the other program's overlay: " << ::GetLastError();
             m_pi = {};
         }

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/StartProcess.h"
+
 std::wstring WindowsPath(const char* buildPath)
 {
     std::wstring path = Widen(buildPath);
@@ -361,8 +363,7 @@ Program::Program(const std::wstring& appData, const std::vector<std::wstring>& g
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     TestStep step("CreateProcessW " + Narrow(exe.substr(exe.find_last_of(L"\\/") + 1)));
-    if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                        &environment[0], nullptr, &si, &m_pi)) {
+    if (!StartTestProcess(exe.c_str(), command, FALSE, CREATE_UNICODE_ENVIRONMENT, &environment[0], &si, &m_pi)) {
         ADD_FAILURE() << "cannot start " << Narrow(exe) << ": " << GetLastError();
         m_pi = {};
     }

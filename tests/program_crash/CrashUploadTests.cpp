@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/program/ProgramHarness.h"
+#include "tests/support/StartProcess.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ public:
         std::wstring command = L"\"" + exe + L"\" " + arguments + L" --port-file \"" + portFile + L"\"";
         STARTUPINFOW si = {};
         si.cb = sizeof(si);
-        if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi)) {
+        if (!StartTestProcess(exe.c_str(), command, FALSE, 0, nullptr, &si, &m_pi)) {
             ADD_FAILURE() << "cannot start " << Narrow(exe) << ": " << GetLastError();
             m_pi = {};
             return;

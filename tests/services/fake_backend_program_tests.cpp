@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/services/ServiceTestEnv.h"
+#include "tests/support/StartProcess.h"
 
 using nlohmann::json;
 using namespace service_tests;
@@ -37,8 +38,7 @@ public:
                                std::wstring(portFile.begin(), portFile.end()) + L"\"";
         STARTUPINFOW si = {};
         si.cb = sizeof(si);
-        if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
-                            &pi))
+        if (!StartTestProcess(nullptr, command, FALSE, CREATE_NO_WINDOW, nullptr, &si, &pi))
             return;
         if (PumpUntil([&] { return !ReadFile(portFile).empty(); }, 60000))
             port = std::atoi(ReadFile(portFile).c_str());

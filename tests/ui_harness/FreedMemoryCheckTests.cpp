@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/StartProcess.h"
 #include "tests/ui_harness/FreedMemoryCheck.h"
 
 // These tests touch deleted objects on purpose.
@@ -151,7 +152,7 @@ TEST(FreedMemoryCheck, AnUnguardedTouchEndsTheTestProcessWithAMessage)
     si.hStdOutput = writeEnd;
     si.hStdError = writeEnd;
     PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(::CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_TRUE(StartTestProcess(nullptr, command, TRUE, 0, nullptr, &si, &pi));
     ::CloseHandle(writeEnd);
     std::string output;
     char buffer[4096];

@@ -12,10 +12,11 @@
 #include <string>
 #include <thread>
 
-#include "ui_framework/core/CContainerUI.h"
+#include "tests/support/StartProcess.h"
 #include "tests/ui_harness/ResourceCounts.h"
 #include "tests/ui_harness/SkinWindow.h"
 #include "tests/ui_harness/WindowCapture.h"
+#include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CControlUI.h"
 #include "ui_framework/core/CDelegate.h"
 #include "ui_framework/core/CSkinManager.h"
@@ -410,7 +411,7 @@ TEST(SkinnedWindow, ALayoutThatCannotBeBuiltShowsTheBoxAndEndsTheProcessWithCode
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
     std::wstring cmd = L"\"" + exe + L"\"";
-    ASSERT_TRUE(::CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    ASSERT_TRUE(StartTestProcess(exe.c_str(), cmd, FALSE, 0, nullptr, &si, &pi))
         << ::GetLastError();
     HWND box = nullptr;
     for (int i = 0; i < 1000 && !box; ++i) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/StartProcess.h"
 #include "tests/utils/TestSupport.h"
 #include "utils/JsonFileReadsForTesting.h"
 #include "utils/Utility.h"
@@ -52,7 +53,7 @@ PROCESS_INFORMATION StartStoreChild(const char* test, const wchar_t* name, const
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!StartTestProcess(nullptr, command, FALSE, 0, nullptr, &si, &pi))
         pi = PROCESS_INFORMATION{};
     SetEnvironmentVariableW(name, nullptr);
     return pi;
@@ -736,7 +737,7 @@ void WriteKeysInProcesses(int processes, bool parentWrites)
         si.cb = sizeof(si);
         PROCESS_INFORMATION pi = {};
         // No early return: the children already started are still waited for below.
-        const BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+        const BOOL started = StartTestProcess(nullptr, command, FALSE, 0, nullptr, &si, &pi);
         const DWORD error = GetLastError();
         EXPECT_TRUE(started) << "child " << i << ": error " << error;
         if (!started)
