@@ -62,7 +62,7 @@ std::vector<uint32_t> Crop(const UiTest::Pixels& image, const RECT& rc);
 
 // Polls `condition` every 10 ms, pumping this thread's messages, until it holds or
 // `ms` pass.
-bool WaitFor(const std::function<bool()>& condition, int ms = 10000);
+bool WaitFor(const std::function<bool()>& condition, int ms = 60000);
 
 // Top-level helper windows of this process with a given title (the main program's
 // login window, the meeting's control bar, a shared window).

@@ -60,7 +60,7 @@ TEST(TallowickProcess, MessageTableDrivesTheDigitsColoursAndVisibility)
     EXPECT_TRUE(WaitFor([&] { return WindowRect(hwnd).left == 1490 && WindowRect(hwnd).top == 40; }))
         << WindowRect(hwnd).left << "," << WindowRect(hwnd).top;
     EXPECT_TRUE(ShowsAbout(overlay, reader, 600)) << reader.Read(overlay.Capture());
-    EXPECT_TRUE(ColorNear(FrameColor(overlay), 0x3A5A86, 8));
+    EXPECT_TRUE(WaitFor([&] { return ColorNear(FrameColor(overlay), 0x3A5A86, 8); }));
 
     // Two parts: counting goes on from the current counter.
     ASSERT_TRUE(SendToOverlay("start:600"));

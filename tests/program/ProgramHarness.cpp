@@ -747,7 +747,13 @@ HWND OverlayWarningBox()
 {
     HWND found = nullptr;
     EnumWindows(&FindOverlayBox, reinterpret_cast<LPARAM>(&found));
-    return found;
+    // The box exists a moment before its message.
+    return found && !SystemBoxMessage(found).empty() ? found : nullptr;
+}
+
+bool IsOverlayWarning(HWND box)
+{
+    return TextOf(box) == L"警告" && SystemBoxMessage(box) == L"程序因意外而结束，请重新登录共享！";
 }
 
 int AnswerOverlayWarnings(int ms)
@@ -756,9 +762,15 @@ int AnswerOverlayWarnings(int ms)
     int answered = 0;
     WaitFor([&] {
         if (HWND box = OverlayWarningBox()) {
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            if (IsOverlayWarning(box)) {
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                ++answered;
+            } else {
+                // Not the warning: closed unanswered, and the test fails by its texts.
+                ADD_FAILURE() << "a box of the overlay the test did not expect: " << BoxTexts(box);
+                PostMessageW(box, WM_CLOSE, 0, 0);
+            }
             WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 5000);
-            ++answered;
         }
         return !ProcessRunning(kOverlayExe) || FindWindowW(nullptr, kLoginTitle) != nullptr;
     }, ms);

@@ -153,9 +153,11 @@ std::wstring WindowsPath(const char* buildPath);
 std::vector<DWORD> ChildProcesses(DWORD parentPid, const wchar_t* exeName);
 // Whether a process of that executable name (e.g. L"Tallowick.exe") runs.
 bool ProcessRunning(const wchar_t* exeName);
-// The countdown overlay's warning box ("警告": the program it followed ended during a
-// share), shown by a Tallowick.exe; null when none shows.
+// A system box of a Tallowick.exe, once it shows its message; null when none shows.
 HWND OverlayWarningBox();
+// Whether `box` is the countdown overlay's warning ("警告": the program it followed ended
+// during a share).
+bool IsOverlayWarning(HWND box);
 // Answers the overlay's warning boxes until no overlay runs, or a login window of
 // another run keeps it (or `ms` pass); how many boxes were answered.
 int AnswerOverlayWarnings(int ms);

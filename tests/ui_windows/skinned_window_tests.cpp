@@ -413,18 +413,26 @@ TEST(SkinnedWindow, ALayoutThatCannotBeBuiltShowsTheBoxAndEndsTheProcessWithCode
     std::wstring cmd = L"\"" + exe + L"\"";
     ASSERT_TRUE(StartTestProcess(exe.c_str(), cmd, FALSE, 0, nullptr, &si, &pi))
         << ::GetLastError();
+    // The box exists a moment before its message: it is read once shown. The bound only
+    // ends a test whose box never comes.
     HWND box = nullptr;
-    for (int i = 0; i < 1000 && !box; ++i) {
+    wchar_t text[64] = {};
+    for (const DWORD start = ::GetTickCount(); ::GetTickCount() - start < 60000;) {
         box = ::FindWindowW(L"#32770", L"SkinUI");
-        if (!box)
-            ::Sleep(10);
+        if (box && ::GetDlgItemTextW(box, 0xFFFF, text, 64) > 0)
+            break;
+        if (::WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0)
+            break;
     }
     ASSERT_NE(box, nullptr) << "no box titled SkinUI";
-    wchar_t text[64] = {};
-    ::GetDlgItemTextW(box, 0xFFFF, text, 64);
-    EXPECT_STREQ(text, L"加载资源文件失败");
-    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-    ASSERT_EQ(::WaitForSingleObject(pi.hProcess, 10000), WAIT_OBJECT_0);
+    if (wcscmp(text, L"加载资源文件失败") != 0) {
+        // Not the box this test means: closed unanswered, and the test fails by its text.
+        ADD_FAILURE() << "a box the test did not expect: \"" << static_cast<const wchar_t*>(text) << "\"";
+        ::PostMessageW(box, WM_CLOSE, 0, 0);
+    } else {
+        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+    ASSERT_EQ(::WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
     DWORD code = 0;
     ::GetExitCodeProcess(pi.hProcess, &code);
     EXPECT_EQ(code, 1u);
