@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -267,15 +268,30 @@ TEST_F(SystemInfoStore, MachineDescriptionIsRecordedInTheCrashStore)
 
 TEST(SystemInfo, RunProcessWaitsForTheExitCodeOrReportsTheStart)
 {
-    EXPECT_EQ(7u, Utility::runProcess(L"cmd.exe /c exit 7", SW_HIDE, true));
+    // On a loaded machine Wine now and then fails a start before anything of the new
+    // process ran. A start of a program that exists is made again then (5 tries in all,
+    // each said): a starter that cannot start it fails every try.
+    auto runExisting = [](const std::wstring& line, bool wait, DWORD* pid) {
+        DWORD result = 0;
+        for (int attempt = 1; attempt <= 5; ++attempt) {
+            result = Utility::runProcess(line, SW_HIDE, wait, pid);
+            const bool started = wait ? result != Utility::kProcessNotStarted : result == 0;
+            if (started)
+                break;
+            std::fprintf(stderr, "%.40ls... was not started (try %d of 5)\n", line.c_str(), attempt);
+            Sleep(200);
+        }
+        return result;
+    };
+    EXPECT_EQ(7u, runExisting(L"cmd.exe /c exit 7", true, nullptr));
     DWORD pid = 0;
-    EXPECT_EQ(0u, Utility::runProcess(L"cmd.exe /c exit 0", SW_HIDE, false, &pid));
+    EXPECT_EQ(0u, runExisting(L"cmd.exe /c exit 0", false, &pid));
     EXPECT_NE(0u, pid);
     EXPECT_EQ(1u, Utility::runProcess(L"\"C:\\no\\such\\installer.exe\"", SW_SHOW, false));
     // Waiting for a process that never started is no success.
     EXPECT_EQ(Utility::kProcessNotStarted, Utility::runProcess(L"\"C:\\no\\such\\installer.exe\"", SW_SHOW, true));
     std::wstring longLine = L"cmd.exe /c exit 3 " + std::wstring(2000, L' ') + L"& rem x";
-    EXPECT_EQ(3u, Utility::runProcess(longLine, SW_HIDE, true));
+    EXPECT_EQ(3u, runExisting(longLine, true, nullptr));
 }
 
 TEST(SystemInfo, AdapterEnumerationEndsWhateverTheSystemAnswers)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -173,25 +174,34 @@ TEST(DelegateChain, AddRemoveAndFireFromDifferentThreadsAreSafeAndRemoveIsFinal)
                 chain.Fire(nullptr);
         });
     }
-    // The UI thread's part: subscribers come and go while workers fire.
-    int lateCalls = 0;
-    for (int round = 0; round < 2000; ++round) {
-        auto* s = new Subscriber;
+    // The UI thread's part: subscribers come and go while workers fire. Each is removed
+    // once a worker has called it (or after a safety bound, with no verdict on it), so
+    // that the removal meets firings in progress. The subscribers outlive the workers:
+    // a call after its removal is counted whenever it comes, and no wait of the test's
+    // own decides whether a late call is seen. No turn waits by giving the processor
+    // away, which on a loaded machine costs a whole round of the scheduler each time.
+    std::vector<std::unique_ptr<Subscriber>> removed;
+    for (int round = 0; round < 1000; ++round) {
+        removed.push_back(std::make_unique<Subscriber>());
+        Subscriber* s = removed.back().get();
         chain.Add(MakeDelegate(s, &Subscriber::OnEvent));
-        for (int spin = 0; spin < 50 && s->calls.load() == 0; ++spin)
-            std::this_thread::yield();
+        const DWORD start = GetTickCount();
+        while (s->calls.load() == 0 && GetTickCount() - start < 1000) {
+        }
         chain.Remove(MakeDelegate(s, &Subscriber::OnEvent));
         s->gone = true;
-        // Whatever firing had already taken the delegate has finished with it.
-        for (int spin = 0; spin < 20; ++spin)
-            std::this_thread::yield();
-        lateCalls += s->callsAfterGone.load();
-        delete s;
     }
     stop = true;
     for (std::thread& t : firers)
         t.join();
+    int lateCalls = 0;
+    int calledBeforeRemoval = 0;
+    for (const auto& s : removed) {
+        lateCalls += s->callsAfterGone.load();
+        calledBeforeRemoval += s->calls.load() > s->callsAfterGone.load() ? 1 : 0;
+    }
     EXPECT_EQ(0, lateCalls) << "a removed delegate was still called";
+    EXPECT_GT(calledBeforeRemoval, 0) << "no removal met the workers' firings";
     EXPECT_EQ(1, chain.GetCount());
     EXPECT_GT(steady.calls.load(), 0);
 }
