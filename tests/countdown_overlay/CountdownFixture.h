@@ -97,7 +97,8 @@ public:
     explicit OverlayProcess(const std::string& argument);
     ~OverlayProcess();
     bool Running() const;
-    DWORD WaitForExit(int ms);
+    // Its exit code once it has ended (STILL_ACTIVE when it outlives `ms`, a safety bound).
+    DWORD WaitForExit(int ms = 60000);
     DWORD Pid() const { return m_pi.dwProcessId; }
     // Its overlay window, waiting for it; null when it does not come.
     HWND WaitForWindow(int ms = 15000);

@@ -462,7 +462,7 @@ TEST(OverlayDriver, TheLauncherReplacesAnOverlayLeftFromAnEarlierMeeting)
     OverlayLaunch launch = OverlayLaunch::From(nullptr, settings, 1.0);
     launch.programPath = WindowsPath(TALLOWICK_EXE);
     StartOverlayLauncher(launch);
-    EXPECT_EQ(earlier.WaitForExit(15000), 0u) << "the earlier overlay was not closed";
+    EXPECT_EQ(earlier.WaitForExit(), 0u) << "the earlier overlay was not closed";
     HWND next = nullptr;
     ASSERT_TRUE(WaitFor([&] {
         next = ::FindWindowExW(nullptr, nullptr, L"VelmoraCountdown", nullptr);

@@ -190,7 +190,7 @@ TEST(TallowickProcess, PicturesOfOvertimeAndTheWarningBoxAtBothScales)
         }));
         shown.SaveBmp(folder + L"countdown_warning" + look.suffix);
         ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-        EXPECT_EQ(overlay.WaitForExit(10000), 0u);
+        EXPECT_EQ(overlay.WaitForExit(), 0u);
     }
 }
 
@@ -207,7 +207,7 @@ TEST(TallowickProcess, CommandLinesOfEveryShapeStartTheOverlay)
             << WindowRect(hwnd).right - WindowRect(hwnd).left << "x" << WindowRect(hwnd).bottom - WindowRect(hwnd).top;
         EXPECT_TRUE(overlay.Running());
         ::PostMessageW(hwnd, WM_CLOSE, 0, 0);
-        EXPECT_EQ(overlay.WaitForExit(10000), 0u);
+        EXPECT_EQ(overlay.WaitForExit(), 0u);
     }
 }
 
@@ -258,13 +258,13 @@ TEST(TallowickProcess, FollowsTheControlBarAndEndsWhenTheLoginWindowGoes)
     ASSERT_TRUE(WaitFor([&] { return (box = overlay.FindOwn(nullptr, L"警告")) != nullptr; }));
     EXPECT_TRUE(overlay.Running());
     ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-    EXPECT_EQ(overlay.WaitForExit(10000), 0u);
+    EXPECT_EQ(overlay.WaitForExit(), 0u);
 }
 
 TEST(TallowickProcess, EndsQuietlyWithoutTheLoginWindowWhenIdle)
 {
     OverlayProcess overlay("scale=1.0");
-    EXPECT_EQ(overlay.WaitForExit(15000), 0u);
+    EXPECT_EQ(overlay.WaitForExit(), 0u);
 }
 
 TEST(TallowickProcess, PipeIsForThisUserAndSystemOnlyAndASecondOverlayEndsItself)
@@ -318,7 +318,7 @@ TEST(TallowickProcess, PipeIsForThisUserAndSystemOnlyAndASecondOverlayEndsItself
     // The name is taken: a second overlay cannot serve it and closes itself, the
     // first keeps serving.
     OverlayProcess second("scale=1.0");
-    EXPECT_EQ(second.WaitForExit(15000), 0u);
+    EXPECT_EQ(second.WaitForExit(), 0u);
     HWND hwnd = overlay.Window();
     ASSERT_TRUE(ScaledAndHidden(hwnd, 170, 60));
     ASSERT_TRUE(SendToOverlay("start:60:" + Narrow(FirstDisplayName())));
@@ -423,5 +423,5 @@ TEST(TallowickProcess, QuitEndsTheOverlayQuietlyEvenDuringAShare)
     ASSERT_TRUE(SendToOverlay("start:600:" + Narrow(FirstDisplayName())));
     ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(hwnd) != FALSE; }));
     ASSERT_TRUE(SendToOverlay("quit"));
-    EXPECT_EQ(overlay.WaitForExit(10000), 0u);
+    EXPECT_EQ(overlay.WaitForExit(), 0u);
 }

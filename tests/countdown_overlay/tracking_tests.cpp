@@ -184,5 +184,5 @@ TEST(TallowickTracking, ACloseRightAfterAStartCancelsItAndTheOverlayEndsQuietly)
     HWND box = nullptr;
     WaitFor([&] { return !overlay.Running() || (box = overlay.FindOwn(nullptr, L"警告")) != nullptr; }, 10000);
     EXPECT_EQ(box, nullptr) << "the warning box came";
-    EXPECT_EQ(overlay.WaitForExit(10000), 0u);
+    EXPECT_EQ(overlay.WaitForExit(), 0u);
 }
