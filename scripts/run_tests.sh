@@ -8,8 +8,10 @@
 # Every test runs once: a failure counts, also a fault or a hang after a test's last
 # line, and so does a test that did not run (its fixture's set-up failed, its executable
 # is missing) unless it was disabled or skipped itself. Only a test process that never
-# started (no output at all: how Wine's failure to start a process on a loaded machine
-# shows) runs a second time, with the tests that need a fixture it sets up. The end of
+# started (it failed with no output at all: how Wine's failure to start a process on a
+# loaded machine shows) runs a second time, with the tests that need a fixture it sets up;
+# a time-out or a crash that Wine reports before the program's first line does not (see
+# scripts/test_reruns.py). The end of
 # the log lists every test that passed only on its second run, with its first run's
 # result, every skipped test with its reason, and every failure. Exits 1 on any failure.
 # Ctrl-C or SIGTERM end the run at once (CTest itself goes on with the next test after a

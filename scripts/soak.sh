@@ -13,11 +13,12 @@
 #   BUILD_DIR   the build folder of scripts/test.sh or scripts/dev.sh (default: build/ in
 #               the repository; a relative one is taken from the current folder); the
 #               x86_64 build in it must be made already: nothing is built here
-# Every pass's CTest results and each failure's whole output are kept under
-# <build>/x86_64/Testing/soak/<time>-<condition>/ (report.txt holds the table). A test
-# process that never started (no output at all, how Wine's failure to start a process on
-# a loaded machine shows) is counted apart from the failures, and so are time-outs.
-# Exits 1 when any run failed or timed out. Ctrl-C or SIGTERM end the run at once (CTest,
+# Every pass's CTest results and the whole output of each run that failed, timed out or
+# never started are kept under <build>/x86_64/Testing/soak/<time>-<condition>/ (report.txt
+# holds the table). A test process that never started (it failed with no output at all,
+# how Wine's failure to start a process on a loaded machine shows) is counted apart from
+# the failures, and so are time-outs. Exits 1 when any run failed or timed out, or when a
+# test never started in any of its runs. Ctrl-C or SIGTERM end the run at once (CTest,
 # the tests, their Wine programs, the busy loops, the screens and prefixes).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -2,15 +2,17 @@
 """Counts the passes of scripts/soak.sh.
 
   soak_report.py pass OUT K      one line on pass K: how many tests passed, failed, ...
-  soak_report.py report OUT N    the table of every test over passes 1..N; keeps each
-                                 failure's whole output in OUT/failures/; exits 1 when
-                                 any run failed or timed out
+  soak_report.py report OUT N    the table of every test over passes 1..N; keeps the
+                                 whole output of each run that failed, timed out or never
+                                 started in OUT/failures/; exits 1 when any run failed or
+                                 timed out, or when a test never started in any of its runs
 
 OUT holds each pass K's CTest results: passK.xml (--output-junit), passK.console (CTest's
 output, which names why a test failed: Timeout, Failed, ...) and passK.rc. A run whose
-process never started (nothing printed by the test program, see test_reruns.py) is counted
-apart from the failures, and so is a time-out. A pass whose CTest ended without its results
-counts as one failed run of a test named "(pass ended without results)".
+process never started (CTest's reason "Failed" and nothing printed by the test program, see
+test_reruns.py) is counted apart from the failures, and so is a time-out. A test that never
+started in any of its runs never ran at all: it fails the soak. A pass whose CTest ended
+without its results counts as one failed run of a test named "(pass ended without results)".
 """
 import os
 import re
@@ -37,10 +39,10 @@ def outcomes(out, k):
             kind = "passed"
         elif r.status == "skipped":
             kind = "skipped"
-        elif test_reruns.never_started(r):
-            kind = "never started"
         elif why.get(n, "").startswith("Timeout"):
             kind = "timeout"
+        elif test_reruns.never_started(r, why.get(n)):
+            kind = "never started"
         else:
             kind = "failed"
         found[n] = (kind, r)
@@ -71,10 +73,12 @@ def report(out, passes):
         for n, (kind, r) in outcomes(out, k).items():
             row = table.setdefault(n, dict.fromkeys(KINDS, 0))
             row[kind] += 1
-            if kind in ("failed", "timeout"):
+            if kind in ("failed", "timeout", "never started"):
                 kept.append(keep(out, n, k, kind, r))
-    bad = {n: row for n, row in table.items() if row["failed"] or row["timeout"]}
-    unstarted = {n: row for n, row in table.items() if row["never started"]}
+    bad = {n for n, row in table.items() if row["failed"] or row["timeout"]}
+    unstarted = {n for n, row in table.items() if row["never started"]}
+    # A test whose process never started in any of its runs never ran: nothing of it was tried.
+    never_ran = sorted(n for n in unstarted if table[n]["never started"] == sum(table[n].values()))
     print()
     print("Tests: %d, passes: %d" % (len(table), passes))
     print("%-8s %-8s %-8s %-8s %-8s  %s" % ("runs", "failed", "timeout", "unstart", "skipped", "test"))
@@ -82,15 +86,19 @@ def report(out, passes):
         if n in bad or n in unstarted or row["skipped"]:
             print("%-8d %-8d %-8d %-8d %-8d  %s" % (sum(row.values()), row["failed"], row["timeout"],
                                                     row["never started"], row["skipped"], n))
-    clean = len(table) - len(bad) - len(unstarted)
-    print("... and %d tests that passed (or skipped) in every run" % clean if clean else "")
+    clean = len(table) - len(bad | unstarted)
+    print("... and %d %s that passed (or skipped) in every run" % (clean, "test" if clean == 1 else "tests")
+          if clean else "")
     if kept:
-        print("Each failure's output:")
+        print("The output of each run that failed, timed out or never started:")
         for path in kept:
             print("  " + path)
-    print("%d passed, %d failed" % (sum(row["passed"] for row in table.values()),
-                                    sum(row["failed"] + row["timeout"] for row in table.values())))
-    return 1 if bad else 0
+    last = "%d passed, %d failed" % (sum(row["passed"] for row in table.values()),
+                                     sum(row["failed"] + row["timeout"] for row in table.values()))
+    if never_ran:
+        last += ", %d never started in any of its runs: %s" % (len(never_ran), ", ".join(never_ran))
+    print(last)
+    return 1 if bad or never_ran else 0
 
 
 def main(argv):

@@ -24,9 +24,11 @@ GoogleTest program passed or skipped itself by its program's own report and exit
 as the children a test starts write into it.
 
 Only a process that never started is run again: Wine sometimes fails to start a
-process on a loaded machine, and that shows as a failure with no output at all. A
-test that printed anything ran, so its failure counts, also a fault or a hang after
-its last line.
+process on a loaded machine, and that shows as a failure with no output at all (no
+exit code or line of Wine's is known to mark it). A test that printed anything ran, so
+its failure counts, also a fault or a hang after its last line; so does a crash before
+its first line, which Wine reports with a line of its own ("wine: Unhandled page
+fault ..."), and a time-out, whatever it printed: the process ran until CTest ended it.
 """
 import json
 import os
@@ -34,10 +36,12 @@ import re
 import sys
 import xml.etree.ElementTree as ET
 
-# Lines Wine itself prints when it cannot start a process ("wine: ...", or a debug
-# channel's "0024:err:module:..."), and the pointer's place that cmake/wine-exec.sh
-# prints before it starts the program: they are no output of the test program.
-NOT_THE_PROGRAMS = re.compile(r"^(wine: |[0-9a-f]{4}:(err|fixme|warn|trace):|wine-exec: (pointer at|ended) )")
+# The lines cmake/wine-exec.sh prints itself before it starts the program (the pointer's
+# place, a program an earlier test left that it ended, a desktop that did not end): they
+# are no output of the test program. Every line of Wine's is: a crash before the
+# program's first line shows as Wine's "wine: Unhandled page fault ...", and the tests
+# run with WINEDEBUG=-all, so no debug channel's line shows.
+NOT_THE_PROGRAMS = re.compile(r"^wine-exec: (pointer at|ended|the desktop of screen) ")
 SKIPS = ("SKIP_REGULAR_EXPRESSION_MATCHED", "SKIP_RETURN_CODE")
 # The reason a GoogleTest test gave for its skip, from its program's own report
 # (cmake/gtest-verdict.sh).
@@ -131,8 +135,12 @@ def reasons(runs, name):
     return found
 
 
-def never_started(r):
-    return r.status == "failed" and not r.message and all(
+def never_started(r, reason):
+    """The test's process never started: CTest's reason is "Failed" (an exit code that is
+    not 0; a time-out or a signal is the program's own end) and the output holds nothing
+    but blank lines and the wrapper's own lines. reason: CTest's reason (see reasons()),
+    None when its console did not name one, which counts as a failure."""
+    return r.status == "failed" and not r.message and reason == "Failed" and all(
         not line.strip() or NOT_THE_PROGRAMS.match(line) for line in r.output.splitlines())
 
 
@@ -161,9 +169,10 @@ def describe(name, r, why):
         detail = last_line(r.output)
         return text + (" (%s)" % detail if detail and detail != r.message else "")
     text = "%s after %.2f s" % (why.get(name, "Failed"), r.seconds)
-    if never_started(r):
+    if never_started(r, why.get(name)):
         return text + ", no output (the process never started)"
-    text += ", last line: " + last_line(r.output)
+    said = last_line(r.output)
+    text += (", last line: " + said) if said else ", no output"
     return "\n      ".join([text] + failure_lines(r.output))
 
 
@@ -192,9 +201,9 @@ def regex_of(names):
 
 
 def again(runs):
-    first = results(runs, "first")
+    first, why = results(runs, "first"), reasons(runs, "first")
     props = properties(runs)
-    names = {n for n, r in first.items() if never_started(r)}
+    names = {n for n, r in first.items() if never_started(r, why.get(n))}
     # A fixture's set-up that never started runs again with the tests that need it
     # (CTest adds the set-up of a test it runs, but not the tests of a set-up).
     fixtures = set()

@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
 # The test command's runner on small projects of its own.
-#   runner_tests.sh <repository> <work folder> report|stop|run
+#   runner_tests.sh <repository> <work folder> report|starts|soak|timeouts|stop|run
 # report: scripts/run_tests.sh on a CTest project of its own (project/): every test that did
 #   not pass is named and fails the run, a GoogleTest test passes or skips by its own
 #   program's verdict (never by a child's lines in its output), a skip is listed with its
 #   reason and fails nothing, a program that lists no test and a CTest run that stops early
 #   are reported as such; the build folder is given as a relative path.
+# starts: only a process that never started (CTest's "Failed", and no output but the
+#   wrapper's own lines) runs again: a crash before the first line, which Wine reports with
+#   a line of its own, fails the run and is named; a hang before the first line is a
+#   time-out and runs once.
+# soak: scripts/soak_report.py on passes of CTest run as scripts/soak.sh runs them: a test
+#   that never started in any pass fails the soak and is named, every run that failed,
+#   timed out or never started keeps its output, a crash's line or a hang before the first
+#   line is a failure or a time-out, not a process that never started.
+# timeouts: with BRISVANE_TEST_TIMEOUT_SCALE=4 every time-out of every test is 4 times as
+#   long (also of a test that carries TIMEOUT twice), and every other property is as it
+#   was (a list value before TIMEOUT included).
 # stop: SIGTERM to scripts/run_tests.sh, and SIGINT to scripts/dev.sh alone (a BUILD_DIR
 #   relative to the current folder), while a long test runs: the run ends at once with a
 #   code that is not 0 and leaves nothing running (CTest, the tests, their Wine programs,
@@ -17,7 +28,7 @@ set -uo pipefail
 root=$1 work=$2 part=$3
 rm -rf "$work"; mkdir -p "$work"
 # The inner runs are on their own: nothing of the outer run's set-up reaches them.
-unset CTEST_ARGS BRISVANE_RESOURCE_SPEC BRISVANE_SCREENS BUILD_DIR SCREENSHOTS WINEPREFIX
+unset CTEST_ARGS BRISVANE_RESOURCE_SPEC BRISVANE_SCREENS BUILD_DIR SCREENSHOTS WINEPREFIX BRISVANE_TEST_TIMEOUT_SCALE
 export JOBS=2
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
@@ -122,6 +133,121 @@ part_report() {
     "$work/run.log" "$work/lists_nothing.log" "$work/abort.log"
 }
 
+part_starts() {
+  configure "$work/starts" -DRUNNER_CASES_STARTS=ON
+  local log="$work/starts.log" rc runs
+  bash "$root/scripts/run_tests.sh" "$work/starts" \
+    -R '^(crashes_once|hangs_silently|never_starts_once|never_starts_once_after_the_pointer)$' >"$log" 2>&1
+  rc=$?
+  section "$log" "Tests that failed or did not run:" >"$work/failed"
+  section "$log" "Tests that passed only on their second run (the first run's result):" >"$work/again"
+  [ "$rc" -ne 0 ] || fail "the run with a crash and a hang ended with code 0"
+  expect "a crash before the first line" "$work/failed" "  crashes_once: Failed after"
+  expect "named by Wine's line" "$work/failed" "last line: wine: Unhandled page fault on write access"
+  expect "a hang before the first line" "$work/failed" "  hangs_silently: Timeout after"
+  runs=$( (wc -l <"$work/starts/hangs.count") 2>/dev/null || echo 0)
+  [ "$runs" = 1 ] || fail "the hang ran $runs times, not once"
+  [ "$(grep -c '^  [^ ]' "$work/failed")" = 2 ] || fail "only the crash and the hang failed, but the list is: $(cat "$work/failed")"
+  expect "only the processes that never started ran again" "$log" "Running again the tests whose process never started (with the tests of their fixtures): ^(never_starts_once|never_starts_once_after_the_pointer)$"
+  local name
+  for name in never_starts_once never_starts_once_after_the_pointer; do
+    grep -qE "^  $name: Failed after [0-9.]+ s, no output \(the process never started\)$" "$work/again" ||
+      fail "$name did not pass on its second run as a process that never started"
+  done
+  refuse "a Python error" "$log" "Traceback"
+  finish "a crash and a hang before the first line failed, and only the processes that never started ran again" "$log"
+}
+
+soak_passes() { # soak_passes <build> <out> <passes> <regex>: CTest's passes as scripts/soak.sh runs them
+  local k
+  mkdir -p "$2"
+  for k in $(seq 1 "$3"); do
+    ctest --test-dir "$1" --output-on-failure -j 2 --test-output-truncation middle \
+      --output-junit "$2/pass$k.xml" --timeout 300 -R "$4" >"$2/pass$k.console" 2>&1
+    echo $? >"$2/pass$k.rc"
+  done
+}
+
+part_soak() {
+  configure "$work/soak" -DRUNNER_CASES_SOAK=ON
+  local out="$work/soak/passes" log="$work/soak.log" rc
+  soak_passes "$work/soak" "$out" 2 '^(passes|never_starts|crashes|hangs|fails_then_never_starts)$'
+  python3 "$root/scripts/soak_report.py" report "$out" 2 >"$log" 2>&1
+  rc=$?
+  [ "$rc" -ne 0 ] || fail "the soak with failures ended with code 0"
+  # runs, failed, timeout, never started, skipped of each test
+  local name counts file
+  for counts in "never_starts 2 0 0 2 0" "crashes 2 2 0 0 0" "hangs 2 0 2 0 0" "fails_then_never_starts 2 1 0 1 0"; do
+    name=${counts%% *}
+    [ "$(awk -v n="$name" '$6 == n && NF == 6 {print n, $1, $2, $3, $4, $5}' "$log")" = "$counts" ] ||
+      fail "the soak's row of $name is not \"$counts\": $(awk -v n="$name" '$6 == n' "$log")"
+  done
+  expect "the one test that passed every time" "$log" "... and 1 test that passed (or skipped) in every run"
+  for file in never_starts.pass1 never_starts.pass2 crashes.pass1 hangs.pass2 fails_then_never_starts.pass1 \
+              fails_then_never_starts.pass2; do
+    [ -f "$out/failures/$file.txt" ] || fail "the soak kept no output of $file"
+  done
+  expect "a crash's output kept" "$out/failures/crashes.pass1.txt" "wine: Unhandled page fault on write access"
+  expect "named on the last line" "$log" "2 passed, 5 failed, 1 never started in any of its runs: never_starts"
+  refuse "a Python error" "$log" "Traceback"
+
+  # A test that never started in any pass, beside one that passed: the soak fails.
+  local alone="$work/soak/alone.log"
+  out="$work/soak/alone"
+  soak_passes "$work/soak" "$out" 2 '^(passes|never_starts)$'
+  python3 "$root/scripts/soak_report.py" report "$out" 2 >"$alone" 2>&1
+  rc=$?
+  [ "$rc" -ne 0 ] || fail "the soak of a test that never started ended with code 0"
+  [ "$(tail -1 "$alone")" = "2 passed, 0 failed, 1 never started in any of its runs: never_starts" ] ||
+    fail "the soak's last line is: $(tail -1 "$alone")"
+  finish "the soak failed a test that never started, kept every run's output and counted crashes and hangs" \
+    "$log" "$alone"
+}
+
+part_timeouts() {
+  configure "$work/timeouts" -DRUNNER_CASES_TIMEOUTS=ON
+  ctest --test-dir "$work/timeouts" --show-only=json-v1 >"$work/plain.json" 2>"$work/plain.err" ||
+    fail "ctest could not list the tests: $(cat "$work/plain.err")"
+  BRISVANE_TEST_TIMEOUT_SCALE=4 ctest --test-dir "$work/timeouts" --show-only=json-v1 >"$work/scaled.json" 2>"$work/scaled.err" ||
+    fail "ctest could not list the tests with the scale: $(cat "$work/scaled.err")"
+  python3 - "$work/plain.json" "$work/scaled.json" >"$work/timeouts.log" 2>&1 <<'PY' ||
+import json
+import sys
+
+def load(path):
+    with open(path) as f:
+        return {t["name"]: {p["name"]: p["value"] for p in t.get("properties", [])} for t in json.load(f)["tests"]}
+
+plain, scaled = load(sys.argv[1]), load(sys.argv[2])
+faults = []
+if set(plain) != set(scaled):
+    faults.append("the scale changed the tests: %s" % sorted(set(plain) ^ set(scaled)))
+twice = sorted(n for n in plain if n.startswith("Twice."))
+if not twice:
+    faults.append("no test of the program discovered with two time-outs")
+for n in twice:
+    if plain[n].get("TIMEOUT") != 600:
+        faults.append("%s: time-out %s, not its own 600" % (n, plain[n].get("TIMEOUT")))
+for props in (plain, scaled):
+    if props.get("labelled", {}).get("LABELS") != ["a", "b"]:
+        faults.append("labelled: the labels are %s" % props.get("labelled", {}).get("LABELS"))
+if plain.get("labelled", {}).get("TIMEOUT") != 30:
+    faults.append("labelled: time-out %s, not its own 30" % plain.get("labelled", {}).get("TIMEOUT"))
+for n in sorted(set(plain) & set(scaled)):
+    p, s = plain[n], scaled[n]
+    if "TIMEOUT" in p and s.get("TIMEOUT") != 4 * p["TIMEOUT"]:
+        faults.append("%s: time-out %s with the scale 4, %s without" % (n, s.get("TIMEOUT"), p["TIMEOUT"]))
+    rest = lambda props: {k: v for k, v in props.items() if k != "TIMEOUT"}
+    if rest(p) != rest(s):
+        faults.append("%s: the scale changed its properties %s to %s" % (n, rest(p), rest(s)))
+for fault in faults:
+    print(fault)
+sys.exit(1 if faults else 0)
+PY
+    fail "the scaled time-outs: $(cat "$work/timeouts.log")"
+  finish "every time-out was 4 times as long under the scale, and every other property as it was" "$work/timeouts.log"
+}
+
 part_stop() {
   # SIGTERM to the runner while a test sleeps.
   configure "$work/stop/x86_64" -G Ninja -DRUNNER_CASES_STOP=ON
@@ -212,7 +338,10 @@ part_run() {
 
 case $part in
   report) part_report ;;
+  starts) part_starts ;;
+  soak) part_soak ;;
+  timeouts) part_timeouts ;;
   stop) part_stop ;;
   run) part_run ;;
-  *) echo "runner_tests.sh: no part \"$part\" (report, stop or run)" >&2; exit 2 ;;
+  *) echo "runner_tests.sh: no part \"$part\" (report, starts, soak, timeouts, stop or run)" >&2; exit 2 ;;
 esac
