@@ -3,8 +3,9 @@
 
   test_reruns.py never-started RUNS
       Prints a CTest regular expression for the tests of the first run whose process
-      never started (nothing at all printed by the test program), together with every
-      test that needs a fixture such a test sets up, or nothing.
+      never started (it failed, not timed out, with nothing at all printed by the test
+      program), together with every test that needs a fixture such a test sets up, or
+      nothing.
   test_reruns.py report RUNS
       Prints every test that passed only on its second run, with its first run's
       result, every test that was skipped, with the reason it gave, and every test that

@@ -145,8 +145,9 @@ part_starts() {
   expect "a crash before the first line" "$work/failed" "  crashes_once: Failed after"
   expect "named by Wine's line" "$work/failed" "last line: wine: Unhandled page fault on write access"
   expect "a hang before the first line" "$work/failed" "  hangs_silently: Timeout after"
+  # (A run that CTest ended before the shell wrote its line counts none.)
   runs=$( (wc -l <"$work/starts/hangs.count") 2>/dev/null || echo 0)
-  [ "$runs" = 1 ] || fail "the hang ran $runs times, not once"
+  [ "$runs" -le 1 ] || fail "the hang ran $runs times, not once"
   [ "$(grep -c '^  [^ ]' "$work/failed")" = 2 ] || fail "only the crash and the hang failed, but the list is: $(cat "$work/failed")"
   expect "only the processes that never started ran again" "$log" "Running again the tests whose process never started (with the tests of their fixtures): ^(never_starts_once|never_starts_once_after_the_pointer)$"
   local name
