@@ -188,13 +188,18 @@ protected:
         return box;
     }
 
-    // Answers a system box with OK, as its button would, and waits for its end.
-    static void AnswerOk(HWND question)
+    // The question of `asked` answered with OK (as its button would), then the box of
+    // `next` that the answer brings.
+    HWND AfterOk(const Program& program, HWND user, const char* asked, const char* next)
     {
+        const HWND question = WaitForBox(program, user, asked);
+        if (!question)
+            return nullptr;
         PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(question, IDOK)));
         EXPECT_TRUE(WaitFor([&] { return !IsWindow(question) || !IsWindowVisible(question); }, kBoundMs))
             << "the question did not take its OK";
+        return WaitForBox(program, user, next);
     }
 
     // Brings the row's box up over `user`; null when it did not come.
@@ -206,20 +211,11 @@ protected:
             return WaitForBox(program, user, "find new version, download it now");
         case Box::FoundPackage:
             return WaitForBox(program, user, "find new package, install it now");
-        case Box::InstallNow: {
-            const HWND offer = WaitForBox(program, user, "find new version, download it now");
-            if (!offer)
-                return nullptr;
-            AnswerOk(offer);
-            return WaitForBox(program, user, "download compeleted, is it install now?");
-        }
-        case Box::Refused: {
-            const HWND question = WaitForBox(program, user, "find new package, install it now");
-            if (!question)
-                return nullptr;
-            AnswerOk(question);
-            return WaitForBox(program, user, "update package refused");
-        }
+        case Box::InstallNow:
+            return AfterOk(program, user, "find new version, download it now",
+                           "download compeleted, is it install now?");
+        case Box::Refused:
+            return AfterOk(program, user, "find new package, install it now", "update package refused");
         case Box::Empty: {
             // Return, once the form is usable (the key reply in, the spinner gone).
             Road::LoginLayout layout;
