@@ -44,7 +44,7 @@ int AgendaUI::Run(HWND owner, float windowScale, HWND countdownWindow)
         return 0;
     }
     window.CenterOnOwner();
-    return static_cast<int>(window.RunModal());
+    return static_cast<int>(window.RunAsBox());
 }
 
 LPCWSTR AgendaUI::GetWndClassName() const

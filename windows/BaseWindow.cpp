@@ -127,35 +127,107 @@ void EndAsCancel(HWND box)
     }
 }
 
+// The program's own modal windows that run now (RunAsBox), the last begun last. UI
+// thread only.
+std::vector<HWND>& RunningBoxes()
+{
+    static std::vector<HWND> boxes;
+    return boxes;
+}
+
+BOOL CALLBACK FindShownSystemBox(HWND hwnd, LPARAM lParam)
+{
+    wchar_t name[16] = {};
+    ::GetClassNameW(hwnd, name, 16);
+    if (wcscmp(name, L"#32770") == 0 && ::IsWindowVisible(hwnd)) {
+        *reinterpret_cast<HWND*>(lParam) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A box of this thread that runs now, the one a close ends first: a system box (its
+// caller waits for nothing but the answer), else the program's own modal window begun
+// last (a box opened from inside the agenda or the contact window ends before them,
+// whose handlers wait on it). A system box that has ended is hidden until its loop has
+// returned: it no longer counts.
+HWND RunningBoxOfThread()
+{
+    HWND found = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindShownSystemBox, reinterpret_cast<LPARAM>(&found));
+    if (found)
+        return found;
+    const std::vector<HWND>& boxes = RunningBoxes();
+    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it)
+        if (::IsWindow(*it))
+            return *it;
+    return nullptr;
+}
+
 // Rounds a close may wait for a box that does not end (a box of a box ends first).
 constexpr int kCloseRoundsForABox = 20;
 }  // namespace
 
-// While a box owned by this window runs modally (the window is disabled meanwhile), a
-// handler of this window waits in the box's loop: closing now would free the window
-// under that handler. The box is ended as its Cancel would end it, and the close is
-// asked again behind that: it comes once the box's loop has ended and its handler has
-// gone on with the Cancel (a handler that opens another box meets the same again).
+UINT BaseWindow::RunAsBox()
+{
+    const HWND box = m_hWnd;
+    RunningBoxes().push_back(box);
+    // The window may be gone with its object when the loop returns: only the handle is used.
+    const UINT result = RunModal();
+    std::vector<HWND>& boxes = RunningBoxes();
+    for (auto it = boxes.end(); it != boxes.begin();) {
+        --it;
+        if (*it == box) {
+            boxes.erase(it);
+            break;
+        }
+    }
+    return result;
+}
+
+void BaseWindow::CloseWaitsForEveryBox()
+{
+    closeWaitsForEveryBox = true;
+}
+
+// While a box runs modally, a handler waits in the box's loop: closing now would free
+// the window under that handler. The box is ended as its Cancel would end it, and the
+// close is asked again behind that: it comes once the box's loop has ended and its
+// handler has gone on with the Cancel (a handler that opens another box meets the same
+// again). A window closes so when a box it owns runs (it is disabled meanwhile); a
+// window whose close waits for every box (CloseWaitsForEveryBox) when any box of the
+// program runs, whoever owns it and whether or not the window shows.
 // WM_CLOSE arrives so from the task bar, from Alt+F4 or posted by code.
 LRESULT BaseWindow::OnWmClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
 {
-    if (m_hWnd && !::IsWindowEnabled(m_hWnd)) {
-        if (const HWND box = RunningModalWindow(m_hWnd)) {
-            handled = TRUE;
-            closeRoundsForBox = box == boxEndedForClose ? closeRoundsForBox + 1 : 0;
-            if (closeRoundsForBox == 0)
-                EndAsCancel(box);
-            // A box that outlives every round keeps its window: the close is dropped.
-            if (closeRoundsForBox < kCloseRoundsForABox)
-                ::PostMessageW(m_hWnd, WM_CLOSE, wParam, lParam);
+    HWND box = nullptr;
+    if (m_hWnd && closeWaitsForEveryBox)
+        box = RunningBoxOfThread();
+    else if (m_hWnd && !::IsWindowEnabled(m_hWnd))
+        box = RunningModalWindow(m_hWnd);
+    if (box) {
+        handled = TRUE;
+        closeRoundsForBox = box == boxEndedForClose ? closeRoundsForBox + 1 : 0;
+        if (closeRoundsForBox == 0)
+            EndAsCancel(box);
+        if (closeRoundsForBox < kCloseRoundsForABox) {
             boxEndedForClose = box;
+            ::PostMessageW(m_hWnd, WM_CLOSE, wParam, lParam);
             return 0;
         }
+        // A box that outlives every round keeps its window: the close is dropped (a later
+        // close tries again from the start).
+        boxEndedForClose = nullptr;
+        closeRoundsForBox = 0;
+        OnCloseDropped();
+        return 0;
     }
     boxEndedForClose = nullptr;
     closeRoundsForBox = 0;
     return WindowImplBase::OnWmClose(message, wParam, lParam, handled);
 }
+
+void BaseWindow::OnCloseDropped() {}
 
 LRESULT BaseWindow::PassToNative(UINT message, WPARAM wParam, LPARAM lParam)
 {

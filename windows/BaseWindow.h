@@ -78,9 +78,13 @@ public:
     LRESULT OnWmNcPaint(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
     LRESULT OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
     LRESULT OnWmCreate(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
-    // A close asked for while a box this window owns runs modally ends the box as its
-    // Cancel would, then closes the window once the box's loop has ended.
+    // A close asked for while a box this window owns runs modally (or, for a window whose
+    // close waits for every box, any box of the program) ends the box as its Cancel
+    // would, then closes the window once the box's loop has ended.
     LRESULT OnWmClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+    // Runs the window modally (RunModal) as a box of the program: while it runs, a close
+    // of a window whose close waits for every box ends it first.
+    UINT RunAsBox();
 
 protected:
     LRESULT PassToNative(UINT message, WPARAM wParam, LPARAM lParam);
@@ -90,6 +94,12 @@ protected:
     // The control that Escape presses (the window's Cancel: a box's Cancel button, a
     // dialog's close button), a control of this window's tree; null: Escape does nothing.
     void SetEscapeControl(SkinUI::CControlUI* control);
+    // The close of this window waits for every box of the program that runs, not only
+    // for the boxes this window owns: for a window whose object holds (or takes with it)
+    // the handlers that wait on other windows' boxes. Before the window is made.
+    void CloseWaitsForEveryBox();
+    // A close that a running box held back was dropped: the box outlived every round.
+    virtual void OnCloseDropped();
 
     CWndShadow shadow;
     bool hasShadow = false;
@@ -131,4 +141,5 @@ private:
     // come back since while that box still ran.
     HWND boxEndedForClose = nullptr;
     int closeRoundsForBox = 0;
+    bool closeWaitsForEveryBox = false;
 };

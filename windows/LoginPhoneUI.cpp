@@ -160,6 +160,24 @@ void LoginPhoneUI::OnFinalMessage(HWND hwnd)
     finished = true;
 }
 
+// While the user is signed in this close ends the program. It counts as asked as it
+// arrives, before a box it waits for (one this window owns) is ended as its Cancel: that
+// Cancel must not start what a question's Cancel starts while the program goes on (a
+// download in the background). A box of another window does not hold this close back:
+// the login window's close that follows waits for it.
+LRESULT LoginPhoneUI::OnWmClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    if (owner)
+        owner->OnPhoneWindowCloseArrived(this);
+    return BaseWindow::OnWmClose(message, wParam, lParam, handled);
+}
+
+void LoginPhoneUI::OnCloseDropped()
+{
+    if (owner)
+        owner->OnPhoneWindowCloseDropped(this);
+}
+
 LRESULT LoginPhoneUI::OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
 {
     if (GetAsyncKeyState(VK_LBUTTON) < 0 && editArrow)

@@ -44,6 +44,7 @@ public:
     void InitWindow() override;
     void Notify(SkinUI::tagTNotifyUI& msg) override;
     LRESULT OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+    LRESULT OnWmClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
     LRESULT HandleDefaultKey(WPARAM key) override;
 
     void setLoadStatus(bool loading);
@@ -80,6 +81,7 @@ public:
 
 protected:
     void OnFinalMessage(HWND hwnd) override;
+    void OnCloseDropped() override;
 
 private:
     void OnWindowInit();

@@ -224,7 +224,7 @@ void LoginSettingUI::OpenContact()
     contact.InitWindow();
     contact.CenterOnOwner();
     EnterBox();
-    contact.RunModal();
+    contact.RunAsBox();
     if (LeaveBox() && !contact.LeftForAnotherProgram())
         KeyboardBackFromBox();
 }

@@ -67,9 +67,12 @@ bool IsAllDigits(const std::wstring& text)
 
 }  // namespace
 
+// The handlers that wait on the program's boxes are this object's, or those of windows
+// it takes with it (the lesson window, the settings panel): its close waits for every box.
 LoginUI::LoginUI()
 {
     SetShadow(true, false);
+    CloseWaitsForEveryBox();
 }
 
 LoginUI::~LoginUI()
@@ -106,6 +109,11 @@ void LoginUI::OnFinalMessage(HWND hwnd)
     BaseWindow::OnFinalMessage(hwnd);
     delete this;
     PostQuitMessage(0);
+}
+
+void LoginUI::OnCloseDropped()
+{
+    TakeBackCloseAsked();
 }
 
 std::wstring LoginUI::CommandLineText()

@@ -160,6 +160,8 @@ public:
 
 protected:
     void OnFinalMessage(HWND hwnd) override;
+    // A close of this window held back by a box was dropped: it is no longer asked.
+    void OnCloseDropped() override;
     // The process's command line (tests give their own).
     virtual std::wstring CommandLineText();
 
@@ -257,6 +259,11 @@ public:
     virtual bool OnPhoneLoginResult(void* result);     // PhoneResult*, UI thread
     void OpenPhoneLoginWindow();
     bool OnPhoneWindowEvent(void* unused);
+    // A close of the phone window has arrived (a box may hold it back meanwhile): while
+    // the user is signed in it is the program's close, asked from now on; or it was
+    // dropped in the end (a box outlived it), and is no longer asked.
+    void OnPhoneWindowCloseArrived(const LoginPhoneUI* window);
+    void OnPhoneWindowCloseDropped(const LoginPhoneUI* window);
     // The current phone window (null when none is up) and whether it stands in for
     // this window.
     LoginPhoneUI* GetPhoneWindow() const { return phoneLoginWnd; }
@@ -356,6 +363,8 @@ private:
     void AskHeldUpdateOfferLater();
     void AfterUpdatePrompt();
     void OnCloseAsked();
+    // A close asked for was dropped in the end: what it held may go on.
+    void TakeBackCloseAsked();
     static constexpr UINT WM_AFTER_UPDATE_PROMPT = WM_APP + 3391;
     int updatePromptsRunning = 0;
     bool updateOfferHeld = false;

@@ -320,6 +320,19 @@ bool LoginUI::OnPhoneWindowEvent(void*)
     return true;
 }
 
+// Read as the close arrives: a log-out forgets the token before it closes the window.
+void LoginUI::OnPhoneWindowCloseArrived(const LoginPhoneUI* window)
+{
+    if (window && window == phoneLoginWnd && !Utility::getValue<std::string>("token", "").empty())
+        OnCloseAsked();
+}
+
+void LoginUI::OnPhoneWindowCloseDropped(const LoginPhoneUI* window)
+{
+    if (window && window == phoneLoginWnd)
+        TakeBackCloseAsked();
+}
+
 // A replaced phone window's end: only its object is freed.
 bool LoginUI::OnRetiredPhoneWindowEvent(void*)
 {

@@ -302,6 +302,16 @@ void LoginUI::OnCloseAsked()
     ::KillTimer(m_hWnd, kHeldQuestionTimerId);
 }
 
+// A join it dropped stays dropped; a held question is asked again once it may show.
+void LoginUI::TakeBackCloseAsked()
+{
+    if (!closeAsked)
+        return;
+    LOG_INFO(L"the close was dropped: the program goes on");
+    closeAsked = false;
+    AskHeldUpdateOfferLater();
+}
+
 // The record's download address stands for the offer: without one there is nothing
 // that could be installed.
 bool LoginUI::AnswerNewVersion(void* info)

@@ -13,6 +13,7 @@
 #include "ui_framework/controls/CScrollBarUI.h"
 #include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CSkinPainter.h"
+#include "utils/Log.h"
 #include "utils/TextFunctions.h"
 
 using namespace SkinUI;
@@ -73,7 +74,7 @@ UINT MessageBoxUI::Run(HWND owner, const std::wstring& title, const std::wstring
         return 0;
     box.ShowMessage(title, content, buttonText, kind);
     box.CenterOnOwner();
-    return box.RunModal();
+    return box.RunAsBox();
 }
 
 void MessageBoxUI::ShowMessage(const std::wstring& title, const std::wstring& content,
@@ -125,8 +126,10 @@ void MessageBoxUI::FitBeforeShow()
 void MessageBoxUI::Notify(tagTNotifyUI& msg)
 {
     if (msg.sType == L"click") {
-        if (msg.pSender && msg.pSender->GetName() == L"btn_ok_2")
+        if (msg.pSender && msg.pSender->GetName() == L"btn_ok_2") {
+            LOG_INFO(L"opening the web site's login page");
             Opener()(LoginPageUrl());
+        }
         RequestClose(1);
     } else if (msg.sType == L"windowinit") {
         // A box filled by ShowMessage was scaled and fitted before it showed.
