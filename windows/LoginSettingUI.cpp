@@ -277,5 +277,7 @@ void LoginSettingUI::CheckUpdate()
             return;
         }
     }
+    if (login)
+        login->NoteUserUpdateCheck();  // a question asked from now on is not one this check repeats
     version->checkUpdate(true);
 }

@@ -320,6 +320,8 @@ public:
     bool IsInstallQuestionHeld() const { return installQuestionHeld; }
     // A close of this window was asked for: nothing new starts (see OnCloseAsked).
     bool IsCloseAsked() const { return closeAsked; }
+    // The settings panel sends the user's own update check (see AnswerIsOvertaken).
+    void NoteUserUpdateCheck();
     // The window the user sees (the lesson window while it stands in for this one),
     // over which the update prompts' boxes stand; null while none shows.
     HWND UserWindow() const;
@@ -376,6 +378,16 @@ private:
     std::vector<UpdateUI*> retiredUpdateWnds;
     std::function<void(bool)> updateButtonHandler;
     bool versionCheckDone = false;
+    // One question per version at a time. Each version asked about, or whose download
+    // started, in this run, with the number of that step (counted from 1); the number
+    // of steps taken when the user's latest check went out; the start-up check's answer
+    // handled (asked, or dropped) already.
+    bool AnswerIsOvertaken(const VersionInfo& record) const;
+    void TakeUpVersion(const std::string& version);
+    std::map<std::string, unsigned> versionsTakenUp;
+    unsigned versionStepsTaken = 0;
+    unsigned userCheckSentAfter = 0;
+    bool startUpAnswerHandled = false;
     // ---- end of update prompts ----
 
     // ---- Settings panel and history (LoginUIPanels.cpp) ----

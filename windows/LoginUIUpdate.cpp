@@ -218,6 +218,13 @@ void LoginUI::LookAgainForHeldQuestion()
 bool LoginUI::OnNewVersion(void* info)
 {
     LOG_INFO(L"");
+    const VersionInfo* answer = static_cast<const VersionInfo*>(info);
+    if (answer && AnswerIsOvertaken(*answer)) {
+        LOG_INFO(L"the answer for version " << Utf8ToWide(answer->version)
+                                            << L" is dropped: that version was asked about since its check went out");
+        startUpAnswerHandled = startUpAnswerHandled || !answer->manual;
+        return true;
+    }
     if (!UpdateQuestionMayShow()) {
         // Nothing of the answer is taken yet (the settings stay as they were), so that
         // a run that ends before it is handled offers the version again next time.
@@ -227,12 +234,40 @@ bool LoginUI::OnNewVersion(void* info)
         LookAgainForHeldQuestion();
         return true;
     }
+    startUpAnswerHandled = startUpAnswerHandled || (answer && !answer->manual);
     const std::weak_ptr<char> alive = lifetime.Watch();
     ++updatePromptsRunning;
     AnswerNewVersion(info);
     if (!alive.expired())
         EndUpdatePrompt();
     return true;
+}
+
+// One question per version at a time: an answer is dropped when its version has been
+// asked about, or its download started, since its check went out: the start-up check's
+// late answer after the user's own check, or the user's answer after the start-up
+// question. The start-up check goes out before anything is asked, so its answer is
+// dropped for every version taken up in this run; a check sent later asks again. An
+// answer of the start-up check is the first one not of the user's check.
+bool LoginUI::AnswerIsOvertaken(const VersionInfo& record) const
+{
+    const auto taken = versionsTakenUp.find(record.version);
+    if (record.version.empty() || taken == versionsTakenUp.end())
+        return false;
+    if (record.manual)
+        return taken->second > userCheckSentAfter;
+    return !startUpAnswerHandled;
+}
+
+void LoginUI::TakeUpVersion(const std::string& version)
+{
+    if (!version.empty())
+        versionsTakenUp[version] = ++versionStepsTaken;
+}
+
+void LoginUI::NoteUserUpdateCheck()
+{
+    userCheckSentAfter = versionStepsTaken;
 }
 
 // An update prompt is over: a join that waited for it goes on; a question held
@@ -333,7 +368,9 @@ bool LoginUI::AnswerNewVersion(void* info)
 
     if (record.version.empty()) {
         LOG_INFO(L"version is null");
-        if (versionCheckDone)
+        // Told to the user's own check only: a start-up check answered late says
+        // nothing over what the user's check has said.
+        if (record.manual)
             OnIsLatestVersion(nullptr);
         if (!alive.expired())
             versionCheckDone = true;
@@ -373,7 +410,7 @@ bool LoginUI::AnswerNewVersion(void* info)
             wanted = record.version != previous || !Utility::getValue<bool>("skipversion", false);
             Utility::setValue<bool>("skipversion", true);
         }
-        if (!wanted && !versionCheckDone) {
+        if (!wanted && !record.manual) {
             versionCheckDone = true;
             return true;
         }
@@ -382,6 +419,7 @@ bool LoginUI::AnswerNewVersion(void* info)
 
     if (ask) {
         versionCheckDone = true;
+        TakeUpVersion(record.version);
         if (completePackage) {
             if (AskWithSystemBox(L"%[find new package, install it now]", &LoginUI::InstallNowCaptionHook) &&
                 !alive.expired())
@@ -419,6 +457,7 @@ void LoginUI::StartDownload(VersionInfo& info)
 {
     LOG_INFO(L"version " << Utf8ToWide(info.version) << (info.declined ? L" in the background" : L""));
     versionCheckDone = true;
+    TakeUpVersion(info.version);
     SetUpdateButtonEnabled(false);
     if (info.updatetype == kForcedUpdate)
         VisibleLoginPage(false);

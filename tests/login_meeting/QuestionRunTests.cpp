@@ -15,6 +15,7 @@
 #include "fake_servers/backend/FakeBackend.h"
 #include "tests/program/ProgramHarness.h"
 #include "tests/road/RoadDriver.h"
+#include "tests/ui_harness/WindowCapture.h"
 #include "utils/Utility.h"
 
 namespace {
@@ -199,6 +200,188 @@ TEST_F(QuestionRun, ACloseOfTheWindowThatOwnsTheQuestionEndsTheQuestionAndThePro
         EXPECT_TRUE(backend.RequestsTo(std::string("downloads/") + kPackage).empty()) << "the close downloaded";
         program.reset();
         backend.ClearRequests();
+    }
+}
+
+// The program's top-level windows of a class, shown or not.
+size_t WindowsOf(const Program& program, const wchar_t* className)
+{
+    struct Count {
+        DWORD pid;
+        const wchar_t* className;
+        size_t found;
+    } count{program.Pid(), className, 0};
+    EnumWindows(
+        [](HWND hwnd, LPARAM data) {
+            auto* c = reinterpret_cast<Count*>(data);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(hwnd, &pid);
+            wchar_t name[64] = {};
+            GetClassNameW(hwnd, name, 64);
+            if (pid == c->pid && std::wstring(name) == c->className)
+                ++c->found;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.found;
+}
+
+// The settings panel's "Check for updates", clicked as a user does: the gear opens the
+// panel (its bottom-right corner at the gear), and its update button sends the check.
+bool ClickCheckForUpdates(const Program& program, HWND login)
+{
+    HWND panel = program.FindAnyWindowOf(L"login_setting");
+    if (!panel || !IsWindowVisible(panel)) {
+        // The form usable (no spinner over it), then the gear of the 650-wide design.
+        if (!WaitFor([&] { return Road::ReadLoginLayout(login).Found(2, 1); }, kBoundMs))
+            return false;
+        RECT client = {};
+        GetClientRect(login, &client);
+        const double scale = client.right / 650.0;
+        ClickAt(login, POINT{static_cast<LONG>(614 * scale), static_cast<LONG>(767 * scale)});
+        if (!WaitFor([&] {
+                panel = program.FindAnyWindowOf(L"login_setting");
+                return panel && IsWindowVisible(panel);
+            }, kBoundMs))
+            return false;
+    }
+    // Its update button (of the 251-wide design), once the screen shows the button's blue
+    // text there: the panel lays its controls out, scaled, at its first paint, and the
+    // text is grey while the button is off.
+    POINT button = {};
+    const bool shown = WaitFor([&] {
+        RECT client = {};
+        GetClientRect(panel, &client);
+        const double scale = client.right / 251.0;
+        const RECT band = {static_cast<LONG>(29 * scale), static_cast<LONG>(184 * scale),
+                           static_cast<LONG>(219 * scale), static_cast<LONG>(208 * scale)};
+        POINT origin = {0, 0};
+        ClientToScreen(panel, &origin);
+        const UiTest::Pixels pixels = UiTest::CaptureScreen(
+            RECT{origin.x + band.left, origin.y + band.top, origin.x + band.right, origin.y + band.bottom});
+        int blue = 0;
+        for (int y = 0; y < pixels.Height(); ++y)
+            for (int x = 0; x < pixels.Width(); ++x) {
+                const uint32_t rgb = pixels.At(x, y);
+                const int red = (rgb >> 16) & 0xFF, bluePart = rgb & 0xFF;
+                blue += bluePart > 200 && bluePart > red + 80 ? 1 : 0;
+            }
+        button = POINT{(band.left + band.right) / 2, (band.top + band.bottom) / 2};
+        return blue >= 10;
+    }, kBoundMs);
+    if (shown)
+        ClickAt(panel, button);
+    return shown;
+}
+
+// The user's "Check for updates" while the start-up check's reply is late (held by the
+// fake back end, a blank now and then so that the client waits): one question per
+// version. The start-up check's answer for a version that the user's check asked about
+// meanwhile, or that is downloading or downloaded, is dropped; and the user's answer
+// when the start-up question came first. A check asked for later asks again.
+TEST_F(QuestionRun, AStartUpCheckAnsweredLateAsksNothingTheUsersCheckAskedMeanwhile)
+{
+    const std::string download = std::string("downloads/") + kPackage;
+    const struct {
+        const char* name;
+        bool autoupdate;        // the system box; its Cancel downloads in the background
+        int answer;             // to the first question
+        bool downloadEnds;      // the download let go before the late answer comes
+        bool lateWhileAsking;   // the late answer comes while the first question is open
+        bool usersReplyLate;    // the user's check is answered late, after the start-up one
+        const char* laterAsks;  // what a check asked for at the end asks (null: no check)
+        size_t downloads;
+    } rows[] = {
+        {"OK: the download runs", false, IDOK, false, false, false, nullptr, 1},
+        {"OK: the download has ended", false, IDOK, true, false, false, "find new package, install it now", 1},
+        {"Cancel", false, IDCANCEL, false, false, false, "find new version, download it now", 0},
+        {"the late answer comes while the question is open; OK", false, IDOK, false, true, false, nullptr, 1},
+        {"Cancel of an autoupdate: the download runs in the background", true, IDCANCEL, false, false, false,
+         nullptr, 1},
+        {"the start-up question first, OK; the user's answer comes late", false, IDOK, false, false, true, nullptr,
+         1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        backend.ClearScenarios();
+        backend.ClearRequests();
+        fake_backend::Scenario late;
+        late.holdRequests = row.usersReplyLate ? std::vector<int>{1, 2} : std::vector<int>{1};
+        late.holdTrickleMs = 500;
+        if (row.autoupdate) {
+            nlohmann::json app = backend.UpdateReply()["data"]["app"];
+            app["autoupdate"] = 1;
+            late.dataPatch = {{"app", app}};
+        }
+        backend.SetScenario("appupdate", late);
+        fake_backend::Scenario held;
+        held.holdAt = {4096};
+        held.holdTrickleMs = 1000;
+        backend.SetScenario(download, held);
+        // Holds are counted over the rows.
+        const size_t repliesHeld = backend.ReplyHoldsReached("appupdate");
+        const size_t downloadsHeld = backend.DownloadHoldsReached();
+
+        auto program = Start(false);
+        const HWND login = program->WaitForLoginWindow(kBoundMs);
+        ASSERT_NE(login, nullptr) << Log();
+        ASSERT_TRUE(backend.WaitForReplyHeld("appupdate", repliesHeld + 1, kBoundMs)) << "the start-up check was not sent\n" << Log();
+        ASSERT_TRUE(ClickCheckForUpdates(*program, login)) << "no settings panel\n" << Road::DescribeWindows(*program);
+        ASSERT_TRUE(backend.WaitForRequests("appupdate", 2, kBoundMs)) << "the user's check was not sent\n" << Log();
+        if (row.usersReplyLate) {
+            ASSERT_TRUE(backend.WaitForReplyHeld("appupdate", repliesHeld + 2, kBoundMs));
+            backend.ReleaseReply("appupdate");  // the start-up check's
+        }
+
+        const HWND question = WaitForQuestion(*program, "find new version, download it now");
+        ASSERT_NE(question, nullptr);
+        if (row.lateWhileAsking) {
+            backend.ReleaseReply("appupdate");
+            ASSERT_TRUE(WaitFor([&] {
+                const std::string log = Log();
+                return log.find("is dropped") != std::string::npos ||
+                       log.find("waits until the user's window is back and free") != std::string::npos;
+            }, kBoundMs)) << "the late answer did not reach the program\n" << Log();
+        }
+        ASSERT_TRUE(AnswerOnTheScreen(question, row.answer)) << Road::DescribeWindows(*program);
+        if (row.downloads > 0)
+            ASSERT_TRUE(backend.WaitForDownloadHeld(downloadsHeld + 1, kBoundMs)) << "the download did not start\n" << Log();
+        if (row.downloadEnds) {
+            backend.ReleaseDownload();
+            const HWND install = WaitForQuestion(*program, "download compeleted, is it install now?");
+            ASSERT_NE(install, nullptr);
+            ASSERT_TRUE(AnswerOnTheScreen(install, IDCANCEL)) << Road::DescribeWindows(*program);
+        }
+        if (!row.lateWhileAsking)
+            backend.ReleaseReply("appupdate");  // the late one
+
+        // The late answer handled: dropped, or (the fault) asked again.
+        HWND again = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            again = program->FindWindowOf(L"#32770");
+            return Log().find("is dropped") != std::string::npos || (again && IsWindowVisible(again)) ||
+                   !program->Running();
+        }, kBoundMs)) << "the late answer was not handled\n" << Log();
+        ASSERT_TRUE(program->Running()) << Log();
+        again = program->FindWindowOf(L"#32770");
+        EXPECT_FALSE(again && IsWindowVisible(again)) << "asked again: " << Narrow(SystemBoxMessage(again)) << "\n"
+                                                      << Log();
+        EXPECT_EQ(WindowsOf(*program, L"update"), row.downloads > 0 && !row.downloadEnds ? 1u : 0u)
+            << Road::DescribeWindows(*program);
+        EXPECT_EQ(backend.RequestsTo(download).size(), row.downloads);
+
+        if (row.laterAsks) {
+            ASSERT_TRUE(ClickCheckForUpdates(*program, login)) << Road::DescribeWindows(*program);
+            const HWND later = WaitForQuestion(*program, row.laterAsks);
+            ASSERT_NE(later, nullptr);
+            ASSERT_TRUE(AnswerOnTheScreen(later, IDCANCEL)) << Road::DescribeWindows(*program);
+            EXPECT_EQ(backend.RequestsTo(download).size(), row.downloads);
+        }
+
+        PostMessageW(login, WM_CLOSE, 0, 0);
+        EXPECT_EQ(program->WaitForExit(kBoundMs), 0u) << Road::DescribeWindows(*program) << Log();
+        program.reset();
+        backend.ReleaseHolds();
     }
 }
 
