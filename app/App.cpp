@@ -24,6 +24,7 @@
 #include "services/RoomService.h"
 #include "services/VersionService.h"
 #include "ui_framework/core/CSkinManager.h"
+#include "ui_framework/core/HeldKeyGuard.h"
 #include "utils/Log.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
@@ -337,6 +338,7 @@ bool App::AskToReplaceRunningInstance()
     const std::wstring caption = Utility::translate(L"%[info]");
     const UINT style = MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2 | MB_SETFOREGROUND | MB_TOPMOST;
     g_boxOnTopHook = SetWindowsHookExW(WH_CBT, &PutBoxOnTop, nullptr, GetCurrentThreadId());
+    SkinUI::HeldKeyGuard heldKeys;  // the key that started this start answers nothing
     const int answer = MessageBoxW(nullptr, text.c_str(), caption.c_str(), style);
     if (g_boxOnTopHook) {
         UnhookWindowsHookEx(g_boxOnTopHook);

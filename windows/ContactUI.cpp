@@ -8,6 +8,7 @@
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/CRichEditUI.h"
 #include "ui_framework/core/CControlUI.h"
+#include "ui_framework/core/HeldKeyGuard.h"
 #include "utils/Log.h"
 #include "utils/Utility.h"
 
@@ -96,7 +97,9 @@ bool ContactUI::CopyAddress()
     if (!CopyTextToClipboard(kSupportAddress, m_hWnd))
         return false;
     // The box takes the focus, which closes this window (OnWmKillFocus) while the box
-    // still runs: nothing of the window is touched after it.
+    // still runs: nothing of the window is touched after it. The key that pressed "copy"
+    // does not end the box by its repeats.
+    SkinUI::HeldKeyGuard heldKeys;
     ::MessageBoxW(nullptr, Utility::translate(L"%[copy success]").c_str(), Utility::translate(L"%[info]").c_str(),
                   MB_OK);
     return true;

@@ -7,6 +7,7 @@
 #include "services/VersionService.h"
 #include "ui_framework/controls/CButtonUI.h"
 #include "ui_framework/controls/COptionUI.h"
+#include "ui_framework/core/HeldKeyGuard.h"
 #include "utils/Log.h"
 #include "utils/Utility.h"
 #include "windows/ContactUI.h"
@@ -268,6 +269,7 @@ void LoginSettingUI::CheckUpdate()
             // Off while the box runs (it has no owner: the panel can still be used);
             // nothing was started, so the button is as it was once the box has gone.
             EnterBox();
+            SkinUI::HeldKeyGuard heldKeys;  // the key that pressed the button does not end the box
             ::MessageBoxW(nullptr, Utility::translate(L"%[is downloading dont repeat]").c_str(),
                           Utility::translate(L"%[info]").c_str(), MB_ICONEXCLAMATION);
             if (LeaveBox()) {

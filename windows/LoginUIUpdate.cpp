@@ -11,6 +11,7 @@
 #include "kernel/CKernel.h"
 #include "services/VersionService.h"
 #include "ui_framework/core/CDelegate.h"
+#include "ui_framework/core/HeldKeyGuard.h"
 #include "utils/InstallerTrust.h"
 #include "utils/Log.h"
 #include "utils/TextFunctions.h"
@@ -143,10 +144,12 @@ LRESULT CALLBACK LoginUI::InstallNowCaptionHook(int code, WPARAM wParam, LPARAM)
     return 0;
 }
 
-// The hook lives on this thread only for the length of the box.
+// The hook lives on this thread only for the length of the box. A key held from before
+// (Return on "check for updates") answers neither question: only a new press does.
 bool LoginUI::AskWithSystemBox(const std::wstring& text, HOOKPROC hook)
 {
     LOG_INFO(L"question: " << text);
+    SkinUI::HeldKeyGuard heldKeys;
     HHOOK installed = ::SetWindowsHookExW(WH_CBT, hook, nullptr, ::GetCurrentThreadId());
     const int answer = ::MessageBoxExW(BoxOwner(), Utility::translate(text).c_str(),
                                        Utility::translate(L"%[info]").c_str(), kQuestionFlags, kQuestionLanguage);
@@ -158,6 +161,7 @@ bool LoginUI::AskWithSystemBox(const std::wstring& text, HOOKPROC hook)
 bool LoginUI::AskWithPlainBox(const std::wstring& text)
 {
     LOG_INFO(L"question: " << text);
+    SkinUI::HeldKeyGuard heldKeys;
     return ::MessageBoxW(BoxOwner(), Utility::translate(text).c_str(), Utility::translate(L"%[info]").c_str(),
                          kQuestionFlags) == IDOK;
 }

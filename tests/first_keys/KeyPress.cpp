@@ -121,7 +121,8 @@ std::string Narrow(const std::wstring& text)
 
 HeldKey* HeldKey::s_current = nullptr;
 
-HeldKey::HeldKey(WORD vk, int repeats) : m_vk(vk), m_repeats(repeats)
+HeldKey::HeldKey(WORD vk, int repeats, std::function<bool()> counts)
+    : m_vk(vk), m_repeats(repeats), m_counts(std::move(counts))
 {
     s_current = this;
     m_timer = ::SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &HeldKey::OnTimer);
@@ -145,7 +146,7 @@ void HeldKey::Tick()
 {
     if (m_done || HIWORD(::GetQueueStatus(QS_POSTMESSAGE)) != 0)
         return;
-    if (m_sent == m_repeats + 2) {
+    if (m_upSent) {
         m_done = true;
         ::KillTimer(nullptr, m_timer);
         m_timer = 0;
@@ -155,11 +156,15 @@ void HeldKey::Tick()
     if (!to)
         to = ::GetActiveWindow();
     LPARAM lParam = (static_cast<LPARAM>(::MapVirtualKeyW(m_vk, MAPVK_VK_TO_VSC)) << 16) | 1;
-    const bool up = m_sent == m_repeats + 1;
-    if (up)
+    const bool up = m_sent > 0 && m_counted == m_repeats;
+    if (up) {
         lParam |= 0xC0000000;
-    else if (m_sent > 0)
+        m_upSent = true;
+    } else if (m_sent > 0) {
         lParam |= 0x40000000;
+        if (!m_counts || m_counts())
+            ++m_counted;
+    }
     if (to)
         ::PostMessageW(to, up ? WM_KEYUP : WM_KEYDOWN, m_vk, lParam);
     ++m_sent;

@@ -5,6 +5,7 @@
 // where the keys go: the windows they are sent to, and the control that has them.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "tests/login_window/LoginFixture.h"
@@ -46,13 +47,18 @@ void PostKey(WORD vk, unsigned held = 0, HWND window = nullptr);
 // from a thread timer, which every message loop (a modal box's too) dispatches only
 // when nothing posted or to be painted waits: the one before and what it started have
 // been handled. Done once the key up has been handled. One at a time per thread.
+// `counts`, when given, says from when on the repeats count: until it holds the key stays
+// down (its repeats go on), so that a window that opens while the key is held (a box the
+// key led to) gets `repeats` of them once it is up.
 class HeldKey {
 public:
-    HeldKey(WORD vk, int repeats);
+    HeldKey(WORD vk, int repeats, std::function<bool()> counts = nullptr);
     ~HeldKey();
     HeldKey(const HeldKey&) = delete;
     HeldKey& operator=(const HeldKey&) = delete;
     bool Done() const { return m_done; }
+    // Messages posted so far (the down, the repeats, the up): each but the last handled.
+    int Sent() const { return m_sent; }
 
 private:
     static void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD);
@@ -61,7 +67,10 @@ private:
     static HeldKey* s_current;
     WORD m_vk;
     int m_repeats;
-    int m_sent = 0;  // messages posted so far: the down, the repeats, the up
+    std::function<bool()> m_counts;
+    int m_sent = 0;     // messages posted so far: the down, the repeats, the up
+    int m_counted = 0;  // repeats posted since they count
+    bool m_upSent = false;
     bool m_done = false;
     UINT_PTR m_timer = 0;
 };

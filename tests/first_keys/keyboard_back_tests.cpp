@@ -2,9 +2,11 @@
 // through the real message loop): after the box that Return in the name edit raised,
 // and after signing out of the lesson window, what is typed goes into the edit that
 // had the keyboard (its native window has it again); after a box that "check for
-// updates" led to, Tab moves on inside the settings panel.
+// updates" led to, Tab moves on inside the settings panel. A key held on "check for
+// updates" answers no question it leads to.
 #include <windows.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "ui_framework/controls/CEditUI.h"
 #include "ui_framework/controls/COptionUI.h"
 #include "ui_framework/core/CControlUI.h"
+#include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 #include "windows/LoginPhoneUI.h"
 #include "windows/LoginSettingUI.h"
@@ -223,5 +226,121 @@ TEST_F(KeyboardBack, AfterTheUpdateChecksBoxesTabMovesOnInsideTheSettingsPanel)
         EXPECT_EQ(FocusName(Panel()), L"btn_concat");
         EXPECT_EQ(FocusName(login), L"<none>") << "Tab moved the login window's focus";
         Close();
+    }
+}
+
+// A key held on "check for updates" answers none of the questions it leads to. The key
+// down presses the button (Return) or pushes it (Space); while the key is held the
+// check's answer comes and opens its question: the offer, the question about the
+// package already downloaded, the skinned "latest version" box (with a download
+// running, the "is downloading" box comes at the press itself). Once the question holds
+// the keyboard, 25 repeats reach it (each handled before the next, as the system's
+// auto-repeat gives them), then the key's release: the question is still open. A new
+// press answers it (Return on the skinned box, where no button holds the keyboard for
+// Space), and what its OK does follows.
+TEST_F(KeyboardBack, AKeyHeldOnCheckForUpdatesAnswersNoQuestion)
+{
+    enum Question { Offer, Downloaded, Latest, Downloading };
+    const struct {
+        const char* what;
+        Question question;
+        WORD key;
+    } cases[] = {{"the offer, Return", Offer, VK_RETURN},
+                 {"the offer, Space", Offer, VK_SPACE},
+                 {"the downloaded package, Return", Downloaded, VK_RETURN},
+                 {"the downloaded package, Space", Downloaded, VK_SPACE},
+                 {"latest version (skinned), Return", Latest, VK_RETURN},
+                 {"latest version (skinned), Space", Latest, VK_SPACE},
+                 {"is downloading, Return", Downloading, VK_RETURN}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(OpenReady());
+        ASSERT_TRUE(ShowPanel());
+        ASSERT_TRUE(TabInPanelTo(L"btn_update"));
+        Utility::clearUpdatePackages();
+        version->downloads.clear();
+        version->downloading = c.question == Downloading;
+        VersionInfo answer;
+        answer.manual = true;
+        answer.version = c.question == Latest ? "1.0.0" : "1.23.4";
+        if (c.question != Latest)
+            answer.url = answer.downloadUrl = "http://127.0.0.1:9/updater.exe";
+        answer.updatetype = 2;
+        version->getVersionInfo() = answer;
+        if (c.question == Downloaded) {
+            Utility::setValue<bool>("downloading", false);
+            const std::wstring package = AnsiToWide(Utility::getPackagesDir()) + L"updater_1.23.4.exe";
+            ASSERT_TRUE(std::ofstream(package.c_str(), std::ios::binary) << "MZ not signed");
+        }
+        const bool skinned = c.question == Latest;
+        // The question, once it holds the keyboard.
+        auto question = [skinned]() -> HWND {
+            SkinUI::CSkinManager* program = ProgramBox();
+            const HWND box = skinned ? (program ? program->GetHostWindow() : nullptr) : PanelsTest::FindSystemBox();
+            return KeysTest::WithinOrIs(box, ::GetFocus()) ? box : nullptr;
+        };
+        HWND shown = nullptr;
+        const int checks = version->userChecks;
+        KeysTest::HeldKey held(c.key, 25, [&] {
+            const HWND box = question();
+            if (box)
+                shown = box;
+            return box != nullptr;
+        });
+        std::unique_ptr<UiTest::ScriptedStep> reply;
+        if (c.question != Downloading) {
+            reply = std::make_unique<UiTest::ScriptedStep>(
+                [&] { return held.Sent() >= 3; },  // the down and a repeat handled
+                [&] {
+                    VersionInfo copy = answer;
+                    version->newVersionEvent.Fire(&copy);
+                },
+                60000);
+        }
+        // The key is up (or a repeat ended the question): whether it is still open, what
+        // it says; then a new press.
+        bool openAfterHold = false;
+        std::wstring said;
+        UiTest::ScriptedStep press(
+            [&] { return held.Done() || (shown && !::IsWindow(shown)); },
+            [&] {
+                openAfterHold = shown && ::IsWindow(shown);
+                if (!openAfterHold)
+                    return;
+                said = skinned ? ProgramBoxText(*ProgramBox()) : PanelsTest::SystemBoxText(shown);
+                PostKey(skinned ? VK_RETURN : c.key, 0, ::GetFocus());
+            },
+            120000);
+        // OK to the downloaded package tries it: it is refused, and the box says so.
+        std::unique_ptr<ReturnOnBox> refused;
+        if (c.question == Downloaded)
+            refused = std::make_unique<ReturnOnBox>(Utility::translate(L"%[update package refused]"));
+        ASSERT_TRUE(Pump([&] {
+            return press.Ran() && (!reply || reply->Ran()) && !PanelsTest::FindSystemBox() && !ProgramBox() &&
+                   (!refused || refused->Answered());
+        }, 120000)) << "a box stayed open; the question said \"" << Narrow(said) << "\"";
+        EXPECT_TRUE(openAfterHold) << "the held key answered the question";
+        EXPECT_EQ(version->userChecks, checks + (c.key == VK_RETURN && c.question != Downloading ? 1 : 0))
+            << "checks asked for";
+        switch (c.question) {
+        case Offer:
+            EXPECT_EQ(said, Utility::translate(L"%[find new version, download it now]"));
+            EXPECT_EQ(version->downloads.size(), 1u) << "the new press did not answer OK";
+            break;
+        case Downloaded:
+            EXPECT_EQ(said, Utility::translate(L"%[find new package, install it now]"));
+            EXPECT_TRUE(refused->Answered()) << "the new press did not answer OK";
+            break;
+        case Latest:
+            EXPECT_EQ(said, Utility::translate(L"%[is last version]"));
+            break;
+        case Downloading:
+            EXPECT_EQ(said, Utility::translate(L"%[is downloading dont repeat]"));
+            break;
+        }
+        EXPECT_TRUE(version->downloads.size() <= 1u);
+        Close();
+        if (HasFailure())
+            return;
     }
 }

@@ -2,7 +2,8 @@
 // and the stand-in sdk.dll: the update's questions stand in front of the window the user
 // sees, proven on the screen by a click through the X server at the question's button
 // (a covered question never hears it), and a close of a window that owns a running
-// question ends the question and the program.
+// question ends the question and the program; a key held since before a question opened
+// does not answer it.
 #include <windows.h>
 
 #include <memory>
@@ -382,6 +383,46 @@ TEST_F(QuestionRun, AStartUpCheckAnsweredLateAsksNothingTheUsersCheckAskedMeanwh
         EXPECT_EQ(program->WaitForExit(kBoundMs), 0u) << Road::DescribeWindows(*program) << Log();
         program.reset();
         backend.ReleaseHolds();
+    }
+}
+
+// A key held since before an update question opened answers it by none of its repeats,
+// nor by its release: the offer at start-up and, once OK has downloaded the package,
+// "install now?" both wait; a new press of the key answers each with OK (the package is
+// downloaded; then tried, refused for its missing signature, and the box says so).
+TEST_F(QuestionRun, AKeyHeldFromBeforeAnUpdateQuestionDoesNotAnswerIt)
+{
+    const std::string download = std::string("downloads/") + kPackage;
+    for (const WORD key : {VK_RETURN, VK_SPACE}) {
+        SCOPED_TRACE(key == VK_RETURN ? "Return" : "Space");
+        auto program = Start(false);
+        const HWND login = program->WaitForLoginWindow(kBoundMs);
+        ASSERT_NE(login, nullptr) << Log();
+
+        const HWND offer = WaitForQuestion(*program, "find new version, download it now");
+        ASSERT_NE(offer, nullptr);
+        EXPECT_TRUE(HoldKeyOverBox(offer, key, 25));
+        EXPECT_TRUE(backend.RequestsTo(download).empty()) << "the held key started the download";
+        PressKeyInBox(offer, key);
+        ASSERT_TRUE(WaitFor([&] { return !backend.RequestsTo(download).empty() || !program->Running(); }, kBoundMs))
+            << "the new press did not answer OK\n" << Log();
+
+        const HWND install = WaitForQuestion(*program, "download compeleted, is it install now?");
+        ASSERT_NE(install, nullptr);
+        EXPECT_TRUE(HoldKeyOverBox(install, key, 25));
+        PressKeyInBox(install, key);
+        const HWND refused = WaitForLoginBox(*program, ProgramTexts("update package refused"), kBoundMs);
+        ASSERT_NE(refused, nullptr) << "the new press did not answer \"install now\"\n" << Log();
+        PostMessageW(refused, WM_CLOSE, 0, 0);  // its one button's answer
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(refused) || !IsWindowVisible(refused); }, kBoundMs))
+            << "the box was not answered\n" << Road::DescribeWindows(*program);
+
+        PostMessageW(login, WM_CLOSE, 0, 0);
+        EXPECT_EQ(program->WaitForExit(kBoundMs), 0u) << Log();
+        program.reset();
+        backend.ClearRequests();
+        if (HasFailure())
+            return;
     }
 }
 

@@ -565,6 +565,92 @@ bool XKey(const char* keyName)
     return RunOnHost({"xdotool", "key", keyName}) == 0;
 }
 
+namespace {
+
+enum class BoxKey { Press, Repeat, Release };
+
+HWND BoxKeyboard(HWND box)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &info) && info.hwndFocus)
+        return info.hwndFocus;
+    return box;
+}
+
+void PostBoxKey(HWND to, WORD vk, BoxKey stroke)
+{
+    LPARAM lParam = (static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16) | 1;
+    if (stroke == BoxKey::Repeat)
+        lParam |= 0x40000000;
+    else if (stroke == BoxKey::Release)
+        lParam |= static_cast<LPARAM>(0xC0000000u);
+    PostMessageW(to, stroke == BoxKey::Release ? WM_KEYUP : WM_KEYDOWN, vk, lParam);
+}
+
+bool Pushed(HWND button)
+{
+    DWORD_PTR state = 0;
+    SendMessageTimeoutW(button, BM_GETSTATE, 0, 0, SMTO_ABORTIFHUNG, 5000, &state);
+    return (state & BST_PUSHED) != 0;
+}
+
+// The box holds the keyboard (it or a button of it): a key goes there now.
+bool BoxHoldsKeyboard(HWND box)
+{
+    const bool holds = WaitFor([&] {
+        const HWND focus = BoxKeyboard(box);
+        return !IsWindow(box) || focus == box || IsChild(box, focus);
+    }, 60000) && IsWindow(box);
+    if (!holds)
+        ADD_FAILURE() << "the box never took the keyboard";
+    return holds;
+}
+
+}  // namespace
+
+bool HoldKeyOverBox(HWND box, WORD vk, int repeats)
+{
+    if (!BoxHoldsKeyboard(box))
+        return false;
+    const HWND keyboard = BoxKeyboard(box);
+    HWND mark = GetDlgItem(box, IDCANCEL);
+    if (!mark || mark == keyboard)
+        mark = GetDlgItem(box, IDOK);
+    if (!mark || mark == keyboard) {
+        ADD_FAILURE() << "the box has no second button to mark its loop's progress with";
+        return false;
+    }
+    for (int i = 0; i <= repeats; ++i) {
+        const bool release = i == repeats;
+        const bool pushed = !Pushed(mark);
+        PostBoxKey(BoxKeyboard(box), vk, release ? BoxKey::Release : BoxKey::Repeat);
+        PostMessageW(mark, BM_SETSTATE, pushed ? TRUE : FALSE, 0);
+        WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box) || Pushed(mark) == pushed; }, 60000);
+        if (!IsWindow(box) || !IsWindowVisible(box)) {
+            ADD_FAILURE() << "the box went at " << (release ? "the release" : "repeat " + std::to_string(i + 1))
+                          << " of the held key";
+            return false;
+        }
+        if (Pushed(mark) != pushed) {
+            ADD_FAILURE() << "the box's loop did not handle repeat " << (i + 1);
+            return false;
+        }
+    }
+    if (Pushed(mark))
+        PostMessageW(mark, BM_SETSTATE, FALSE, 0);
+    return true;
+}
+
+void PressKeyInBox(HWND box, WORD vk)
+{
+    if (!BoxHoldsKeyboard(box))
+        return;
+    const HWND to = BoxKeyboard(box);
+    PostBoxKey(to, vk, BoxKey::Press);
+    PostBoxKey(to, vk, BoxKey::Release);
+}
+
 HWND Program::WaitForLoginWindow(int ms)
 {
     TestStep step("waiting for the login window of pid " + std::to_string(m_pi.dwProcessId));

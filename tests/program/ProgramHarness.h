@@ -186,6 +186,21 @@ bool XClick(POINT screen);
 bool XClickWindow(HWND window);
 // Presses and releases a key, by its X name ("Return", "Escape").
 bool XKey(const char* keyName);
+
+// Keys as a keyboard gives them to a box of another process (a question of the program),
+// each posted to the focus window of the box's thread at that moment
+// (GetGUIThreadInfo): a system box's button, or the program's own box.
+// A key held since before a system box opened: it reaches the box as `repeats` repeats (key
+// downs with the previous-state bit, bit 30 of lParam, set), then its release. Each is
+// handled before the next is posted: another button of the box (the mark) is pushed or
+// let go by a posted BM_SETSTATE behind each, the box's loop handles posted messages in
+// order, and the mark's change is waited for. False (the stroke that did it added to the
+// running test) when the box went meanwhile: the held key answered it.
+bool HoldKeyOverBox(HWND box, WORD vk, int repeats);
+// A new press and release of the key in the box (once it holds the keyboard), without
+// waiting for their handling: the user's answer.
+void PressKeyInBox(HWND box, WORD vk);
+
 // The X server maps the window (its X window is viewable): what stands over it on the
 // screen now is what covers it, so a click at it proves it in front.
 bool XViewable(HWND window);

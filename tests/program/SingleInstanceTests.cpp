@@ -155,6 +155,30 @@ TEST(SingleInstance, SecondStartConfirmedEndsTheFirstAndStartsUp)
     EXPECT_EQ(third.CloseAndWait(), 0u);
 }
 
+// A key held since before the second start's question opened (the Return that started
+// the program from a shortcut, say) answers it by none of its repeats, nor by its release:
+// the question waits; a new press answers it (with Cancel, where it starts), and the first
+// instance runs on.
+TEST(SingleInstance, AKeyHeldFromBeforeTheQuestionDoesNotAnswerIt)
+{
+    TempFolder firstData(L"first");
+    Program first(firstData.Path());
+    ASSERT_NE(first.WaitForLoginWindow(), nullptr);
+    for (const WORD key : {VK_RETURN, VK_SPACE}) {
+        SCOPED_TRACE(key == VK_RETURN ? "Return" : "Space");
+        TempFolder secondData(L"second");
+        Program second(secondData.Path());
+        const HWND box = WaitForSingleInstanceQuestion(second);
+        ASSERT_NE(box, nullptr) << "the second start showed no box";
+        EXPECT_TRUE(HoldKeyOverBox(box, key, 25));
+        EXPECT_TRUE(second.Running());
+        PressKeyInBox(box, key);
+        EXPECT_EQ(second.WaitForExit(60000), static_cast<DWORD>(-1)) << "the new press did not answer with Cancel";
+        EXPECT_TRUE(first.Running());
+    }
+    EXPECT_EQ(first.CloseAndWait(), 0u);
+}
+
 namespace {
 
 // A data folder whose program has a request in flight when it is closed: a leftover
