@@ -55,6 +55,8 @@ constexpr DWORD kMarkSettleMs = 500;
 // How long a start waits for the running mark of the instances it has just ended.
 constexpr DWORD kEndedWaitMs = 5000;
 constexpr wchar_t kProgramImage[] = L"brisvane.exe";
+// The crash store's member that names the process of the run it describes.
+constexpr const char kRunProcessKey[] = "pid";
 constexpr UINT kIconResource = 123;
 
 // SetThreadDpiAwarenessContext of USER32.dll, when the system has it.
@@ -352,7 +354,7 @@ bool App::AskToReplaceRunningInstance()
         LOG_INFO(L"start cancelled");
         return false;
     }
-    const int ended = EndOtherInstances(kProgramImage);
+    const int ended = EndOtherInstances(kProgramImage, &m_endedInstances);
     LOG_INFO(L"other instances ended: " << ended);
     return true;
 }
@@ -489,8 +491,11 @@ void App::FinishStartUp()
 // neither replaced nor removed: it goes on naming the same log, start after start. The
 // settings store's "SettledCrashPath" names the log of a record that needs no report (it
 // was reported, or its run ended cleanly but could not remove the store), so that a
-// crash is reported once. It is stored before the report: a report whose mark could not
-// be stored still goes (twice is better than never).
+// crash is reported once. The crash service stores it once the back end has accepted the
+// report; until then the crashed run's record waits apart from the crash store (the
+// service keeps it), so that a start closed or ended before then leaves it to the next.
+// The store also names the process of its run: a run that this start ended at the
+// user's word (the single-instance question) ended as asked, not by a fault.
 void App::CheckCrashLog()
 {
     LOG_INFO(L"");
@@ -500,26 +505,38 @@ void App::CheckCrashLog()
     std::string settled = Utility::getValue<std::string>("SettledCrashPath", "");
     if (!crashPath.empty()) {
         // The crash-information file outlived the previous run: it did not end cleanly.
+        const DWORD process = static_cast<DWORD>(Utility::getCrash<int>(kRunProcessKey, 0));
         if (crashPath == settled) {
             LOG_INFO(L"the crash store still names a log already reported (or of a clean end); not reported again: "
                      << AnsiToWide(crashPath));
+        } else if (process != 0 && std::find(m_endedInstances.begin(), m_endedInstances.end(), process) !=
+                                       m_endedInstances.end()) {
+            LOG_INFO(L"the previous run was ended by this start, as the user asked; not reported: "
+                     << AnsiToWide(crashPath));
+            // As at its clean end; a store that cannot be removed is marked.
+            const std::string store = Utility::getCrashInfoPath();
+            if (std::remove(store.c_str()) != 0 && GetFileAttributesA(store.c_str()) != INVALID_FILE_ATTRIBUTES &&
+                Utility::setValue<std::string>("SettledCrashPath", crashPath))
+                settled = crashPath;
         } else {
             LOG_INFO(L"previous run ended uncleanly; its log: " << AnsiToWide(crashPath));
-            if (Utility::setValue<std::string>("SettledCrashPath", crashPath))
-                settled = crashPath;
-            else
-                LOG_ERROR(L"the crash's report cannot be marked; a later start may report it again");
             if (crashService)
                 crashService->uploadLog(crashPath);
         }
     }
     // This run's log as the start opened it: read back from the settings store it would
     // be missing (or the run before's) whenever that store could not be written.
-    if (Utility::setCrash<std::string>("crashPath", Utility::getCurrentLogPath()) && !settled.empty()) {
+    if (Utility::setCrash<std::string>("crashPath", Utility::getCurrentLogPath())) {
+        Utility::setCrash<int>(kRunProcessKey, static_cast<int>(GetCurrentProcessId()));
         // The store names this run now: the mark has served, and must not hide a crash of
         // this run should its log have the reported one's name (two starts in one second).
-        Utility::setValue<std::string>("SettledCrashPath", "");
+        if (!settled.empty())
+            Utility::setValue<std::string>("SettledCrashPath", "");
     }
+    // Reports that earlier starts could not finish.
+    if (crashService)
+        crashService->reportWaiting();
+    LOG_INFO(L"crash check done");
 }
 
 bool App::Run()

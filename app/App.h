@@ -71,6 +71,8 @@ private:
     std::thread m_cleanAndCrashCheck;  // joinable from StartCleanAndCrashCheck until awaited
     std::thread m_writerReport;  // logs the crash dump writer's start; joinable from FinishStartUp
     bool m_loginEnded = false;  // the login window's object has deleted itself
+    // The instances this start ended at the user's word: their runs need no crash report.
+    std::vector<unsigned long> m_endedInstances;
     bool m_comStarted = false;
     bool m_oleStarted = false;
 };

@@ -56,7 +56,7 @@ ULONGLONG CreationTimeOf(DWORD pid)
 
 }  // namespace
 
-int EndOtherInstances(const wchar_t* imageName)
+int EndOtherInstances(const wchar_t* imageName, std::vector<unsigned long>* endedInstances)
 {
     const DWORD self = GetCurrentProcessId();
     const std::vector<ProcessEntry> processes = SnapshotProcesses(imageName);
@@ -69,6 +69,7 @@ int EndOtherInstances(const wchar_t* imageName)
         if (p.nameMatches && p.pid != self && p.pid != 0)
             doomed.insert(p.pid);
     }
+    const std::set<DWORD> instances = doomed;
     for (bool grew = true; grew;) {
         grew = false;
         for (const ProcessEntry& p : processes) {
@@ -92,6 +93,8 @@ int EndOtherInstances(const wchar_t* imageName)
         }
         if (TerminateProcess(process, 1)) {
             ++ended;
+            if (endedInstances && instances.count(pid))
+                endedInstances->push_back(pid);
             // Its windows and files are released only once it is really gone.
             WaitForSingleObject(process, 5000);
             LOG_INFO(L"ended process " << pid);

@@ -1,7 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -39,10 +43,15 @@ public:
 
     virtual void uploadCrashLog(const std::string& logPath, const std::string& objectName) = 0;
     virtual void uploadDump(const std::string& dumpPath, const std::string& objectName) = 0;
-    // Reports the unclean end of the run whose log file is `logPath`. UI thread.
+    // Reports the unclean end of the run whose log file is `logPath`: its record is taken
+    // out of the crash store (which then names this run) and kept as a waiting report
+    // until the back end has accepted it; then every waiting report is sent. Called once
+    // at start-up, before this run writes its own record.
     virtual void uploadLog(const std::string& logPath) = 0;
     virtual void uploadCrashInfo(const std::string& text) = 0;
-    virtual void reserved1() = 0;
+    // Sends the reports that earlier starts left waiting (closed or ended before the back
+    // end accepted them), one after the other, each with its own log and dump.
+    virtual void reportWaiting() = 0;
     virtual void reserved2() = 0;
     virtual void setReportOption(const std::string& name, const std::string& value, int64_t option) = 0;
     // The record in place. `shareCrashed` is set by uploadLog on the UI thread and read
@@ -50,10 +59,14 @@ public:
     virtual CrashReport& getReport() = 0;
 };
 
-// Uploads the previous run's log and newest dump (when whole) to the object store and posts the
-// crash record ("api/log/saveCrashInfo"). Registered as "CrashService"; lives until the
-// process ends. uploadLog runs on the UI thread, every callback on a pool worker; the
-// uploads of one crash are chained, so they never run at the same time.
+// Uploads a crashed run's log and its dump (when whole) to the object store and posts the
+// crash record ("api/log/saveCrashInfo"). A crashed run's record is kept beside the crash
+// store as a waiting report ("log/CrashInfo-<n>.json", with its dump moved beside it as
+// "log/CrashInfo-<n>.dmp") from the start that finds it until the back end accepts it, so
+// that a start closed, ended or crashed before then leaves it for the next start.
+// Registered as "CrashService"; lives until the process ends. uploadLog runs at start-up
+// off the pool, every callback on a pool worker; the reports are sent one after the
+// other and the uploads of one are chained, so they never run at the same time.
 class CrashService : public ICrashService {
 public:
     CrashService();
@@ -68,16 +81,21 @@ public:
     void uploadDump(const std::string& dumpPath, const std::string& objectName) override;
     void uploadLog(const std::string& logPath) override;
     void uploadCrashInfo(const std::string& text) override;
-    void reserved1() override {}
+    void reportWaiting() override;
     void reserved2() override {}
     void setReportOption(const std::string&, const std::string&, int64_t) override {}
     CrashReport& getReport() override { return m_report; }
 
-    // Upload and post results. Run on the pool worker that did the work.
-    void onCrashLogUploaded(const std::string& objectName, const std::string& code, const std::string& text);
-    void onDumpUploaded(const std::string& dumpPath, const std::string& code, const std::string& text);
-    void onSaveCrashInfoSuccess(const nlohmann::json& reply);
-    void onSaveCrashInfoFailure(std::uint32_t code, const std::string& message);
+    struct Waiting;  // one report on its way: its record, its files, what is known so far
+    using WaitingPtr = std::shared_ptr<Waiting>;
+
+    // Upload and post results of one report. Run on the pool worker that did the work.
+    void onCrashLogUploaded(const WaitingPtr& report, const std::string& code, const std::string& text);
+    void onDumpUploaded(const WaitingPtr& report, const std::string& code, const std::string& text);
+    // The back end accepted the report: it is settled (its waiting record and dump go).
+    void onSaveCrashInfoSuccess(const WaitingPtr& report, const nlohmann::json& reply);
+    // Not accepted: the report stays waiting for the next start.
+    void onSaveCrashInfoFailure(const WaitingPtr& report, std::uint32_t code, const std::string& message);
 
     // The back-end client to use instead of the kernel's "Client" (tests).
     void setClient(IClient* client) { m_client = client; }
@@ -99,11 +117,31 @@ public:
     // Whether a share started today (year, month, day of `today`) and not ended after it.
     static bool endedDuringShare(const std::string& start, const std::string& end, int todayYear, int todayMonth,
                                  int todayDay);
+    // Whether the dump `dumpPath` ("<version>-YYYYMMDD-hhmmss.dmp") may be the crash of the
+    // run whose log is `logPath` ("..._YYYYMMDDhhmmss.log", named by its start): it was
+    // not written before that run started. Names without those times may be.
+    static bool dumpMayBeOfRun(const std::string& dumpPath, const std::string& logPath);
+    // The waiting reports' records in the data folder, oldest first (full paths).
+    static std::vector<std::string> waitingRecords();
 
 private:
     IClient* client() const;
+    // Keeps the crash store's record of the run whose log is `logPath` as a waiting report
+    // (or finds the one an earlier start kept), with the run's dump. Null when its log
+    // cannot be read (nothing to report).
+    WaitingPtr setAside(const std::string& logPath);
+    // Queues a report once per process; false when it is queued or under way already.
+    bool queue(const WaitingPtr& report);
+    void sendNext();
+    void send(const WaitingPtr& report);
+    void post(const WaitingPtr& report);
+    // The report is done in this run (accepted, refused, or not to be sent): the next one goes.
+    void finish(const WaitingPtr& report);
 
     CrashReport m_report;
-    std::mutex m_mutex;  // url and dumpPath against the record post
+    std::mutex m_mutex;  // the record, the queue and the report under way
     IClient* m_client = nullptr;
+    std::deque<WaitingPtr> m_queue;
+    WaitingPtr m_sending;
+    std::set<std::string> m_known;  // records queued or sent in this run
 };

@@ -179,7 +179,11 @@ protected:
         Utility::setValue<std::string>(log_upload::kEndpointKey, store.endpoint());
         currentLog = Utility::getDataDir() + "log/20261212/velmora_info_20261212080000.log";
         Utility::setValue<std::string>("LogPath", currentLog);
+        startServices();
+    }
 
+    void startServices()
+    {
         kernel = CKernel::instance();
         client = new Client();
         kernel->RegisterService(client);
@@ -188,6 +192,14 @@ protected:
         recorder = std::make_unique<RecordingClient>(client);
         crash->setClient(recorder.get());
         kernel->Start();
+    }
+
+    // The program's end and its next start, with the same data folder and fakes.
+    void restart()
+    {
+        kernel->Stop();
+        CKernel::destroy();
+        startServices();
     }
 
     void TearDown() override
@@ -488,4 +500,145 @@ TEST_F(CrashServiceTest, AnUploadThatThrowsStillEndsInTheRecordPost)
     EXPECT_TRUE(pumpUntil([&] { return Utility::getCrash<std::string>("crashPath", "") == currentLog; }));
     pumpFor(200);
     crash->setClient(recorder.get());
+}
+
+// A report that the back end did not accept waits, with its own dump, for the next
+// start, which sends it once: with that dump, not the newest one (another crash's).
+// Once accepted it is settled, and a later start sends nothing.
+TEST_F(CrashServiceTest, AReportNotAcceptedWaitsForTheNextStartWithItsOwnDump)
+{
+    const std::string logPath = writePreviousLog("log text");
+    const std::string dump = dumpBytes(3000);
+    const std::string dumpPath = writeDump("1.22.11071-20261201-101112.dmp", dump);
+    Utility::setCrash<std::string>("name", "abc");
+    fake_backend::Scenario refused = fake_backend::Scenario::Envelope(1, "try again later");
+    refused.times = 1;
+    backend.SetScenario("api/log/saveCrashInfo", refused);
+
+    crash->uploadLog(logPath);
+    ASSERT_TRUE(pumpUntil([&] {
+        auto events = recorder->events();
+        return !events.empty() && events.back() == "post failed";
+    }));
+    EXPECT_EQ(Utility::getCrash<std::string>("crashPath", ""), currentLog) << "the crash store is this run's";
+    EXPECT_EQ(Utility::getCrash<std::string>("name", "-"), "-");
+    ASSERT_EQ(CrashService::waitingRecords().size(), 1u) << "the report does not wait";
+    EXPECT_FALSE(exists(dumpPath)) << "the dump stays where the clean-up of a later start removes it";
+    EXPECT_EQ(Utility::getValue<std::string>("SettledCrashPath", ""), "");
+
+    // Another crash's dump, newer: the dump folder's newest.
+    writeDump("1.22.11071-20261212-090000.dmp", dumpBytes(2000));
+    restart();
+    crash->reportWaiting();
+    ASSERT_TRUE(pumpUntil([&] {
+        auto events = recorder->events();
+        return !events.empty() && events.back() == "posted";
+    }));
+    const auto posts = backend.RequestsTo("api/log/saveCrashInfo");
+    ASSERT_EQ(posts.size(), 2u);
+    const nlohmann::json record = nlohmann::json::parse(posts[1].body, nullptr, false);
+    EXPECT_EQ(record["name"], "abc");
+    EXPECT_EQ(record["url"], objectUrl("pelmeet/logs/2026/12/abc_20261201093012.log"));
+    const std::string dumpKey = "pelmeet/logs/dump/2026/12/abc1.22.11071-20261201-101112.dmp";
+    EXPECT_EQ(record["dumpPath"], objectUrl(dumpKey));
+    FakeStore::StoredObject stored;
+    ASSERT_TRUE(store.object("velmoradev", dumpKey, stored));
+    EXPECT_TRUE(stored.body == dump) << "the report's own dump arrives byte for byte";
+    ASSERT_TRUE(pumpUntil([&] { return CrashService::waitingRecords().empty(); })) << "the accepted report still waits";
+    EXPECT_TRUE(exists(Utility::getCrashReporterDir() + "1.22.11071-20261212-090000.dmp"))
+        << "another crash's dump was taken";
+
+    restart();
+    crash->reportWaiting();  // sending begins here, on this thread
+    EXPECT_TRUE(recorder->events().empty());
+}
+
+// Once the back end has accepted a report, the mark that keeps the crash from being
+// reported again is stored when the crash store still names the crash (another program
+// holds it, so it could not be given to this run); otherwise the store itself tells.
+TEST_F(CrashServiceTest, TheSettledMarkIsStoredOnAcceptanceWhenTheStoreStillNamesTheCrash)
+{
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "the crash store held" : "the crash store given to this run");
+        backend.ClearRequests();
+        Utility::setValue<std::string>("SettledCrashPath", "");
+        const std::string logPath = writePreviousLog("log text");
+        Utility::setCrash<std::string>("crashPath", logPath);
+        HANDLE holder = INVALID_HANDLE_VALUE;
+        if (held) {
+            holder = CreateFileA(Utility::getCrashInfoPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        }
+        crash->uploadLog(logPath);
+        EXPECT_EQ(Utility::getValue<std::string>("SettledCrashPath", ""), "") << "marked before the report";
+        ASSERT_TRUE(pumpUntil([&] {
+            return !backend.RequestsTo("api/log/saveCrashInfo").empty() && CrashService::waitingRecords().empty();
+        }));
+        EXPECT_EQ(Utility::getValue<std::string>("SettledCrashPath", ""), held ? logPath : "");
+        EXPECT_EQ(Utility::getCrash<std::string>("crashPath", ""), held ? logPath : currentLog);
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
+    }
+}
+
+// A waiting record that cannot be read, or whose log is gone, has nothing to report: it
+// is removed, and nothing is sent.
+TEST_F(CrashServiceTest, AWaitingRecordWithoutItsLogOrUnreadableIsRemoved)
+{
+    const std::string folder = Utility::getDataDir() + "log/";
+    Utility::makeDirs(folder);
+    writeFile(folder + "CrashInfo-3.json", "{\"crashPath\": \"C:/x/Velmo");
+    const nlohmann::json gone = {{"crashPath", Utility::getDataDir() + "log/20261201/velmora_info_20261201093012.log"},
+                                 {"dump", ""}};
+    writeFile(folder + "CrashInfo-4.json", gone.dump());
+    ASSERT_EQ(CrashService::waitingRecords().size(), 2u);
+    crash->reportWaiting();
+    EXPECT_TRUE(CrashService::waitingRecords().empty());
+    EXPECT_TRUE(recorder->events().empty());
+}
+
+TEST(CrashServiceNames, ADumpWrittenBeforeTheRunStartedIsNotItsCrash)
+{
+    const std::string log = "C:/u/Velmora/log/20261201/velmora_info_20261201093012.log";
+    const struct {
+        const char* dump;
+        std::string log;
+        bool mayBe;
+    } cases[] = {
+        {"C:/u/Velmora/CrashReporter/1.22.11071-20261201-101112.dmp", log, true},
+        {"C:/u/Velmora/CrashReporter/1.22.11071-20261201-093012.dmp", log, true},
+        {"C:/u/Velmora/CrashReporter/1.22.11071-20261201-093011.dmp", log, false},
+        {"C:/u/Velmora/CrashReporter/1.22.11071-20261130-235959.dmp", log, false},
+        {"C:/u/Velmora/log/CrashInfo-2.dmp", log, true},  // a name without its time
+        {"C:/u/Velmora/CrashReporter/1.22.11071-20261130-235959.dmp", "C:/u/Velmora/log/x/velmora_info_1.log", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CrashService::dumpMayBeOfRun(c.dump, c.log), c.mayBe) << c.dump << " / " << c.log;
+}
+
+// A back end that refuses every report: the reports kept for it are the ten newest, so
+// that their dumps do not fill the disk start after start.
+TEST_F(CrashServiceTest, AtMostTheTenNewestReportsWait)
+{
+    const std::string logPath = writePreviousLog("log text");
+    backend.SetScenario("api/log/saveCrashInfo", fake_backend::Scenario::Envelope(1, "try again later"));
+    const std::string folder = Utility::getDataDir() + "log/";
+    for (int n = 1; n <= 10; ++n) {
+        const nlohmann::json record = {{"crashPath", logPath}, {"keptDump", folder + "CrashInfo-" + std::to_string(n) + ".dmp"}};
+        writeFile(folder + "CrashInfo-" + std::to_string(n) + ".json", record.dump());
+        writeFile(folder + "CrashInfo-" + std::to_string(n) + ".dmp", dumpBytes(1000));
+    }
+    Utility::setCrash<std::string>("crashPath", Utility::getDataDir() + "log/20261201/velmora_info_20261201093013.log");
+    writeFile(Utility::getDataDir() + "log/20261201/velmora_info_20261201093013.log", "a newer crash's log");
+
+    crash->uploadLog(Utility::getDataDir() + "log/20261201/velmora_info_20261201093013.log");
+    const std::vector<std::string> waiting = CrashService::waitingRecords();
+    ASSERT_EQ(waiting.size(), 10u);
+    EXPECT_EQ(waiting.front(), folder + "CrashInfo-2.json");
+    EXPECT_EQ(waiting.back(), folder + "CrashInfo-11.json");
+    EXPECT_FALSE(exists(folder + "CrashInfo-1.dmp"));
+    EXPECT_TRUE(exists(folder + "CrashInfo-2.dmp"));
+    ASSERT_TRUE(pumpUntil([&] { return backend.RequestsTo("api/log/saveCrashInfo").size() == 10; }));
+    EXPECT_EQ(CrashService::waitingRecords().size(), 10u) << "a refused report was dropped";
 }
