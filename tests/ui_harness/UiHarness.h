@@ -14,6 +14,7 @@
 //   WindowWatch.h     another program's window sampled every millisecond (shown,
 //                     placed, foreground) from before it exists
 //   ActivationWatch.h the active and the foreground window sampled every millisecond
+//   OtherProgramWindow.h  a window of "another program" (a thread and input queue of its own)
 //   TestArchive.h, ZipFixture.h, PngFixture.h, LayoutFixture.h, TempFolder.h
 //                     generated archives, images, layouts and folders
 #include <windows.h>

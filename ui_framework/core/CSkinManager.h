@@ -246,8 +246,9 @@ public:
     void SetFocusControl(CControlUI* control, bool focusWindow = true);
     void MarkFocusPending(CControlUI* control);
     bool MoveFocusToNextTabStop(bool forward = true);
-    // This window holds the keyboard: the window with the keyboard focus is its own
-    // window or a native window inside it, not another skinned window.
+    // This window holds the keyboard: no other window is the foreground window (its
+    // top-level window is, or none is), and the window with the keyboard focus is its
+    // own window or a native window inside it, not another skinned window.
     bool HoldsKeyboard() const;
     // `control` shows its focus mark (focus border, focused look): it is focused and
     // enabled, and its window holds the keyboard.

@@ -369,7 +369,10 @@ bool CSkinManager::HandleWindowMessageNow(UINT message, WPARAM wParam, LPARAM lP
             if (managerGone())
                 return true;
         }
-        SetFocusControl(nullptr, true);
+        // The window takes the focus from its control only while it is active: a window
+        // closed behind another program's (by the program itself) must not activate
+        // itself on its way out, which would take the front from that program.
+        SetFocusControl(nullptr, ::GetActiveWindow() == ::GetAncestor(m_hwnd, GA_ROOT));
         if (managerGone())
             return true;
         if (::GetActiveWindow() == m_hwnd) {

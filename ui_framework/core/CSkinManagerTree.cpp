@@ -524,6 +524,13 @@ bool CSkinManager::HoldsKeyboard() const
 {
     if (!m_hwnd)
         return false;
+    // Keys go to the foreground window only: a window that holds its thread's focus
+    // while another window is in front (another program's: focus given to it in the
+    // background) does not hold the keyboard. With no window in front (none, or the
+    // desktop: the X focus went to no window of Wine's) the thread's focus decides.
+    const HWND front = ::GetForegroundWindow();
+    if (front && front != ::GetDesktopWindow() && ::GetAncestor(m_hwnd, GA_ROOT) != front)
+        return false;
     // The nearest window that a manager hosts, from the focus window outwards; native
     // windows of controls (an edit's) host none and count as their window's.
     const CUiPtrArray& managers = GetManagers();

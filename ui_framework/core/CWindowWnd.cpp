@@ -261,6 +261,77 @@ bool CWindowWnd::ShowNative(bool show, bool takeFocus)
     return ::ShowWindow(m_hWnd, cmd) != FALSE;
 }
 
+namespace {
+
+// What one modal run keeps of its window while the window lives. The owner is
+// disabled exactly while the window shows: it is enabled as any close begins (a
+// WM_CLOSE posted or sent: the task bar, Alt+F4, the window menu; a DestroyWindow or
+// a hide, which take the window off the screen first), so that the system activates
+// the owner when the window goes, not the next window in the Z order, which may be
+// another program's. A close the window refuses leaves it on the screen, and the owner
+// disabled again.
+struct ModalRun {
+    HWND window = nullptr;
+    HWND owner = nullptr;
+    // The owner is ours to enable and disable: it was enabled as the run began. An
+    // owner disabled before (a box run inside another modal loop over it) is the
+    // outer loop's, and stays disabled throughout.
+    bool ownsOwner = false;
+    // The window (or a window it owns) was the foreground window as it last began to
+    // leave the screen.
+    bool foregroundAsItWent = false;
+
+    void Leaving()
+    {
+        if (::IsWindowVisible(window))
+            foregroundAsItWent = InFrontNow();
+        if (ownsOwner)
+            ::EnableWindow(owner, TRUE);
+    }
+    void Settle()
+    {
+        if (ownsOwner && ::IsWindow(window) && ::IsWindowVisible(window))
+            ::EnableWindow(owner, FALSE);
+    }
+    bool InFrontNow() const
+    {
+        for (HWND front = ::GetForegroundWindow(); front; front = ::GetWindow(front, GW_OWNER))
+            if (front == window)
+                return true;
+        return false;
+    }
+};
+
+LRESULT CALLBACK ModalRunProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data)
+{
+    auto* run = reinterpret_cast<ModalRun*>(data);
+    switch (message) {
+    case WM_CLOSE: {
+        run->Leaving();
+        const LRESULT result = ::DefSubclassProc(hwnd, message, wParam, lParam);
+        run->Settle();
+        return result;
+    }
+    case WM_WINDOWPOSCHANGING:
+        if (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_HIDEWINDOW)
+            run->Leaving();
+        break;
+    case WM_WINDOWPOSCHANGED:
+        if (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW)
+            run->Settle();
+        break;
+    case WM_NCDESTROY:
+        // The run lives on RunModal's stack: the window lets it go before it ends.
+        ::RemoveWindowSubclass(hwnd, ModalRunProc, id);
+        break;
+    default:
+        break;
+    }
+    return ::DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
 // The window may delete its object while the loop runs (OnFinalMessage), so the
 // loop keeps its own copies of the handles and never touches members after the
 // first dispatch.
@@ -268,47 +339,57 @@ bool CWindowWnd::ShowNative(bool show, bool takeFocus)
 // The owner is left as this run found it: a box run from inside another modal
 // loop over the same owner finds it disabled already, and the outer loop, which
 // still runs, keeps it so until it ends itself.
+//
+// When the window was in front as it went, the owner is in front after it and holds
+// the keyboard. A window that went while another program was in front leaves that
+// program in front: the owner does not take the keyboard behind its back (it would
+// hold this thread's focus under the other program, and take no activation when the
+// user comes back); the user's return to it activates it and gives it the keyboard.
 UINT CWindowWnd::RunModal()
 {
     UINT result = 0;
     HWND hwnd = m_hWnd;
-    HWND owner = ::GetWindow(hwnd, GW_OWNER);
-    const bool ownerWasEnabled = !owner || ::IsWindowEnabled(owner);
+    ModalRun run;
+    run.window = hwnd;
+    run.owner = ::GetWindow(hwnd, GW_OWNER);
+    run.ownsOwner = run.owner && ::IsWindowEnabled(run.owner);
+    const HWND owner = run.owner;
+    const UINT_PTR runId = reinterpret_cast<UINT_PTR>(&run);
+    const bool watched = ::SetWindowSubclass(hwnd, ModalRunProc, runId, reinterpret_cast<DWORD_PTR>(&run)) != FALSE;
     ::ShowWindow(hwnd, SW_SHOWNORMAL);
-    ::EnableWindow(owner, FALSE);
+    if (run.ownsOwner)
+        ::EnableWindow(owner, FALSE);
     MSG msg = {};
     while (::IsWindow(hwnd)) {
         BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0 || got == -1)
             break;
-        // The owner is enabled before a close is handled, so that it is the
-        // window activated when this one goes; a close the window refuses
-        // leaves the owner disabled again. An owner that was disabled before
-        // this run stays disabled throughout.
-        const bool closing = msg.message == WM_CLOSE && msg.hwnd == hwnd;
-        if (closing) {
+        if (msg.message == WM_CLOSE && msg.hwnd == hwnd)
             result = static_cast<UINT>(msg.wParam);
-            if (ownerWasEnabled)
-                ::EnableWindow(owner, TRUE);
-        }
         if (!CSkinManager::PreDispatchMessage(&msg)) {
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
         }
-        if (closing && ownerWasEnabled) {
-            if (::IsWindow(hwnd))
-                ::EnableWindow(owner, FALSE);
-            else if (owner)
-                ::SetFocus(owner);
-        }
         if (msg.message == WM_QUIT)
             break;
     }
-    // Without an owner there is no one to give the keyboard back to: a focus of null
-    // would take it from wherever it went meanwhile (the window the user clicked).
-    if (ownerWasEnabled && owner) {
+    // A loop ended by WM_QUIT leaves the window in place.
+    if (watched && ::IsWindow(hwnd)) {
+        ::RemoveWindowSubclass(hwnd, ModalRunProc, runId);
+        run.foregroundAsItWent = run.InFrontNow();
+    }
+    if (run.ownsOwner) {
         ::EnableWindow(owner, TRUE);
-        ::SetFocus(owner);
+        const HWND front = ::GetForegroundWindow();
+        if (run.foregroundAsItWent) {
+            const HWND top = ::GetAncestor(owner, GA_ROOT);
+            if (front != top && ::IsWindowVisible(top))
+                ::SetForegroundWindow(top);
+            ::SetFocus(owner);
+        } else if (!front || ::GetWindowThreadProcessId(front, nullptr) == ::GetCurrentThreadId()) {
+            // No other program in front: the keyboard comes back to the owner as before.
+            ::SetFocus(owner);
+        }
     }
     if (msg.message == WM_QUIT)
         ::PostQuitMessage(static_cast<int>(msg.wParam));

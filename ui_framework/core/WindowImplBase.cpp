@@ -378,8 +378,9 @@ LRESULT WindowImplBase::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPara
     if (message != WM_SKIN_ASYNC_FLUSH)
         scope.emplace(m_manager);
     // The focus mark shows only while the window holds the keyboard: it follows the
-    // keyboard into and out of the window.
-    if (message == WM_SETFOCUS || message == WM_KILLFOCUS)
+    // keyboard into and out of the window, and the window into and out of the front.
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS || message == WM_ACTIVATE || message == WM_NCACTIVATE ||
+        message == WM_ACTIVATEAPP)
         m_manager.RedrawFocusMark();
     BOOL handled = TRUE;
     LRESULT result = 0;
