@@ -705,6 +705,13 @@ bool Program::CrashNow(DWORD* threadId)
     return true;
 }
 
+bool CrashWithItsWriter(Program& program)
+{
+    EXPECT_TRUE(WaitFor([&] { return ChildProcesses(program.Pid(), L"CrashDumpWriter.exe").size() == 1; }, 60000))
+        << "no dump writer runs";
+    return program.CrashNow();
+}
+
 void* MapCodeInto(HANDLE process, const void* code, size_t size)
 {
     using MapViewOfSection = LONG(NTAPI*)(HANDLE, HANDLE, PVOID*, ULONG_PTR, SIZE_T, PLARGE_INTEGER, PSIZE_T, DWORD,

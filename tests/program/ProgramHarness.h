@@ -151,6 +151,10 @@ std::wstring WindowsPath(const char* buildPath);
 
 // The running processes of that executable name that `parentPid` started.
 std::vector<DWORD> ChildProcesses(DWORD parentPid, const wchar_t* exeName);
+
+// Makes the program fault once its dump writer runs beside it, as it does soon after
+// every start (a fault before would start the writer itself, which takes longer).
+bool CrashWithItsWriter(Program& program);
 // Whether a process of that executable name (e.g. L"Tallowick.exe") runs.
 bool ProcessRunning(const wchar_t* exeName);
 // A system box of a Tallowick.exe, once it shows its message; null when none shows.

@@ -172,15 +172,6 @@ void Prepare(const TempFolder& appData, const Fakes& fakes)
     ASSERT_TRUE(WriteAll(data + L"\\cfg.json", fakes.Settings().dump()));
 }
 
-// Makes the program fault once its dump writer runs beside it (a fault before would
-// start the writer itself, which takes longer).
-bool CrashWithItsWriter(Program& program)
-{
-    EXPECT_TRUE(WaitFor([&] { return ChildProcesses(program.Pid(), L"CrashDumpWriter.exe").size() == 1; }, 60000))
-        << "no dump writer runs";
-    return program.CrashNow();
-}
-
 // A run that crashes once its crash check is done: its log and its dump.
 RunFiles CrashingRun(const TempFolder& appData, size_t* starts)
 {

@@ -666,9 +666,11 @@ void TheRoad::Step7_ACrashIsReportedAtTheNextStart()
         CloseProgram();
     {
         Program& crashing = Running();
-        ASSERT_TRUE(crashing.Crash());
-        // The program writes its dump and lets the fault go on to the system, which ends
-        // the process: nothing is left running with a half-written dump.
+        ASSERT_NE(crashing.WaitForLoginWindow(), nullptr);
+        ASSERT_TRUE(CrashWithItsWriter(crashing));
+        const DWORD crashedPid = crashing.Pid();
+        // The program has its dump written (by the writer that runs beside it from the
+        // start) and lets the fault go on to the system, which ends the process.
         const std::wstring dumps = DataDir(*appData) + L"\\CrashReporter";
         const auto dumpsFound = [&] {
             std::string found = "in the dump folder:";
@@ -678,6 +680,8 @@ void TheRoad::Step7_ACrashIsReportedAtTheNextStart()
         };
         EXPECT_EQ(crashing.WaitForExit(60000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION)) << dumpsFound();
         program.reset();
+        // The writer may outlive the crash by the rest of its work.
+        WaitFor([&] { return ChildProcesses(crashedPid, L"CrashDumpWriter.exe").empty(); }, 60000);
         const std::vector<std::wstring> written = ListNames(dumps);
         ASSERT_EQ(written.size(), 1u) << dumpsFound();
         EXPECT_EQ(ReadAll(dumps + L"\\" + written[0]).compare(0, 4, "MDMP"), 0) << dumpsFound();
