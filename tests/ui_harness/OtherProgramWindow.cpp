@@ -2,6 +2,8 @@
 // thread only pumps its own queue and paints the window white.
 #include "tests/ui_harness/OtherProgramWindow.h"
 
+#include <cstdio>
+
 namespace UiTest {
 
 namespace {
@@ -48,10 +50,18 @@ OtherProgramWindow::OtherProgramWindow(const RECT& rc)
         // Without a caption, as the program's own skinned windows: under Wine without a
         // window manager such a window is given the X focus as it comes to the front, as a
         // window manager would give it to another program's window.
-        HWND hwnd = registered ? ::CreateWindowExW(0, kClass, L"another program", WS_POPUP, rc.left,
-                                                   rc.top, rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr,
-                                                   ::GetModuleHandleW(nullptr), nullptr)
-                               : nullptr;
+        // Wine now and then refuses a process's first window while the screen's desktop
+        // of the test before is still going: a few more tries, each said.
+        HWND hwnd = nullptr;
+        for (int attempt = 1; registered && !hwnd && attempt <= 5; ++attempt) {
+            hwnd = ::CreateWindowExW(0, kClass, L"another program", WS_POPUP, rc.left, rc.top, rc.right - rc.left,
+                                     rc.bottom - rc.top, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+            if (!hwnd) {
+                std::fprintf(stderr, "another program's window not made (try %d, error %lu)\n", attempt,
+                             static_cast<unsigned long>(::GetLastError()));
+                ::Sleep(200);
+            }
+        }
         if (hwnd)
             ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
         m_hwnd = hwnd;
