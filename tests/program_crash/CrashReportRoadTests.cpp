@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -105,7 +106,8 @@ std::string CrashDumpOf(const TempFolder& appData, DWORD pid)
 
 // A crash that left no dump gets one laid in its place: the smallest whole minidump (its
 // header, one stream, the stream's bytes), named as the writer names a dump written now.
-// The report of the crash must carry it.
+// The report of the crash must carry it. Each time it is said on the test's output (one
+// line), so that a run shows how often a crash left no dump.
 void LayDumpIfNone(const TempFolder& appData, RunFiles* run)
 {
     if (!run->dump.empty())
@@ -119,6 +121,10 @@ void LayDumpIfNone(const TempFolder& appData, RunFiles* run)
     CreateDirectoryW(folder.c_str(), nullptr);
     run->dump = std::string(Utility::kVersion) + "-" + LocalStamp() + ".dmp";
     EXPECT_TRUE(WriteAll(folder + L"\\" + Widen(run->dump), bytes));
+    const std::string log = run->log.substr(run->log.find_last_of("/\\") + 1);
+    std::printf("crash report road: the crash of the run of %s left no dump once its writer had ended; "
+                "a stand-in dump %s was laid in its place\n", log.c_str(), run->dump.c_str());
+    std::fflush(stdout);
 }
 
 // The newest run's log (logs are named by their run's start time), once that run's crash
