@@ -12,7 +12,9 @@
 # CTest as an exit code (SKIP_RETURN_CODE); the skip expression gtest_discover_tests gives
 # every test ("[  SKIPPED ]" anywhere in the output, whatever the exit code, which no other
 # property can take back) finds nothing, as the run's output reaches CTest with GoogleTest's
-# "[  SKIPPED ]" written "[  Skipped ]".
+# "[  SKIPPED ]" written "[  Skipped ]". A program that ended with a code that is not 0 and
+# without its report is named with its code; a start that Wine refused is said so, on a line
+# scripts/test_reruns.py reads to run that test again.
 
 # The exit code that tells CTest a test skipped itself (SKIP_RETURN_CODE of every GoogleTest
 # test, cmake/BrisvaneTesting.cmake). A program that ends with it itself fails.
