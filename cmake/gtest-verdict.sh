@@ -20,21 +20,28 @@
 # test, cmake/BrisvaneTesting.cmake). A program that ends with it itself fails.
 BRISVANE_GTEST_SKIP_CODE=77
 
-# How a start ends that Wine refused, measured under Wine 8 here: the process ends with code 1
-# before anything of the program ran, and prints nothing. Wine's start-up ends so when it
-# cannot map the shared user data or the process's view of it (ntdll's virtual.c calls
-# exit(1) after an ERR line, which WINEDEBUG=-all silences); seen once on a loaded machine,
-# at a program's listing of its tests ("Error running test executable", code 1, no output).
-# Its other fatal errors at start-up print a line ("wine: ...") and are no refusal to try
-# again. A program that ends before its first line on its own gives other codes (measured,
-# WINEDEBUG=-all, no debugger): abort() 3, __fastfail 9 (0xC0000409), TerminateProcess with
-# 0xC0000005 5, a page fault 5 after Wine's line "wine: Unhandled page fault ...", a DLL
-# whose DllMain fails 66 (0xC0000142), a missing DLL 53 (0xC0000135), both silent and before
-# the program's own code; but ExitProcess(1) gives 1 too. So a start counts as refused only
-# when it also never reached the program's own code: each test program (tests/support/
-# StartMark.cpp) makes the file that BRISVANE_START_MARK names as its first static object is
-# constructed. Wine passes on the low byte of the Windows exit code (0xC0000409 ends as 9),
-# and 1 for a code whose low byte is 0.
+# How a start ends that Wine refused: code 1 and nothing printed, before anything of the
+# program ran. Seen once on a loaded machine (2 cores, 8 busy loops), at a program's listing
+# of its tests: CMake's "Error running test executable", result 1, an empty standard output
+# (CMake shows no other; one that wrote to standard error is no refusal here). Not made to
+# happen here (Wine 8, pinned to 2 cores beside 8 busy loops): 3,000 starts of a trivial
+# program and 2,000 listings of a GoogleTest program, 20 at a time, and 220 listings of the
+# 44 test programs one after another on a fresh prefix, as CTest runs them (Wine's err
+# channel on), all started.
+# In Wine 8's start-up, ntdll's virtual.c ends the process with exit(1) where it cannot map
+# the shared user data or its view of it, after an ERR line that WINEDEBUG=-all silences;
+# its other fatal errors there print a line ("wine: ..."), and are no refusal to run again.
+# A program that ends before its first line on its own gives (measured, WINEDEBUG=-all, no
+# debugger): abort() 3, __fastfail 9 (0xC0000409), TerminateProcess of itself with
+# 0xC0000005 5, a page fault 5 after Wine's line "wine: Unhandled page fault ...", all after
+# the program's own code started; a DLL whose DllMain fails 66 (0xC0000142) and a missing DLL
+# 53 (0xC0000135), both silent and before it (with WINEDEBUG's err channel on, Wine names the
+# DLL on an "err:module" line); a missing program 53 after "wine: failed to open ...". But
+# ExitProcess(1) gives 1 and prints nothing too. So a start counts as refused only when it
+# also never reached the program's own code: each test program makes the file that
+# BRISVANE_START_MARK names as its first static object is constructed (tests/support/
+# StartMark.cpp). Wine passes on the low byte of the Windows exit code (0xC0000409 ends as
+# 9), and 1 for a code whose low byte is 0.
 BRISVANE_WINE_REFUSAL_CODE=1
 
 # brisvane_exit_code_words <code>: "code N (...)": the code as Wine gave it, with the Windows
