@@ -22,7 +22,9 @@
 # program that lists no test stops the run with its name when CTest reads the tests (its
 # discovery fails).
 # A test program fails when a thread of it still runs at its end (tests/support): what a
-# fixture started once for all its tests it ends with AtEndOfTests.
+# fixture started once for all its tests it ends with AtEndOfTests. It marks its start
+# (tests/support/StartMark.cpp), by which the runner tells a start that Wine refused, the only
+# one it runs again, from a program that ran and ended silently.
 #
 # BRISVANE_GTEST_PROPERTIES, BRISVANE_SCREEN_PROPERTIES: the properties above, for a
 # gtest_discover_tests() call of its own (a program discovered twice, under two locales).

@@ -12,24 +12,106 @@
 # CTest as an exit code (SKIP_RETURN_CODE); the skip expression gtest_discover_tests gives
 # every test ("[  SKIPPED ]" anywhere in the output, whatever the exit code, which no other
 # property can take back) finds nothing, as the run's output reaches CTest with GoogleTest's
-# "[  SKIPPED ]" written "[  Skipped ]".
+# "[  SKIPPED ]" written "[  Skipped ]". A program that ended with a code that is not 0 and
+# without its report is named with its code; a start that Wine refused is said so, on a line
+# scripts/test_reruns.py reads to run that test again.
 
 # The exit code that tells CTest a test skipped itself (SKIP_RETURN_CODE of every GoogleTest
 # test, cmake/BrisvaneTesting.cmake). A program that ends with it itself fails.
 BRISVANE_GTEST_SKIP_CODE=77
 
+# How a start ends that Wine refused: code 1 and nothing printed, before anything of the
+# program ran. Seen once on a loaded machine (2 cores, 8 busy loops), at a program's listing
+# of its tests: CMake's "Error running test executable", result 1, an empty standard output
+# (CMake shows no other; one that wrote to standard error is no refusal here). Not made to
+# happen here (Wine 8, pinned to 2 cores beside 8 busy loops): 3,000 starts of a trivial
+# program and 2,000 listings of a GoogleTest program, 20 at a time, and 220 listings of the
+# 44 test programs one after another on a fresh prefix, as CTest runs them (Wine's err
+# channel on), all started.
+# In Wine 8's start-up, ntdll's virtual.c ends the process with exit(1) where it cannot map
+# the shared user data or its view of it, after an ERR line that WINEDEBUG=-all silences;
+# its other fatal errors there print a line ("wine: ..."), and are no refusal to run again.
+# A program that ends before its first line on its own gives (measured, WINEDEBUG=-all, no
+# debugger): abort() 3, __fastfail 9 (0xC0000409), TerminateProcess of itself with
+# 0xC0000005 5, a page fault 5 after Wine's line "wine: Unhandled page fault ...", all after
+# the program's own code started; a DLL whose DllMain fails 66 (0xC0000142) and a missing DLL
+# 53 (0xC0000135), both silent and before it (with WINEDEBUG's err channel on, Wine names the
+# DLL on an "err:module" line); a missing program 53 after "wine: failed to open ...". But
+# ExitProcess(1) gives 1 and prints nothing too. So a start counts as refused only when it
+# also never reached the program's own code: each test program makes the file that
+# BRISVANE_START_MARK names as its first static object is constructed (tests/support/
+# StartMark.cpp). Wine passes on the low byte of the Windows exit code (0xC0000409 ends as
+# 9), and 1 for a code whose low byte is 0.
+BRISVANE_WINE_REFUSAL_CODE=1
+
+# brisvane_exit_code_words <code>: "code N (...)": the code as Wine gave it, with the Windows
+# exit code (NTSTATUS) in hex that ends so and what it means, where known.
+brisvane_exit_code_words() {
+  case $1 in
+    1) words="ExitProcess(1) or exit(1); or Wine's 1 for a Windows code whose low byte is 0" ;;
+    3) words="abort(); or Wine's low byte of 0x80000003: a breakpoint" ;;
+    5) words="Wine's low byte of 0xC0000005: an access violation" ;;
+    9) words="Wine's low byte of 0xC0000409: a fast fail, __fastfail or a stack buffer overrun" ;;
+    23) words="Wine's low byte of 0xC0000017: out of memory" ;;
+    29) words="Wine's low byte of 0xC000001D: an illegal instruction" ;;
+    53) words="Wine's low byte of 0xC0000135: a DLL it needs was not found" ;;
+    66) words="Wine's low byte of 0xC0000142: a DLL's initialisation (DllMain) failed" ;;
+    116) words="Wine's low byte of 0xC0000374: a corrupted heap" ;;
+    123) words="Wine's low byte of 0xC000007B: not a valid image for this machine" ;;
+    148) words="Wine's low byte of 0xC0000094: an integer division by zero" ;;
+    253) words="Wine's low byte of 0xC00000FD: a stack overflow" ;;
+    *) words=$(printf '0x%02X, the low byte of the Windows exit code, as Wine gives it' "$1") ;;
+  esac
+  if [ "$1" -gt 128 ] 2>/dev/null; then
+    words="$words; or the Unix signal $(($1 - 128)) ended Wine"
+  fi
+  printf 'code %s (%s)' "$1" "$words"
+}
+
 # brisvane_gtest_list <program> --gtest_list_tests [args...]: the listing the tests are
-# discovered from. A program that lists no test fails it, so that its tests do not vanish
-# from the run without a word (the discovery stops CTest and says why).
+# discovered from (its standard output: every line of it is read as a name). A listing that
+# Wine refused to start (code 1, no start mark, nothing printed) is tried again, up to 4
+# tries, each said on standard error; any other failure ends it at once: one that printed
+# nothing is named with its code. A program that lists no test fails it, so that its tests
+# do not vanish from the run without a word (the discovery stops CTest and says why).
 brisvane_gtest_list() {
-  listing=$(launch "$@")
-  list_rc=$?
+  list_tries=4
+  list_try=1
+  list_mark=$(mktemp "$report_dir/wine-exec.XXXXXX")
+  while :; do
+    rm -f "$list_mark"
+    BRISVANE_START_MARK=$(report_file "$list_mark")
+    export BRISVANE_START_MARK
+    listing=$(launch "$@" 2>"$list_mark.err")
+    list_rc=$?
+    unset BRISVANE_START_MARK
+    cat "$list_mark.err" >&2
+    refused=
+    if [ "$list_rc" = "$BRISVANE_WINE_REFUSAL_CODE" ] && [ ! -e "$list_mark" ] && [ -z "$listing" ] &&
+       [ ! -s "$list_mark.err" ]; then
+      refused=1
+    fi
+    [ -n "$refused" ] && [ "$list_try" -lt "$list_tries" ] || break
+    list_try=$((list_try + 1))
+    printf '%s\n' "wine-exec: Wine refused to start the listing of tests ($*): code 1 before its own code ran, no output; listing again, try $list_try of $list_tries" >&2
+    sleep 1
+  done
+  unstarted=" before its own code ran"
+  if [ -e "$list_mark" ]; then unstarted=; fi
+  rm -f "$list_mark" "$list_mark.err"
   printf '%s\n' "$listing"
-  if [ "$list_rc" = 0 ] && ! printf '%s\n' "$listing" | grep -q '^  [^ ]'; then
+  if [ -n "$refused" ]; then
+    printf '%s\n' "wine-exec: Wine refused to start the listing of tests $list_tries times ($*): code 1 before its own code ran, no output"
+    return "$list_rc"
+  elif [ "$list_rc" != 0 ]; then
+    printf '%s\n' "wine-exec: the listing of tests ended with $(brisvane_exit_code_words "$list_rc")$unstarted ($*)"
+    return "$list_rc"
+  fi
+  if ! printf '%s\n' "$listing" | grep -q '^  [^ ]'; then
     printf '%s\n' "wine-exec: the test program listed no test ($*): its tests would vanish from the run"
     return 1
   fi
-  return "$list_rc"
+  return 0
 }
 
 # brisvane_gtest_verdict <report>: one line, "passed", "skipped <reason>", "failed <why>",
@@ -64,7 +146,10 @@ PY
 
 # brisvane_gtest_run <program> [args...]: runs one test (or a whole program) and returns the
 # verdict: 0 for a pass, BRISVANE_GTEST_SKIP_CODE for a test that skipped itself and ended
-# with code 0, else the program's code or 1.
+# with code 0, else the program's code or 1. A program that ended with a code that is not 0
+# and without its report is named with its code (one line); one that Wine refused to start
+# (code 1, no start mark, nothing printed) is said so on a line of its own, which
+# scripts/test_reruns.py reads: only such a test is run again.
 brisvane_gtest_run() {
   report=$(mktemp "$report_dir/wine-exec.XXXXXX")
   # The program's output goes into a file, passed on as it grows until the program has
@@ -73,17 +158,32 @@ brisvane_gtest_run() {
   # program's output, as Wine's desktop process does, started by the first program that
   # opens a window on a display and ended only once no program uses that display.
   : >"$report.out"  # there before the reader starts, whenever the program's start gets to it
+  BRISVANE_START_MARK=$(report_file "$report.started")
+  export BRISVANE_START_MARK
   launch "$@" "--gtest_output=xml:$(report_file "$report")" >>"$report.out" 2>&1 &
   program=$!
+  unset BRISVANE_START_MARK
   tail -s 0.1 -c +1 -f --pid="$program" "$report.out" | LC_ALL=C sed -u 's/\[  SKIPPED \]/[  Skipped ]/g'
   wait "$program"
   rc=$?
   verdict=$(brisvane_gtest_verdict "$report" | LC_ALL=C sed 's/\[  SKIPPED \]/[  Skipped ]/g')
-  rm -f "$report" "$report.out"
+  unstarted=" before its own code ran" said=
+  if [ -e "$report.started" ]; then unstarted=; fi
+  if [ -s "$report.out" ]; then said=1; fi
+  rm -f "$report" "$report.out" "$report.started"
   if [ "$rc" != 0 ]; then
     case "$verdict" in
       passed|skipped*)
         printf '%s\n' "wine-exec: the test program ended with code $rc after its own report said ${verdict%% *}: a fault at its end" ;;
+      failed*) ;;
+      none)
+        printf '%s\n' "wine-exec: the test program ended with $(brisvane_exit_code_words "$rc") after its own report said it ran no test" ;;
+      *)
+        if [ -n "$unstarted" ] && [ -z "$said" ] && [ "$rc" = "$BRISVANE_WINE_REFUSAL_CODE" ]; then
+          printf '%s\n' "wine-exec: Wine refused to start the test program: code 1 before its own code ran, no output"
+        else
+          printf '%s\n' "wine-exec: the test program ended with $(brisvane_exit_code_words "$rc")$unstarted, without GoogleTest's report"
+        fi ;;
     esac
     if [ "$rc" = "$BRISVANE_GTEST_SKIP_CODE" ]; then
       printf '%s\n' "wine-exec: the test program ended with code $rc, the code by which this runner tells CTest of a skip"

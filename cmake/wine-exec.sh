@@ -10,7 +10,8 @@
 # A test of a GoogleTest program (its tests carry BRISVANE_GTEST, see
 # cmake/BrisvaneTesting.cmake), and a program's listing of its tests, count as
 # cmake/gtest-verdict.sh says: by the exit code and the program's own report, never by lines
-# of its output.
+# of its output; a start that Wine refused (code 1 before the program's own code ran, no
+# output) is said so, and a listing so refused is tried again.
 screen=
 i=0
 while [ "$i" -lt "${CTEST_RESOURCE_GROUP_COUNT:-0}" ]; do

@@ -7,13 +7,14 @@
 #   BRISVANE_RESOURCE_SPEC  CTest's resource spec (the test screens, scripts/wine-env.sh)
 # Every test runs once: a failure counts, also a fault or a hang after a test's last
 # line, and so does a test that did not run (its fixture's set-up failed, its executable
-# is missing) unless it was disabled or skipped itself. Only a test process that never
-# started (it failed with no output at all: how Wine's failure to start a process on a
-# loaded machine shows) runs a second time, with the tests that need a fixture it sets up;
-# a time-out or a crash that Wine reports before the program's first line does not (see
-# scripts/test_reruns.py). The end of
-# the log lists every test that passed only on its second run, with its first run's
-# result, every skipped test with its reason, and every failure. Exits 1 on any failure.
+# is missing) unless it was disabled or skipped itself. Only a test whose start Wine
+# refused (cmake/gtest-verdict.sh says so: code 1 before the program's own code ran, and no
+# output, how Wine's refusal to start a process on a loaded machine ends) runs a second
+# time, with the tests that need a fixture it sets up; a time-out, a crash that Wine reports
+# and a silent end before the program's first line (named by its code) do not (see
+# scripts/test_reruns.py). The end of the log lists every test that passed only on its
+# second run, with its first run's result, every skipped test with its reason, and every
+# failure. Exits 1 on any failure.
 # Ctrl-C or SIGTERM end the run at once (CTest itself goes on with the next test after a
 # Ctrl-C): CTest runs in a process group of its own, which the stop ends with every test
 # in it; the run then ends with code 130 (SIGINT) or 143 (SIGTERM).
@@ -65,7 +66,7 @@ run_ctest first "$@"
 ctest --test-dir "$dir" --show-only=json-v1 >"$results/tests.json" 2>/dev/null || rm -f "$results/tests.json"
 again=$(python3 "$root/scripts/test_reruns.py" never-started "$results")
 if [ -n "$again" ]; then
-  echo "Running again the tests whose process never started (with the tests of their fixtures): $again"
+  echo "Running again the tests whose start Wine refused (with the tests of their fixtures): $again"
   run_ctest second "$@" -R "$again"
 fi
 python3 "$root/scripts/test_reruns.py" report "$results"

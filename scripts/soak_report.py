@@ -9,8 +9,9 @@
 
 OUT holds each pass K's CTest results: passK.xml (--output-junit), passK.console (CTest's
 output, which names why a test failed: Timeout, Failed, ...) and passK.rc. A run whose
-process never started (CTest's reason "Failed" and nothing printed by the test program, see
-test_reruns.py) is counted apart from the failures, and so is a time-out. A test that never
+process never started (a start that Wine refused, as cmake/gtest-verdict.sh said, see
+test_reruns.py) is counted apart from the failures, and so is a time-out; every other
+silent end is a failure. A test that never
 started in any of its runs never ran at all: it fails the soak. A pass whose CTest ended
 without its results counts as one failed run of a test named "(pass ended without results)".
 """

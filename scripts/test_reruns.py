@@ -2,10 +2,9 @@
 """Reads CTest's results for scripts/run_tests.sh.
 
   test_reruns.py never-started RUNS
-      Prints a CTest regular expression for the tests of the first run whose process
-      never started (it failed, not timed out, with nothing at all printed by the test
-      program), together with every test that needs a fixture such a test sets up, or
-      nothing.
+      Prints a CTest regular expression for the tests of the first run whose start Wine
+      refused (cmake/gtest-verdict.sh said so, and the test program printed nothing),
+      together with every test that needs a fixture such a test sets up, or nothing.
   test_reruns.py report RUNS
       Prints every test that passed only on its second run, with its first run's
       result, every test that was skipped, with the reason it gave, and every test that
@@ -24,12 +23,17 @@ GoogleTest program passed or skipped itself by its program's own report and exit
 (cmake/gtest-verdict.sh), which CTest's result already holds: no line of its output counts,
 as the children a test starts write into it.
 
-Only a process that never started is run again: Wine sometimes fails to start a
-process on a loaded machine, and that shows as a failure with no output at all (no
-exit code or line of Wine's is known to mark it). A test that printed anything ran, so
-its failure counts, also a fault or a hang after its last line; so does a crash before
-its first line, which Wine reports with a line of its own ("wine: Unhandled page
-fault ..."), and a time-out, whatever it printed: the process ran until CTest ended it.
+Only a start that Wine refused is run again: on a loaded machine Wine now and then ends a
+process with code 1 before anything of the program ran, printing nothing. A program can
+end so too (ExitProcess(1) before its first line), so cmake/gtest-verdict.sh tells them
+apart by the mark each test program makes as its own code starts (tests/support/
+StartMark.cpp), and says a refused start on a line of its own: a test whose output holds
+that line and nothing of the program's is run again. Every other end is the program's
+result and counts: a fault or a hang after its last line, a time-out whatever it printed,
+a crash before its first line (Wine's "wine: Unhandled page fault ..."), and a silent end
+before it (abort(), __fastfail, a DLL whose DllMain failed, a missing DLL, ExitProcess),
+which the wrapper names by its code. A test not run through the wrapper is never taken for
+a refused start.
 """
 import json
 import os
@@ -43,6 +47,8 @@ import xml.etree.ElementTree as ET
 # program's first line shows as Wine's "wine: Unhandled page fault ...", and the tests
 # run with WINEDEBUG=-all, so no debug channel's line shows.
 NOT_THE_PROGRAMS = re.compile(r"^wine-exec: (pointer at|ended|the desktop of screen) ")
+# cmake/gtest-verdict.sh's line for a start that Wine refused.
+REFUSED = re.compile(r"^wine-exec: Wine refused to start the test program: ")
 SKIPS = ("SKIP_REGULAR_EXPRESSION_MATCHED", "SKIP_RETURN_CODE")
 # The reason a GoogleTest test gave for its skip, from its program's own report
 # (cmake/gtest-verdict.sh).
@@ -137,18 +143,21 @@ def reasons(runs, name):
 
 
 def never_started(r, reason):
-    """The test's process never started: CTest's reason is "Failed" (an exit code that is
-    not 0; a time-out or a signal is the program's own end) and the output holds nothing
-    but blank lines and the wrapper's own lines. reason: CTest's reason (see reasons()),
-    None when its console did not name one, which counts as a failure."""
-    return r.status == "failed" and not r.message and reason == "Failed" and all(
-        not line.strip() or NOT_THE_PROGRAMS.match(line) for line in r.output.splitlines())
+    """Wine refused to start the test's process: CTest's reason is "Failed" (an exit code
+    that is not 0; a time-out or a signal is the program's own end) and the output holds the
+    wrapper's line of a refused start and nothing else but blank lines and the wrapper's
+    lines from before the start. reason: CTest's reason (see reasons()), None when its
+    console did not name one, which counts as a failure."""
+    lines = [line for line in r.output.splitlines() if line.strip()]
+    return r.status == "failed" and not r.message and reason == "Failed" and any(
+        REFUSED.match(line) for line in lines) and all(
+        NOT_THE_PROGRAMS.match(line) or REFUSED.match(line) for line in lines)
 
 
 def last_line(output):
     lines = [line.strip() for line in output.splitlines()
              if line.strip() and not NOT_THE_PROGRAMS.match(line)]
-    return lines[-1][:160] if lines else ""
+    return lines[-1][:240] if lines else ""
 
 
 def failure_lines(output, failures=2, each=5):
@@ -171,7 +180,7 @@ def describe(name, r, why):
         return text + (" (%s)" % detail if detail and detail != r.message else "")
     text = "%s after %.2f s" % (why.get(name, "Failed"), r.seconds)
     if never_started(r, why.get(name)):
-        return text + ", no output (the process never started)"
+        return text + ", Wine refused to start the process (code 1 before its own code ran, no output)"
     said = last_line(r.output)
     text += (", last line: " + said) if said else ", no output"
     return "\n      ".join([text] + failure_lines(r.output))

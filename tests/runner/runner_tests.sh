@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # The test command's runner on small projects of its own.
-#   runner_tests.sh <repository> <work folder> report|starts|soak|timeouts|stop|run
+#   runner_tests.sh <repository> <work folder> report|starts|soak|timeouts|stop|run|ends
 # report: scripts/run_tests.sh on a CTest project of its own (project/): every test that did
 #   not pass is named and fails the run, a GoogleTest test passes or skips by its own
 #   program's verdict (never by a child's lines in its output), a skip is listed with its
 #   reason and fails nothing, a program that lists no test and a CTest run that stops early
 #   are reported as such; the build folder is given as a relative path.
-# starts: only a process that never started (CTest's "Failed", and no output but the
-#   wrapper's own lines) runs again: a crash before the first line, which Wine reports with
-#   a line of its own, fails the run and is named; a hang before the first line is a
-#   time-out and runs once.
+# starts: only a start that Wine refused runs again: one that cmake/gtest-verdict.sh (through
+#   native-exec.sh) says ended with code 1 before the program's own code ran (no start mark)
+#   and printed nothing, also after the wrapper's line of the pointer. A crash before the
+#   first line, which Wine reports with a line of its own, fails the run and is named; a
+#   hang before the first line is a time-out and runs once; a silent end after the program's
+#   own code started (code 1), one before it (a missing DLL's 53) and one of a test not run
+#   through the wrapper fail, the first two named with their codes. A listing of tests that
+#   Wine refused is tried again, said on the output; one that printed an error and one that
+#   ended silently after the program's own code started stop CTest at their first try.
 # soak: scripts/soak_report.py on passes of CTest run as scripts/soak.sh runs them: a test
-#   that never started in any pass fails the soak and is named, every run that failed,
-#   timed out or never started keeps its output, a crash's line or a hang before the first
-#   line is a failure or a time-out, not a process that never started.
+#   whose start Wine refused in every pass fails the soak and is named, every run that failed,
+#   timed out or never started keeps its output; a crash's line, a hang before the first line
+#   and a silent end (through the wrapper after the program's code started, or not through
+#   it) are a failure or a time-out, not a process that never started.
 # timeouts: with BRISVANE_TEST_TIMEOUT_SCALE=4 every time-out of every test is 4 times as
 #   long (also of a test that carries TIMEOUT twice), and every other property is as it
 #   was (a list value before TIMEOUT included).
@@ -24,6 +30,13 @@
 #   earlier test left on its screen, path and all.
 # run: scripts/run.sh hands its arguments to Brisvane.exe (a stand-in, run_command/), and
 #   without a display refuses them.
+# ends: scripts/dev.sh on a GoogleTest program under Wine, linked with tests/support (ends/),
+#   whose tests each end their own way before their first line on their first run only:
+#   abort(), __fastfail, TerminateProcess with 0xC0000005, ExitProcess(1), a page fault, a
+#   DLL whose DllMain fails, a missing DLL, a hang, and a start ended as Wine ends one it
+#   refuses (code 1 and nothing printed, from the DLL's DllMain). Every one fails, named by
+#   its code, and the hang times out, once; only the refused start runs again, and passes.
+#   The program's first listing of its tests, refused so too, is tried again and said.
 set -uo pipefail
 root=$1 work=$2 part=$3
 rm -rf "$work"; mkdir -p "$work"
@@ -85,9 +98,9 @@ part_report() {
   section "$log" "Tests that failed or did not run:" >"$work/failed"
   section "$log" "Tests that were skipped (they said why):" >"$work/skipped"
   [ "$rc" -ne 0 ] || fail "the run with failing tests ended with code 0"
-  expect "a set-up that failed silently" "$work/failed" "  silent_setup: "
+  expect "a set-up whose start Wine refused" "$work/failed" "  silent_setup: "
   expect "the test that needs it" "$work/failed" "  needs_the_setup: "
-  expect "the set-up ran again with the test that needs it" "$log" "Running again the tests whose process never started (with the tests of their fixtures): ^(needs_the_setup|silent_setup)$"
+  expect "the set-up ran again with the test that needs it" "$log" "Running again the tests whose start Wine refused (with the tests of their fixtures): ^(needs_the_setup|silent_setup)$"
   expect "a missing executable" "$work/failed" "  missing_program: not run: Unable to find executable"
   expect "a skip and then a fault at the program's end" "$work/failed" "  Cases.SkipsThenFaultsAtItsEnd: Failed after"
   expect "the fault named" "$work/failed" "ended with code 3 after its own report said skipped"
@@ -135,28 +148,62 @@ part_report() {
 
 part_starts() {
   configure "$work/starts" -DRUNNER_CASES_STARTS=ON
-  local log="$work/starts.log" rc runs
+  local log="$work/starts.log" rc runs name
   bash "$root/scripts/run_tests.sh" "$work/starts" \
-    -R '^(crashes_once|hangs_silently|never_starts_once|never_starts_once_after_the_pointer)$' >"$log" 2>&1
+    -R '^(crashes_once|hangs_silently|exits_silently_once_unwrapped|refused_once|refused_once_after_the_pointer|exits_silently_once|misses_a_dll_once|Relisted\.Cases\.Passes)$' \
+    >"$log" 2>&1
   rc=$?
   section "$log" "Tests that failed or did not run:" >"$work/failed"
   section "$log" "Tests that passed only on their second run (the first run's result):" >"$work/again"
-  [ "$rc" -ne 0 ] || fail "the run with a crash and a hang ended with code 0"
+  [ "$rc" -ne 0 ] || fail "the run with a crash, a hang and silent ends ended with code 0"
   expect "a crash before the first line" "$work/failed" "  crashes_once: Failed after"
   expect "named by Wine's line" "$work/failed" "last line: wine: Unhandled page fault on write access"
   expect "a hang before the first line" "$work/failed" "  hangs_silently: Timeout after"
   # (A run that CTest ended before the shell wrote its line counts none.)
   runs=$( (wc -l <"$work/starts/hangs.count") 2>/dev/null || echo 0)
   [ "$runs" -le 1 ] || fail "the hang ran $runs times, not once"
-  [ "$(grep -c '^  [^ ]' "$work/failed")" = 2 ] || fail "only the crash and the hang failed, but the list is: $(cat "$work/failed")"
-  expect "only the processes that never started ran again" "$log" "Running again the tests whose process never started (with the tests of their fixtures): ^(never_starts_once|never_starts_once_after_the_pointer)$"
-  local name
-  for name in never_starts_once never_starts_once_after_the_pointer; do
-    grep -qE "^  $name: Failed after [0-9.]+ s, no output \(the process never started\)$" "$work/again" ||
-      fail "$name did not pass on its second run as a process that never started"
+  grep -qE "^  exits_silently_once_unwrapped: Failed after [0-9.]+ s, no output$" "$work/failed" ||
+    fail "a silent end of a test not run through the wrapper is not a plain failure"
+  expect "a silent end after the program's own code started" "$work/failed" \
+    "  exits_silently_once: Failed after"
+  expect "named with its code" "$work/failed" \
+    "last line: wine-exec: the test program ended with code 1 (ExitProcess(1) or exit(1); or Wine's 1 for a Windows code whose low byte is 0), without GoogleTest's report"
+  expect "a missing DLL's code before the program's own code" "$work/failed" "  misses_a_dll_once: Failed after"
+  expect "named with its code" "$work/failed" \
+    "last line: wine-exec: the test program ended with code 53 (Wine's low byte of 0xC0000135: a DLL it needs was not found) before its own code ran, without GoogleTest's report"
+  [ "$(grep -c '^  [^ ]' "$work/failed")" = 5 ] ||
+    fail "only the crash, the hang and the three silent ends failed, but the list is: $(cat "$work/failed")"
+  expect "only the starts that Wine refused ran again" "$log" "Running again the tests whose start Wine refused (with the tests of their fixtures): ^(refused_once|refused_once_after_the_pointer)$"
+  for name in refused_once refused_once_after_the_pointer; do
+    grep -qE "^  $name: Failed after [0-9.]+ s, Wine refused to start the process \(code 1 before its own code ran, no output\)$" "$work/again" ||
+      fail "$name did not pass on its second run as a start that Wine refused"
   done
+  # The first listing of relisted.sh ended as a start that Wine refused: listed again, said.
+  expect "a refused listing tried again" "$log" \
+    "wine-exec: Wine refused to start the listing of tests ($root/tests/runner/project/relisted.sh --gtest_list_tests): code 1 before its own code ran, no output; listing again, try 2 of 4"
+  grep -qE "Relisted\.Cases\.Passes \.+ +Passed" "$log" || fail "the tests of the listing tried again did not run"
   refuse "a Python error" "$log" "Traceback"
-  finish "a crash and a hang before the first line failed, and only the processes that never started ran again" "$log"
+
+  # A listing that printed an error, and one that ended silently after its own code started:
+  # CTest stops at the first try, with the error or the code. (CTest alone: the runner lists
+  # the tests once more for its report.)
+  local kind count
+  for kind in error silent; do
+    configure "$work/listing_$kind" -DRUNNER_CASES_LISTING_FAILS=$kind
+    log="$work/listing_$kind.log"
+    ctest --test-dir "$work/listing_$kind" >"$log" 2>&1
+    rc=$?
+    [ "$rc" -ne 0 ] || fail "the CTest run whose listing failed ($kind) ended with code 0"
+    expect "a listing that failed ($kind)" "$log" "Error running test executable."
+    refuse "tried once ($kind)" "$log" "listing again"
+    count=$(cat "$work/listing_$kind"/*.count 2>/dev/null | wc -l)
+    [ "$count" = 1 ] || fail "the listing that failed ($kind) ran $count times, not once"
+  done
+  expect "the listing's error" "$work/listing_error.log" "lists_with_an_error: cannot read the test data"
+  expect "the silent listing's code" "$work/listing_silent.log" \
+    "wine-exec: the listing of tests ended with code 3 (abort(); or Wine's low byte of 0x80000003: a breakpoint) ($root/tests/runner/project/lists_then_aborts.sh --gtest_list_tests)"
+  finish "a crash, a hang and the silent ends failed, named by their codes; only the starts and the listing that Wine refused ran again" \
+    "$work/starts.log" "$work/listing_error.log" "$work/listing_silent.log"
 }
 
 soak_passes() { # soak_passes <build> <out> <passes> <regex>: CTest's passes as scripts/soak.sh runs them
@@ -172,24 +219,28 @@ soak_passes() { # soak_passes <build> <out> <passes> <regex>: CTest's passes as 
 part_soak() {
   configure "$work/soak" -DRUNNER_CASES_SOAK=ON
   local out="$work/soak/passes" log="$work/soak.log" rc
-  soak_passes "$work/soak" "$out" 2 '^(passes|never_starts|crashes|hangs|fails_then_never_starts)$'
+  soak_passes "$work/soak" "$out" 2 \
+    '^(passes|never_starts|crashes|hangs|fails_then_never_starts|ends_silently|ends_silently_unwrapped)$'
   python3 "$root/scripts/soak_report.py" report "$out" 2 >"$log" 2>&1
   rc=$?
   [ "$rc" -ne 0 ] || fail "the soak with failures ended with code 0"
   # runs, failed, timeout, never started, skipped of each test
   local name counts file
-  for counts in "never_starts 2 0 0 2 0" "crashes 2 2 0 0 0" "hangs 2 0 2 0 0" "fails_then_never_starts 2 1 0 1 0"; do
+  for counts in "never_starts 2 0 0 2 0" "crashes 2 2 0 0 0" "hangs 2 0 2 0 0" "fails_then_never_starts 2 1 0 1 0" \
+                "ends_silently 2 2 0 0 0" "ends_silently_unwrapped 2 2 0 0 0"; do
     name=${counts%% *}
     [ "$(awk -v n="$name" '$6 == n && NF == 6 {print n, $1, $2, $3, $4, $5}' "$log")" = "$counts" ] ||
       fail "the soak's row of $name is not \"$counts\": $(awk -v n="$name" '$6 == n' "$log")"
   done
   expect "the one test that passed every time" "$log" "... and 1 test that passed (or skipped) in every run"
   for file in never_starts.pass1 never_starts.pass2 crashes.pass1 hangs.pass2 fails_then_never_starts.pass1 \
-              fails_then_never_starts.pass2; do
+              fails_then_never_starts.pass2 ends_silently.pass1 ends_silently_unwrapped.pass2; do
     [ -f "$out/failures/$file.txt" ] || fail "the soak kept no output of $file"
   done
   expect "a crash's output kept" "$out/failures/crashes.pass1.txt" "wine: Unhandled page fault on write access"
-  expect "named on the last line" "$log" "2 passed, 5 failed, 1 never started in any of its runs: never_starts"
+  expect "a refused start's output kept" "$out/failures/never_starts.pass1.txt" \
+    "wine-exec: Wine refused to start the test program: code 1 before its own code ran, no output"
+  expect "named on the last line" "$log" "2 passed, 9 failed, 1 never started in any of its runs: never_starts"
   refuse "a Python error" "$log" "Traceback"
 
   # A test that never started in any pass, beside one that passed: the soak fails.
@@ -201,7 +252,7 @@ part_soak() {
   [ "$rc" -ne 0 ] || fail "the soak of a test that never started ended with code 0"
   [ "$(tail -1 "$alone")" = "2 passed, 0 failed, 1 never started in any of its runs: never_starts" ] ||
     fail "the soak's last line is: $(tail -1 "$alone")"
-  finish "the soak failed a test that never started, kept every run's output and counted crashes and hangs" \
+  finish "the soak failed a test that never started, kept every run's output and counted crashes, hangs and silent ends" \
     "$log" "$alone"
 }
 
@@ -312,6 +363,58 @@ part_stop() {
   finish "SIGTERM and SIGINT ended the runs at once and left nothing" "$work/term.log" "$work/int.log"
 }
 
+part_ends() {
+  # Built with the project's toolchain and run by scripts/dev.sh (its screens and prefixes).
+  cmake -S "$root/tests/runner/ends" -B "$work/ends/x86_64" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64.cmake" >"$work/configure.log" 2>&1 ||
+    { cat "$work/configure.log"; exit 1; }
+  local log="$work/ends.log" rc row name said line runs
+  (cd "$work" && BUILD_DIR=ends bash "$root/scripts/dev.sh" '^Ends\.') >"$log" 2>&1
+  rc=$?
+  section "$log" "Tests that failed or did not run:" >"$work/failed"
+  section "$log" "Tests that passed only on their second run (the first run's result):" >"$work/again"
+  [ "$rc" -ne 0 ] || fail "the run of the program's ends ended with code 0"
+  # Each end of the first run, and how the report names it.
+  local made="wine-exec: the test program ended with code"
+  local rows=(
+    "Aborts|$made 3 (abort(); or Wine's low byte of 0x80000003: a breakpoint), without GoogleTest's report"
+    "FastFails|$made 9 (Wine's low byte of 0xC0000409: a fast fail, __fastfail or a stack buffer overrun), without GoogleTest's report"
+    "TerminatesItselfWithAnAccessViolation|$made 5 (Wine's low byte of 0xC0000005: an access violation), without GoogleTest's report"
+    "ExitsWithCodeOne|$made 1 (ExitProcess(1) or exit(1); or Wine's 1 for a Windows code whose low byte is 0), without GoogleTest's report"
+    "PageFaults|$made 5 (Wine's low byte of 0xC0000005: an access violation), without GoogleTest's report"
+    "DllMainFails|$made 66 (Wine's low byte of 0xC0000142: a DLL's initialisation (DllMain) failed) before its own code ran, without GoogleTest's report"
+    "MissingDll|$made 53 (Wine's low byte of 0xC0000135: a DLL it needs was not found) before its own code ran, without GoogleTest's report"
+    "Hangs|"
+  )
+  for row in "${rows[@]}"; do
+    name=Ends.${row%%|*} said=${row#*|}
+    line=$(grep -F "  $name: " "$work/failed" | head -1)
+    if [ -n "$said" ]; then
+      case $line in
+        "  $name: Failed after "*" s, last line: $said") ;;
+        *) fail "$name is not named as \"$said\": $line" ;;
+      esac
+    else
+      expect "the hang" "$work/failed" "  $name: Timeout after"
+    fi
+  done
+  [ "$(grep -c '^  [^ ]' "$work/failed")" = "${#rows[@]}" ] ||
+    fail "only the ${#rows[@]} ends failed, but the list is: $(cat "$work/failed")"
+  expect "Wine's line of the page fault" "$log" "wine: Unhandled page fault on write access to 0000000000000000"
+  runs=$( (wc -l <"$work/ends/x86_64/hangs.count") 2>/dev/null || echo 0)
+  [ "$runs" -le 1 ] || fail "the hang ran $runs times, not once"
+  expect "only the start that Wine refused ran again" "$log" \
+    "Running again the tests whose start Wine refused (with the tests of their fixtures): ^(Ends\.RefusedOnce)$"
+  grep -qE "^  Ends\.RefusedOnce: Failed after [0-9.]+ s, Wine refused to start the process \(code 1 before its own code ran, no output\)$" "$work/again" ||
+    fail "Ends.RefusedOnce did not pass on its second run as a start that Wine refused"
+  expect "the refused listing tried again" "$log" \
+    "wine-exec: Wine refused to start the listing of tests ($work/ends/x86_64/ends_tests.exe --gtest_list_tests --gtest_filter=-Ends.Hangs): code 1 before its own code ran, no output; listing again, try 2 of 4"
+  grep -qE "Ends\.Passes \.+ +Passed" "$log" || fail "Ends.Passes did not pass"
+  refuse "a Python error" "$log" "Traceback"
+  finish "every silent end before the first line failed, named by its code; only the start and the listing that Wine refused ran again" \
+    "$log"
+}
+
 part_run() {
   local link='velmora://num=861234567&name=Ada&psw=pw-7Q/' log="$work/run.log" rc
   cmake -S "$root/tests/runner/run_command" -B "$work/run/x86_64" -G Ninja \
@@ -344,5 +447,6 @@ case $part in
   timeouts) part_timeouts ;;
   stop) part_stop ;;
   run) part_run ;;
-  *) echo "runner_tests.sh: no part \"$part\" (report, starts, soak, timeouts, stop or run)" >&2; exit 2 ;;
+  ends) part_ends ;;
+  *) echo "runner_tests.sh: no part \"$part\" (report, starts, soak, timeouts, stop, run or ends)" >&2; exit 2 ;;
 esac

@@ -3,7 +3,9 @@
 # writing GoogleTest's XML report (--gtest_output=xml:<file>) when its tests have ended, as
 # GoogleTest does before the program's end. Lines marked "a child's" are what a child
 # process (the same program, started by the test for a test of its own) writes into the
-# test's output under Wine.
+# test's output under Wine. It makes the start mark first, as every test program does
+# (tests/support/StartMark.cpp).
+if [ -n "${BRISVANE_START_MARK:-}" ]; then : >"$BRISVANE_START_MARK"; fi
 list= filter= report=
 for arg; do
   case $arg in
