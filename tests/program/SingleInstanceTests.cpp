@@ -110,8 +110,17 @@ TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivat
         // and activated. The question then takes the keyboard back.
         SetWindowPos(login, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
         ASSERT_TRUE(SetForegroundWindow(login));
-        EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == box; }, 60000))
-            << "the question did not take the keyboard back from the login window";
+        const auto takesTheKeyboardBack = [&](const std::string& from) {
+            HWND front = nullptr;
+            EXPECT_TRUE(WaitFor([&] {
+                front = GetForegroundWindow();
+                return front == box;
+            }, 60000)) << "the question did not take the keyboard back from " << from << " (the question "
+                       << DescribeWindow(box) << "); in front at the end: " << DescribeWindow(front)
+                       << "\nthe second start's log:\n"
+                       << ReadAll(FindLogFile(secondData));
+        };
+        takesTheKeyboardBack("the login window " + DescribeWindow(login));
 
         if (c.byReturn) {
             ASSERT_TRUE(XKey("Return"));
