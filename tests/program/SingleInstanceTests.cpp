@@ -56,12 +56,20 @@ TEST(SingleInstance, SecondStartCancelledExitsWithMinusOneAndLeavesTheFirstRunni
 // Cancel (which lands on whatever the screen shows there) or by Return: the question
 // starts on Cancel, and the first instance, whose login window holds a remembered
 // meeting that Return there would join, does not get the key.
+// Under Wine, the activation also moves the X focus to that window, and Wine then makes
+// its desktop window the foreground one when the question's process sees the X focus
+// leave a foreground question: the keyboard goes nowhere. The last case makes the
+// desktop the foreground window at once after the question took the keyboard back; the
+// question takes it again.
 TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivated)
 {
     const struct {
         const char* answer;
-        bool byReturn;  // else by a click at Cancel
-    } cases[] = {{"a click at Cancel", false}, {"Return", true}};
+        bool byReturn;          // else by a click at Cancel
+        bool thenToTheDesktop;  // the desktop window takes the keyboard from the question
+    } cases[] = {{"a click at Cancel", false, false},
+                 {"Return", true, false},
+                 {"Return after the desktop took the keyboard", true, true}};
     fake_backend::FakeBackend backend;
     ASSERT_TRUE(backend.Start());
     const nlohmann::json noUpdate = {{"code", 0},
@@ -121,6 +129,10 @@ TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivat
                        << ReadAll(FindLogFile(secondData));
         };
         takesTheKeyboardBack("the login window " + DescribeWindow(login));
+        if (c.thenToTheDesktop) {
+            ASSERT_TRUE(SetForegroundWindow(GetDesktopWindow()));
+            takesTheKeyboardBack("the desktop window " + DescribeWindow(GetDesktopWindow()));
+        }
 
         if (c.byReturn) {
             ASSERT_TRUE(XKey("Return"));
