@@ -93,7 +93,9 @@ TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivat
         ASSERT_TRUE(WriteAll(data + L"\\cfg.json", remembered.dump() + "\r\n"));
         Program first(firstData.Path());
         const HWND login = first.WaitForLoginWindow(60000);
-        ASSERT_NE(login, nullptr);
+        ASSERT_NE(login, nullptr) << "the first start showed no login window (its exit code "
+                                  << first.WaitForExit(0) << "); its log:\n"
+                                  << ReadAll(FindLogFile(firstData));
         // Ready to join (its loading state is over).
         ASSERT_TRUE(WaitFor([&] {
             const std::string log = ReadAll(FindLogFile(firstData));
