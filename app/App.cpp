@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 
 #include "kernel/CKernel.h"
 #include "app/CrashDump.h"
@@ -113,22 +114,84 @@ std::wstring RunningInstanceMarkName(DWORD pid)
 HHOOK g_boxOnTopHook = nullptr;
 HWND g_question = nullptr;
 UINT_PTR g_keepInFront = 0;
-// How often the question looks whether the running instance has taken the keyboard.
+// How often the question looks whether the running instance, or nobody, holds the keyboard.
 constexpr UINT kKeepInFrontMs = 100;
+// How many unchanged ticks of the keeper pass between two lines that say so.
+constexpr unsigned long kKeeperRepeatTicks = 600;
 
-// Whether `window` belongs to the instance that runs (the holder of the running mark),
-// not to this start, another start that asks, or another program.
-bool OfRunningInstance(HWND window)
+// Whose a foreground window is, as the question's keeper judges it.
+enum class Holder {
+    Nobody,           // no window, or the desktop window: nobody holds the keyboard
+    Question,         // the question itself
+    ThisStart,        // another window of this start
+    RunningInstance,  // the instance that runs
+    Other,            // another program, or another start that asks
+};
+
+// Whose `window` is: the instance that runs (the holder of the running mark), this
+// start, another start that asks or another program, or nobody. `pid` receives the
+// window's process (0 when none).
+Holder HolderOf(HWND window, DWORD* pid)
 {
-    DWORD pid = 0;
-    if (!window || !GetWindowThreadProcessId(window, &pid) || pid == GetCurrentProcessId())
-        return false;
-    HANDLE mark = OpenEventW(SYNCHRONIZE, FALSE, RunningInstanceMarkName(pid).c_str());
+    *pid = 0;
+    if (window)
+        GetWindowThreadProcessId(window, pid);
+    // Wine's X11 driver makes the desktop window the foreground one when the X focus
+    // leaves the foreground window for another process's window (the running instance
+    // takes the X focus with its window's activation): the keyboard then goes nowhere.
+    if (!window || window == GetDesktopWindow())
+        return Holder::Nobody;
+    if (window == g_question)
+        return Holder::Question;
+    if (!*pid)
+        return Holder::Other;  // gone since it was asked about
+    if (*pid == GetCurrentProcessId())
+        return Holder::ThisStart;
+    HANDLE mark = OpenEventW(SYNCHRONIZE, FALSE, RunningInstanceMarkName(*pid).c_str());
     if (!mark)
-        return false;
+        return Holder::Other;
     CloseHandle(mark);
-    return true;
+    return Holder::RunningInstance;
 }
+
+const wchar_t* HolderText(Holder holder)
+{
+    switch (holder) {
+    case Holder::Nobody: return L"nobody holds the keyboard";
+    case Holder::Question: return L"the question is in front";
+    case Holder::ThisStart: return L"a window of this start";
+    case Holder::RunningInstance: return L"of the running instance";
+    case Holder::Other: return L"not of the running instance (its process holds no running mark)";
+    }
+    return L"";
+}
+
+// A window for the log: handle, class, title and process.
+std::wstring Described(HWND window, DWORD pid)
+{
+    std::wostringstream text;
+    text << window;
+    if (window) {
+        wchar_t className[64] = {};
+        wchar_t title[64] = {};
+        GetClassNameW(window, className, 64);
+        GetWindowTextW(window, title, 64);  // the stored title: never a message to another process
+        text << L" (class \"" << className << L"\", title \"" << title << L"\", pid " << pid << L")";
+    }
+    return text.str();
+}
+
+// What the keeper saw and did at its last tick, and how many ticks since then changed
+// none of it: a question that waits for hours logs the changes, not every tick.
+struct KeeperSeen {
+    HWND foreground = nullptr;
+    Holder holder = Holder::Question;
+    bool acted = false;
+    BOOL answer = FALSE;  // SetForegroundWindow's, when it acted
+    unsigned long sameTicks = 0;
+    bool logged = false;
+};
+KeeperSeen g_keeperSeen;  // reset for each question
 
 // Puts the question above every window that is not always on top, also on a screen
 // whose stacking is the display server's own (Wine's): moved out of the always-on-top
@@ -143,17 +206,53 @@ void RaiseQuestion()
 // While the question is open: when a window of the running instance has become the
 // active one (its late first showing activates its login window), the question comes
 // back above it and takes the keyboard back, so that a key meant for the question never
-// reaches that instance. Another program or another start's question that the user
-// activates keeps the keyboard.
+// reaches that instance. So it does when nobody has held the keyboard since the tick
+// before (a program that is being activated may show no foreground window for a moment:
+// it is not robbed). Another program or another start's question that the user
+// activates keeps the keyboard. Each change of what it sees or does is logged (debug),
+// with what SetForegroundWindow answered when it acted.
 void CALLBACK KeepQuestionInFront(HWND, UINT, UINT_PTR, DWORD)
 {
     if (!g_question || !IsWindow(g_question))
         return;
     const HWND active = GetForegroundWindow();
-    if (active == g_question || !OfRunningInstance(active))
+    DWORD pid = 0;
+    const Holder holder = HolderOf(active, &pid);
+    KeeperSeen& seen = g_keeperSeen;
+    const bool nobodySinceLastTick = holder == Holder::Nobody && seen.logged && seen.holder == Holder::Nobody;
+    const bool act = holder == Holder::RunningInstance || nobodySinceLastTick;
+    BOOL answer = FALSE;
+    HWND after = active;
+    if (act) {
+        RaiseQuestion();
+        answer = SetForegroundWindow(g_question);
+        after = GetForegroundWindow();
+    }
+    if (seen.logged && active == seen.foreground && holder == seen.holder && act == seen.acted &&
+        answer == seen.answer) {
+        // A state that lasts is said again now and then (once a minute): a log read
+        // during a long wait shows that it still holds and that the keeper still runs.
+        if (++seen.sameTicks % kKeeperRepeatTicks == 0)
+            LOG_DEBUG(L"question " << g_question << L": unchanged for " << seen.sameTicks << L" more ticks");
         return;
-    RaiseQuestion();
-    SetForegroundWindow(g_question);
+    }
+    std::wostringstream line;
+    line << L"question " << g_question << L": foreground " << Described(active, pid) << L", " << HolderText(holder);
+    if (act)
+        line << L": acted; SetForegroundWindow answered " << answer << L", foreground now " << after;
+    else if (holder == Holder::Nobody)
+        line << L": declined for now (acts if nobody holds it at the next tick)";
+    else if (holder != Holder::Question)
+        line << L": declined";
+    if (seen.sameTicks)
+        line << L" (the state before held " << seen.sameTicks << L" more ticks)";
+    LOG_DEBUG(line.str());
+    seen.foreground = active;
+    seen.holder = holder;
+    seen.acted = act;
+    seen.answer = answer;
+    seen.sameTicks = 0;
+    seen.logged = true;
 }
 
 // Puts the system box of the running thread on top of every window that is not always
@@ -168,8 +267,13 @@ LRESULT CALLBACK PutBoxOnTop(int code, WPARAM wParam, LPARAM lParam)
             SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             if (!g_question) {
                 g_question = window;
+                g_keeperSeen = KeeperSeen();
                 // A thread timer: the box's own loop runs it.
                 g_keepInFront = SetTimer(nullptr, 0, kKeepInFrontMs, &KeepQuestionInFront);
+                if (g_keepInFront)
+                    LOG_DEBUG(L"question " << window << L" activated; kept in front every " << kKeepInFrontMs << L" ms");
+                else
+                    LOG_ERROR(L"SetTimer (keeping the question " << window << L" in front) failed: " << GetLastError());
             }
         }
     }
@@ -349,6 +453,9 @@ bool App::AskToReplaceRunningInstance()
     if (g_keepInFront)
         KillTimer(nullptr, g_keepInFront);
     g_keepInFront = 0;
+    if (g_keeperSeen.sameTicks)
+        LOG_DEBUG(L"question " << g_question << L" answered; its last state held " << g_keeperSeen.sameTicks
+                               << L" more ticks");
     g_question = nullptr;
     if (answer == IDCANCEL) {
         LOG_INFO(L"start cancelled");

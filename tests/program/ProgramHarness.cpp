@@ -771,6 +771,32 @@ std::vector<DWORD> ChildProcesses(DWORD parentPid, const wchar_t* exeName)
     return children;
 }
 
+std::string DescribeWindow(HWND window)
+{
+    if (!window)
+        return "no window";
+    char handle[32] = {};
+    snprintf(handle, sizeof(handle), "%p", static_cast<void*>(window));
+    wchar_t className[128] = {}, title[256] = {};
+    GetClassNameW(window, className, 128);
+    GetWindowTextW(window, title, 256);  // the stored title: answered without the window's process
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    std::wstring image = L"?";
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot != INVALID_HANDLE_VALUE) {
+        PROCESSENTRY32W entry = {};
+        entry.dwSize = sizeof(entry);
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+            if (entry.th32ProcessID == pid)
+                image = entry.szExeFile;
+        }
+        CloseHandle(snapshot);
+    }
+    return std::string(handle) + " (class \"" + Narrow(className) + "\", title \"" + Narrow(title) + "\", pid " +
+           std::to_string(pid) + " " + Narrow(image) + (IsWindow(window) ? "" : ", gone") + ")";
+}
+
 bool ProcessRunning(const wchar_t* exeName)
 {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);

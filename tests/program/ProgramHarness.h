@@ -155,6 +155,8 @@ std::vector<DWORD> ChildProcesses(DWORD parentPid, const wchar_t* exeName);
 // Makes the program fault once its dump writer runs beside it, as it does soon after
 // every start (a fault before would start the writer itself, which takes longer).
 bool CrashWithItsWriter(Program& program);
+// A window for a failure message: its handle, class, title, process id and image name.
+std::string DescribeWindow(HWND window);
 // Whether a process of that executable name (e.g. L"Tallowick.exe") runs.
 bool ProcessRunning(const wchar_t* exeName);
 // A system box of a Tallowick.exe, once it shows its message; null when none shows.

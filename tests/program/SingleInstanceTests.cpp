@@ -56,12 +56,20 @@ TEST(SingleInstance, SecondStartCancelledExitsWithMinusOneAndLeavesTheFirstRunni
 // Cancel (which lands on whatever the screen shows there) or by Return: the question
 // starts on Cancel, and the first instance, whose login window holds a remembered
 // meeting that Return there would join, does not get the key.
+// Under Wine, the activation also moves the X focus to that window, and Wine then makes
+// its desktop window the foreground one when the question's process sees the X focus
+// leave a foreground question: the keyboard goes nowhere. The last case makes the
+// desktop the foreground window at once after the question took the keyboard back; the
+// question takes it again.
 TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivated)
 {
     const struct {
         const char* answer;
-        bool byReturn;  // else by a click at Cancel
-    } cases[] = {{"a click at Cancel", false}, {"Return", true}};
+        bool byReturn;          // else by a click at Cancel
+        bool thenToTheDesktop;  // the desktop window takes the keyboard from the question
+    } cases[] = {{"a click at Cancel", false, false},
+                 {"Return", true, false},
+                 {"Return after the desktop took the keyboard", true, true}};
     fake_backend::FakeBackend backend;
     ASSERT_TRUE(backend.Start());
     const nlohmann::json noUpdate = {{"code", 0},
@@ -85,7 +93,9 @@ TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivat
         ASSERT_TRUE(WriteAll(data + L"\\cfg.json", remembered.dump() + "\r\n"));
         Program first(firstData.Path());
         const HWND login = first.WaitForLoginWindow(60000);
-        ASSERT_NE(login, nullptr);
+        ASSERT_NE(login, nullptr) << "the first start showed no login window (its exit code "
+                                  << first.WaitForExit(0) << "); its log:\n"
+                                  << ReadAll(FindLogFile(firstData));
         // Ready to join (its loading state is over).
         ASSERT_TRUE(WaitFor([&] {
             const std::string log = ReadAll(FindLogFile(firstData));
@@ -110,8 +120,21 @@ TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivat
         // and activated. The question then takes the keyboard back.
         SetWindowPos(login, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
         ASSERT_TRUE(SetForegroundWindow(login));
-        EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == box; }, 60000))
-            << "the question did not take the keyboard back from the login window";
+        const auto takesTheKeyboardBack = [&](const std::string& from) {
+            HWND front = nullptr;
+            EXPECT_TRUE(WaitFor([&] {
+                front = GetForegroundWindow();
+                return front == box;
+            }, 60000)) << "the question did not take the keyboard back from " << from << " (the question "
+                       << DescribeWindow(box) << "); in front at the end: " << DescribeWindow(front)
+                       << "\nthe second start's log:\n"
+                       << ReadAll(FindLogFile(secondData));
+        };
+        takesTheKeyboardBack("the login window " + DescribeWindow(login));
+        if (c.thenToTheDesktop) {
+            ASSERT_TRUE(SetForegroundWindow(GetDesktopWindow()));
+            takesTheKeyboardBack("the desktop window " + DescribeWindow(GetDesktopWindow()));
+        }
 
         if (c.byReturn) {
             ASSERT_TRUE(XKey("Return"));
