@@ -34,7 +34,8 @@ namespace {
 
 constexpr wchar_t kLinkScheme[] = L"velmora://";
 constexpr UINT kLoadingFrameMs = 60;
-constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+// Made hidden, as the login window's other child windows are: shown when it is started.
+constexpr DWORD kChildStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 constexpr int kLogoClicksToSwitch = 5;
 
 template <class T>
@@ -269,8 +270,7 @@ void LoginUI::OnWindowInit()
     }, true);
 
     loadingWnd = new GifLoadingUI(GetScale(), m_hWnd, kLoadingFrameMs);
-    if (loadingWnd->CreateNativeWindow(m_hWnd, L"loading", kChildStyle, WS_EX_WINDOWEDGE))
-        loadingWnd->ShowNative(false, true);
+    loadingWnd->CreateNativeWindow(m_hWnd, L"loading", kChildStyle, WS_EX_WINDOWEDGE);
 
     PostToWindow(WM_APPLY_LOGIN_SETTING);
 

@@ -19,7 +19,11 @@ using namespace SkinUI;
 
 namespace {
 
-constexpr DWORD kPanelStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+// Made hidden: a panel made visible and hidden once made would report itself shown to
+// anyone who looks (a test, an accessibility tool) for as long as its making takes (its
+// layout and its options' handlers, tens of milliseconds, more on a loaded machine),
+// though the user never opened it.
+constexpr DWORD kPanelStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 constexpr int kSpacerRows = 7;
 constexpr int kPageTopPadding = 54;
 
@@ -70,7 +74,6 @@ void LoginUI::setBroadCastMode(bool broadcast)
             historyCombo = nullptr;
         } else {
             historyCombo->SetHistory(Utility::getValue<Utility::StringPairList>("history", {}));
-            historyCombo->ShowNative(false, true);
             historyCombo->selectionEvent += MakeDelegate(this, &LoginUI::OnSelectedHistory);
         }
     }
@@ -125,7 +128,6 @@ void LoginUI::OpenLoginSetting()
             delete loginSettingWnd;
             loginSettingWnd = nullptr;
         } else {
-            loginSettingWnd->ShowNative(false, true);
             // The panel's bottom-right corner meets the gear's top-left corner.
             const RECT gear = checkSetting ? checkSetting->GetBounds() : RECT{};
             RECT panel = {};
