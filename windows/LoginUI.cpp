@@ -339,6 +339,7 @@ void LoginUI::RequestSdkKey()
 LRESULT LoginUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // Every message, handled here or not, goes on to the framework afterwards.
+    ClosePanelsOnPress(message, lParam);
     HandlePhoneMessage(message, wParam, lParam);
     HandleUpdateMessage(message, wParam, lParam);
     switch (message) {
@@ -415,17 +416,6 @@ bool LoginUI::JoinAsAsked(const std::function<void(LoginInfo&)>& fill)
         SetLoginInfo();
     Join();
     return true;
-}
-
-LRESULT LoginUI::OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
-{
-    if (GetAsyncKeyState(VK_LBUTTON) < 0) {
-        if (checkSetting)
-            checkSetting->Select(false, true);
-        if (editArrow)
-            editArrow->Select(false, true);
-    }
-    return BaseWindow::OnWmNcHitTest(message, wParam, lParam, handled);
 }
 
 void LoginUI::Notify(tagTNotifyUI& msg)

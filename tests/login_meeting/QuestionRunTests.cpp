@@ -357,6 +357,79 @@ private:
     std::thread m_thread;
 };
 
+// The login form usable (no spinner over it, its controls enabled) with its gear plain,
+// as the screen shows them: a click on the gear opens the panel.
+::testing::AssertionResult WaitForPlainGear(const Program& program, HWND login)
+{
+    Road::LoginLayout layout;
+    GearLook gear;
+    if (WaitFor([&] {
+            layout = Road::ReadLoginLayout(login);
+            gear = ReadGear(login);
+            return layout.Found(2, 1) && gear.Plain();
+        }, kBoundMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the login form never showed usable with its gear plain before the gear's click: "
+           << layout.editTops.size() << " edits and " << layout.buttonTops.size() << " buttons seen, the spinner "
+           << (layout.loading ? "shown" : "not shown") << ", the gear " << gear.Describe() << "; the panel "
+           << WindowState(program.FindAnyWindowOf(L"login_setting")) << "; the login window " << WindowState(login)
+           << SaveFailureScreen("form");
+}
+
+// The settings panel shown (`shown`) or hidden after a click at the gear (at `at` on the
+// screen), and the gear drawn selected or plain with it; the panel into `panel`.
+::testing::AssertionResult WaitForPanel(const Program& program, HWND login, POINT at, bool shown, HWND* panel)
+{
+    GearLook gear;
+    if (WaitFor([&] {
+            *panel = program.FindAnyWindowOf(L"login_setting");
+            gear = ReadGear(login);
+            return (*panel && IsWindowVisible(*panel)) == shown && (shown ? gear.Selected() : gear.Plain());
+        }, kBoundMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the gear's click (at " << at.x << "," << at.y << " of the screen) " << (shown ? "opened" : "closed")
+           << " no settings panel: the panel " << WindowState(*panel) << "; the gear " << gear.Describe()
+           << "; at the gear the window list has " << WindowAt(program, at) << "; the login window "
+           << WindowState(login) << (GetForegroundWindow() == login ? ", in front" : "") << SaveFailureScreen("gear");
+}
+
+// The panel's update button (of the 251-wide design), once the screen shows its blue
+// text: the panel lays its controls out, scaled, at its first paint, and the text is
+// grey while the button is off. Its middle on the screen into `button`.
+::testing::AssertionResult WaitForUpdateButton(const Program& program, HWND panel, POINT* button)
+{
+    RECT band = {};
+    int blue = 0;
+    if (WaitFor([&] {
+            RECT client = {};
+            GetClientRect(panel, &client);
+            const double scale = client.right / 251.0;
+            band = RECT{static_cast<LONG>(29 * scale), static_cast<LONG>(184 * scale),
+                        static_cast<LONG>(219 * scale), static_cast<LONG>(208 * scale)};
+            POINT origin = {0, 0};
+            ClientToScreen(panel, &origin);
+            const UiTest::Pixels pixels = UiTest::CaptureScreen(
+                RECT{origin.x + band.left, origin.y + band.top, origin.x + band.right, origin.y + band.bottom});
+            blue = 0;
+            for (int y = 0; y < pixels.Height(); ++y)
+                for (int x = 0; x < pixels.Width(); ++x) {
+                    const uint32_t rgb = pixels.At(x, y);
+                    const int red = (rgb >> 16) & 0xFF, bluePart = rgb & 0xFF;
+                    blue += bluePart > 200 && bluePart > red + 80 ? 1 : 0;
+                }
+            *button = POINT{origin.x + (band.left + band.right) / 2, origin.y + (band.top + band.bottom) / 2};
+            return blue >= 10;
+        }, kBoundMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the settings panel's update button never showed its blue text: " << blue << " blue pixels (10 "
+           << "needed) in its band " << band.left << "," << band.top << "-" << band.right << "," << band.bottom
+           << " of the panel; the panel " << WindowState(panel) << "; at the button the window list has "
+           << WindowAt(program, *button) << SaveFailureScreen("update_button");
+}
+
 // The settings panel's "Check for updates", clicked as a user does, through the X
 // server: the gear opens the panel (its bottom-right corner at the gear), and its update
 // button sends the check. Each click lands on what the screen shows there, so each waits
@@ -369,75 +442,54 @@ private:
 {
     HWND panel = program.FindAnyWindowOf(L"login_setting");
     if (unopened || !panel || !IsWindowVisible(panel)) {
-        // The form usable (no spinner over it, its controls enabled), and the gear plain:
-        // a click on it opens the panel.
-        Road::LoginLayout layout;
-        GearLook gear;
-        if (!WaitFor([&] {
-                layout = Road::ReadLoginLayout(login);
-                gear = ReadGear(login);
-                return layout.Found(2, 1) && gear.Plain();
-            }, kBoundMs))
-            return ::testing::AssertionFailure()
-                   << "the login form never showed usable with its gear plain before the gear's click: "
-                   << layout.editTops.size() << " edits and " << layout.buttonTops.size() << " buttons seen, the "
-                   << "spinner " << (layout.loading ? "shown" : "not shown") << ", the gear " << gear.Describe()
-                   << "; the panel " << WindowState(program.FindAnyWindowOf(L"login_setting"))
-                   << "; the login window " << WindowState(login) << SaveFailureScreen("form");
+        const ::testing::AssertionResult usable = WaitForPlainGear(program, login);
+        if (!usable)
+            return usable;
         if (unopened) {
             const std::string shown = unopened->Stop();
             if (!shown.empty())
                 return ::testing::AssertionFailure()
                        << "the settings panel showed before its gear was ever clicked: " << shown;
         }
-        const POINT at = GearOnScreen(login);
-        if (!XClick(at))
+        const POINT gear = GearOnScreen(login);
+        if (!XClick(gear))
             return ::testing::AssertionFailure() << "the click at the gear through the X server failed";
-        if (!WaitFor([&] {
-                panel = program.FindAnyWindowOf(L"login_setting");
-                return panel && IsWindowVisible(panel);
-            }, kBoundMs))
-            return ::testing::AssertionFailure()
-                   << "the gear's click (at " << at.x << "," << at.y << " of the screen) opened no settings panel: "
-                   << "the panel " << WindowState(panel) << "; the gear " << ReadGear(login).Describe()
-                   << "; at the gear the window list has " << WindowAt(program, at) << "; the login window "
-                   << WindowState(login) << (GetForegroundWindow() == login ? ", in front" : "")
-                   << SaveFailureScreen("gear");
+        const ::testing::AssertionResult opened = WaitForPanel(program, login, gear, true, &panel);
+        if (!opened)
+            return opened;
     }
-    // Its update button (of the 251-wide design), once the screen shows the button's blue
-    // text there: the panel lays its controls out, scaled, at its first paint, and the
-    // text is grey while the button is off.
     POINT button = {};
-    RECT band = {};
-    int blue = 0;
-    const bool shown = WaitFor([&] {
-        RECT client = {};
-        GetClientRect(panel, &client);
-        const double scale = client.right / 251.0;
-        band = RECT{static_cast<LONG>(29 * scale), static_cast<LONG>(184 * scale), static_cast<LONG>(219 * scale),
-                    static_cast<LONG>(208 * scale)};
-        POINT origin = {0, 0};
-        ClientToScreen(panel, &origin);
-        const UiTest::Pixels pixels = UiTest::CaptureScreen(
-            RECT{origin.x + band.left, origin.y + band.top, origin.x + band.right, origin.y + band.bottom});
-        blue = 0;
-        for (int y = 0; y < pixels.Height(); ++y)
-            for (int x = 0; x < pixels.Width(); ++x) {
-                const uint32_t rgb = pixels.At(x, y);
-                const int red = (rgb >> 16) & 0xFF, bluePart = rgb & 0xFF;
-                blue += bluePart > 200 && bluePart > red + 80 ? 1 : 0;
-            }
-        button = POINT{origin.x + (band.left + band.right) / 2, origin.y + (band.top + band.bottom) / 2};
-        return blue >= 10;
-    }, kBoundMs);
-    if (!shown)
-        return ::testing::AssertionFailure()
-               << "the settings panel's update button never showed its blue text: " << blue << " blue pixels (10 "
-               << "needed) in its band " << band.left << "," << band.top << "-" << band.right << "," << band.bottom
-               << " of the panel; the panel " << WindowState(panel) << "; at the button the window list has "
-               << WindowAt(program, button) << SaveFailureScreen("update_button");
+    const ::testing::AssertionResult ready = WaitForUpdateButton(program, panel, &button);
+    if (!ready)
+        return ready;
     if (!XClick(button))
         return ::testing::AssertionFailure() << "the click at the update button through the X server failed";
+    return ::testing::AssertionSuccess();
+}
+
+// A press held on `at` through the X server until the window that takes it holds the
+// mouse (the framework captures it for the pressed control), then released; true once
+// the release has been handled too (the capture let go).
+::testing::AssertionResult HeldClick(HWND taker, POINT at)
+{
+    GUITHREADINFO info = {};
+    const auto capture = [&] {
+        info = GUITHREADINFO{};
+        info.cbSize = sizeof(info);
+        return GetGUIThreadInfo(GetWindowThreadProcessId(taker, nullptr), &info) ? info.hwndCapture : nullptr;
+    };
+    if (!XPress(at))
+        return ::testing::AssertionFailure() << "the press through the X server failed";
+    if (!WaitFor([&] { return capture() == taker; }, kBoundMs)) {
+        XRelease();
+        return ::testing::AssertionFailure() << "the press at " << at.x << "," << at.y << " never reached "
+                                             << WindowState(taker) << ": the mouse is held by " << capture();
+    }
+    if (!XRelease())
+        return ::testing::AssertionFailure() << "the release through the X server failed";
+    if (!WaitFor([&] { return capture() != taker; }, kBoundMs))
+        return ::testing::AssertionFailure() << "the release was never handled: " << WindowState(taker)
+                                             << " still holds the mouse";
     return ::testing::AssertionSuccess();
 }
 
@@ -554,6 +606,62 @@ TEST_F(QuestionRun, AStartUpCheckAnsweredLateAsksNothingTheUsersCheckAskedMeanwh
         program.reset();
         backend.ReleaseHolds();
     }
+}
+
+// A person's clicks on the settings panel, each held a moment, through the X server:
+// the gear's opens the panel and the next one closes it. A press held on "Check for
+// updates" while the login window is hit-tested (as the framework does itself as the
+// pointer leaves the login window for the panel, and the system's mouse tracking does)
+// leaves the panel open, and its release sends the check: no click goes through the
+// panel to the join button under it.
+TEST_F(QuestionRun, HeldClicksOnTheGearAndOnCheckForUpdatesAreThePanelsOwn)
+{
+    fake_backend::Scenario late;  // the start-up check's reply held: no question meanwhile
+    late.holdRequests = {1};
+    late.holdTrickleMs = 500;
+    backend.SetScenario("appupdate", late);
+    auto program = Start(false);
+    const HWND login = program->WaitForLoginWindow(kBoundMs);
+    ASSERT_NE(login, nullptr) << Log();
+    ASSERT_TRUE(backend.WaitForReplyHeld("appupdate", 1, kBoundMs)) << "the start-up check was not sent\n" << Log();
+    ASSERT_TRUE(WaitForPlainGear(*program, login)) << Road::DescribeWindows(*program) << Log();
+
+    const POINT gear = GearOnScreen(login);
+    HWND panel = nullptr;
+    for (const bool opens : {true, false, true}) {
+        SCOPED_TRACE(opens ? "the gear opens the panel" : "the gear closes the panel");
+        ASSERT_TRUE(HeldClick(login, gear)) << Road::DescribeWindows(*program);
+        ASSERT_TRUE(WaitForPanel(*program, login, gear, opens, &panel)) << Road::DescribeWindows(*program) << Log();
+    }
+
+    POINT button = {};
+    ASSERT_TRUE(WaitForUpdateButton(*program, panel, &button)) << Road::DescribeWindows(*program) << Log();
+    ASSERT_TRUE(XPress(button));
+    ASSERT_TRUE(WaitFor([&] {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof(info);
+        return GetGUIThreadInfo(GetWindowThreadProcessId(panel, nullptr), &info) && info.hwndCapture == panel;
+    }, kBoundMs)) << "the press on the update button never reached the panel\n" << Road::DescribeWindows(*program);
+    DWORD_PTR hit = 0;
+    EXPECT_TRUE(SendMessageTimeoutW(login, WM_NCHITTEST, 0, MAKELPARAM(button.x, button.y), SMTO_ABORTIFHUNG, kBoundMs,
+                                    &hit));
+    EXPECT_TRUE(IsWindowVisible(panel)) << "the login window's hit test with the button down closed the panel\n"
+                                        << Road::DescribeWindows(*program);
+    ASSERT_TRUE(XRelease());
+    ASSERT_TRUE(backend.WaitForRequests("appupdate", 2, kBoundMs)) << "the click on the update button sent no check\n"
+                                                                   << Log();
+    const HWND question = WaitForQuestion(*program, "find new version, download it now");
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(AnswerOnTheScreen(question, IDCANCEL)) << Road::DescribeWindows(*program);
+
+    // The start-up check's late answer: dropped, as the table above shows; then the end.
+    backend.ReleaseReply("appupdate");
+    ASSERT_TRUE(WaitFor([&] { return Log().find("is dropped") != std::string::npos || !program->Running(); },
+                        kBoundMs)) << "the late answer was not handled\n" << Log();
+    PostMessageW(login, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program->WaitForExit(kBoundMs), 0u) << Road::DescribeWindows(*program) << Log();
+    program.reset();
+    backend.ReleaseHolds();
 }
 
 // A key held since before an update question opened answers it by none of its repeats,
