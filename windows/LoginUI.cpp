@@ -34,7 +34,8 @@ namespace {
 
 constexpr wchar_t kLinkScheme[] = L"velmora://";
 constexpr UINT kLoadingFrameMs = 60;
-constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+// Made hidden, as the login window's other child windows are: shown when it is started.
+constexpr DWORD kChildStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 constexpr int kLogoClicksToSwitch = 5;
 
 template <class T>
@@ -269,8 +270,7 @@ void LoginUI::OnWindowInit()
     }, true);
 
     loadingWnd = new GifLoadingUI(GetScale(), m_hWnd, kLoadingFrameMs);
-    if (loadingWnd->CreateNativeWindow(m_hWnd, L"loading", kChildStyle, WS_EX_WINDOWEDGE))
-        loadingWnd->ShowNative(false, true);
+    loadingWnd->CreateNativeWindow(m_hWnd, L"loading", kChildStyle, WS_EX_WINDOWEDGE);
 
     PostToWindow(WM_APPLY_LOGIN_SETTING);
 
@@ -339,6 +339,7 @@ void LoginUI::RequestSdkKey()
 LRESULT LoginUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     // Every message, handled here or not, goes on to the framework afterwards.
+    ClosePanelsOnPress(message, lParam);
     HandlePhoneMessage(message, wParam, lParam);
     HandleUpdateMessage(message, wParam, lParam);
     switch (message) {
@@ -415,17 +416,6 @@ bool LoginUI::JoinAsAsked(const std::function<void(LoginInfo&)>& fill)
         SetLoginInfo();
     Join();
     return true;
-}
-
-LRESULT LoginUI::OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
-{
-    if (GetAsyncKeyState(VK_LBUTTON) < 0) {
-        if (checkSetting)
-            checkSetting->Select(false, true);
-        if (editArrow)
-            editArrow->Select(false, true);
-    }
-    return BaseWindow::OnWmNcHitTest(message, wParam, lParam, handled);
 }
 
 void LoginUI::Notify(tagTNotifyUI& msg)

@@ -66,7 +66,6 @@ public:
     void Notify(SkinUI::tagTNotifyUI& msg) override;
     LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT HandleDefaultKey(WPARAM key) override;
-    LRESULT OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
 
     // ---- The sign-in form ----
     // Black for an edit that holds an entry; its prompt in grey when it holds none.
@@ -408,6 +407,9 @@ public:
 private:
     // The gear and the history arrow show and hide their windows.
     void ShowPanelOf(SkinUI::CControlUI* sender);
+    // A press of the left button on this window closes the panel and the drop-down,
+    // except the press on the gear or the arrow, whose own click does it.
+    void ClosePanelsOnPress(UINT message, LPARAM lParam);
     // Shown, the settings panel takes the keyboard; hidden while it holds it, the
     // keyboard goes back to the gear.
     void ShowLoginSetting(bool show);

@@ -19,7 +19,11 @@ using namespace SkinUI;
 
 namespace {
 
-constexpr DWORD kPanelStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+// Made hidden: a panel made visible and hidden once made would report itself shown to
+// anyone who looks (a test, an accessibility tool) for as long as its making takes (its
+// layout and its options' handlers, tens of milliseconds, more on a loaded machine),
+// though the user never opened it.
+constexpr DWORD kPanelStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 constexpr int kSpacerRows = 7;
 constexpr int kPageTopPadding = 54;
 
@@ -70,7 +74,6 @@ void LoginUI::setBroadCastMode(bool broadcast)
             historyCombo = nullptr;
         } else {
             historyCombo->SetHistory(Utility::getValue<Utility::StringPairList>("history", {}));
-            historyCombo->ShowNative(false, true);
             historyCombo->selectionEvent += MakeDelegate(this, &LoginUI::OnSelectedHistory);
         }
     }
@@ -125,7 +128,6 @@ void LoginUI::OpenLoginSetting()
             delete loginSettingWnd;
             loginSettingWnd = nullptr;
         } else {
-            loginSettingWnd->ShowNative(false, true);
             // The panel's bottom-right corner meets the gear's top-left corner.
             const RECT gear = checkSetting ? checkSetting->GetBounds() : RECT{};
             RECT panel = {};
@@ -149,6 +151,31 @@ void LoginUI::ShowPanelOf(CControlUI* sender)
         ShowLoginSetting(checkSetting->IsSelected());
     else if (sender == editArrow && editArrow && historyCombo)
         ShowHistoryCombo(editArrow->IsSelected());
+}
+
+// A click beside an open panel or drop-down closes it, as beside a pop-up: the press of
+// the left button on this window itself, on a control or on a plain area (which drags
+// the window, a press outside the client area for the system). The panel and the
+// drop-down are child windows: a press in one of them is that window's and never comes
+// here. A press on the gear or on the arrow leaves their window to their own click,
+// which closes it (closed at the press, the click would open it again at once). Only a
+// press counts, not a hit test made while the button is down: the window is hit-tested
+// without any click on it, by the framework as the pointer leaves it for the panel and
+// by the system's mouse tracking; a click that moved onto the panel's "Check for updates"
+// was taken for a click beside the panel, which closed under it and let the click
+// through to the join button beneath.
+void LoginUI::ClosePanelsOnPress(UINT message, LPARAM lParam)
+{
+    CControlUI* pressed = nullptr;
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)
+        pressed = m_manager.FindControlAt(
+            POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+    else if (message != WM_NCLBUTTONDOWN && message != WM_NCLBUTTONDBLCLK)
+        return;
+    if (checkSetting && pressed != checkSetting)
+        checkSetting->Select(false, true);
+    if (editArrow && pressed != editArrow)
+        editArrow->Select(false, true);
 }
 
 // The panel is a child window: shown, the keyboard goes into it (no control of it

@@ -565,6 +565,17 @@ bool XKey(const char* keyName)
     return RunOnHost({"xdotool", "key", keyName}) == 0;
 }
 
+bool XPress(POINT screen)
+{
+    return RunOnHost({"xdotool", "mousemove", "--sync", std::to_string(screen.x), std::to_string(screen.y),
+                      "mousedown", "1"}) == 0;
+}
+
+bool XRelease()
+{
+    return RunOnHost({"xdotool", "mouseup", "1"}) == 0;
+}
+
 namespace {
 
 enum class BoxKey { Press, Repeat, Release };

@@ -192,6 +192,10 @@ bool XClick(POINT screen);
 bool XClickWindow(HWND window);
 // Presses and releases a key, by its X name ("Return", "Escape").
 bool XKey(const char* keyName);
+// A press held: moves the pointer to `screen` and presses the left button there, which
+// stays down until XRelease lets it go (a person's click, held a moment).
+bool XPress(POINT screen);
+bool XRelease();
 
 // Keys as a keyboard gives them to a box of another process (a question of the program),
 // each posted to the focus window of the box's thread at that moment

@@ -317,12 +317,45 @@ HWND WaitForLoginBack(const Program& program, int ms)
     return login && IsWindowVisible(login) && IsWindowEnabled(login) ? login : nullptr;
 }
 
+namespace {
+
+// One window's line: handle, class, owner (top-level) or parent (child), shown (itself
+// and its parents; "own style visible" when only its own style says so), enabled, its
+// rectangle on the screen and its text.
+std::string DescribeWindow(HWND hwnd, int depth)
+{
+    wchar_t cls[64] = {};
+    GetClassNameW(hwnd, cls, 64);
+    RECT rc = {};
+    GetWindowRect(hwnd, &rc);
+    const bool child = (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) != 0;
+    const bool ownStyle = (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+    const char* shown = IsWindowVisible(hwnd) ? " shown" : ownStyle ? " own style visible" : "";
+    char line[256];
+    std::snprintf(line, sizeof(line), "  %*s%p %s %s %p%s%s at %ld,%ld-%ld,%ld: ", depth * 2, "",
+                  static_cast<void*>(hwnd), Narrow(cls).c_str(), child ? "parent" : "owner",
+                  static_cast<void*>(child ? GetParent(hwnd) : GetWindow(hwnd, GW_OWNER)), shown,
+                  IsWindowEnabled(hwnd) ? "" : " disabled", rc.left, rc.top, rc.right, rc.bottom);
+    return line + Narrow(TextOf(hwnd)) + "\n";
+}
+
+// The child windows of `parent`, each under its own parent, indented by depth.
+void DescribeChildren(HWND parent, int depth, std::string& text)
+{
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        text += DescribeWindow(child, depth);
+        DescribeChildren(child, depth + 1, text);
+    }
+}
+
+}  // namespace
+
 std::string DescribeWindows(const Program& program)
 {
     struct Listing {
         DWORD pid;
         std::string text;
-    } listing{program.Pid(), "the program's windows:\n"};
+    } listing{program.Pid(), "the program's windows (child windows indented under their parent):\n"};
     EnumWindows(
         [](HWND hwnd, LPARAM data) {
             auto* list = reinterpret_cast<Listing*>(data);
@@ -330,13 +363,8 @@ std::string DescribeWindows(const Program& program)
             GetWindowThreadProcessId(hwnd, &pid);
             if (pid != list->pid)
                 return TRUE;
-            wchar_t cls[64] = {};
-            GetClassNameW(hwnd, cls, 64);
-            char line[160];
-            std::snprintf(line, sizeof(line), "  %p %s owner %p%s%s: ", static_cast<void*>(hwnd), Narrow(cls).c_str(),
-                          static_cast<void*>(GetWindow(hwnd, GW_OWNER)), IsWindowVisible(hwnd) ? " shown" : "",
-                          IsWindowEnabled(hwnd) ? "" : " disabled");
-            list->text += line + Narrow(TextOf(hwnd)) + "\n";
+            list->text += DescribeWindow(hwnd, 0);
+            DescribeChildren(hwnd, 1, list->text);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&listing));

@@ -93,8 +93,9 @@ bool JoinFromLoginWindow(const Program& program, const std::string& number, cons
 HWND WaitForMeeting(const Program& program, int ms = kWaitMs);
 // The login window back, shown and usable; null when it did not come in time.
 HWND WaitForLoginBack(const Program& program, int ms = kWaitMs);
-// The program's top-level windows, one a line: class, text, owner, shown, enabled (for
-// a failure's message).
+// The program's windows, one a line, for a failure's message: each top-level window
+// (class, owner, shown, enabled, rectangle on the screen, text) and under it its child
+// windows (the same, with their parent), indented by depth.
 std::string DescribeWindows(const Program& program);
 // The overlay's window (Tallowick's, any process), or null.
 HWND OverlayWindow();
