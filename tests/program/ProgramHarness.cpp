@@ -671,6 +671,9 @@ HWND Program::WaitForLoginWindow(int ms)
         hwnd = FindWindowOf(nullptr, L"翠岭星桥登录");
         return (hwnd && IsWindowVisible(hwnd)) || !Running();
     }, ms);
+    if (!Running() && !(hwnd && IsWindowVisible(hwnd)))
+        std::fprintf(stderr, "program harness: pid %lu ended with code 0x%lX before its login window showed\n",
+                     static_cast<unsigned long>(m_pi.dwProcessId), static_cast<unsigned long>(WaitForExit(0)));
     return hwnd;
 }
 

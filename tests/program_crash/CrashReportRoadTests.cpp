@@ -184,7 +184,9 @@ RunFiles CrashingRun(const TempFolder& appData, size_t* starts)
     Program program(appData.Path());
     ++*starts;
     RunFiles run;
-    EXPECT_NE(program.WaitForLoginWindow(), nullptr);
+    EXPECT_NE(program.WaitForLoginWindow(), nullptr)
+        << "the program " << (program.Running() ? "still runs" : "ended") << " (code 0x" << std::hex
+        << program.WaitForExit(0) << std::dec << ")\n" << AllLogs(appData);
     run.log = OwnLog(appData, *starts);
     EXPECT_TRUE(CrashWithItsWriter(program));
     EXPECT_EQ(program.WaitForExit(60000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
