@@ -11,15 +11,20 @@
 
 namespace {
 
-// Runs Brisvane and makes it fault once it is up; the local times around the fault.
+// Runs Brisvane and makes it fault once it is up with its dump writer; the local times
+// around the fault and the writing of its dump.
 void Crash(const std::wstring& appData, std::string* before, std::string* after)
 {
     QuietCrashes();
     Program program(appData);
     ASSERT_NE(program.WaitForLoginWindow(), nullptr);
     *before = LocalStamp();
-    ASSERT_TRUE(program.Crash());
+    ASSERT_TRUE(CrashWithItsWriter(program));
     EXPECT_EQ(program.WaitForExit(60000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+    // The writer may outlive the fault by the rest of the dump: it names the dump .dmp
+    // once it is whole (a .part before).
+    EXPECT_TRUE(WaitFor([&] { return ChildProcesses(program.Pid(), L"CrashDumpWriter.exe").empty(); }, 60000))
+        << "the dump writer did not end";
     *after = LocalStamp();
 }
 
