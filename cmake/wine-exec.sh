@@ -62,6 +62,7 @@ if [ -n "$screen" ]; then
   # (the single-instance mutex, the overlay's pipe). End it and say so; Wine's own
   # services (C:\windows\...) stay.
   desktop=
+  held=
   for env in $(grep -lsxzF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ); do
     proc=${env%/environ}
     case "$(readlink "$proc/exe" 2>/dev/null)" in
@@ -74,17 +75,19 @@ if [ -n "$screen" ]; then
       [Cc]:\\[Ww][Ii][Nn][Dd][Oo][Ww][Ss]\\[Ss][Yy][Ss][Tt][Ee][Mm]32\\[Ee][Xx][Pp][Ll][Oo][Rr][Ee][Rr].[Ee][Xx][Ee]\ /desktop*)
         desktop="$desktop ${proc#/proc/}" ;;
       [Cc]:\\[Ww][Ii][Nn][Dd][Oo][Ww][Ss]\\*) ;;  # Wine's services
+      *[/\\]screen-desktop.exe\ *) held=1 ;;       # keeps the desktop up (scripts/wine-env.sh)
       *) kill -9 "${proc#/proc/}" 2>/dev/null &&
            printf '%s\n' "wine-exec: ended ${cmd%% *} (left running on screen $screen by an earlier test)" >&2 ;;
     esac
   done
-  # Wine ends the screen's desktop (explorer.exe /desktop) about a second after the last
-  # program on it has ended. A program that starts meanwhile can meet the desktop while
-  # it goes, and then cannot make its first window (seen on a loaded machine). Nothing of
-  # an earlier test runs here any more, so this test starts once that desktop has ended,
-  # and on a new one. The bound only keeps a desktop that stays (held by something of
-  # Wine's own) from stopping the run: the test then starts on it.
-  if [ -n "$desktop" ]; then
+  # The run keeps each screen's desktop up (brisvane_hold_desktops in scripts/wine-env.sh).
+  # Without that, Wine ends the screen's desktop (explorer.exe /desktop) about a second
+  # after the last program on it has ended. A program that starts meanwhile can meet the
+  # desktop while it goes, and then cannot make its first window (seen on a loaded
+  # machine). Nothing of an earlier test runs here any more, so this test starts once
+  # that desktop has ended, and on a new one. The bound only keeps a desktop that stays
+  # (held by something of Wine's own) from stopping the run: the test then starts on it.
+  if [ -n "$desktop" ] && [ -z "$held" ]; then
     waited=0
     while [ "$waited" -lt 500 ]; do
       left=

@@ -199,10 +199,46 @@ brisvane_start_screens() {
     warming="$warming $!"
   done
   for i in $warming; do wait "$i"; done
+  brisvane_hold_desktops
   BRISVANE_RESOURCE_SPEC="$BRISVANE_SCREENS/resources.json"
   printf '{"version":{"major":1,"minor":0},"local":[{"screen":[%s]}]}\n' "$entries" >"$BRISVANE_RESOURCE_SPEC"
   export BRISVANE_RESOURCE_SPEC
   echo "Test screens: $count (a display and a Wine prefix each)."
+}
+
+# brisvane_hold_desktops: starts the desktop of each screen's prefix, and of the prefix
+# the tests without a screen share, and keeps it up until the run ends
+# (tests/screen_desktop: the program stays until wineserver -k ends it). Wine starts a
+# desktop for the first process that needs one and waits for it 10 s at most; on a loaded
+# machine that start took longer now and then, and the desktop then took no window of
+# any process for good (the program's first start ended with "login window not created:
+# 1400"). Kept up, the desktop is started once, before any test, with a bound of its own,
+# and no test meets one that starts or goes.
+brisvane_hold_desktops() {
+  local root exe started="" entry env out pid waited said
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  exe="$BRISVANE_SCREENS/screen-desktop.exe"
+  x86_64-w64-mingw32-gcc-posix -O2 -Wall -o "$exe" "$root/tests/screen_desktop/screen_desktop.c"
+  printf 'DISPLAY=%s\nWINEPREFIX=%s\n' "$DISPLAY" "$WINEPREFIX" >"$BRISVANE_SCREENS/shared.env"
+  for env in "$BRISVANE_SCREENS"/*.env; do
+    out="${env%.env}.desktop"
+    ( set -a; . "$env"; exec /usr/lib/wine/wine64 "$exe" 180 ) </dev/null >"$out" 2>&1 &
+    started="$started $!:$out"
+  done
+  for entry in $started; do
+    pid=${entry%%:*}
+    out=${entry#*:}
+    waited=0
+    until grep -qx ready "$out" 2>/dev/null; do
+      if ! kill -0 "$pid" 2>/dev/null || [ "$waited" -ge 2000 ]; then
+        said=$(cat "$out" 2>/dev/null)
+        echo "wine-env: the desktop of $(basename "${out%.desktop}") did not come up (${said:-no word from tests/screen_desktop after $((waited / 10)) s})" >&2
+        return 1
+      fi
+      sleep 0.1
+      waited=$((waited + 1))
+    done
+  done
 }
 
 # brisvane_pointer_seed: the seed of the pointer's place before each test that holds a

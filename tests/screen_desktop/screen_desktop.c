@@ -1,0 +1,45 @@
+/* Starts the desktop of a test screen's Wine prefix and keeps it up for the whole run.
+
+   Wine starts a desktop (explorer.exe /desktop) for the first process that needs one
+   and waits for it 10 s at most. On a loaded machine that start can take longer, and
+   the desktop then takes no window of any process for good. This program starts the
+   desktop itself, waits for it without that bound, checks that it takes a window,
+   says "ready" on stdout and then stays, so that the desktop stays too: every test on
+   the screen starts on a desktop that is up. It ends when the run ends its prefix. */
+#include <windows.h>
+#include <stdio.h>
+
+static int fail(const char *what, DWORD error)
+{
+  printf("screen-desktop: %s (error %lu)\n", what, (unsigned long)error);
+  fflush(stdout);
+  return 1;
+}
+
+int main(int argc, char **argv)
+{
+  DWORD bound = argc > 1 ? (DWORD)strtoul(argv[1], NULL, 10) * 1000u : 120000u;
+  wchar_t cmd[] = L"C:\\windows\\system32\\explorer.exe /desktop";
+  STARTUPINFOW si = { sizeof si };
+  PROCESS_INFORMATION pi;
+  DWORD idle;
+  HWND probe;
+
+  if (!CreateProcessW(NULL, cmd, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
+    return fail("could not start explorer.exe /desktop", GetLastError());
+  idle = WaitForInputIdle(pi.hProcess, bound);
+  if (idle != 0)
+    return fail("the desktop did not come up in time", idle == WAIT_TIMEOUT ? WAIT_TIMEOUT : GetLastError());
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  if (!GetDesktopWindow())
+    return fail("the desktop has no window", GetLastError());
+  probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, NULL, NULL, NULL, NULL);
+  if (!probe)
+    return fail("the desktop takes no window", GetLastError());
+  DestroyWindow(probe);
+  printf("ready\n");
+  fflush(stdout);
+  for (;;)
+    Sleep(INFINITE);
+}
