@@ -229,7 +229,7 @@ brisvane_hold_desktops() {
     pid=${entry%%:*}
     out=${entry#*:}
     waited=0
-    until grep -qx ready "$out" 2>/dev/null; do
+    until grep -q '^ready' "$out" 2>/dev/null; do
       if ! kill -0 "$pid" 2>/dev/null || [ "$waited" -ge 2000 ]; then
         said=$(cat "$out" 2>/dev/null)
         echo "wine-env: the desktop of $(basename "${out%.desktop}") did not come up (${said:-no word from tests/screen_desktop after $((waited / 10)) s})" >&2
