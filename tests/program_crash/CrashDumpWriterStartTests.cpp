@@ -85,6 +85,32 @@ int ForEachThreadOf(DWORD pid, DWORD(WINAPI* action)(HANDLE))
     return done;
 }
 
+// True when a thread of `pid` is held suspended by someone: each thread is suspended and
+// resumed again at once, and the count it had before is read.
+bool AnyThreadSuspended(DWORD pid)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    bool suspended = false;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != pid)
+            continue;
+        if (HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) {
+            const DWORD before = SuspendThread(thread);
+            if (before != static_cast<DWORD>(-1)) {
+                ResumeThread(thread);
+                suspended = suspended || before > 0;
+            }
+            CloseHandle(thread);
+        }
+    }
+    CloseHandle(snapshot);
+    return suspended;
+}
+
 bool HasPart(const std::vector<std::wstring>& names)
 {
     return std::any_of(names.begin(), names.end(),
@@ -150,15 +176,32 @@ TEST(CrashDumpWriterStart, AWriterThatOutlivesAProgramThatGaveUpRemovesItsPieceO
         ASSERT_EQ(writers.size(), 1u);
         const DWORD writer = writers[0];
         ASSERT_TRUE(program.Crash());
-        // Held the moment its piece appears; a dump finished before that is a run to do again.
+        // Held once its piece appears, at a moment when it does not hold the program: the
+        // writer suspends the program's threads in turn to read them, and a writer held then
+        // holds the program too, which never gets to give up. A dump finished before the
+        // writer is held is a run to do again.
         std::vector<std::wstring> names;
+        bool writerHeld = false;
         const ULONGLONG end = GetTickCount64() + 60000;
-        while (GetTickCount64() < end) {
+        while (GetTickCount64() < end && program.Running()) {
             names = ListNames(folder);
-            if (HasPart(names) || !program.Running())
+            if (!HasPart(names)) {
+                if (!names.empty())
+                    break;  // the dump is whole
+                continue;
+            }
+            if (ForEachThreadOf(writer, &SuspendThread) == 0)
+                break;  // the writer has ended
+            if (!HasPart(ListNames(folder)))
                 break;
+            if (!AnyThreadSuspended(program.Pid())) {
+                writerHeld = true;
+                break;
+            }
+            ForEachThreadOf(writer, &ResumeThread);
+            Sleep(1);
         }
-        if (!HasPart(names) || ForEachThreadOf(writer, &SuspendThread) == 0 || !HasPart(ListNames(folder))) {
+        if (!writerHeld) {
             ForEachThreadOf(writer, &ResumeThread);
             program.WaitForExit(60000);
             EXPECT_TRUE(StillRunningAfter({writer}, 30000).empty()) << "the writer did not end";
@@ -167,8 +210,10 @@ TEST(CrashDumpWriterStart, AWriterThatOutlivesAProgramThatGaveUpRemovesItsPieceO
         held = true;
         // The program gives up waiting and ends (with the fault's code); the writer goes on.
         const DWORD code = program.WaitForExit(60000);
+        const bool programHeld = code == STILL_ACTIVE && AnyThreadSuspended(program.Pid());
         ForEachThreadOf(writer, &ResumeThread);
-        EXPECT_EQ(code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION)) << std::hex << code;
+        EXPECT_EQ(code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION))
+            << std::hex << code << (programHeld ? " (a thread of the program was held suspended)" : "");
         EXPECT_TRUE(StillRunningAfter({writer}, 30000).empty()) << "the writer did not end";
         names = ListNames(folder);
         EXPECT_TRUE(names.empty()) << "left in the dump folder: " << (names.empty() ? std::string() : Narrow(names[0]));
