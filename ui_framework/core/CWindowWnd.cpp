@@ -323,6 +323,11 @@ LRESULT CALLBACK ModalRunProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     case WM_NCDESTROY:
         // The run lives on RunModal's stack: the window lets it go before it ends.
         ::RemoveWindowSubclass(hwnd, ModalRunProc, id);
+        // A window closed by a message sent from another thread or program goes while
+        // the loop waits in GetMessage, which handles sent messages without returning:
+        // the loop would wait on for the next posted message or input (none may come
+        // while another program is in front), its owner still disabled. This wakes it.
+        ::PostThreadMessageW(::GetCurrentThreadId(), WM_NULL, 0, 0);
         break;
     default:
         break;
