@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,25 +64,31 @@ std::vector<DWORD> StillRunningAfter(const std::vector<DWORD>& pids, DWORD ms)
     return running;
 }
 
-// Calls `action` (SuspendThread, ResumeThread) on every thread of `pid`; on how many it
-// did not fail.
-int ForEachThreadOf(DWORD pid, DWORD(WINAPI* action)(HANDLE))
+// Calls `visit` with a handle (suspend and resume rights) of every thread of `pid`.
+void VisitThreadsOf(DWORD pid, const std::function<void(HANDLE)>& visit)
 {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
-        return 0;
-    int done = 0;
+        return;
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof(entry);
     for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
         if (entry.th32OwnerProcessID != pid)
             continue;
         if (HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) {
-            done += action(thread) != static_cast<DWORD>(-1) ? 1 : 0;
+            visit(thread);
             CloseHandle(thread);
         }
     }
     CloseHandle(snapshot);
+}
+
+// Calls `action` (SuspendThread, ResumeThread) on every thread of `pid`; on how many it
+// did not fail.
+int ForEachThreadOf(DWORD pid, DWORD(WINAPI* action)(HANDLE))
+{
+    int done = 0;
+    VisitThreadsOf(pid, [&](HANDLE thread) { done += action(thread) != static_cast<DWORD>(-1) ? 1 : 0; });
     return done;
 }
 
@@ -89,25 +96,14 @@ int ForEachThreadOf(DWORD pid, DWORD(WINAPI* action)(HANDLE))
 // resumed again at once, and the count it had before is read.
 bool AnyThreadSuspended(DWORD pid)
 {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return false;
     bool suspended = false;
-    THREADENTRY32 entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-        if (entry.th32OwnerProcessID != pid)
-            continue;
-        if (HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) {
-            const DWORD before = SuspendThread(thread);
-            if (before != static_cast<DWORD>(-1)) {
-                ResumeThread(thread);
-                suspended = suspended || before > 0;
-            }
-            CloseHandle(thread);
+    VisitThreadsOf(pid, [&](HANDLE thread) {
+        const DWORD before = SuspendThread(thread);
+        if (before != static_cast<DWORD>(-1)) {
+            ResumeThread(thread);
+            suspended = suspended || before > 0;
         }
-    }
-    CloseHandle(snapshot);
+    });
     return suspended;
 }
 
