@@ -3,7 +3,9 @@
    Wine starts a desktop (explorer.exe /desktop) for the first process that needs one
    and waits for it 10 s at most. On a loaded machine that start can take longer, and
    the desktop then takes no window of any process for good. This program starts the
-   desktop itself, waits for it without that bound, checks that it takes a window,
+   desktop itself, waits for it without that bound (until the desktop process has a
+   window on this desktop, looked for every 10 ms without asking for the desktop window,
+   which would start another one and wait for it), checks that it takes a window,
    says "ready" on stdout and then stays, so that the desktop stays too: every test on
    the screen starts on a desktop that is up. It ends when the run ends its prefix. */
 #include <windows.h>
@@ -16,20 +18,45 @@ static int fail(const char *what, DWORD error)
   return 1;
 }
 
+struct Search {
+  DWORD pid;
+  BOOL found;
+};
+
+static BOOL CALLBACK OfDesktopProcess(HWND hwnd, LPARAM lParam)
+{
+  struct Search *search = (struct Search *)lParam;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid == search->pid)
+    search->found = TRUE;
+  return !search->found;
+}
+
 int main(int argc, char **argv)
 {
   DWORD bound = argc > 1 ? (DWORD)strtoul(argv[1], NULL, 10) * 1000u : 120000u;
   wchar_t cmd[] = L"C:\\windows\\system32\\explorer.exe /desktop";
   STARTUPINFOW si = { sizeof si };
   PROCESS_INFORMATION pi;
-  DWORD idle;
+  struct Search search = { 0, FALSE };
+  ULONGLONG end;
   HWND probe;
 
   if (!CreateProcessW(NULL, cmd, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
     return fail("could not start explorer.exe /desktop", GetLastError());
-  idle = WaitForInputIdle(pi.hProcess, bound);
-  if (idle != 0)
-    return fail("the desktop did not come up in time", idle == WAIT_TIMEOUT ? WAIT_TIMEOUT : GetLastError());
+  search.pid = pi.dwProcessId;
+  end = GetTickCount64() + bound;
+  for (;;) {
+    EnumDesktopWindows(GetThreadDesktop(GetCurrentThreadId()), OfDesktopProcess, (LPARAM)&search);
+    if (search.found)
+      break;
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0)
+      return fail("explorer.exe /desktop ended before its desktop came up", 0);
+    if (GetTickCount64() >= end)
+      return fail("the desktop did not come up in time", WAIT_TIMEOUT);
+    Sleep(10);
+  }
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   if (!GetDesktopWindow())
