@@ -60,9 +60,9 @@ if [ -n "$screen" ]; then
   # The screen's prefix is this test's alone: a program still running in it was left by
   # an earlier test that CTest ended (a timeout), and would answer this test's names
   # (the single-instance mutex, the overlay's pipe). End it and say so; Wine's own
-  # services (C:\windows\...) stay.
-  desktop=
-  held=
+  # programs (C:\windows\...: its services and the desktop) stay, and so does the
+  # program that keeps the desktop up for the whole run (brisvane_hold_desktops in
+  # scripts/wine-env.sh).
   for env in $(grep -lsxzF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ); do
     proc=${env%/environ}
     case "$(readlink "$proc/exe" 2>/dev/null)" in
@@ -72,34 +72,12 @@ if [ -n "$screen" ]; then
     esac
     cmd=$(tr '\0' ' ' 2>/dev/null <"$proc/cmdline")
     case "$cmd" in
-      [Cc]:\\[Ww][Ii][Nn][Dd][Oo][Ww][Ss]\\[Ss][Yy][Ss][Tt][Ee][Mm]32\\[Ee][Xx][Pp][Ll][Oo][Rr][Ee][Rr].[Ee][Xx][Ee]\ /desktop*)
-        desktop="$desktop ${proc#/proc/}" ;;
-      [Cc]:\\[Ww][Ii][Nn][Dd][Oo][Ww][Ss]\\*) ;;  # Wine's services
-      *[/\\]screen-desktop.exe\ *) held=1 ;;       # keeps the desktop up (scripts/wine-env.sh)
+      [Cc]:\\[Ww][Ii][Nn][Dd][Oo][Ww][Ss]\\*) ;;
+      *[/\\]screen-desktop.exe\ *) ;;
       *) kill -9 "${proc#/proc/}" 2>/dev/null &&
            printf '%s\n' "wine-exec: ended ${cmd%% *} (left running on screen $screen by an earlier test)" >&2 ;;
     esac
   done
-  # The run keeps each screen's desktop up (brisvane_hold_desktops in scripts/wine-env.sh).
-  # Without that, Wine ends the screen's desktop (explorer.exe /desktop) about a second
-  # after the last program on it has ended. A program that starts meanwhile can meet the
-  # desktop while it goes, and then cannot make its first window (seen on a loaded
-  # machine). Nothing of an earlier test runs here any more, so this test starts once
-  # that desktop has ended, and on a new one. The bound only keeps a desktop that stays
-  # (held by something of Wine's own) from stopping the run: the test then starts on it.
-  if [ -n "$desktop" ] && [ -z "$held" ]; then
-    waited=0
-    while [ "$waited" -lt 500 ]; do
-      left=
-      for pid in $desktop; do kill -0 "$pid" 2>/dev/null && left=1; done
-      [ -n "$left" ] || break
-      sleep 0.02
-      waited=$((waited + 1))
-    done
-    if [ -n "$left" ]; then
-      echo "wine-exec: the desktop of screen $screen did not end within 10 s of the last program; starting on it" >&2
-    fi
-  fi
 fi
 if [ -n "$screen" ] && [ -n "${BRISVANE_POINTER_SEED:-}" ]; then
   # No test may rely on where an earlier one left the pointer: each starts with it at

@@ -167,7 +167,10 @@ void LoginUI::ShowPanelOf(CControlUI* sender)
 void LoginUI::ClosePanelsOnPress(UINT message, LPARAM lParam)
 {
     CControlUI* pressed = nullptr;
-    if (!IsLeftPress(message, lParam, pressed))
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)
+        pressed = m_manager.FindControlAt(
+            POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+    else if (message != WM_NCLBUTTONDOWN && message != WM_NCLBUTTONDBLCLK)
         return;
     if (checkSetting && pressed != checkSetting)
         checkSetting->Select(false, true);
