@@ -518,6 +518,29 @@ TEST_F(LoginWindow, EveryCaptionAndPromptFitsItsControl)
     }
 }
 
+namespace {
+
+// Takes the pointer off `window` and waits until the window no longer counts it as over
+// its join button. Wine moves the X pointer only for a process whose window is up, and a
+// window shown under the X pointer hears of it, so the pointer is put again until it
+// stays. Says where the pointer was when it never stayed off.
+::testing::AssertionResult PointerOffTheWindow(HWND window, CButtonUI* join)
+{
+    POINT at = {};
+    const DWORD start = ::GetTickCount();
+    do {
+        UiTest::PutPointerAt(0, 0);
+        UiTest::PumpUntil([] { return false; }, 50);
+        ::GetCursorPos(&at);
+        if (at.x == 0 && at.y == 0 && ::WindowFromPoint(at) != window && !(join->GetState() & CButtonUI::StateHot))
+            return ::testing::AssertionSuccess();
+    } while (::GetTickCount() - start < 10000);
+    return ::testing::AssertionFailure() << "the pointer did not stay off the window: it was at " << at.x << ","
+                                         << at.y << ", the join button " << ((join->GetState() & CButtonUI::StateHot) ? "hot" : "plain");
+}
+
+}  // namespace
+
 TEST_F(LoginWindow, LooksRightInChineseAndEnglish)
 {
     const struct {
@@ -540,8 +563,13 @@ TEST_F(LoginWindow, LooksRightInChineseAndEnglish)
         ASSERT_NE(Open(), nullptr);
         login->setLoadStatus(false);
         UiTest::PumpPending();
-        CControlUI* join = login->Find(L"btn_join");
+        auto* join = login->FindAs<CButtonUI>(L"btn_join");
+        ASSERT_NE(join, nullptr);
         EXPECT_EQ(TextOf(join), c.join);
+        // The look of a window nobody points at: a pointer over the join button draws it
+        // in its lighter hover blue.
+        ASSERT_TRUE(PointerOffTheWindow(hwnd, join));
+        PumpUntilQuiet(hwnd);
         // The asked scale when the screen has room for it; else the largest that fits.
         if (work.bottom - work.top >= static_cast<int>(820 * c.scale))
             EXPECT_FLOAT_EQ(login->GetScale(), c.scale);
