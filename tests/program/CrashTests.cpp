@@ -11,21 +11,40 @@
 
 namespace {
 
+// How long a faulted program waits for its dump writer before it ends without the dump
+// (the program's own bound, app/CrashDump.cpp).
+constexpr ULONGLONG kFaultWaitMs = 3800;
+
 // Runs Brisvane and makes it fault once it is up with its dump writer; the local times
-// around the fault and the writing of its dump.
-void Crash(const std::wstring& appData, std::string* before, std::string* after)
+// around the fault and the writing of its dump into `dumpFolder`. On a loaded machine the
+// writer can miss the faulted program's wait, and the program then ends without the dump,
+// as built: a run that left no dump and ended no sooner than that wait after its fault is
+// said on the output, its data (`appData`\Velmora) removed, and the crash made again (3 runs
+// at most). A run that left no dump and ended sooner is what the test finds.
+void Crash(const std::wstring& appData, const std::wstring& dumpFolder, std::string* before, std::string* after)
 {
-    QuietCrashes();
-    Program program(appData);
-    ASSERT_NE(program.WaitForLoginWindow(), nullptr);
-    *before = LocalStamp();
-    ASSERT_TRUE(CrashWithItsWriter(program));
-    EXPECT_EQ(program.WaitForExit(60000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
-    // The writer may outlive the fault by the rest of the dump: it names the dump .dmp
-    // once it is whole (a .part before).
-    EXPECT_TRUE(WaitFor([&] { return ChildProcesses(program.Pid(), L"CrashDumpWriter.exe").empty(); }, 60000))
-        << "the dump writer did not end";
-    *after = LocalStamp();
+    for (int run = 1;; ++run) {
+        QuietCrashes();
+        Program program(appData);
+        ASSERT_NE(program.WaitForLoginWindow(), nullptr);
+        *before = LocalStamp();
+        const ULONGLONG faulted = GetTickCount64();
+        ASSERT_TRUE(CrashWithItsWriter(program));
+        EXPECT_EQ(program.WaitForExit(60000), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+        const ULONGLONG ended = GetTickCount64() - faulted;
+        // The writer may outlive the fault by the rest of the dump: it names the dump .dmp
+        // once it is whole (a .part before).
+        EXPECT_TRUE(WaitFor([&] { return ChildProcesses(program.Pid(), L"CrashDumpWriter.exe").empty(); }, 60000))
+            << "the dump writer did not end";
+        *after = LocalStamp();
+        if (!ListNames(dumpFolder).empty() || ended < kFaultWaitMs || run == 3)
+            return;
+        std::printf("crash: run %d of the program left no dump and ended %llu ms after its fault, past its %llu ms "
+                    "wait for the writer; making it crash again\n",
+                    run, ended, kFaultWaitMs);
+        std::fflush(stdout);
+        RemoveTree(L"\\\\?\\" + appData + L"\\Velmora");
+    }
 }
 
 }  // namespace
@@ -34,7 +53,7 @@ TEST(Crash, DeliberateCrashWritesADumpNamedByVersionAndTime)
 {
     TempFolder appData(L"crash");
     std::string before, after;
-    Crash(appData.Path(), &before, &after);
+    Crash(appData.Path(), appData.Path() + L"\\Velmora\\CrashReporter", &before, &after);
     const std::vector<std::wstring> dumps = ListNames(appData.Path() + L"\\Velmora\\CrashReporter");
     ASSERT_EQ(dumps.size(), 1u);
     std::smatch m;
@@ -60,9 +79,9 @@ TEST(Crash, DumpPathLongerThanMaxPathIsStillWritten)
         ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + appData).c_str(), nullptr));
     }
 
-    std::string before, after;
-    Crash(appData, &before, &after);
     const std::wstring dumpFolder = L"\\\\?\\" + appData + L"\\Velmora\\CrashReporter";
+    std::string before, after;
+    Crash(appData, dumpFolder, &before, &after);
     const std::vector<std::wstring> dumps = ListNames(dumpFolder);
     ASSERT_EQ(dumps.size(), 1u);
     EXPECT_GE((appData + L"\\Velmora\\CrashReporter\\" + dumps[0]).size(), static_cast<size_t>(MAX_PATH));

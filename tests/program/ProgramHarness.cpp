@@ -218,8 +218,6 @@ bool WaitFor(const std::function<bool()>& condition, int ms)
     }
 }
 
-namespace {
-
 void RemoveTree(const std::wstring& folder)
 {
     WIN32_FIND_DATAW fd;
@@ -240,6 +238,8 @@ void RemoveTree(const std::wstring& folder)
     }
     RemoveDirectoryW(folder.c_str());
 }
+
+namespace {
 
 bool NameIs(const std::wstring& entry, const std::wstring& name)
 {

@@ -41,6 +41,9 @@ bool WaitFor(const std::function<bool()>& condition, int ms = 30000);
 // The local time as the program names its files by it: "YYYYMMDD<between>hhmmss".
 std::string LocalStamp(const char* between = "-");
 
+// Removes `folder` with everything in it.
+void RemoveTree(const std::wstring& folder);
+
 // A temporary folder, removed with everything in it at the end.
 class TempFolder {
 public:
