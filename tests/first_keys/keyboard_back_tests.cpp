@@ -171,15 +171,21 @@ TEST_F(KeyboardBack, AfterSigningOutTheKeysGoIntoTheCodeEdit)
                    !::IsWindowVisible(hwnd);
         },
         60000));
+    // The user clicks "sign out" on a window that has been up a while: the login
+    // window's hiding has been handled in full (under Wine, the focus leaving it).
+    UiTest::HandleWindowingEvents();
     LoginPhoneUI* lesson = login->GetPhoneWindow();
     const HWND lessonHwnd = lesson->GetWindowHandle();
     PanelsTest::ClickControl(lesson, lesson->GetManager().FindControlByName(L"btn_logout"));
     ASSERT_TRUE(Pump([&] { return !::IsWindow(lessonHwnd) && ::IsWindowVisible(hwnd); }, 60000));
     drain.Run();
+    UiTest::HandleWindowingEvents();
 
     EXPECT_TRUE(KeyboardIn(L"edit_phonecode"));
     Type(L"13");
-    EXPECT_EQ(login->EnteredText(Edit(L"edit_phonecode")), L"13");
+    EXPECT_EQ(login->EnteredText(Edit(L"edit_phonecode")), L"13")
+        << "in front: window " << ::GetForegroundWindow() << " (the login window: " << hwnd
+        << "), the keyboard with window " << ::GetFocus();
 }
 
 // "Check for updates" pressed by Return in the panel; what it leads to ends (the

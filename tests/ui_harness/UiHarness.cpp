@@ -380,6 +380,18 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
     }
 }
 
+void HandleWindowingEvents()
+{
+    // A wait that finds nothing has handled all the windowing events that had come.
+    // Bounded: a window that keeps posting to itself must not hang the test.
+    for (int i = 0; i < 1000; ++i) {
+        const DWORD woke = ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+        PumpPending();
+        if (woke == WAIT_TIMEOUT)
+            return;
+    }
+}
+
 bool StepControlTimer(SkinUI::CSkinManager& manager, SkinUI::CControlUI* control, UINT ownId)
 {
     UINT_PTR id = 0;
