@@ -178,11 +178,29 @@ void LoginPhoneUI::OnCloseDropped()
         owner->OnPhoneWindowCloseDropped(this);
 }
 
-LRESULT LoginPhoneUI::OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled)
+LRESULT LoginPhoneUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (GetAsyncKeyState(VK_LBUTTON) < 0 && editArrow)
+    CloseHistoryOnPress(message, lParam);
+    return BaseWindow::ProcessMessage(message, wParam, lParam);
+}
+
+// As in the login window: a press of the left button on this window, on a control or on
+// a plain area (a press outside the client area for the system), closes the history as a
+// click beside a pop-up does. The drop-down is a child window: a press in it is its own.
+// A press on the arrow leaves it to the arrow's click, which closes it (closed at the
+// press, the click would open it again). Only a press counts, never a hit test made while
+// the button is down: the window is hit-tested without a click on it, as the pointer
+// leaves it for the drop-down, and a quick click on a row closed the history under it.
+void LoginPhoneUI::CloseHistoryOnPress(UINT message, LPARAM lParam)
+{
+    CControlUI* pressed = nullptr;
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)
+        pressed = m_manager.FindControlAt(
+            POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+    else if (message != WM_NCLBUTTONDOWN && message != WM_NCLBUTTONDBLCLK)
+        return;
+    if (editArrow && pressed != editArrow)
         editArrow->Select(false, true);
-    return BaseWindow::OnWmNcHitTest(message, wParam, lParam, handled);
 }
 
 // ---------------------------------------------------------------------------------

@@ -43,7 +43,7 @@ public:
     CUiString GetLayoutFileName() override;
     void InitWindow() override;
     void Notify(SkinUI::tagTNotifyUI& msg) override;
-    LRESULT OnWmNcHitTest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
+    LRESULT ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnWmClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) override;
     LRESULT HandleDefaultKey(WPARAM key) override;
 
@@ -84,6 +84,9 @@ protected:
     void OnCloseDropped() override;
 
 private:
+    // A press of the left button on this window closes the history, except the press on
+    // the arrow, whose own click does it.
+    void CloseHistoryOnPress(UINT message, LPARAM lParam);
     void OnWindowInit();
     void OnClick(SkinUI::CControlUI* sender);
     void JoinPeriod(SkinUI::CControlUI* button);

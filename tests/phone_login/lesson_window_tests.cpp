@@ -372,6 +372,88 @@ TEST_F(LessonWindow, TheArrowOpensTheHistoryUnderTheNumberEdit)
     }
 }
 
+// Clicked by hand (the button held, and the window hit-tested meanwhile, as the
+// framework and the system do while the pointer moves): the arrow's click closes the
+// open history, a row's click chooses it, and a press on the window beside it closes it.
+TEST_F(LessonWindow, HeldClicksOnTheArrowAndOnAHistoryRowAreTheHistorysOwn)
+{
+    Utility::setValue<Utility::StringPairList>("history", {{"86987654321", "Ward"}, {"9123456", "Clinic"}});
+    enum class Where { Arrow, SecondRow, Beside };
+    const struct {
+        const char* name;
+        Where where;
+        const wchar_t* number;  // the number edit's text afterwards (null: as before)
+    } rows[] = {
+        {"a click on the arrow closes it", Where::Arrow, nullptr},
+        {"a click on a row chooses the row", Where::SecondRow, L"912 345 6"},
+        {"a press beside it, on the window, closes it", Where::Beside, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(UiTest::PutPointerAt(5, 5));
+        LoginPhoneUI* phone = SignedInAt(1.0f);
+        ASSERT_NE(phone, nullptr);
+        const HWND phoneHwnd = phone->GetWindowHandle();
+        EditComboxUI* combo = phone->GetHistoryCombo();
+        const HWND comboHwnd = combo->GetWindowHandle();
+        auto* arrow = dynamic_cast<SkinUI::COptionUI*>(FindPhone(L"edit_arrow"));
+        ASSERT_NE(arrow, nullptr);
+        // Nothing left to paint and no message waiting.
+        const auto quiet = [&] {
+            ASSERT_TRUE(Pump([&] {
+                return !::GetUpdateRect(phoneHwnd, nullptr, FALSE) && !::GetUpdateRect(comboHwnd, nullptr, FALSE) &&
+                       HIWORD(::GetQueueStatus(QS_ALLINPUT)) == 0;
+            })) << "the windows never settled";
+        };
+        UiTest::PostClickOn(phoneHwnd, arrow);
+        ASSERT_TRUE(Pump([&] { return ::IsWindowVisible(comboHwnd) && !::GetUpdateRect(comboHwnd, nullptr, FALSE); }))
+            << "the arrow's posted click opened no history";
+        quiet();
+
+        const std::wstring before = TextOf(FindPhone(L"edit_meeting_number"));
+        POINT at = {};
+        HWND taker = phoneHwnd;
+        switch (row.where) {
+        case Where::Arrow:
+            at = UiTest::ScreenCentreOf(phoneHwnd, arrow);
+            break;
+        case Where::SecondRow:
+            at = UiTest::ScreenCentreOf(comboHwnd, combo->GetList()->GetChildAt(1));
+            taker = comboHwnd;
+            break;
+        case Where::Beside: {
+            RECT client = {};
+            ::GetClientRect(phoneHwnd, &client);
+            at = POINT{client.left + 4, client.bottom - 4};
+            ::ClientToScreen(phoneHwnd, &at);
+            break;
+        }
+        }
+        ASSERT_EQ(::WindowFromPoint(at), taker) << "another window covers the place of the click";
+        UiTest::RealMouseAt(at);
+        UiTest::RealMouseAt(at, MOUSEEVENTF_LEFTDOWN);
+        if (row.where != Where::Beside) {
+            ASSERT_TRUE(Pump([&] { return ::GetCapture() == taker; }, 10000))
+                << "the press never reached its window: the mouse is held by " << ::GetCapture();
+        } else {
+            ASSERT_TRUE(Pump([&] { return !::IsWindowVisible(comboHwnd); }, 10000))
+                << "the press beside the history left it open";
+        }
+        // The window is hit-tested while the button is down.
+        ::SendMessageW(phoneHwnd, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y));
+        quiet();
+        UiTest::RealMouseAt(at, MOUSEEVENTF_LEFTUP);
+        ASSERT_TRUE(Pump([&] { return ::GetCapture() == nullptr && (::GetAsyncKeyState(VK_LBUTTON) & 0x8000) == 0; },
+                         10000))
+            << "the release was never handled: the mouse is held by " << ::GetCapture();
+        quiet();
+        EXPECT_FALSE(::IsWindowVisible(comboHwnd)) << "the history is open after the click";
+        EXPECT_FALSE(arrow->IsSelected());
+        EXPECT_EQ(TextOf(FindPhone(L"edit_meeting_number")), row.number ? row.number : before);
+        Close();
+    }
+}
+
 // Filled again at each opening, the history keeps the window's scale (row height,
 // spacing, fonts, the number's place) and shows from its first row wherever it was
 // scrolled; a join started from the window closes it and puts the arrow back.
