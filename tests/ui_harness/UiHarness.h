@@ -104,12 +104,13 @@ void PumpPending();
 // Pumps until `done` holds (checked after every message) or `timeoutMs`
 // passes; returns `done()`.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000);
-// Lets the thread wait for input once, as a program's loop does between two acts of a
-// user, and handles what that brings. Under Wine the X server's events (the focus
-// leaving a window that was hidden among them) are handled only in such a wait, never
-// by PeekMessage: a test that acts right after windows were shown or hidden, and
-// never waited meanwhile, would have them handled late, after its act, where they
-// no longer hold. A user's act comes through that wait, so a test calls this first.
+// Lets the thread wait for input, as a program's loop does between two acts of a user,
+// and handles what that brings, until a wait finds nothing. Under Wine the X server's
+// events (the focus leaving a window that was hidden among them) are handled when the
+// thread waits for input: a test whose pumps end as soon as their state holds, and that
+// acts right after windows were shown or hidden, can have them handled late, after its
+// act, where they no longer hold. A user's act comes through that wait, so a test that
+// acts so soon calls this first.
 void HandleWindowingEvents();
 
 // A monotonic clock in milliseconds (fractions included), for benchmarks.
