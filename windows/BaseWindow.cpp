@@ -229,6 +229,17 @@ LRESULT BaseWindow::OnWmClose(UINT message, WPARAM wParam, LPARAM lParam, BOOL& 
 
 void BaseWindow::OnCloseDropped() {}
 
+bool BaseWindow::IsLeftPress(UINT message, LPARAM lParam, CControlUI*& pressed)
+{
+    pressed = nullptr;
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
+        pressed = m_manager.FindControlAt(
+            POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        return true;
+    }
+    return message == WM_NCLBUTTONDOWN || message == WM_NCLBUTTONDBLCLK;
+}
+
 LRESULT BaseWindow::PassToNative(UINT message, WPARAM wParam, LPARAM lParam)
 {
     return CWindowWnd::ProcessMessage(message, wParam, lParam);

@@ -88,6 +88,9 @@ public:
 
 protected:
     LRESULT PassToNative(UINT message, WPARAM wParam, LPARAM lParam);
+    // True for a press of the left button on this window, in the client area or on the
+    // frame, with the control under it in `pressed` (null on the frame or a plain area).
+    bool IsLeftPress(UINT message, LPARAM lParam, SkinUI::CControlUI*& pressed);
     // For InitWindow of a window whose first tab stop is a button that acts: the window
     // opens with no control holding the keyboard.
     void OpenWithoutFocus();

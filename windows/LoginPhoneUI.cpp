@@ -194,10 +194,7 @@ LRESULT LoginPhoneUI::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam)
 void LoginPhoneUI::CloseHistoryOnPress(UINT message, LPARAM lParam)
 {
     CControlUI* pressed = nullptr;
-    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)
-        pressed = m_manager.FindControlAt(
-            POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
-    else if (message != WM_NCLBUTTONDOWN && message != WM_NCLBUTTONDBLCLK)
+    if (!IsLeftPress(message, lParam, pressed))
         return;
     if (editArrow && pressed != editArrow)
         editArrow->Select(false, true);

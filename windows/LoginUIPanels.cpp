@@ -167,10 +167,7 @@ void LoginUI::ShowPanelOf(CControlUI* sender)
 void LoginUI::ClosePanelsOnPress(UINT message, LPARAM lParam)
 {
     CControlUI* pressed = nullptr;
-    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)
-        pressed = m_manager.FindControlAt(
-            POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
-    else if (message != WM_NCLBUTTONDOWN && message != WM_NCLBUTTONDBLCLK)
+    if (!IsLeftPress(message, lParam, pressed))
         return;
     if (checkSetting && pressed != checkSetting)
         checkSetting->Select(false, true);
