@@ -71,8 +71,9 @@ TEST(ProgramStores, ABrokenSettingsFileIsKeptAsideAndTheNextSignInIsSaved)
             ASSERT_FALSE(logFile.empty());
             const std::vector<std::wstring> kept = KeptCopies(data);
             ASSERT_EQ(kept.size(), c.broken ? 1u : 0u);
-            if (c.broken)
+            if (c.broken) {
                 EXPECT_EQ(ReadAll(data + L"\\" + kept[0]), c.bytes) << "kept byte for byte";
+            }
             const std::string log = ReadAll(logFile);
             EXPECT_EQ(CountOf(log, "is not a store"), c.broken ? 1u : 0u) << log;
             // The start-up's first write went into the (new) store.

@@ -540,6 +540,91 @@ bool XClick(POINT screen)
                       "click", "1"}) == 0;
 }
 
+namespace {
+
+// The X window of a top-level window (Wine's own, over which it draws the window), or 0
+// while it has none.
+unsigned long long XWindowOf(HWND topLevel)
+{
+    return reinterpret_cast<ULONG_PTR>(GetPropA(topLevel, "__wine_x11_whole_window"));
+}
+
+// What a host shell script printed on its standard output (`arguments` are its $1, $2,
+// ...), read back through a file of this run; "" when it could not be run or failed.
+std::string HostOutput(const std::string& script, const std::vector<std::string>& arguments)
+{
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    static const auto unixName =
+        reinterpret_cast<UnixName>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    wchar_t folder[MAX_PATH] = {}, file[MAX_PATH] = {};
+    if (!unixName || !GetTempPathW(MAX_PATH, folder) || !GetTempFileNameW(folder, L"xat", 0, file))
+        return std::string();
+    std::string output;
+    if (char* path = unixName(file)) {
+        std::vector<std::string> command = {"sh", "-c", "out=\"$1\"; shift; { " + script + "; } >\"$out\"", "sh",
+                                            std::string(path)};
+        HeapFree(GetProcessHeap(), 0, path);
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        if (RunOnHost(command, true) == 0)
+            output = ReadAll(file);
+    }
+    DeleteFileW(file);
+    return output;
+}
+
+// The top-level X window that the screen shows at `screen`, as the X server answers with
+// the pointer put there; 0 when none could be read.
+unsigned long long XWindowAt(POINT screen)
+{
+    const std::string answer = HostOutput("xdotool mousemove --sync \"$1\" \"$2\" getmouselocation --shell",
+                                          {std::to_string(screen.x), std::to_string(screen.y)});
+    const size_t at = answer.find("WINDOW=");
+    return at == std::string::npos ? 0 : std::strtoull(answer.c_str() + at + 7, nullptr, 10);
+}
+
+// The top-level window whose X window is `xid`; null when none is.
+HWND WindowOfX(unsigned long long xid)
+{
+    struct Search {
+        unsigned long long xid;
+        HWND found;
+    } search = {xid, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (XWindowOf(window) != s->xid)
+                return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The window of an X id, described; "no window of Wine's" when none is.
+std::string DescribeXWindow(unsigned long long xid)
+{
+    const HWND window = WindowOfX(xid);
+    char id[32] = {};
+    snprintf(id, sizeof(id), "0x%llx", xid);
+    return std::string("X window ") + id + ": " + (window ? DescribeWindow(window) : "no window of Wine's");
+}
+
+}  // namespace
+
+std::string DescribeXWindowAt(POINT screen)
+{
+    const unsigned long long there = XWindowAt(screen);
+    return there ? DescribeXWindow(there) : "nothing read";
+}
+
+HWND XFocusWindow()
+{
+    const std::string answer = HostOutput("xdotool getwindowfocus -f", {});
+    const unsigned long long xid = std::strtoull(answer.c_str(), nullptr, 10);
+    return xid ? WindowOfX(xid) : nullptr;
+}
+
 bool XClickWindow(HWND window)
 {
     RECT r = {};
@@ -547,16 +632,30 @@ bool XClickWindow(HWND window)
         ADD_FAILURE() << "no window to click: " << window;
         return false;
     }
-    return XClick(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    const POINT centre = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    // Wine's window list may put the window in front before the X server shows it there:
+    // the click waits for the screen, or it lands in what still stands over the window.
+    unsigned long long there = 0, own = 0;
+    if (!WaitFor([&] {
+            own = XWindowOf(GetAncestor(window, GA_ROOT));
+            there = XWindowAt(centre);
+            return !IsWindow(window) || (own != 0 && there == own);
+        }, 60000) || !IsWindow(window)) {
+        ADD_FAILURE() << "the screen never showed " << DescribeWindow(window) << " at (" << centre.x << ", "
+                      << centre.y << ") to click it; there: " << (there ? DescribeXWindow(there) : "nothing read")
+                      << "; its own: " << (own ? DescribeXWindow(own) : "no X window");
+        return false;
+    }
+    return XClick(centre);
 }
 
 bool XViewable(HWND window)
 {
-    const auto xid = reinterpret_cast<ULONG_PTR>(GetPropA(window, "__wine_x11_whole_window"));
+    const unsigned long long xid = XWindowOf(window);
     if (!xid)
         return false;
     char id[32] = {};
-    snprintf(id, sizeof(id), "0x%llx", static_cast<unsigned long long>(xid));
+    snprintf(id, sizeof(id), "0x%llx", xid);
     return RunOnHost({"sh", "-c", std::string("xwininfo -id ") + id + " | grep -q IsViewable"}, true) == 0;
 }
 

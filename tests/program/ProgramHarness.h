@@ -191,8 +191,16 @@ void TypeChars(HWND hwnd, const std::wstring& text);
 // xdotool could not be run.
 // Moves the pointer to `screen` (screen coordinates) and clicks the left button there.
 bool XClick(POINT screen);
-// The same at the centre of `window` (a box's button, a window's close button).
+// The same at the centre of `window` (a box's button, a window's close button), once the
+// screen shows its top-level window there; false (with what the screen showed there) when
+// it never did within a minute, or the window went.
 bool XClickWindow(HWND window);
+// The window that the screen shows at `screen` (its top-level window, described), as the
+// X server answers with the pointer put there.
+std::string DescribeXWindowAt(POINT screen);
+// The top-level window whose X window has the X server's keyboard (where XKey's keys
+// go); null when that is no window of Wine's.
+HWND XFocusWindow();
 // Presses and releases a key, by its X name ("Return", "Escape").
 bool XKey(const char* keyName);
 // A press held: moves the pointer to `screen` and presses the left button there, which

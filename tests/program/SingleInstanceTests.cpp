@@ -135,15 +135,41 @@ TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivat
             ASSERT_TRUE(SetForegroundWindow(GetDesktopWindow()));
             takesTheKeyboardBack("the desktop window " + DescribeWindow(GetDesktopWindow()));
         }
+        // The answer comes once the running instance has done what its activation asked,
+        // its request for the X server's keyboard included, and the X server gives the
+        // keyboard to the question: a request of the running instance sent late gives the
+        // keyboard to its window, and one that lands between the press and the release of
+        // the click at Cancel loses the click, as it would a person's. A thread answers the
+        // second of two sent messages only once it has waited for input after the first,
+        // and a wait sends what the thread asked of the X server.
+        HWND xKeyboard = nullptr;
+        EXPECT_TRUE(WaitFor([&] {
+            for (int i = 0; i < 2; ++i)
+                SendMessageTimeoutW(login, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+            xKeyboard = XFocusWindow();
+            return xKeyboard == box && GetForegroundWindow() == box;
+        }, 60000)) << "the X server's keyboard never went to the question " << DescribeWindow(box) << " (it is at "
+                   << DescribeWindow(xKeyboard) << "; in front: " << DescribeWindow(GetForegroundWindow())
+                   << ")\nthe second start's log:\n"
+                   << ReadAll(FindLogFile(secondData));
 
+        const HWND cancel = GetDlgItem(box, IDCANCEL);
+        RECT cancelRect = {};
+        ASSERT_TRUE(GetWindowRect(cancel, &cancelRect));
+        const POINT atCancel = {(cancelRect.left + cancelRect.right) / 2, (cancelRect.top + cancelRect.bottom) / 2};
         if (c.byReturn) {
             ASSERT_TRUE(XKey("Return"));
         } else {
-            ASSERT_TRUE(XClickWindow(GetDlgItem(box, IDCANCEL)));
+            ASSERT_TRUE(XClickWindow(cancel));  // once the screen shows the question there
         }
-        EXPECT_EQ(second.WaitForExit(60000), static_cast<DWORD>(-1))
-            << (c.byReturn ? "Return did not answer the question with Cancel"
-                           : "the click at Cancel did not reach the question (hidden on the screen)");
+        if (second.WaitForExit(60000) != static_cast<DWORD>(-1)) {
+            ADD_FAILURE() << (c.byReturn ? "Return did not answer the question with Cancel"
+                                         : "the click at Cancel did not answer the question")
+                          << " (its exit code " << second.WaitForExit(0) << "); in front: "
+                          << DescribeWindow(GetForegroundWindow()) << "; on the screen at Cancel: "
+                          << DescribeXWindowAt(atCancel) << "\nthe second start's log:\n"
+                          << ReadAll(FindLogFile(secondData));
+        }
         EXPECT_TRUE(first.Running());
         EXPECT_EQ(first.CloseAndWait(), 0u);
         const std::string log = ReadAll(FindLogFile(firstData));
@@ -471,8 +497,9 @@ TEST(SingleInstance, TwoStartsDuringOneCloseEndWithExactlyOneRunningInstance)
     EXPECT_EQ(loginWindows, 1);
     EXPECT_EQ(first.WaitForExit(0), 0u);
     for (Program* start : starts) {
-        if (start->Running())
+        if (start->Running()) {
             EXPECT_EQ(start->CloseAndWait(), 0u);
+        }
     }
 }
 
