@@ -38,8 +38,8 @@ TEST(SingleInstance, SecondStartCancelledExitsWithMinusOneAndLeavesTheFirstRunni
     EXPECT_EQ(SystemBoxMessage(box).find(L"%["), std::wstring::npos) << Narrow(SystemBoxMessage(box));
     EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
 
-    // Answered where it shows: a click through the X server lands on whatever the screen
-    // shows at Cancel, so the question came up in front.
+    // Answered where it shows: the click through the X server waits until the screen
+    // shows the question at Cancel, so the question came up in front.
     ASSERT_TRUE(XClickWindow(GetDlgItem(box, IDCANCEL)));
     EXPECT_EQ(second.WaitForExit(60000), static_cast<DWORD>(-1)) << "the click at Cancel did not reach the question";
     EXPECT_EQ(second.FindWindowOf(nullptr, L"翠岭星桥登录"), nullptr);
