@@ -139,18 +139,22 @@ TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivat
         // its request for the X server's keyboard included, and the X server gives the
         // keyboard to the question: a request of the running instance sent late gives the
         // keyboard to its window, and one that lands between the press and the release of
-        // the click at Cancel loses the click, as it would a person's. A thread answers the
-        // second of two sent messages only once it has waited for input after the first,
-        // and a wait sends what the thread asked of the X server.
+        // the click at Cancel loses the click, as it would a person's. The activation came
+        // to the running instance's thread as a sent message; two more sent behind it are
+        // answered once it has handled it, and the thread sends its requests to the X
+        // server when it next waits for input, which another round of two makes it do
+        // before the second of two checks in a row.
         HWND xKeyboard = nullptr;
+        int checksInARow = 0;
         EXPECT_TRUE(WaitFor([&] {
             for (int i = 0; i < 2; ++i)
                 SendMessageTimeoutW(login, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
             xKeyboard = XFocusWindow();
-            return xKeyboard == box && GetForegroundWindow() == box;
-        }, 60000)) << "the X server's keyboard never went to the question " << DescribeWindow(box) << " (it is at "
-                   << DescribeWindow(xKeyboard) << "; in front: " << DescribeWindow(GetForegroundWindow())
-                   << ")\nthe second start's log:\n"
+            checksInARow = xKeyboard == box && GetForegroundWindow() == box ? checksInARow + 1 : 0;
+            return checksInARow == 2;
+        }, 60000)) << "the X server's keyboard never stayed with the question " << DescribeWindow(box)
+                   << " (it is at " << DescribeWindow(xKeyboard) << "; in front: "
+                   << DescribeWindow(GetForegroundWindow()) << ")\nthe second start's log:\n"
                    << ReadAll(FindLogFile(secondData));
 
         const HWND cancel = GetDlgItem(box, IDCANCEL);
