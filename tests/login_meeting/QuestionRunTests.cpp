@@ -104,8 +104,8 @@ protected:
     }
 
     // Clicks the question's button through the X server, once the X server shows the
-    // question: only a question in front hears the click (a covered one leaves it to the
-    // window over it). False when the question was not answered.
+    // question and the screen shows it at the button (XClickWindow): a question in front.
+    // False when the question was not answered.
     bool AnswerOnTheScreen(HWND box, int button)
     {
         EXPECT_TRUE(WaitFor([&] { return XViewable(box) || !IsWindow(box); }, kBoundMs))

@@ -633,8 +633,9 @@ bool XClickWindow(HWND window)
         return false;
     }
     const POINT centre = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    // Wine's window list may put the window in front before the X server shows it there:
-    // the click waits for the screen, or it lands in what still stands over the window.
+    // Wine gives a click to the window in front in its own window list, whatever the
+    // screen shows there: the click waits for the screen, so that a click that answers
+    // proves the window in front on the screen.
     unsigned long long there = 0, own = 0;
     if (!WaitFor([&] {
             own = XWindowOf(GetAncestor(window, GA_ROOT));
