@@ -2,6 +2,9 @@
 # Installs every Debian package the build and the tests need and cross-builds the
 # third-party libraries for both Windows targets into a cache outside the repository.
 # Idempotent: a second run with the cache in place does (almost) nothing.
+# The library build uses every core (JOBS, default: all of them): both targets, and the
+# libraries that do not need each other, build side by side; each step says its time once.
+# Only what the project links is built: GoogleTest only for x86_64, where the tests are.
 #
 # Installing packages, editing the package sources and writing the cache under
 # /var/cache need root. Run by another user, the script uses sudo for those steps when
@@ -42,9 +45,11 @@ for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need_install+=("$p")
 done
 if [ ${#need_install[@]} -gt 0 ]; then
+  started=$SECONDS
   as_root "updating the package lists (apt-get update, to install ${need_install[*]})" apt-get update -qq
   as_root "installing the packages ${need_install[*]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -qq --no-install-recommends "${need_install[@]}" >/dev/null
+  echo "setup: packages installed in $((SECONDS - started)) s"
 fi
 
 SOURCES=(openssl curl log4cplus tinyxml2 googletest cpp-httplib)
@@ -125,6 +130,8 @@ fi
 mkdir -p "$CACHE/src"
 
 # Download the source packages once; the orig tarballs name the versions.
+started=$SECONDS
+downloaded=""
 for s in "${SOURCES[@]}"; do
   if ! ls "$CACHE/src/${s}_"*.orig.tar.* >/dev/null 2>&1; then
     (cd "$CACHE/src" && apt-get source --download-only -qq "$s" >/dev/null 2>&1 || true)
@@ -133,8 +140,10 @@ for s in "${SOURCES[@]}"; do
       (cd "$CACHE/src" && apt-get source --download-only -qq "$s" >/dev/null 2>&1 || true)
     fi
     ls "$CACHE/src/${s}_"*.orig.tar.* >/dev/null 2>&1 || { echo "setup: cannot download source of $s" >&2; exit 1; }
+    downloaded="$downloaded $s"
   fi
 done
+[ -z "$downloaded" ] || echo "setup: sources of$downloaded downloaded in $((SECONDS - started)) s"
 
 # Header-only cpp-httplib: the single header from the source package.
 if [ ! -f "$CACHE/include/httplib.h" ]; then
@@ -142,8 +151,69 @@ if [ ! -f "$CACHE/include/httplib.h" ]; then
   mkdir -p "$CACHE/include"; cp "$tmp/httplib.h" "$CACHE/include/httplib.h"; rm -rf "$tmp"
 fi
 
+# step <triplet> <name> <function>: one step of a target's dependency build, with its output
+# in a log of its own; says its time once it is done, or the end of its log when it failed.
+step() {
+  local triplet=$1 name=$2 started=$SECONDS
+  if "$3" >"$work/$name.log" 2>&1; then
+    echo "setup: $triplet: $name in $((SECONDS - started)) s"
+  else
+    echo "setup: $triplet: $name failed after $((SECONDS - started)) s; the end of its log ($work/$name.log):" >&2
+    tail -n 40 "$work/$name.log" >&2
+    return 1
+  fi
+}
+
+# The steps of one target, run in its build_target (triplet, osslarch, prefix, work and
+# common are its own). Each builds with every core; the steps that do not need each other
+# run side by side. (A step's commands are chained with &&: set -e does not act inside a
+# function called as a condition.)
+build_openssl() {
+  extract openssl "$work/openssl" && cd "$work/openssl" &&
+    perl Configure "$osslarch" --cross-compile-prefix="$triplet-" CC=gcc-posix CXX=g++-posix \
+      no-shared no-module no-tests --prefix="$prefix" --libdir=lib -D_WIN32_WINNT=0x0601 &&
+    make -j"$JOBS" build_libs && make install_dev
+}
+# libcurl (OpenSSL, zlib): after OpenSSL.
+build_curl() {
+  extract curl "$work/curl" &&
+    cmake -S "$work/curl" -B "$work/curl/b" "${common[@]}" -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DHTTP_ONLY=ON \
+      -DENABLE_UNICODE=ON -DCURL_USE_OPENSSL=ON -DCURL_USE_SCHANNEL=OFF -DCURL_DISABLE_OPENSSL_AUTO_LOAD_CONFIG=ON \
+      -DCURL_ZLIB=ON -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DCURL_USE_LIBPSL=OFF -DCURL_USE_LIBSSH2=OFF \
+      -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DOPENSSL_ROOT_DIR="$prefix" &&
+    cmake_build curl
+}
+# log4cplus, wide-character. Without its thread pool (only asynchronous appenders use
+# it, and none is used): the pool's four threads start with every process, and its
+# shutdown only detaches them, so they could still be running when the process ends.
+build_log4cplus() {
+  extract log4cplus "$work/log4cplus" &&
+    cmake -S "$work/log4cplus" -B "$work/log4cplus/b" "${common[@]}" -DUNICODE=ON -DLOG4CPLUS_BUILD_TESTING=OFF \
+      -DLOG4CPLUS_BUILD_LOGGINGSERVER=OFF -DLOG4CPLUS_ENABLE_DECORATED_LIBRARY_NAME=ON -DWITH_UNIT_TESTS=OFF \
+      -DLOG4CPLUS_QT4=OFF -DLOG4CPLUS_QT5=OFF -DBUILD_TESTING=OFF -DLOG4CPLUS_ENABLE_THREAD_POOL=OFF \
+      "-DCMAKE_CXX_FLAGS=-D_WIN32_WINNT=0x0601 -DLOG4CPLUS_FSTREAM_ACCEPTS_WCHAR_T" &&
+    cmake_build log4cplus
+}
+build_tinyxml2() {
+  extract tinyxml2 "$work/tinyxml2" &&
+    cmake -S "$work/tinyxml2" -B "$work/tinyxml2/b" "${common[@]}" -Dtinyxml2_BUILD_TESTING=OFF -DBUILD_TESTING=OFF &&
+    cmake_build tinyxml2
+}
+build_googletest() {
+  extract googletest "$work/googletest" &&
+    cmake -S "$work/googletest" -B "$work/googletest/b" "${common[@]}" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON \
+      -Dgtest_disable_pthreads=ON &&
+    cmake_build googletest
+}
+cmake_build() { # cmake_build <name>: builds and installs a configured CMake project
+  cmake --build "$work/$1/b" -j"$JOBS" && cmake --install "$work/$1/b"
+}
+
+# build_target <triplet> <OpenSSL target> [googletest]: the target's libraries, once for
+# these sources and flags. GoogleTest only where tests are built (x86_64: the i686 build is
+# the shipped programs alone, scripts/test.sh).
 build_target() {
-  local triplet=$1 osslarch=$2
+  local triplet=$1 osslarch=$2 tests=${3:-}
   local key; key=$(key_of "$triplet")
   local prefix="$CACHE/$triplet-$key"
   if [ -f "$prefix/.complete" ]; then
@@ -151,6 +221,7 @@ build_target() {
     return
   fi
   echo "setup: building dependencies for $triplet (once)"
+  local started=$SECONDS
   rm -rf "$prefix"; mkdir -p "$prefix"
   local work; work=$(mktemp -d "$CACHE/build-$triplet-XXXX")
   local tc="$work/toolchain.cmake"
@@ -172,40 +243,19 @@ TC
     -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF
     "-DCMAKE_C_FLAGS=-D_WIN32_WINNT=0x0601" "-DCMAKE_CXX_FLAGS=-D_WIN32_WINNT=0x0601")
 
-  # OpenSSL
-  extract openssl "$work/openssl"
-  (cd "$work/openssl" && perl Configure "$osslarch" --cross-compile-prefix="$triplet-" CC=gcc-posix CXX=g++-posix \
-      no-shared no-module no-tests --prefix="$prefix" --libdir=lib -D_WIN32_WINNT=0x0601 >/dev/null \
-    && make -s -j"$JOBS" build_libs >/dev/null 2>&1 && make -s install_dev >/dev/null 2>&1)
-
-  # libcurl (OpenSSL, zlib)
-  extract curl "$work/curl"
-  cmake -S "$work/curl" -B "$work/curl/b" "${common[@]}" -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DHTTP_ONLY=ON \
-    -DENABLE_UNICODE=ON -DCURL_USE_OPENSSL=ON -DCURL_USE_SCHANNEL=OFF -DCURL_DISABLE_OPENSSL_AUTO_LOAD_CONFIG=ON \
-    -DCURL_ZLIB=ON -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DCURL_USE_LIBPSL=OFF -DCURL_USE_LIBSSH2=OFF \
-    -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DOPENSSL_ROOT_DIR="$prefix" >/dev/null
-  cmake --build "$work/curl/b" -j"$JOBS" >/dev/null && cmake --install "$work/curl/b" >/dev/null
-
-  # log4cplus, wide-character. Without its thread pool (only asynchronous appenders use
-  # it, and none is used): the pool's four threads start with every process, and its
-  # shutdown only detaches them, so they could still be running when the process ends.
-  extract log4cplus "$work/log4cplus"
-  cmake -S "$work/log4cplus" -B "$work/log4cplus/b" "${common[@]}" -DUNICODE=ON -DLOG4CPLUS_BUILD_TESTING=OFF \
-    -DLOG4CPLUS_BUILD_LOGGINGSERVER=OFF -DLOG4CPLUS_ENABLE_DECORATED_LIBRARY_NAME=ON -DWITH_UNIT_TESTS=OFF \
-    -DLOG4CPLUS_QT4=OFF -DLOG4CPLUS_QT5=OFF -DBUILD_TESTING=OFF -DLOG4CPLUS_ENABLE_THREAD_POOL=OFF \
-    "-DCMAKE_CXX_FLAGS=-D_WIN32_WINNT=0x0601 -DLOG4CPLUS_FSTREAM_ACCEPTS_WCHAR_T" >/dev/null
-  cmake --build "$work/log4cplus/b" -j"$JOBS" >/dev/null && cmake --install "$work/log4cplus/b" >/dev/null
-
-  # tinyxml2
-  extract tinyxml2 "$work/tinyxml2"
-  cmake -S "$work/tinyxml2" -B "$work/tinyxml2/b" "${common[@]}" -Dtinyxml2_BUILD_TESTING=OFF -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$work/tinyxml2/b" -j"$JOBS" >/dev/null && cmake --install "$work/tinyxml2/b" >/dev/null
-
-  # GoogleTest
-  extract googletest "$work/googletest"
-  cmake -S "$work/googletest" -B "$work/googletest/b" "${common[@]}" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON \
-    -Dgtest_disable_pthreads=ON >/dev/null
-  cmake --build "$work/googletest/b" -j"$JOBS" >/dev/null && cmake --install "$work/googletest/b" >/dev/null
+  local steps="" pid failed=""
+  { step "$triplet" openssl build_openssl && step "$triplet" curl build_curl; } &
+  steps="$steps $!"
+  step "$triplet" log4cplus build_log4cplus &
+  steps="$steps $!"
+  step "$triplet" tinyxml2 build_tinyxml2 &
+  steps="$steps $!"
+  if [ -n "$tests" ]; then
+    step "$triplet" googletest build_googletest &
+    steps="$steps $!"
+  fi
+  for pid in $steps; do wait "$pid" || failed=1; done
+  [ -z "$failed" ] || return 1
 
   cp "$CACHE/include/httplib.h" "$prefix/include/httplib.h"
   rm -rf "$work"
@@ -213,13 +263,18 @@ TC
   ln -sfn "$prefix" "$CACHE/$triplet"
   # old builds of this target with another key are dropped
   for d in "$CACHE/$triplet"-*; do [ "$d" = "$prefix" ] || rm -rf "$d"; done
+  echo "setup: dependencies for $triplet built in $((SECONDS - started)) s"
 }
 
-build_target x86_64-w64-mingw32 mingw64 &
+# Both targets side by side.
+build_target x86_64-w64-mingw32 mingw64 googletest &
 p1=$!
 build_target i686-w64-mingw32 mingw &
 p2=$!
-wait $p1; wait $p2
+failed=""
+wait $p1 || failed=1
+wait $p2 || failed=1
+[ -z "$failed" ] || { echo "setup: the dependency build failed (above)" >&2; exit 1; }
 
 # Header-only libraries from Debian's own packages, beside the built ones.
 for t in "${TARGETS[@]}"; do
