@@ -7,7 +7,9 @@
 # screens and prefixes (scripts/wine-env.sh); the script then exits with 130 or 143.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+started=$SECONDS
 bash "$root/scripts/setup.sh"
+echo "Set-up phase: $((SECONDS - started)) s."
 build=$(realpath -ms "${BUILD_DIR:-$root/build}")
 jobs="${JOBS:-$(nproc)}"
 
@@ -19,13 +21,17 @@ configure() { # configure <arch> <dir> [cmake args...]
   fi
 }
 
+started=$SECONDS
 configure x86_64 "$build/x86_64"
 cmake --build "$build/x86_64" -j "$jobs"
+echo "x86_64 build phase: $((SECONDS - started)) s with $jobs jobs."
 # The 32-bit form is what ships: it must always compile and link.
 # (SKIP_I686=1 skips it while iterating on one area; CI never sets it.)
 if [ -z "${SKIP_I686:-}" ]; then
+  started=$SECONDS
   configure i686 "$build/i686" -DBRISVANE_TESTS=OFF
   cmake --build "$build/i686" -j "$jobs"
+  echo "i686 build phase: $((SECONDS - started)) s with $jobs jobs."
 fi
 
 source "$root/scripts/wine-env.sh"
