@@ -233,6 +233,7 @@ def report(runs):
     if not first:
         raise RunEnded("CTest's first run ran no test (exit code %s)" % exit_code(runs, "first"))
     print()
+    print_slowest(first, second)
     print("Tests that passed only on their second run (the first run's result):")
     again_passed = sorted(n for n in second if n in first and not first[n].passed and second[n].passed)
     for n in again_passed:
@@ -266,6 +267,20 @@ def report(runs):
     if not failed:
         print("  none")
     return 1 if failed else 0
+
+
+def print_slowest(first, second, count=10):
+    """The tests that took longest, with their times, so that a run shows where its test
+    phase went: each test's time in the run whose result counts (its second run when it ran
+    again)."""
+    counted = dict(first)
+    counted.update(second)
+    timed = sorted(((r.seconds, n) for n, r in counted.items()), reverse=True)[:count]
+    print("The %d slowest tests (seconds):" % count)
+    for seconds, n in timed:
+        print("  %7.1f  %s%s" % (seconds, n, " (its second run)" if n in second else ""))
+    if not timed:
+        print("  none")
 
 
 def main(argv):

@@ -124,6 +124,13 @@ part_report() {
   grep -lsxzF "RUNNER_LEFT_CHILD=1" /proc/[0-9]*/environ | sed 's#^/proc/\([0-9]*\)/environ$#\1#' | xargs -r kill 2>/dev/null
   refuse "a disabled test" "$work/failed" "disabled_case"
   refuse "a Python error" "$log" "Traceback"
+  # The report's first list: the ten slowest tests of the run (it has ten that are
+  # not disabled), each with its time, slowest first.
+  section "$log" "The 10 slowest tests (seconds):" >"$work/slowest"
+  [ "$(wc -l <"$work/slowest")" = 10 ] || fail "the report lists ten slowest tests, but: $(cat "$work/slowest")"
+  grep -qvE '^ +[0-9]+\.[0-9] {2}[^ ]' "$work/slowest" && fail "a slowest test without its time: $(cat "$work/slowest")"
+  sort -s -k1,1 -rn "$work/slowest" | cmp -s - "$work/slowest" ||
+    fail "the slowest tests are not listed slowest first: $(cat "$work/slowest")"
 
   log="$work/lists_nothing.log"
   configure "$work/lists_nothing" -DRUNNER_CASES_LISTS_NOTHING=ON
