@@ -158,8 +158,9 @@ step() {
   if "$3" >"$work/$name.log" 2>&1; then
     echo "setup: $triplet: $name in $((SECONDS - started)) s"
   else
-    echo "setup: $triplet: $name failed after $((SECONDS - started)) s; the end of its log ($work/$name.log):" >&2
-    tail -n 40 "$work/$name.log" >&2
+    # One write, so that steps failing side by side do not mix their lines.
+    printf '%s\n%s\n' "setup: $triplet: $name failed after $((SECONDS - started)) s; the end of its log ($work/$name.log):" \
+      "$(tail -n 40 "$work/$name.log")" >&2
     return 1
   fi
 }
