@@ -244,15 +244,17 @@ TC
     -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF
     "-DCMAKE_C_FLAGS=-D_WIN32_WINNT=0x0601" "-DCMAKE_CXX_FLAGS=-D_WIN32_WINNT=0x0601")
 
+  # OpenSSL then libcurl is the longest chain: the others, which wait for nothing, take the
+  # cores it leaves (its configure steps run on one), at a lower priority.
   local steps="" pid failed=""
   { step "$triplet" openssl build_openssl && step "$triplet" curl build_curl; } &
   steps="$steps $!"
-  step "$triplet" log4cplus build_log4cplus &
+  { renice -n 10 -p "$BASHPID" >/dev/null; step "$triplet" log4cplus build_log4cplus; } &
   steps="$steps $!"
-  step "$triplet" tinyxml2 build_tinyxml2 &
+  { renice -n 10 -p "$BASHPID" >/dev/null; step "$triplet" tinyxml2 build_tinyxml2; } &
   steps="$steps $!"
   if [ -n "$tests" ]; then
-    step "$triplet" googletest build_googletest &
+    { renice -n 10 -p "$BASHPID" >/dev/null; step "$triplet" googletest build_googletest; } &
     steps="$steps $!"
   fi
   for pid in $steps; do wait "$pid" || failed=1; done
