@@ -203,6 +203,40 @@ std::string DescribeXWindowAt(POINT screen);
 HWND XFocusWindow();
 // Presses and releases a key, by its X name ("Return", "Escape").
 bool XKey(const char* keyName);
+// The X window that has the X server's keyboard, whoever's it is (a window of no Wine
+// program, the root); 0 when it could not be read.
+unsigned long long XFocus();
+// The X server's root window; 0 when it could not be read.
+unsigned long long XRoot();
+// Gives the X keyboard to an X window, as a window manager does (XSetInputFocus), and
+// returns without waiting for it to take it.
+bool XGiveFocus(unsigned long long xid);
+// The top-level window whose X window is `xid`; null when none is.
+HWND WindowOfX(unsigned long long xid);
+// An X window for a failure message: its id, and its window where Wine has one there
+// ("no window of Wine's" when none).
+std::string DescribeXWindow(unsigned long long xid);
+
+// A plain X client of the host (xev), not a program of Wine's: a small window in the
+// screen's top left corner that reports the keys it is given. Ended when destroyed.
+class HostXClient {
+public:
+    HostXClient();
+    ~HostXClient();
+    HostXClient(const HostXClient&) = delete;
+    HostXClient& operator=(const HostXClient&) = delete;
+
+    // Its top-level X window, once it shows; 0 when it never did within `ms`.
+    unsigned long long WaitForWindow(int ms = 30000);
+    // The names of the keys it has had released in it so far, in order ("Tab Return").
+    std::string KeysReleased() const;
+
+private:
+    std::wstring m_output;  // what it prints, in a file of this run
+    std::string m_title;
+    std::string m_pid;
+    unsigned long long m_window = 0;
+};
 // A press held: moves the pointer to `screen` and presses the left button there, which
 // stays down until XRelease lets it go (a person's click, held a moment).
 bool XPress(POINT screen);
