@@ -350,3 +350,125 @@ TEST_F(KeyboardBack, AKeyHeldOnCheckForUpdatesAnswersNoQuestion)
             return;
     }
 }
+
+namespace {
+
+// Wine's Notepad, another program of the test's screen, started when asked and ended
+// with the test.
+class Notepad {
+public:
+    ~Notepad()
+    {
+        if (m_pi.hProcess) {
+            ::TerminateProcess(m_pi.hProcess, 0);
+            ::WaitForSingleObject(m_pi.hProcess, 10000);
+            ::CloseHandle(m_pi.hProcess);
+            ::CloseHandle(m_pi.hThread);
+        }
+    }
+    bool Start()
+    {
+        wchar_t system[MAX_PATH] = {};
+        ::GetSystemDirectoryW(system, MAX_PATH);
+        std::wstring command = L"\"" + std::wstring(system) + L"\\notepad.exe\"";
+        STARTUPINFOW si = {};
+        si.cb = sizeof(si);
+        return ::CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi) != FALSE;
+    }
+    // Its window is the foreground window.
+    bool InFront() const
+    {
+        DWORD pid = 0;
+        const HWND front = ::GetForegroundWindow();
+        return m_pi.hProcess && front && ::GetWindowThreadProcessId(front, &pid) && pid == m_pi.dwProcessId;
+    }
+
+private:
+    PROCESS_INFORMATION m_pi = {};
+};
+
+}  // namespace
+
+// A box of the settings panel that has no owner ends while another program is in front
+// (Notepad, which the user went to), closed from outside by a posted or a sent WM_CLOSE:
+// the contact window's "copied" box (the contact window went as the box took the
+// keyboard) and the "is downloading" box. Notepad keeps the keyboard: this thread takes
+// neither the activation nor the focus back (under Wine that would take the X keyboard
+// from Notepad, and leave the desktop window in front).
+TEST_F(KeyboardBack, AnOwnerlessBoxClosedWhileAnotherProgramIsInFrontLeavesItThere)
+{
+    const struct {
+        const char* box;
+        bool contact;  // else the "is downloading" box
+        bool sent;     // else posted
+    } cases[] = {{"the contact window's box, posted WM_CLOSE", true, false},
+                 {"the contact window's box, sent WM_CLOSE", true, true},
+                 {"the is-downloading box, posted WM_CLOSE", false, false},
+                 {"the is-downloading box, sent WM_CLOSE", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        ASSERT_TRUE(OpenReady());
+        ASSERT_TRUE(ShowPanel());
+        const std::wstring expected =
+            Utility::translate(c.contact ? L"%[copy success]" : L"%[is downloading dont repeat]");
+        Notepad notepad;
+        HWND box = nullptr;
+        std::wstring text;
+        bool started = false;
+        std::thread closer;
+        // Under Wine a focus event of the login window that X delivers late can still take
+        // the focus from the contact window opened right after it, which closes it before
+        // it is used: such an attempt is made again.
+        for (int attempt = 0; attempt < 3 && !box; ++attempt) {
+            // The contact window shown: a press on "copy" (posted, as the mouse gives it).
+            UiTest::ScriptedStep copy(
+                [&c] {
+                    HWND contact = PanelsTest::FindThreadWindow(L"dialog");
+                    SkinUI::CSkinManager* top = UiTest::TopSkinManager();
+                    return c.contact && contact && top && top->GetHostWindow() == contact &&
+                           top->GetOffscreenBitmap() != nullptr;
+                },
+                [] {
+                    HWND contact = PanelsTest::FindThreadWindow(L"dialog");
+                    SkinUI::CControlUI* button = UiTest::TopSkinManager()->FindControlByName(L"btn_copy");
+                    ASSERT_NE(button, nullptr);
+                    const RECT rc = button->GetBounds();
+                    const LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+                    ::PostMessageW(contact, WM_MOUSEMOVE, 0, at);
+                    ::PostMessageW(contact, WM_LBUTTONDOWN, MK_LBUTTON, at);
+                    ::PostMessageW(contact, WM_LBUTTONUP, 0, at);
+                },
+                60000);
+            // The box shown: the user goes to Notepad.
+            UiTest::ScriptedStep toNotepad([] { return PanelsTest::FindSystemBox() != nullptr; }, [&] {
+                box = PanelsTest::FindSystemBox();
+                text = PanelsTest::SystemBoxText(box);
+                started = notepad.Start();
+            }, 60000);
+            // Notepad in front: the box is closed from outside. Another box than the one
+            // meant is closed too, and fails the test by its text.
+            UiTest::ScriptedStep close([&] { return box && (!started || notepad.InFront()); }, [&] {
+                if (c.sent)
+                    closer = std::thread([box] { ::SendMessageW(box, WM_CLOSE, 0, 0); });
+                else
+                    ::PostMessageW(box, WM_CLOSE, 0, 0);
+            }, 60000);
+            if (!c.contact)
+                version->downloading = true;
+            PanelsTest::ClickControl(Panel(), InPanel(c.contact ? L"btn_concat" : L"btn_update"));
+            EXPECT_TRUE(!box || close.Ran()) << "Notepad never came to the front";
+        }
+        if (closer.joinable())
+            closer.join();
+        ASSERT_NE(box, nullptr) << "no box showed";
+        EXPECT_EQ(text, expected);
+        ASSERT_TRUE(started) << "Notepad could not be started: " << ::GetLastError();
+        drain.Run();
+        EXPECT_EQ(::GetActiveWindow(), nullptr) << "the program took the activation back from Notepad";
+        EXPECT_EQ(::GetFocus(), nullptr) << "the program took the keyboard back from Notepad";
+        EXPECT_TRUE(notepad.InFront()) << "in front: window " << ::GetForegroundWindow();
+        Close();
+        if (HasFailure())
+            return;
+    }
+}
