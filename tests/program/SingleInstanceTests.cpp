@@ -161,8 +161,9 @@ void ExpectTheQuestionHoldsTheKeyboard(const TwoStarts& starts)
 
 // Two starts at once: the second asks while the first's login window is still coming
 // up, and that window, shown and activated after the question, must neither hide it
-// (the second start would wait for an answer nobody sees) nor keep the keyboard. The
-// question is answered after the activation through the X server, by a click at its
+// (the second start would wait for an answer nobody sees) nor keep the keyboard; nor
+// must it when the user activates it by a click. The question is answered after the
+// activation through the X server, by a click at its
 // Cancel (which lands on whatever the screen shows there) or by Return: the question
 // starts on Cancel, and the first instance, whose login window holds a remembered
 // meeting that Return there would join, does not get the key.
@@ -180,9 +181,11 @@ TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivat
         const char* answer;
         bool byReturn;          // else by a click at Cancel
         bool thenToTheDesktop;  // the desktop window takes the keyboard from the question
-    } cases[] = {{"a click at Cancel", false, false},
-                 {"Return", true, false},
-                 {"Return after the desktop took the keyboard", true, true}};
+        bool clicked;           // the user clicks the login window (else it is activated)
+    } cases[] = {{"a click at Cancel", false, false, false},
+                 {"Return", true, false, false},
+                 {"Return after the desktop took the keyboard", true, true, false},
+                 {"Return after a click on the login window", true, false, true}};
     fake_backend::FakeBackend backend;
     ASSERT_TRUE(backend.Start());
     OfferNoUpdate(backend);
@@ -197,11 +200,24 @@ TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivat
         const HWND box = starts.box;
         const HWND login = starts.login;
 
-        // The first's window comes to the front as the user's activation brings it there:
-        // raised and activated, and given the X keyboard. The question then takes the
+        // The first's window comes to the front: raised and activated (and given the X
+        // keyboard), or clicked by the user beside the question, at its bottom left
+        // corner, where nothing of it answers a click. The question then takes the
         // keyboard back.
-        SetWindowPos(login, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-        ASSERT_TRUE(SetForegroundWindow(login));
+        if (c.clicked) {
+            RECT r = {};
+            ASSERT_TRUE(GetWindowRect(login, &r));
+            ASSERT_TRUE(XClick({r.left + 20, r.bottom - 30}));
+            // The click activated it: the question saw the running instance in front.
+            const std::string saw = "of the running instance; it";
+            EXPECT_TRUE(WaitFor([&] { return starts.SecondLog().find(saw) != std::string::npos; }, 60000))
+                << "the question never saw the running instance in front (\"" << saw
+                << "\" in its log) after the click on " << DescribeWindow(login) << "\nthe second start's log:\n"
+                << starts.SecondLog();
+        } else {
+            SetWindowPos(login, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+            ASSERT_TRUE(SetForegroundWindow(login));
+        }
         const auto takesTheKeyboardBack = [&](const std::string& from) {
             HWND front = nullptr;
             EXPECT_TRUE(WaitFor([&] {
