@@ -16,6 +16,7 @@
 
 #include "tests/first_keys/KeyPress.h"
 #include "tests/login_panels/PanelsFixture.h"
+#include "tests/support/Notepad.h"
 #include "tests/ui_harness/ModalScript.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "ui_framework/controls/CEditUI.h"
@@ -350,44 +351,6 @@ TEST_F(KeyboardBack, AKeyHeldOnCheckForUpdatesAnswersNoQuestion)
             return;
     }
 }
-
-namespace {
-
-// Wine's Notepad, another program of the test's screen, started when asked and ended
-// with the test.
-class Notepad {
-public:
-    ~Notepad()
-    {
-        if (m_pi.hProcess) {
-            ::TerminateProcess(m_pi.hProcess, 0);
-            ::WaitForSingleObject(m_pi.hProcess, 10000);
-            ::CloseHandle(m_pi.hProcess);
-            ::CloseHandle(m_pi.hThread);
-        }
-    }
-    bool Start()
-    {
-        wchar_t system[MAX_PATH] = {};
-        ::GetSystemDirectoryW(system, MAX_PATH);
-        std::wstring command = L"\"" + std::wstring(system) + L"\\notepad.exe\"";
-        STARTUPINFOW si = {};
-        si.cb = sizeof(si);
-        return ::CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_pi) != FALSE;
-    }
-    // Its window is the foreground window.
-    bool InFront() const
-    {
-        DWORD pid = 0;
-        const HWND front = ::GetForegroundWindow();
-        return m_pi.hProcess && front && ::GetWindowThreadProcessId(front, &pid) && pid == m_pi.dwProcessId;
-    }
-
-private:
-    PROCESS_INFORMATION m_pi = {};
-};
-
-}  // namespace
 
 // A box of the settings panel that has no owner ends while another program is in front
 // (Notepad, which the user went to), closed from outside by a posted or a sent WM_CLOSE:

@@ -534,6 +534,11 @@ int RunOnHost(std::vector<std::string> arguments, bool quiet = false)
 
 }  // namespace
 
+unsigned long long XWindowOf(HWND topLevel)
+{
+    return reinterpret_cast<ULONG_PTR>(GetPropA(topLevel, "__wine_x11_whole_window"));
+}
+
 bool XClick(POINT screen)
 {
     return RunOnHost({"xdotool", "mousemove", "--sync", std::to_string(screen.x), std::to_string(screen.y),
@@ -542,12 +547,6 @@ bool XClick(POINT screen)
 
 namespace {
 
-// The X window of a top-level window (Wine's own, over which it draws the window), or 0
-// while it has none.
-unsigned long long XWindowOf(HWND topLevel)
-{
-    return reinterpret_cast<ULONG_PTR>(GetPropA(topLevel, "__wine_x11_whole_window"));
-}
 
 // What a host shell script printed on its standard output (`arguments` are its $1, $2,
 // ...), read back through a file of this run; "" when it could not be run or failed.

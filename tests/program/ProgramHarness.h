@@ -211,6 +211,9 @@ unsigned long long XRoot();
 // Gives the X keyboard to an X window, as a window manager does (XSetInputFocus), and
 // returns without waiting for it to take it.
 bool XGiveFocus(unsigned long long xid);
+// The X window of a top-level window (Wine's own, over which it draws the window); 0
+// while it has none.
+unsigned long long XWindowOf(HWND topLevel);
 // The top-level window whose X window is `xid`; null when none is.
 HWND WindowOfX(unsigned long long xid);
 // An X window for a failure message: its id, and its window where Wine has one there

@@ -12,6 +12,7 @@
 #include "ProgramHarness.h"
 #include "fake_servers/backend/FakeBackend.h"
 #include "fake_servers/common/UnansweringHost.h"
+#include "tests/support/Notepad.h"
 
 namespace {
 
@@ -261,20 +262,24 @@ TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivat
     }
 }
 
-// While the question stands, the user goes to a program that is none of this Wine's: a
-// plain X client, given the X keyboard as a window manager gives it and clicked, or the
-// X root, given it as a window manager's click on the desktop does. Under Wine the
-// question's process then sees the desktop window in front, as it does when the running
-// instance's window takes the X keyboard; but the other program keeps the keyboard. Tab
-// then Return typed there reach that program (at the question, which starts on Cancel,
-// they would press OK and end the running instance), the question stays open over the
-// running instance, and the user answers it with a click.
+// While the question stands, the user goes to another program: a plain X client, given the
+// X keyboard as a window manager gives it and clicked; the X root, given it as a window
+// manager's click on the desktop does; or Wine's Notepad, clicked. For the first two the
+// question's process sees, under Wine, the desktop window in front, as it does when the
+// running instance's window takes the X keyboard. The other program keeps the keyboard:
+// Tab then Return typed there reach it (at the question, which starts on Cancel, they
+// would press OK and end the running instance), the question stays open over the running
+// instance, and the user answers it with a click.
 TEST(SingleInstance, KeysTypedIntoAnotherProgramNeverReachTheQuestion)
 {
+    enum Other { PlainXClient, TheXRoot, WineNotepad };
     const struct {
         const char* program;
-        bool xClient;  // else the X root
-    } cases[] = {{"a plain X client", true}, {"the X root", false}};
+        Other other;
+        const char* questionSaid;  // what the question's log says of it
+    } cases[] = {{"a plain X client", PlainXClient, "declined: the X keyboard left the question"},
+                 {"the X root", TheXRoot, "declined: the X keyboard left the question"},
+                 {"Wine's Notepad", WineNotepad, "holds no running mark): declined"}};
     fake_backend::FakeBackend backend;
     ASSERT_TRUE(backend.Start());
     OfferNoUpdate(backend);
@@ -289,38 +294,55 @@ TEST(SingleInstance, KeysTypedIntoAnotherProgramNeverReachTheQuestion)
             return;
 
         std::unique_ptr<HostXClient> client;
-        unsigned long long target = 0;
-        POINT click = {5, 1075};  // on the root: the screen's bottom left corner shows no window
-        if (c.xClient) {
+        Notepad notepad;
+        unsigned long long target = 0;     // the X window that is to keep the X keyboard
+        POINT click = {5, 1075};           // on the root: the screen's bottom left corner shows no window
+        if (c.other == PlainXClient) {
             client = std::make_unique<HostXClient>();
             target = client->WaitForWindow();
             ASSERT_NE(target, 0u) << "the X client showed no window";
             click = {110, 110};  // inside it
-        } else {
+            ASSERT_TRUE(XGiveFocus(target));
+        } else if (c.other == TheXRoot) {
             target = XRoot();
             ASSERT_NE(target, 0u) << "the X root could not be read";
+            ASSERT_TRUE(XGiveFocus(target));
+        } else {
+            ASSERT_TRUE(notepad.Start()) << "Notepad could not be started: " << GetLastError();
+            HWND window = nullptr;
+            ASSERT_TRUE(WaitFor([&] { return (window = notepad.Window()) != nullptr; }, 60000))
+                << "Notepad showed no window";
+            // Beside the question and the login window, in the screen's top left corner.
+            SetWindowPos(window, nullptr, 10, 10, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+            ASSERT_TRUE(WaitFor([&] {
+                RECT r = {};
+                return GetWindowRect(window, &r) && r.left == 10 && r.top == 10 && XViewable(window);
+            })) << "Notepad did not come to the top left corner";
+            target = XWindowOf(window);
+            click = {210, 160};
         }
-        ASSERT_TRUE(XGiveFocus(target));
         ASSERT_TRUE(XClick(click));
-        // The question's keeper has seen the X keyboard go and said which case it took it for.
-        const std::string saidSo = "declined: the X keyboard left the question";
+        // The question's keeper has seen the keyboard go and said how it took it.
         unsigned long long xKeyboard = 0;
         EXPECT_TRUE(WaitFor([&] {
             xKeyboard = XFocus();
-            return xKeyboard == target && starts.SecondLog().find(saidSo) != std::string::npos;
-        }, 60000)) << "the X keyboard at " << DescribeXWindow(target) << " and \"" << saidSo
+            return xKeyboard == target && starts.SecondLog().find(c.questionSaid) != std::string::npos;
+        }, 60000)) << "the X keyboard at " << DescribeXWindow(target) << " and \"" << c.questionSaid
                    << "\" in the second start's log; the X keyboard is at " << DescribeXWindow(xKeyboard)
                    << "\nthe second start's log:\n"
                    << starts.SecondLog();
         ASSERT_TRUE(XKey("Tab"));
         ASSERT_TRUE(XKey("Return"));
-        if (client) {
-            std::string keys;
-            EXPECT_TRUE(WaitFor([&] {
+        std::string keys;
+        EXPECT_TRUE(WaitFor([&] {
+            if (client)
                 keys = client->KeysReleased();
-                return keys.find("Tab Return") != std::string::npos;
-            }, 60000)) << "Tab and Return never reached the X client; it had: \"" << keys << "\"";
-        }
+            else if (c.other == WineNotepad)
+                keys = Narrow(notepad.Text()) == "\t\r\n" ? "Tab Return" : "its text: \"" + Narrow(notepad.Text()) + "\"";
+            else
+                keys = "Tab Return";  // the root shows nothing of them
+            return keys.find("Tab Return") != std::string::npos;
+        }, 60000)) << "Tab and Return never reached " << c.program << "; it had: " << keys;
         // Whatever the question does takes one of its ticks (a tenth of a second): three
         // seconds later it has had thirty.
         Sleep(3000);
