@@ -757,6 +757,15 @@ bool App::Run()
         DispatchMessageW(&msg);
         if (!startUpFinished && msg.message == WM_PAINT && msg.hwnd == hwnd) {
             startUpFinished = true;
+            // What that paint showed is drawn, and on the screen, before the rest of the
+            // start-up holds this thread: the loading spinner, shown by the paint (its
+            // "windowinit"), would stand as an empty black square until then. The windows
+            // due are painted at once (no other message is taken meanwhile), and a wait of
+            // no time hands the picture to the screen (Wine sends a window's picture to
+            // the X server as its thread waits for messages).
+            ::RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            ::GdiFlush();
+            ::MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
             FinishStartUp();
         }
     }
