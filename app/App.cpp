@@ -56,6 +56,11 @@ constexpr DWORD kClosingWaitMs = 20000;
 constexpr DWORD kMarkSettleMs = 500;
 // How long a start waits for the running mark of the instances it has just ended.
 constexpr DWORD kEndedWaitMs = 5000;
+// Exists while a start asks the user whether to end the running instance: until the
+// answer, no window of the running instance takes activation (and with it the keyboard,
+// which under Wine is also the display's), so that a key meant for the question never
+// reaches that instance.
+constexpr wchar_t kQuestionMarkName[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-question";
 constexpr wchar_t kProgramImage[] = L"brisvane.exe";
 // The crash store's member that names the process of the run it describes.
 constexpr const char kRunProcessKey[] = "pid";
@@ -253,8 +258,8 @@ LRESULT CALLBACK WatchQuestion(HWND window, UINT message, WPARAM wParam, LPARAM 
 }
 
 // While the question is open: when a window of the running instance has become the
-// active one (the user activated it, or its late first showing did), the question comes
-// back above it and takes the keyboard back, so that a key
+// active one nevertheless (it refuses activation while a start asks, from its login
+// window's making on), the question comes back above it and takes the keyboard back, so that a key
 // meant for the question never reaches that instance; it first waits (shortly) until the
 // running instance has answered, so that what its activation asked of the display comes
 // before the question's own request. So it does when nobody has held the keyboard since
@@ -350,6 +355,32 @@ LRESULT CALLBACK PutBoxOnTop(int code, WPARAM wParam, LPARAM lParam)
         }
     }
     return CallNextHookEx(g_boxOnTopHook, code, wParam, lParam);
+}
+
+// The running instance's UI thread refuses activation to its windows while a later start
+// asks whether to end it (the question's mark exists): a click on one of them, its late
+// first showing, another program's SetForegroundWindow leave the question the window in
+// front (the question's keeper takes the keyboard back from nobody). Each change between
+// refusing and not refusing is logged.
+HHOOK g_activationHook = nullptr;
+bool g_refusingActivation = false;
+
+LRESULT CALLBACK RefuseActivationWhileAsked(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE && wParam) {  // a window's activation (a deactivation passes)
+        const HANDLE mark = OpenEventW(SYNCHRONIZE, FALSE, kQuestionMarkName);
+        if (mark)
+            CloseHandle(mark);
+        if ((mark != nullptr) != g_refusingActivation) {
+            g_refusingActivation = mark != nullptr;
+            LOG_INFO((g_refusingActivation ? L"a later start asks whether to end this instance: activation refused to "
+                                           : L"no start asks any more: activation allowed again, to ")
+                     << reinterpret_cast<HWND>(wParam));
+        }
+        if (g_refusingActivation)
+            return 1;
+    }
+    return CallNextHookEx(g_activationHook, code, wParam, lParam);
 }
 
 std::wstring ModulePath()
@@ -517,7 +548,13 @@ bool App::AskToReplaceRunningInstance()
     const UINT style = MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2 | MB_SETFOREGROUND | MB_TOPMOST;
     g_boxOnTopHook = SetWindowsHookExW(WH_CBT, &PutBoxOnTop, nullptr, GetCurrentThreadId());
     SkinUI::HeldKeyGuard heldKeys;  // the key that started this start answers nothing
+    // Held until the answer; it goes with this start's process too.
+    const HANDLE questionMark = CreateEventW(nullptr, TRUE, FALSE, kQuestionMarkName);
+    if (!questionMark)
+        LOG_ERROR(L"CreateEventW (the question's mark) failed: " << GetLastError());
     const int answer = MessageBoxW(nullptr, text.c_str(), caption.c_str(), style);
+    if (questionMark)
+        CloseHandle(questionMark);
     if (g_boxOnTopHook) {
         UnhookWindowsHookEx(g_boxOnTopHook);
         g_boxOnTopHook = nullptr;
@@ -726,6 +763,17 @@ bool App::Run()
     MeetingCompanion::SetMaker(&MeetingWarp::Create);
     DetailDialog::SetMaker(&MeetingDialogHandle::Open);
     m_loginEnded = false;
+    g_activationHook = SetWindowsHookExW(WH_CBT, &RefuseActivationWhileAsked, nullptr, GetCurrentThreadId());
+    if (!g_activationHook)
+        LOG_ERROR(L"SetWindowsHookExW (refusing activation while a start asks) failed: " << GetLastError());
+    struct ActivationHookEnd {
+        ~ActivationHookEnd()
+        {
+            if (g_activationHook)
+                UnhookWindowsHookEx(g_activationHook);
+            g_activationHook = nullptr;
+        }
+    } activationHookEnd;
     LoginUI* login = new MainLoginWindow(&m_loginEnded, [this] { TakeClosingMark(); });
     // Made hidden and shown once it has its icon and its place: it goes on the screen once,
     // where it belongs and with its own icon (made visible, it was put on the screen with

@@ -160,22 +160,19 @@ void ExpectTheQuestionHoldsTheKeyboard(const TwoStarts& starts)
 
 }  // namespace
 
-// Two starts at once: the second asks while the first's login window is still coming
-// up, and that window, shown and activated after the question, must neither hide it
-// (the second start would wait for an answer nobody sees) nor keep the keyboard; nor
-// must it when the user activates it by a click. The question is answered after the
-// activation through the X server, by a click at its
-// Cancel (which lands on whatever the screen shows there) or by Return: the question
-// starts on Cancel, and the first instance, whose login window holds a remembered
-// meeting that Return there would join, does not get the key.
-// Under Wine the activation also moves the X keyboard to that window, and the question's
-// process then sees the desktop window in front, as it does when the user gives the X
-// keyboard to a program that is none of this Wine's (that program keeps it: the next
-// test); the question waits until the running instance has sent its requests to the X
-// server, so that the X keyboard stays with the question. The last case makes the desktop
-// the foreground window at once after the question took the keyboard back, the X
-// keyboard staying with the question: nobody holds the keyboard, and the question takes
-// it again.
+// While the second start asks, the running instance's login window is activated by
+// another program (as its own late first showing would activate it), or clicked by the
+// user beside the question: it must neither hide the question (the second start would
+// wait for an answer nobody sees) nor take the keyboard. The running instance refuses
+// the activation while a start asks (under Wine, an activation would also ask the X
+// server for its keyboard, in a race with the question's own request), and the question,
+// which sees nobody in front, takes the keyboard back. The question is answered then
+// through the X server, by a click at its Cancel (which lands on whatever the screen
+// shows there) or by Return: the question starts on Cancel, and the first instance,
+// whose login window holds a remembered meeting that Return there would join, does not
+// get the key. One case makes the desktop the foreground window at once after the
+// question took the keyboard back, the X keyboard staying with the question: nobody
+// holds the keyboard, and the question takes it again.
 TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivated)
 {
     const struct {
@@ -201,24 +198,23 @@ TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivat
         const HWND box = starts.box;
         const HWND login = starts.login;
 
-        // The first's window comes to the front: raised and activated (and given the X
-        // keyboard), or clicked by the user beside the question, at its bottom left
-        // corner, where nothing of it answers a click. The question then takes the
-        // keyboard back.
+        // The first's window is raised and activated by another program, or clicked by the
+        // user beside the question, at its bottom left corner, where nothing of it answers
+        // a click.
         if (c.clicked) {
             RECT r = {};
             ASSERT_TRUE(GetWindowRect(login, &r));
             ASSERT_TRUE(XClick({r.left + 20, r.bottom - 30}));
-            // The click activated it: the question saw the running instance in front.
-            const std::string saw = "of the running instance; it";
-            EXPECT_TRUE(WaitFor([&] { return starts.SecondLog().find(saw) != std::string::npos; }, 60000))
-                << "the question never saw the running instance in front (\"" << saw
-                << "\" in its log) after the click on " << DescribeWindow(login) << "\nthe second start's log:\n"
-                << starts.SecondLog();
         } else {
             SetWindowPos(login, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
             ASSERT_TRUE(SetForegroundWindow(login));
         }
+        // The running instance refused the activation: a start asks.
+        const std::string refused = "a later start asks whether to end this instance: activation refused";
+        EXPECT_TRUE(WaitFor([&] { return ReadAll(FindLogFile(starts.firstData)).find(refused) != std::string::npos; },
+                            60000))
+            << "the running instance never said \"" << refused << "\"; its log:\n"
+            << ReadAll(FindLogFile(starts.firstData));
         const auto takesTheKeyboardBack = [&](const std::string& from) {
             HWND front = nullptr;
             EXPECT_TRUE(WaitFor([&] {
@@ -367,6 +363,53 @@ TEST(SingleInstance, KeysTypedIntoAnotherProgramNeverReachTheQuestion)
         }
         const std::string log = ReadAll(FindLogFile(starts.firstData));
         EXPECT_EQ(log.find("LoginInfo Start"), std::string::npos) << "the first instance joined its remembered meeting";
+        if (HasFailure())
+            return;
+    }
+}
+
+// An instance that starts while a start asks (its question's mark is held here, as the
+// asking start holds it), the late first showing of two starts at once: its login window
+// shows without taking activation. Without a start asking, it is activated.
+TEST(SingleInstance, WhileAStartAsksTheRunningInstanceShowsWithoutActivation)
+{
+    fake_backend::FakeBackend backend;
+    ASSERT_TRUE(backend.Start());
+    OfferNoUpdate(backend);
+    for (const bool asking : {true, false}) {
+        SCOPED_TRACE(asking ? "a start asks" : "no start asks");
+        const HANDLE mark =
+            asking ? CreateEventW(nullptr, TRUE, FALSE, L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-question") : nullptr;
+        ASSERT_TRUE(!asking || mark) << "the question's mark could not be made: " << GetLastError();
+        TempFolder appData(L"running");
+        RememberAMeeting(backend, appData);
+        std::unique_ptr<Program> program;
+        HWND login = nullptr;
+        if (!HasFatalFailure())
+            StartUntilDoneLoading(appData, program, &login);
+        if (HasFatalFailure()) {
+            if (mark)
+                CloseHandle(mark);
+            return;
+        }
+        // Its window has been shown and painted; it has answered two messages sent one
+        // behind the other, so what its start-up asked for has been done.
+        for (int i = 0; i < 2; ++i)
+            SendMessageTimeoutW(login, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+        const std::string refused = "a later start asks whether to end this instance: activation refused";
+        if (asking) {
+            EXPECT_NE(GetForegroundWindow(), login) << "the login window was activated";
+            EXPECT_NE(ReadAll(FindLogFile(appData)).find(refused), std::string::npos)
+                << "its log does not say that it refused activation:\n"
+                << ReadAll(FindLogFile(appData));
+            CloseHandle(mark);
+        } else {
+            HWND front = nullptr;
+            EXPECT_TRUE(WaitFor([&] { return (front = GetForegroundWindow()) == login; }, 60000))
+                << "the login window was never activated; in front: " << DescribeWindow(front);
+            EXPECT_EQ(ReadAll(FindLogFile(appData)).find(refused), std::string::npos) << "it refused activation";
+        }
+        EXPECT_EQ(program->CloseAndWait(), 0u);
         if (HasFailure())
             return;
     }
