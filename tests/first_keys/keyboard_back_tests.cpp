@@ -384,24 +384,8 @@ TEST_F(KeyboardBack, AnOwnerlessBoxClosedWhileAnotherProgramIsInFrontLeavesItThe
         // it is used: such an attempt is made again.
         for (int attempt = 0; attempt < 3 && !box; ++attempt) {
             // The contact window shown: a press on "copy" (posted, as the mouse gives it).
-            UiTest::ScriptedStep copy(
-                [&c] {
-                    HWND contact = PanelsTest::FindThreadWindow(L"dialog");
-                    SkinUI::CSkinManager* top = UiTest::TopSkinManager();
-                    return c.contact && contact && top && top->GetHostWindow() == contact &&
-                           top->GetOffscreenBitmap() != nullptr;
-                },
-                [] {
-                    HWND contact = PanelsTest::FindThreadWindow(L"dialog");
-                    SkinUI::CControlUI* button = UiTest::TopSkinManager()->FindControlByName(L"btn_copy");
-                    ASSERT_NE(button, nullptr);
-                    const RECT rc = button->GetBounds();
-                    const LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-                    ::PostMessageW(contact, WM_MOUSEMOVE, 0, at);
-                    ::PostMessageW(contact, WM_LBUTTONDOWN, MK_LBUTTON, at);
-                    ::PostMessageW(contact, WM_LBUTTONUP, 0, at);
-                },
-                60000);
+            UiTest::ScriptedStep copy([&c] { return c.contact && PanelsTest::ContactWindowShown(); },
+                                      [] { PanelsTest::PostClickInTopWindow(L"btn_copy"); }, 60000);
             // The box shown: the user goes to Notepad.
             UiTest::ScriptedStep toNotepad([] { return PanelsTest::FindSystemBox() != nullptr; }, [&] {
                 box = PanelsTest::FindSystemBox();
