@@ -259,17 +259,17 @@ LRESULT CALLBACK WatchQuestion(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 // While the question is open: when a window of the running instance has become the
 // active one nevertheless (it refuses activation while a start asks, from its login
-// window's making on), the question comes back above it and takes the keyboard back, so that a key
-// meant for the question never reaches that instance; it first waits (shortly) until the
-// running instance has answered, so that what its activation asked of the display comes
-// before the question's own request. So it does when nobody has held the keyboard since
-// the tick before (a program that is being activated may show no foreground window for a
-// moment: it is not robbed), unless the display's keyboard left the question while it was
-// in front: another program has it then, one that is none of this system's windows, and
-// keeps it (a key typed there never reaches the question; the user can click the
-// question). Another program or another start's question that the user activates keeps
-// the keyboard. Each change of what it sees or does is logged (debug), with what
-// SetForegroundWindow answered when it acted.
+// window's making on), the question comes back above it and takes the keyboard back, so
+// that a key meant for the question never reaches that instance; it first waits
+// (shortly) until the running instance has answered, so that what its activation asked
+// of the display comes before the question's own request. So it does when nobody has
+// held the keyboard since the tick before (a program that is being activated may show no
+// foreground window for a moment: it is not robbed), unless the display's keyboard left
+// the question while it was in front: another program has it then, one that is none of
+// this system's windows, and keeps it (a key typed there never reaches the question; the
+// user can click the question). Another program or another start's question that the
+// user activates keeps the keyboard. Each change of what it sees or does is logged
+// (debug), with what SetForegroundWindow answered when it acted.
 void CALLBACK KeepQuestionInFront(HWND, UINT, UINT_PTR, DWORD)
 {
     if (!g_question || !IsWindow(g_question))
