@@ -415,6 +415,77 @@ TEST(SingleInstance, WhileAStartAsksTheRunningInstanceShowsWithoutActivation)
     }
 }
 
+// The running instance refuses activation only while a start asks: once no question
+// stands, whichever way it ended (Cancel; the question's close, as Alt+F4 gives it; the
+// asking start ended from outside), another program's SetForegroundWindow activates its
+// login window again. With two starts asking, it refuses until both have been answered.
+TEST(SingleInstance, OnceNoStartAsksTheRunningInstanceTakesActivationAgain)
+{
+    enum End { ByCancel, ByClose, ByKill, TwoAsk };
+    const struct {
+        const char* end;
+        End how;
+    } cases[] = {{"Cancel", ByCancel},
+                 {"the question's close", ByClose},
+                 {"the asking start ended", ByKill},
+                 {"two starts ask, answered one after the other", TwoAsk}};
+    fake_backend::FakeBackend backend;
+    ASSERT_TRUE(backend.Start());
+    OfferNoUpdate(backend);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        TwoStarts starts;
+        StartTwo(backend, starts);
+        if (HasFatalFailure())
+            return;
+        const HWND login = starts.login;
+        // Asks the running instance's window to come to the front, and returns once that
+        // instance has handled it (it answered two messages sent behind the request).
+        const auto activate = [&] {
+            SetForegroundWindow(login);
+            for (int i = 0; i < 2; ++i)
+                SendMessageTimeoutW(login, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+        };
+        TempFolder thirdData(L"third");
+        std::unique_ptr<Program> third;
+        HWND thirdBox = nullptr;
+        if (c.how == TwoAsk) {
+            third = std::make_unique<Program>(thirdData.Path());
+            thirdBox = WaitForSingleInstanceQuestion(*third, 60000);
+            ASSERT_NE(thirdBox, nullptr) << "the third start showed no box";
+        }
+        switch (c.how) {
+        case ByCancel:
+        case TwoAsk:
+            Press(starts.box, IDCANCEL);
+            break;
+        case ByClose:
+            PostMessageW(starts.box, WM_CLOSE, 0, 0);
+            break;
+        case ByKill:
+            TerminateProcess(starts.second->Process(), 9);
+            break;
+        }
+        EXPECT_EQ(starts.second->WaitForExit(60000), c.how == ByKill ? 9u : static_cast<DWORD>(-1))
+            << "the second start did not end so";
+        if (c.how == TwoAsk) {
+            activate();
+            EXPECT_NE(GetForegroundWindow(), login) << "activated while the third start still asks";
+            Press(thirdBox, IDCANCEL);
+            EXPECT_EQ(third->WaitForExit(60000), static_cast<DWORD>(-1)) << "the third start did not end so";
+        }
+        activate();
+        HWND front = nullptr;
+        EXPECT_TRUE(WaitFor([&] { return (front = GetForegroundWindow()) == login; }, 60000))
+            << "the running instance's login window was not activated; in front: " << DescribeWindow(front)
+            << "\nits log:\n"
+            << ReadAll(FindLogFile(starts.firstData));
+        EXPECT_EQ(starts.first->CloseAndWait(), 0u);
+        if (HasFailure())
+            return;
+    }
+}
+
 TEST(SingleInstance, SecondStartConfirmedEndsTheFirstAndStartsUp)
 {
     TempFolder firstData(L"first"), secondData(L"second");
