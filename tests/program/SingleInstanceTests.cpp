@@ -497,10 +497,15 @@ TEST(SingleInstance, SecondStartConfirmedEndsTheFirstAndStartsUp)
     ASSERT_NE(box, nullptr) << "the second start showed no box";
     Press(box, IDOK);
 
-    // The first instance is ended (not asked to close), the second goes on to its window.
+    // The first instance is ended (not asked to close), the second goes on to its window,
+    // which takes activation: no question stands any more.
     EXPECT_EQ(WaitForSingleObject(first.Process(), 30000), WAIT_OBJECT_0);
     EXPECT_EQ(first.WaitForExit(0), 1u);
-    ASSERT_NE(second.WaitForLoginWindow(), nullptr);
+    const HWND login = second.WaitForLoginWindow();
+    ASSERT_NE(login, nullptr);
+    HWND front = nullptr;
+    EXPECT_TRUE(WaitFor([&] { return (front = GetForegroundWindow()) == login; }, 60000))
+        << "the new instance's login window was not activated; in front: " << DescribeWindow(front);
     EXPECT_TRUE(second.Running());
     EXPECT_EQ(second.CloseAndWait(), 0u);
 
