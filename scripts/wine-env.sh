@@ -11,10 +11,18 @@ brisvane_env_traps() {
   trap 'brisvane_stop TERM 143' TERM
 }
 
-# brisvane_env_cleanup: ends every Wine program of the run's prefixes and the run's Xvfb
-# screens, and removes the prefixes.
+# brisvane_env_cleanup: says a kept-up desktop that ended during the run (if not yet said),
+# ends every Wine program of the run's prefixes and the run's Xvfb screens, and removes the
+# prefixes.
 brisvane_env_cleanup() {
   local p
+  # A desktop that ended during the run is said before the run ends every desktop.
+  if [ -n "${BRISVANE_DESKTOP_WATCH:-}" ]; then
+    kill "$BRISVANE_DESKTOP_WATCH" 2>/dev/null || true
+    wait "$BRISVANE_DESKTOP_WATCH" 2>/dev/null || true
+    BRISVANE_DESKTOP_WATCH=
+    brisvane_desktop_news
+  fi
   for p in ${BRISVANE_SCREEN_PREFIXES:-}; do
     WINEPREFIX="$p" /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
     rm -rf "$p"
@@ -213,7 +221,8 @@ brisvane_start_screens() {
 # machine that start took longer now and then, and the desktop then took no window of
 # any process for good (the program's first start ended with "login window not created:
 # 1400"). Kept up, the desktop is started once, before any test, with a bound of its own,
-# and no test meets one that starts or goes.
+# and no test meets one that starts or goes. Should one end all the same, the run says so
+# on its output as it happens (brisvane_desktop_watch).
 brisvane_hold_desktops() {
   local root exe started="" entry env out pid waited said
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -238,6 +247,37 @@ brisvane_hold_desktops() {
       sleep 0.1
       waited=$((waited + 1))
     done
+  done
+  brisvane_desktop_watch &
+  BRISVANE_DESKTOP_WATCH=$!
+}
+
+# brisvane_desktop_news: says on standard error, once each, every kept-up desktop that ended
+# after it came up (what tests/screen_desktop printed after "ready").
+brisvane_desktop_news() {
+  local out said where
+  for out in "${BRISVANE_SCREENS:-/nonexistent}"/*.desktop; do
+    [ -f "$out" ] && [ ! -e "$out.said" ] || continue
+    said=$(awk 'on && NF; /^ready/ {on = 1}' "$out" 2>/dev/null | tr '\n' ' ') || true
+    [ -n "$said" ] || continue
+    where=$(basename "${out%.desktop}")
+    if [ "$where" = shared ]; then where="the prefix the tests without a screen share"; else where="screen $where"; fi
+    echo "wine-env: the desktop of $where ended during the run, after it came up: the tests there from now on have none kept up (${said% })" >&2
+    : >"$out.said"
+  done
+}
+
+# brisvane_desktop_watch: brisvane_desktop_news every half second, in the background, from
+# the moment every desktop is up until brisvane_env_cleanup ends it (and says what it had
+# not said yet).
+brisvane_desktop_watch() {
+  local nap=
+  trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+  while :; do
+    brisvane_desktop_news
+    sleep 0.5 &
+    nap=$!
+    wait "$nap" || true
   done
 }
 

@@ -7,7 +7,10 @@
    window on this desktop, looked for every 10 ms without asking for the desktop window,
    which would start another one and wait for it), checks that it takes a window,
    says "ready" on stdout and then stays, so that the desktop stays too: every test on
-   the screen starts on a desktop that is up. It ends when the run ends its prefix. */
+   the screen starts on a desktop that is up. Should the desktop's process end during the
+   run all the same, it says so on stdout, with the process's exit code, and ends (the run
+   passes that line on: brisvane_desktop_news in scripts/wine-env.sh). Otherwise it ends
+   when the run ends its prefix. */
 #include <windows.h>
 #include <stdio.h>
 
@@ -42,6 +45,7 @@ int main(int argc, char **argv)
   struct Search search = { 0, FALSE };
   ULONGLONG end;
   HWND probe;
+  DWORD code = 0;
 
   if (!CreateProcessW(NULL, cmd, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
     return fail("could not start explorer.exe /desktop", GetLastError());
@@ -58,7 +62,6 @@ int main(int argc, char **argv)
     Sleep(10);
   }
   CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
   if (!GetDesktopWindow())
     return fail("the desktop has no window", GetLastError());
   probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, NULL, NULL, NULL, NULL);
@@ -67,6 +70,10 @@ int main(int argc, char **argv)
   DestroyWindow(probe);
   printf("ready\n");
   fflush(stdout);
-  for (;;)
-    Sleep(INFINITE);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  GetExitCodeProcess(pi.hProcess, &code);
+  printf("screen-desktop: the desktop ended during the run (explorer.exe /desktop ended with code %lu)\n",
+         (unsigned long)code);
+  fflush(stdout);
+  return 1;
 }
