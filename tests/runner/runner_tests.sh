@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The test command's runner on small projects of its own.
-#   runner_tests.sh <repository> <work folder> report|starts|soak|timeouts|stop|run|ends
+#   runner_tests.sh <repository> <work folder> report|starts|soak|timeouts|stop|run|ends|setup
 # report: scripts/run_tests.sh on a CTest project of its own (project/): every test that did
 #   not pass is named and fails the run, a GoogleTest test passes or skips by its own
 #   program's verdict (never by a child's lines in its output), a skip is listed with its
@@ -43,6 +43,10 @@
 #   its code, and the hang times out, once; only the refused start runs again, and passes.
 #   A test whose program is not there fails too, named as missing (not as a missing DLL).
 #   The program's first listing of its tests, refused so too, is tried again and said.
+# setup: scripts/dev.sh copies the Wine prefix it made for each screen while no Wine program
+#   runs in it (a tar in front of the real one fails a read of a prefix in which one runs, as
+#   the real one fails when they write in it meanwhile), and runs the test; when the copy
+#   fails, the run stops before its tests, naming the step and tar's words.
 set -uo pipefail
 root=$1 work=$2 part=$3
 rm -rf "$work"; mkdir -p "$work"
@@ -454,6 +458,35 @@ part_ends() {
     "$log"
 }
 
+part_setup() {
+  # The cases project as scripts/dev.sh builds it, with its one test that passes; the tar of
+  # tests/runner/setup in front of the real one.
+  configure "$work/setup/x86_64" -G Ninja -DRUNNER_CASES_SOAK=ON
+  local log="$work/quiet.log" rc reads
+  (cd "$work" && PATH="$root/tests/runner/setup:$PATH" RUNNER_TAR_LOG="$work/quiet.tar" BUILD_DIR=setup \
+    bash "$root/scripts/dev.sh" '^passes$') >"$log" 2>&1
+  rc=$?
+  [ "$rc" = 0 ] || fail "dev.sh ended with code $rc"
+  reads=$(grep -c '; running in it: nothing$' "$work/quiet.tar" 2>/dev/null)
+  [ "$reads" = "$JOBS" ] ||
+    fail "the prefix was not copied once per screen ($JOBS) with nothing running in it: $(cat "$work/quiet.tar" 2>/dev/null)"
+  grep -qE "Test +#[0-9]+: passes \.+ +Passed" "$log" || fail "the test did not pass after the set-up"
+  refuse "no step of the set-up failed" "$log" "wine-env: the set-up failed"
+
+  # A copy that fails, as one of a prefix written while it is read: the run stops before its
+  # tests, naming the step and tar's words.
+  log="$work/changing.log"
+  (cd "$work" && PATH="$root/tests/runner/setup:$PATH" RUNNER_TAR_CHANGES=1 BUILD_DIR=setup \
+    bash "$root/scripts/dev.sh" '^passes$') >"$log" 2>&1
+  rc=$?
+  [ "$rc" -ne 0 ] || fail "dev.sh whose copy of the prefix failed ended with code 0"
+  expect "the step that failed and why" "$log" \
+    "wine-env: the set-up failed at copying the Wine prefix for screen s0 (exit code 1): tar: .: file changed as we read it"
+  refuse "no test ran" "$log" "Test jobs:"
+  finish "the set-up copied the prefix only while nothing ran in it, and a copy that failed stopped the run naming its step" \
+    "$work/quiet.log" "$work/changing.log"
+}
+
 part_run() {
   local link='velmora://num=861234567&name=Ada&psw=pw-7Q/' log="$work/run.log" rc
   cmake -S "$root/tests/runner/run_command" -B "$work/run/x86_64" -G Ninja \
@@ -487,5 +520,6 @@ case $part in
   stop) part_stop ;;
   run) part_run ;;
   ends) part_ends ;;
-  *) echo "runner_tests.sh: no part \"$part\" (report, starts, soak, timeouts, stop, run or ends)" >&2; exit 2 ;;
+  setup) part_setup ;;
+  *) echo "runner_tests.sh: no part \"$part\" (report, starts, soak, timeouts, stop, run, ends or setup)" >&2; exit 2 ;;
 esac
