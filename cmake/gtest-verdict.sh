@@ -90,8 +90,8 @@ brisvane_missing_program() {
 # Wine refused to start (code 1, no start mark, nothing printed) is tried again, up to 4
 # tries, each said on standard error; any other failure ends it at once: a missing program
 # is named so, any other with its code and the last line it printed on standard error, if
-# any. A program that lists no test fails it, so that its tests
-# do not vanish from the run without a word (the discovery stops CTest and says why).
+# any. A program that lists no test fails it, so that its tests do not vanish from the run
+# without a word (the discovery stops CTest and says why).
 brisvane_gtest_list() {
   list_tries=4
   list_try=1
@@ -173,9 +173,8 @@ PY
 # verdict: 0 for a pass, BRISVANE_GTEST_SKIP_CODE for a test that skipped itself and ended
 # with code 0, else the program's code or 1. A program that ended with a code that is not 0
 # and without its report is named with its code (one line), a missing program as missing;
-# one that Wine refused to start
-# (code 1, no start mark, nothing printed) is said so on a line of its own, which
-# scripts/test_reruns.py reads: only such a test is run again.
+# one that Wine refused to start (code 1, no start mark, nothing printed) is said so on a
+# line of its own, which scripts/test_reruns.py reads: only such a test is run again.
 brisvane_gtest_run() {
   report=$(mktemp "$report_dir/wine-exec.XXXXXX")
   # The program's output goes into a file, passed on as it grows until the program has

@@ -43,9 +43,9 @@ import xml.etree.ElementTree as ET
 
 # The lines cmake/wine-exec.sh prints itself before it starts the program (the pointer's
 # place, a program an earlier test left that it ended): they are no output of the test
-# program. Every line of Wine's is: a crash before the
-# program's first line shows as Wine's "wine: Unhandled page fault ...", and the tests
-# run with WINEDEBUG=-all, so no debug channel's line shows.
+# program. Every line of Wine's is: a crash before the program's first line shows as
+# Wine's "wine: Unhandled page fault ...", and the tests run with WINEDEBUG=-all, so no
+# debug channel's line shows.
 NOT_THE_PROGRAMS = re.compile(r"^wine-exec: (pointer at|ended) ")
 # cmake/gtest-verdict.sh's line for a start that Wine refused.
 REFUSED = re.compile(r"^wine-exec: Wine refused to start the test program: ")
