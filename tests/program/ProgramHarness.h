@@ -183,12 +183,15 @@ void ClickAt(HWND hwnd, POINT client);
 void TypeChars(HWND hwnd, const std::wstring& text);
 
 // Real input through the X server of the test's screen (its DISPLAY), made with xdotool
-// as a person's mouse and keyboard make it: a click lands in the window the screen shows
-// at that point, a key goes to the window that has the keyboard. A click that answers a
-// box is what proves the box in front: under Wine with no window manager, Wine's window
-// list (the z order, WindowFromPoint) and the screen may disagree. Each returns once the
-// X server has taken the input; false (with the reason added to the running test) when
-// xdotool could not be run.
+// as a person's mouse and keyboard make it. The X server hands a click to the window the
+// screen shows at that point, and Wine gives it to that window, putting it in front of its
+// own window list there (the z order, WindowFromPoint, which with no window manager may
+// disagree with the screen until the pointer comes); only a window that has captured the
+// mouse, or a window Wine holds hidden already while the screen still shows it, makes Wine
+// give the click to another (the capture, or the window in front in its list). A key goes
+// to the window that has the keyboard. So a click that answers a box proves the box in
+// front on the screen. Each returns once the X server has taken the input; false (with
+// the reason added to the running test) when xdotool could not be run.
 // Moves the pointer to `screen` (screen coordinates) and clicks the left button there.
 bool XClick(POINT screen);
 // The same at the centre of `window` (a box's button, a window's close button), once the
