@@ -630,9 +630,9 @@ bool XClickWindow(HWND window)
         return false;
     }
     const POINT centre = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    // Wine gives a click to the window in front in its own window list, whatever the
-    // screen shows there: the click waits for the screen, so that a click that answers
-    // proves the window in front on the screen.
+    // The click goes to the window the screen shows there (see the header): it waits
+    // until the screen shows this one there, so that a click that answers proves the
+    // window in front on the screen, and reaches no window that covered it a moment before.
     unsigned long long there = 0, own = 0;
     if (!WaitFor([&] {
             own = XWindowOf(GetAncestor(window, GA_ROOT));
