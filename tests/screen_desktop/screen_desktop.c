@@ -123,8 +123,8 @@ int main(int argc, char **argv)
   fflush(stdout);
   WaitForSingleObject(desktop, INFINITE);
   GetExitCodeProcess(desktop, &code);
-  printf("screen-desktop: the desktop ended during the run (explorer.exe /desktop, process %lu, ended with code %lu)\n",
-         (unsigned long)search.found, (unsigned long)code);
+  printf("screen-desktop: the desktop ended during the run (explorer.exe /desktop ended with code %lu)\n",
+         (unsigned long)code);
   fflush(stdout);
   return 1;
 }
