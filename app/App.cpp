@@ -3,6 +3,7 @@
 // runs on the UI thread, except the clean-ups and the crash-log check (a thread of their own).
 #include "app/App.h"
 
+#include <commctrl.h>
 #include <objbase.h>
 #include <ole2.h>
 
@@ -55,6 +56,11 @@ constexpr DWORD kClosingWaitMs = 20000;
 constexpr DWORD kMarkSettleMs = 500;
 // How long a start waits for the running mark of the instances it has just ended.
 constexpr DWORD kEndedWaitMs = 5000;
+// Exists while a start asks the user whether to end the running instance: until the
+// answer, no window of the running instance takes activation (and with it the keyboard,
+// which under Wine is also the display's), so that a key meant for the question never
+// reaches that instance.
+constexpr wchar_t kQuestionMarkName[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-question";
 constexpr wchar_t kProgramImage[] = L"brisvane.exe";
 // The crash store's member that names the process of the run it describes.
 constexpr const char kRunProcessKey[] = "pid";
@@ -116,6 +122,16 @@ HWND g_question = nullptr;
 UINT_PTR g_keepInFront = 0;
 // How often the question looks whether the running instance, or nobody, holds the keyboard.
 constexpr UINT kKeepInFrontMs = 100;
+// How long the question waits, at most, for each of its two messages to the running
+// instance before it takes the keyboard back from it.
+constexpr UINT kRunningInstanceAnswerMs = 250;
+// Whether the display's keyboard left the question while it was the foreground window,
+// since the question was last activated. Wine's X11 driver sends the foreground window
+// WM_CANCELMODE as the X keyboard leaves it, then makes the desktop window the
+// foreground one when the window that got the X keyboard is none of this process's.
+// That is all the question sees when the user gives the keyboard to a program that is
+// none of this Wine's (another X client, the display's root): that program keeps it.
+bool g_keyboardLeftQuestion = false;
 // How many unchanged ticks of the keeper pass between two lines that say so.
 constexpr unsigned long kKeeperRepeatTicks = 600;
 
@@ -188,6 +204,7 @@ struct KeeperSeen {
     Holder holder = Holder::Question;
     bool acted = false;
     BOOL answer = FALSE;  // SetForegroundWindow's, when it acted
+    bool keyboardLeft = false;  // g_keyboardLeftQuestion
     unsigned long sameTicks = 0;
     bool logged = false;
 };
@@ -203,24 +220,76 @@ void RaiseQuestion()
     SetWindowPos(g_question, HWND_TOPMOST, 0, 0, 0, 0, flags);
 }
 
+// Whether the running instance's window `window` has answered two messages sent to it
+// one behind the other, each within a short bound. Its activation came to its thread
+// before them, and the thread sends what that activation asked of the display (Wine's
+// request for the X keyboard) as it next waits for input, before it takes the second:
+// once both are answered, that request no longer comes after the question's own.
+bool RunningInstanceAnswered(HWND window)
+{
+    for (int i = 0; i < 2; ++i) {
+        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kRunningInstanceAnswerMs, nullptr))
+            return false;
+    }
+    return true;
+}
+
+// Watches the question for the display's keyboard leaving it (g_keyboardLeftQuestion).
+LRESULT CALLBACK WatchQuestion(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR)
+{
+    switch (message) {
+    case WM_CANCELMODE:
+        if (GetForegroundWindow() == window && !g_keyboardLeftQuestion) {
+            g_keyboardLeftQuestion = true;
+            LOG_DEBUG(L"question " << window << L": the X keyboard left it while it was in front");
+        }
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE)
+            g_keyboardLeftQuestion = false;
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, &WatchQuestion, id);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
 // While the question is open: when a window of the running instance has become the
-// active one (its late first showing activates its login window), the question comes
-// back above it and takes the keyboard back, so that a key meant for the question never
-// reaches that instance. So it does when nobody has held the keyboard since the tick
-// before (a program that is being activated may show no foreground window for a moment:
-// it is not robbed). Another program or another start's question that the user
-// activates keeps the keyboard. Each change of what it sees or does is logged (debug),
-// with what SetForegroundWindow answered when it acted.
+// active one nevertheless (it refuses activation while a start asks, from its login
+// window's making on), the question comes back above it and takes the keyboard back, so
+// that a key meant for the question never reaches that instance; it first waits
+// (shortly) until the running instance has answered, so that what its activation asked
+// of the display comes before the question's own request. So it does when nobody has
+// held the keyboard since the tick before (a program that is being activated may show no
+// foreground window for a moment: it is not robbed), unless the display's keyboard left
+// the question while it was in front: another program has it then, one that is none of
+// this system's windows, and keeps it (a key typed there never reaches the question; the
+// user can click the question). Another program or another start's question that the
+// user activates keeps the keyboard. Each change of what it sees or does is logged
+// (debug), with what SetForegroundWindow answered when it acted.
 void CALLBACK KeepQuestionInFront(HWND, UINT, UINT_PTR, DWORD)
 {
     if (!g_question || !IsWindow(g_question))
         return;
-    const HWND active = GetForegroundWindow();
+    HWND active = GetForegroundWindow();
     DWORD pid = 0;
-    const Holder holder = HolderOf(active, &pid);
+    Holder holder = HolderOf(active, &pid);
+    bool waited = false;
+    if (holder == Holder::RunningInstance) {
+        waited = RunningInstanceAnswered(active);
+        // The user may have gone on meanwhile: what holds the keyboard now decides.
+        const HWND now = GetForegroundWindow();
+        if (now != active) {
+            active = now;
+            holder = HolderOf(active, &pid);
+        }
+    }
     KeeperSeen& seen = g_keeperSeen;
     const bool nobodySinceLastTick = holder == Holder::Nobody && seen.logged && seen.holder == Holder::Nobody;
-    const bool act = holder == Holder::RunningInstance || nobodySinceLastTick;
+    const bool act = holder == Holder::RunningInstance || (nobodySinceLastTick && !g_keyboardLeftQuestion);
     BOOL answer = FALSE;
     HWND after = active;
     if (act) {
@@ -229,7 +298,7 @@ void CALLBACK KeepQuestionInFront(HWND, UINT, UINT_PTR, DWORD)
         after = GetForegroundWindow();
     }
     if (seen.logged && active == seen.foreground && holder == seen.holder && act == seen.acted &&
-        answer == seen.answer) {
+        answer == seen.answer && g_keyboardLeftQuestion == seen.keyboardLeft) {
         // A state that lasts is said again now and then (once a minute): a log read
         // during a long wait shows that it still holds and that the keeper still runs.
         if (++seen.sameTicks % kKeeperRepeatTicks == 0)
@@ -238,8 +307,12 @@ void CALLBACK KeepQuestionInFront(HWND, UINT, UINT_PTR, DWORD)
     }
     std::wostringstream line;
     line << L"question " << g_question << L": foreground " << Described(active, pid) << L", " << HolderText(holder);
+    if (holder == Holder::RunningInstance)
+        line << (waited ? L"; it answered" : L"; it did not answer in time");
     if (act)
         line << L": acted; SetForegroundWindow answered " << answer << L", foreground now " << after;
+    else if (holder == Holder::Nobody && g_keyboardLeftQuestion)
+        line << L": declined: the X keyboard left the question while it was in front (another program has it)";
     else if (holder == Holder::Nobody)
         line << L": declined for now (acts if nobody holds it at the next tick)";
     else if (holder != Holder::Question)
@@ -251,6 +324,7 @@ void CALLBACK KeepQuestionInFront(HWND, UINT, UINT_PTR, DWORD)
     seen.holder = holder;
     seen.acted = act;
     seen.answer = answer;
+    seen.keyboardLeft = g_keyboardLeftQuestion;
     seen.sameTicks = 0;
     seen.logged = true;
 }
@@ -268,6 +342,9 @@ LRESULT CALLBACK PutBoxOnTop(int code, WPARAM wParam, LPARAM lParam)
             if (!g_question) {
                 g_question = window;
                 g_keeperSeen = KeeperSeen();
+                g_keyboardLeftQuestion = false;
+                if (!SetWindowSubclass(window, &WatchQuestion, 0, 0))
+                    LOG_ERROR(L"SetWindowSubclass (watching the question " << window << L") failed");
                 // A thread timer: the box's own loop runs it.
                 g_keepInFront = SetTimer(nullptr, 0, kKeepInFrontMs, &KeepQuestionInFront);
                 if (g_keepInFront)
@@ -278,6 +355,32 @@ LRESULT CALLBACK PutBoxOnTop(int code, WPARAM wParam, LPARAM lParam)
         }
     }
     return CallNextHookEx(g_boxOnTopHook, code, wParam, lParam);
+}
+
+// The running instance's UI thread refuses activation to its windows while a later start
+// asks whether to end it (the question's mark exists): a click on one of them, its late
+// first showing, another program's SetForegroundWindow leave the question the window in
+// front (the question's keeper takes the keyboard back from nobody). Each change between
+// refusing and not refusing is logged.
+HHOOK g_activationHook = nullptr;
+bool g_refusingActivation = false;
+
+LRESULT CALLBACK RefuseActivationWhileAsked(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_ACTIVATE && wParam) {  // a window's activation (a deactivation passes)
+        const HANDLE mark = OpenEventW(SYNCHRONIZE, FALSE, kQuestionMarkName);
+        if (mark)
+            CloseHandle(mark);
+        if ((mark != nullptr) != g_refusingActivation) {
+            g_refusingActivation = mark != nullptr;
+            LOG_INFO((g_refusingActivation ? L"a later start asks whether to end this instance: activation refused to "
+                                           : L"no start asks any more: activation allowed again, to ")
+                     << reinterpret_cast<HWND>(wParam));
+        }
+        if (g_refusingActivation)
+            return 1;
+    }
+    return CallNextHookEx(g_activationHook, code, wParam, lParam);
 }
 
 std::wstring ModulePath()
@@ -445,7 +548,13 @@ bool App::AskToReplaceRunningInstance()
     const UINT style = MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2 | MB_SETFOREGROUND | MB_TOPMOST;
     g_boxOnTopHook = SetWindowsHookExW(WH_CBT, &PutBoxOnTop, nullptr, GetCurrentThreadId());
     SkinUI::HeldKeyGuard heldKeys;  // the key that started this start answers nothing
+    // Held until the answer; it goes with this start's process too.
+    const HANDLE questionMark = CreateEventW(nullptr, TRUE, FALSE, kQuestionMarkName);
+    if (!questionMark)
+        LOG_ERROR(L"CreateEventW (the question's mark) failed: " << GetLastError());
     const int answer = MessageBoxW(nullptr, text.c_str(), caption.c_str(), style);
+    if (questionMark)
+        CloseHandle(questionMark);
     if (g_boxOnTopHook) {
         UnhookWindowsHookEx(g_boxOnTopHook);
         g_boxOnTopHook = nullptr;
@@ -654,6 +763,17 @@ bool App::Run()
     MeetingCompanion::SetMaker(&MeetingWarp::Create);
     DetailDialog::SetMaker(&MeetingDialogHandle::Open);
     m_loginEnded = false;
+    g_activationHook = SetWindowsHookExW(WH_CBT, &RefuseActivationWhileAsked, nullptr, GetCurrentThreadId());
+    if (!g_activationHook)
+        LOG_ERROR(L"SetWindowsHookExW (refusing activation while a start asks) failed: " << GetLastError());
+    struct ActivationHookEnd {
+        ~ActivationHookEnd()
+        {
+            if (g_activationHook)
+                UnhookWindowsHookEx(g_activationHook);
+            g_activationHook = nullptr;
+        }
+    } activationHookEnd;
     LoginUI* login = new MainLoginWindow(&m_loginEnded, [this] { TakeClosingMark(); });
     // Made hidden and shown once it has its icon and its place: it goes on the screen once,
     // where it belongs and with its own icon (made visible, it was put on the screen with
@@ -685,6 +805,15 @@ bool App::Run()
         DispatchMessageW(&msg);
         if (!startUpFinished && msg.message == WM_PAINT && msg.hwnd == hwnd) {
             startUpFinished = true;
+            // What that paint showed is drawn, and on the screen, before the rest of the
+            // start-up holds this thread: the loading spinner, shown by the paint (its
+            // "windowinit"), would stand as an empty black square until then. The windows
+            // due are painted at once (no other message is taken meanwhile), and a wait of
+            // no time hands the picture to the screen (Wine sends a window's picture to
+            // the X server as its thread waits for messages).
+            ::RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            ::GdiFlush();
+            ::MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
             FinishStartUp();
         }
     }

@@ -66,6 +66,24 @@ function(brisvane_add_test name)
   endif()
 endfunction()
 
+# brisvane_discover_in_languages(<target> [properties...]): the tests of one program
+# registered twice, as "Chinese.<test>" under LC_ALL=zh_CN.UTF-8 and "English.<test>"
+# under LC_ALL=en_US.UTF-8 (Wine takes the locale from the Unix LC_ALL of the process,
+# and a program that the test starts inherits it), each with the given properties.
+function(brisvane_discover_in_languages name)
+  foreach(language Chinese English)
+    if(language STREQUAL "Chinese")
+      set(locale zh_CN.UTF-8)
+    else()
+      set(locale en_US.UTF-8)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+      TEST_PREFIX "${language}."
+      WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>
+      PROPERTIES TIMEOUT 240 ${ARGN} ENVIRONMENT LC_ALL=${locale})
+  endforeach()
+endfunction()
+
 # brisvane_add_bench(<name> SOURCES ... [LIBS ...]): a benchmark program, labelled
 # "bench" and left out of the default test run (scripts/bench.sh runs them).
 function(brisvane_add_bench name)

@@ -14,7 +14,8 @@
 # property can take back) finds nothing, as the run's output reaches CTest with GoogleTest's
 # "[  SKIPPED ]" written "[  Skipped ]". A program that ended with a code that is not 0 and
 # without its report is named with its code; a start that Wine refused is said so, on a line
-# scripts/test_reruns.py reads to run that test again.
+# scripts/test_reruns.py reads to run that test again. A test program that is not there (not
+# built, or removed after CTest read the tests) is named as missing, not by its code.
 
 # The exit code that tells CTest a test skipped itself (SKIP_RETURN_CODE of every GoogleTest
 # test, cmake/BrisvaneTesting.cmake). A program that ends with it itself fails.
@@ -42,6 +43,12 @@ BRISVANE_GTEST_SKIP_CODE=77
 # BRISVANE_START_MARK names as its first static object is constructed (tests/support/
 # StartMark.cpp). Wine passes on the low byte of the Windows exit code (0xC0000409 ends as
 # 9), and 1 for a code whose low byte is 0.
+# The mark cannot tell what runs before it: a silent exit(1) (or ExitProcess(1)) in the
+# start-up of a DLL the program imports (its DllMain, its static objects), or in a static
+# object of the mark's own priority (101) that runs before it (MinGW runs the constructors of
+# one priority from the last linked to the first: one linked after the mark's), ends as a
+# refused start does and is taken for one: the test runs a second time and fails only if it
+# ends so again, then said as refused twice.
 BRISVANE_WINE_REFUSAL_CODE=1
 
 # brisvane_exit_code_words <code>: "code N (...)": the code as Wine gave it, with the Windows
@@ -68,12 +75,23 @@ brisvane_exit_code_words() {
   printf 'code %s (%s)' "$1" "$words"
 }
 
+# brisvane_missing_program <program>: true when the program is an absolute path (as CTest
+# gives every test program) that names no file, with or without the ".exe" Wine would add.
+# Wine ends the start of a missing program with 53, the code of a missing DLL too.
+brisvane_missing_program() {
+  case $1 in
+    /*) [ ! -e "$1" ] && [ ! -e "$1.exe" ] ;;
+    *) return 1 ;;
+  esac
+}
+
 # brisvane_gtest_list <program> --gtest_list_tests [args...]: the listing the tests are
 # discovered from (its standard output: every line of it is read as a name). A listing that
 # Wine refused to start (code 1, no start mark, nothing printed) is tried again, up to 4
-# tries, each said on standard error; any other failure ends it at once: one that printed
-# nothing is named with its code. A program that lists no test fails it, so that its tests
-# do not vanish from the run without a word (the discovery stops CTest and says why).
+# tries, each said on standard error; any other failure ends it at once: a missing program
+# is named so, any other with its code and the last line it printed on standard error, if
+# any. A program that lists no test fails it, so that its tests do not vanish from the run
+# without a word (the discovery stops CTest and says why).
 brisvane_gtest_list() {
   list_tries=4
   list_try=1
@@ -98,13 +116,20 @@ brisvane_gtest_list() {
   done
   unstarted=" before its own code ran"
   if [ -e "$list_mark" ]; then unstarted=; fi
+  # The program's own error, if it printed one, is named with its code: the line of a code
+  # alone reads as a silent end.
+  err_said=$(grep -v '^[[:space:]]*$' "$list_mark.err" | tail -n 1 | cut -c 1-200)
+  if [ -n "$err_said" ]; then err_said=", after printing on standard error: $err_said"; fi
   rm -f "$list_mark" "$list_mark.err"
   printf '%s\n' "$listing"
   if [ -n "$refused" ]; then
     printf '%s\n' "wine-exec: Wine refused to start the listing of tests $list_tries times ($*): code 1 before its own code ran, no output"
     return "$list_rc"
+  elif [ "$list_rc" != 0 ] && [ -n "$unstarted" ] && brisvane_missing_program "$1"; then
+    printf '%s\n' "wine-exec: the test program is missing: no file at $1 (not built, or removed after CTest read the tests); its listing of tests ended with code $list_rc"
+    return "$list_rc"
   elif [ "$list_rc" != 0 ]; then
-    printf '%s\n' "wine-exec: the listing of tests ended with $(brisvane_exit_code_words "$list_rc")$unstarted ($*)"
+    printf '%s\n' "wine-exec: the listing of tests ended with $(brisvane_exit_code_words "$list_rc")$unstarted$err_said ($*)"
     return "$list_rc"
   fi
   if ! printf '%s\n' "$listing" | grep -q '^  [^ ]'; then
@@ -147,9 +172,9 @@ PY
 # brisvane_gtest_run <program> [args...]: runs one test (or a whole program) and returns the
 # verdict: 0 for a pass, BRISVANE_GTEST_SKIP_CODE for a test that skipped itself and ended
 # with code 0, else the program's code or 1. A program that ended with a code that is not 0
-# and without its report is named with its code (one line); one that Wine refused to start
-# (code 1, no start mark, nothing printed) is said so on a line of its own, which
-# scripts/test_reruns.py reads: only such a test is run again.
+# and without its report is named with its code (one line), a missing program as missing;
+# one that Wine refused to start (code 1, no start mark, nothing printed) is said so on a
+# line of its own, which scripts/test_reruns.py reads: only such a test is run again.
 brisvane_gtest_run() {
   report=$(mktemp "$report_dir/wine-exec.XXXXXX")
   # The program's output goes into a file, passed on as it grows until the program has
@@ -179,7 +204,9 @@ brisvane_gtest_run() {
       none)
         printf '%s\n' "wine-exec: the test program ended with $(brisvane_exit_code_words "$rc") after its own report said it ran no test" ;;
       *)
-        if [ -n "$unstarted" ] && [ -z "$said" ] && [ "$rc" = "$BRISVANE_WINE_REFUSAL_CODE" ]; then
+        if [ -n "$unstarted" ] && brisvane_missing_program "$1"; then
+          printf '%s\n' "wine-exec: the test program is missing: no file at $1 (not built, or removed after CTest read the tests); its start ended with code $rc"
+        elif [ -n "$unstarted" ] && [ -z "$said" ] && [ "$rc" = "$BRISVANE_WINE_REFUSAL_CODE" ]; then
           printf '%s\n' "wine-exec: Wine refused to start the test program: code 1 before its own code ran, no output"
         else
           printf '%s\n' "wine-exec: the test program ended with $(brisvane_exit_code_words "$rc")$unstarted, without GoogleTest's report"

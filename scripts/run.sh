@@ -41,6 +41,7 @@ if [ -n "$headless" ]; then
   echo "No display: running on a private Xvfb screen ($DISPLAY)."
 fi
 brisvane_make_prefix
+brisvane_warm_prefix "$WINEPREFIX"
 
 if [ -n "$headless" ]; then
   # The road test walks the program through its windows against fakes of its own and

@@ -42,11 +42,11 @@ import sys
 import xml.etree.ElementTree as ET
 
 # The lines cmake/wine-exec.sh prints itself before it starts the program (the pointer's
-# place, a program an earlier test left that it ended, a desktop that did not end): they
-# are no output of the test program. Every line of Wine's is: a crash before the
-# program's first line shows as Wine's "wine: Unhandled page fault ...", and the tests
-# run with WINEDEBUG=-all, so no debug channel's line shows.
-NOT_THE_PROGRAMS = re.compile(r"^wine-exec: (pointer at|ended|the desktop of screen) ")
+# place, a program an earlier test left that it ended): they are no output of the test
+# program. Every line of Wine's is: a crash before the program's first line shows as
+# Wine's "wine: Unhandled page fault ...", and the tests run with WINEDEBUG=-all, so no
+# debug channel's line shows.
+NOT_THE_PROGRAMS = re.compile(r"^wine-exec: (pointer at|ended) ")
 # cmake/gtest-verdict.sh's line for a start that Wine refused.
 REFUSED = re.compile(r"^wine-exec: Wine refused to start the test program: ")
 SKIPS = ("SKIP_REGULAR_EXPRESSION_MATCHED", "SKIP_RETURN_CODE")
@@ -305,9 +305,16 @@ def main(argv):
         except OSError:
             lines = []
         # From CMake's first error on (a test program's discovery that failed, with its
-        # output), else the last 15 lines.
+        # output), else the last 15 lines. What the listing printed on its standard error
+        # (its own error) stands before CMake's error: the lines since CTest's "Test project"
+        # line, the last 15 of them.
         errors = [i for i, line in enumerate(lines) if line.startswith("CMake Error")]
-        tail = lines[errors[0]:][:60] if errors else lines[-15:]
+        if errors:
+            begun = [i + 1 for i, line in enumerate(lines[:errors[0]]) if line.startswith("Test project ")]
+            start = max(begun[-1] if begun else 0, errors[0] - 15)
+            tail = lines[start:errors[0]] + lines[errors[0]:][:60]
+        else:
+            tail = lines[-15:]
         for line in tail:
             print("  " + line)
         return 1

@@ -11,10 +11,18 @@ brisvane_env_traps() {
   trap 'brisvane_stop TERM 143' TERM
 }
 
-# brisvane_env_cleanup: ends every Wine program of the run's prefixes and the run's Xvfb
-# screens, and removes the prefixes.
+# brisvane_env_cleanup: says a kept-up desktop that ended during the run (if not yet said),
+# ends every Wine program of the run's prefixes and the run's Xvfb screens, and removes the
+# prefixes.
 brisvane_env_cleanup() {
   local p
+  # A desktop that ended during the run is said before the run ends every desktop.
+  if [ -n "${BRISVANE_DESKTOP_WATCH:-}" ]; then
+    kill "$BRISVANE_DESKTOP_WATCH" 2>/dev/null || true
+    wait "$BRISVANE_DESKTOP_WATCH" 2>/dev/null || true
+    BRISVANE_DESKTOP_WATCH=
+    brisvane_desktop_news
+  fi
   for p in ${BRISVANE_SCREEN_PREFIXES:-}; do
     WINEPREFIX="$p" /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
     rm -rf "$p"
@@ -100,18 +108,49 @@ brisvane_start_xvfb() {
   export DISPLAY="$xvfb_display"
 }
 
+# brisvane_step <what> <command...>: one step of the set-up. When the command fails, says
+# which step failed and why (its exit code and the last lines it printed on standard error)
+# and returns its code; what a step that succeeds printed on standard error is passed on.
+brisvane_step() {
+  local what=$1 err rc=0 said
+  shift
+  err=$(mktemp /tmp/brisvane-step.XXXXXX) ||
+    { echo "wine-env: the set-up failed at $what: no file for its messages in /tmp" >&2; return 1; }
+  "$@" 2>"$err" || rc=$?
+  if [ "$rc" = 0 ]; then
+    cat "$err" >&2
+  else
+    said=$(grep -v '^[[:space:]]*$' "$err" | tail -n 6 | sed '$!s/$/;/' | tr '\n' ' ' | cut -c 1-800)
+    echo "wine-env: the set-up failed at $what (exit code $rc): ${said:-it printed nothing}" | sed 's/ *$//' >&2
+  fi
+  rm -f "$err"
+  return "$rc"
+}
+
+# brisvane_make_prefix: the run's Wine prefix (WINEPREFIX), made to render like Windows. It
+# is left with no Wine process in it and its server ended, so that nothing writes in it:
+# brisvane_start_screens copies it so and then warms it with the copies; a run without
+# screens warms it itself (brisvane_warm_prefix "$WINEPREFIX").
 brisvane_make_prefix() {
   BRISVANE_OWN_PREFIX=$(mktemp -d /tmp/brisvane-wine.XXXXXX)
   export WINEPREFIX="$BRISVANE_OWN_PREFIX"
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEARCH=win64
-  /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+  # wineboot's error about syswow64\rundll32.exe is harmless: the prefix is made when its
+  # registry and system folder are there.
+  local log="$WINEPREFIX/wineboot.log"
+  /usr/lib/wine/wine64 wineboot -i >"$log" 2>&1 || true
   /usr/lib/wine/wineserver64 -w
+  if [ ! -s "$WINEPREFIX/system.reg" ] || [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
+    echo "wine-env: the set-up failed at making the Wine prefix: wineboot -i left no registry or system folder in $WINEPREFIX (its last lines: $(tail -n 3 "$log" | tr '\n' ' '))" >&2
+    return 1
+  fi
+  rm -f "$log"
   mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
   cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
   local reg="$WINEPREFIX/brisvane.reg"
   # regedit wants UTF-16LE with a BOM and CRLF line ends.
-  python3 - "$reg" <<'PY'
+  brisvane_step "writing the registry settings" python3 - "$reg" <<'PY' || return 1
 import sys
 lines = [
  "Windows Registry Editor Version 5.00", "",
@@ -154,20 +193,35 @@ open(sys.argv[1], "wb").write(b"\xff\xfe" + "\r\n".join(lines).encode("utf-16-le
 PY
   /usr/lib/wine/wine64 regedit /S "$reg" >/dev/null 2>&1 || true
   /usr/lib/wine/wineserver64 -w
-  brisvane_warm_prefix "$WINEPREFIX"
 }
 
 # brisvane_warm_prefix <prefix>: one persistent wineserver for the whole run, with
 # detached standard streams, and one trivial process that starts Wine's session services.
+# From then on they write in the prefix (the server saves the registry there every 30 s
+# while it changes), until the run ends them.
 brisvane_warm_prefix() {
-  WINEPREFIX="$1" /usr/lib/wine/wineserver64 -p </dev/null >/dev/null 2>&1
+  WINEPREFIX="$1" /usr/lib/wine/wineserver64 -p </dev/null >/dev/null 2>&1 ||
+    { echo "wine-env: the set-up failed at starting the wineserver of $1 (wineserver -p: exit code $?)" >&2; return 1; }
   WINEPREFIX="$1" /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
   touch "$1/.brisvane-warm"
 }
 
-# brisvane_start_screens <count>: one Xvfb screen and one Wine prefix (a copy of the
-# one brisvane_make_prefix made, warmed like it) per parallel test job, offered to CTest
-# as the resource "screen" with one slot each. A test that holds a screen (RESOURCE_GROUPS
+# brisvane_copy_prefix <from> <to>: a copy of a prefix in which nothing runs (its server
+# has ended, so nothing writes in it while it is read); the system DLLs (630 MB, never
+# written) are hard links.
+brisvane_copy_prefix() {
+  local codes
+  tar -C "$1" --exclude=./drive_c/windows/system32 -cf - . | tar -C "$2" -xf -
+  codes="${PIPESTATUS[*]}"
+  [ "$codes" = "0 0" ] || { echo "tar ended with codes $codes (reading, writing)" >&2; return 1; }
+  cp -al "$1/drive_c/windows/system32" "$2/drive_c/windows/"
+}
+
+# brisvane_start_screens <count>: one Xvfb screen and one Wine prefix per parallel test job,
+# offered to CTest as the resource "screen" with one slot each. Each prefix is a copy of the
+# one brisvane_make_prefix made, taken before anything runs in it (copied while Wine's
+# services wrote in it, a copy failed on a slow machine: "file changed as we read it"); then
+# every prefix, the first one too, is warmed. A test that holds a screen (RESOURCE_GROUPS
 # screen:1, given by brisvane_add_test) then has a display, a pointer, a foreground window
 # and a wineserver (named mutexes, pipes, window titles) of its own while it runs;
 # cmake/wine-exec.sh takes DISPLAY and WINEPREFIX from the slot CTest gives it. Tests
@@ -175,7 +229,13 @@ brisvane_warm_prefix() {
 # (a folder with one <id>.env file per screen) and BRISVANE_RESOURCE_SPEC (CTest's
 # --resource-spec-file: without it CTest ignores the tests' resource groups).
 brisvane_start_screens() {
-  local count=$1 i xvfb_display xvfb_pid prefix entries=""
+  local count=$1 i xvfb_display xvfb_pid prefix entries="" warming="" pid
+  if [ -e "$WINEPREFIX/.brisvane-warm" ]; then
+    echo "wine-env: the set-up failed at copying the Wine prefix: $WINEPREFIX was warmed before, and Wine's services write in it (brisvane_start_screens copies the prefix brisvane_make_prefix left)" >&2
+    return 1
+  fi
+  # Nothing runs in it: a server still there (none is persistent yet) has its end waited for.
+  WINEPREFIX="$WINEPREFIX" /usr/lib/wine/wineserver64 -w
   BRISVANE_SCREENS=$(mktemp -d /tmp/brisvane-screens.XXXXXX)
   export BRISVANE_SCREENS
   for i in $(seq 0 $((count - 1))); do
@@ -183,22 +243,19 @@ brisvane_start_screens() {
     BRISVANE_SCREEN_XVFB_PIDS="${BRISVANE_SCREEN_XVFB_PIDS:-} $xvfb_pid"
     prefix=$(mktemp -d /tmp/brisvane-wine.XXXXXX)
     BRISVANE_SCREEN_PREFIXES="${BRISVANE_SCREEN_PREFIXES:-} $prefix"
-    # A copy of the prefix brisvane_make_prefix made (fonts, registry), without its
-    # server's files; the system DLLs (630 MB, never written) are hard links.
-    tar -C "$WINEPREFIX" --exclude=./drive_c/windows/system32 --exclude='./.brisvane-warm*' \
-      --exclude='./wine-exec.*' -cf - . | tar -C "$prefix" -xf -
-    cp -al "$WINEPREFIX/drive_c/windows/system32" "$prefix/drive_c/windows/"
+    brisvane_step "copying the Wine prefix for screen s$i" brisvane_copy_prefix "$WINEPREFIX" "$prefix" || return 1
     printf 'DISPLAY=%s\nWINEPREFIX=%s\n' "$xvfb_display" "$prefix" >"$BRISVANE_SCREENS/s$i.env"
     entries="$entries${entries:+,}{\"id\":\"s$i\",\"slots\":1}"
   done
-  # Warmed on its own display: Wine's session services stay on the display of the
-  # prefix's first process.
-  local warming=""
+  # Each warmed on its own display: Wine's session services stay on the display of the
+  # prefix's first process. A warm that fails says why.
+  brisvane_warm_prefix "$WINEPREFIX" &
+  warming=$!
   for i in $(seq 0 $((count - 1))); do
     ( set -a; . "$BRISVANE_SCREENS/s$i.env"; brisvane_warm_prefix "$WINEPREFIX" ) &
     warming="$warming $!"
   done
-  for i in $warming; do wait "$i"; done
+  for pid in $warming; do wait "$pid" || return 1; done
   brisvane_hold_desktops
   BRISVANE_RESOURCE_SPEC="$BRISVANE_SCREENS/resources.json"
   printf '{"version":{"major":1,"minor":0},"local":[{"screen":[%s]}]}\n' "$entries" >"$BRISVANE_RESOURCE_SPEC"
@@ -213,12 +270,14 @@ brisvane_start_screens() {
 # machine that start took longer now and then, and the desktop then took no window of
 # any process for good (the program's first start ended with "login window not created:
 # 1400"). Kept up, the desktop is started once, before any test, with a bound of its own,
-# and no test meets one that starts or goes.
+# and no test meets one that starts or goes. Should one end all the same, the run says so
+# on its output as it happens (brisvane_desktop_watch).
 brisvane_hold_desktops() {
   local root exe started="" entry env out pid waited said
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
   exe="$BRISVANE_SCREENS/screen-desktop.exe"
-  x86_64-w64-mingw32-gcc-posix -O2 -Wall -o "$exe" "$root/tests/screen_desktop/screen_desktop.c"
+  brisvane_step "building tests/screen_desktop" \
+    x86_64-w64-mingw32-gcc-posix -O2 -Wall -o "$exe" "$root/tests/screen_desktop/screen_desktop.c" || return 1
   printf 'DISPLAY=%s\nWINEPREFIX=%s\n' "$DISPLAY" "$WINEPREFIX" >"$BRISVANE_SCREENS/shared.env"
   for env in "$BRISVANE_SCREENS"/*.env; do
     out="${env%.env}.desktop"
@@ -238,6 +297,37 @@ brisvane_hold_desktops() {
       sleep 0.1
       waited=$((waited + 1))
     done
+  done
+  brisvane_desktop_watch &
+  BRISVANE_DESKTOP_WATCH=$!
+}
+
+# brisvane_desktop_news: says on standard error, once each, every kept-up desktop that ended
+# after it came up (what tests/screen_desktop printed after "ready").
+brisvane_desktop_news() {
+  local out said where
+  for out in "${BRISVANE_SCREENS:-/nonexistent}"/*.desktop; do
+    [ -f "$out" ] && [ ! -e "$out.said" ] || continue
+    said=$(awk 'on && NF; /^ready/ {on = 1}' "$out" 2>/dev/null | tr '\n' ' ') || true
+    [ -n "$said" ] || continue
+    where=$(basename "${out%.desktop}")
+    if [ "$where" = shared ]; then where="the prefix the tests without a screen share"; else where="screen $where"; fi
+    echo "wine-env: the desktop of $where ended during the run, after it came up: the tests there from now on have none kept up (${said% })" >&2
+    : >"$out.said"
+  done
+}
+
+# brisvane_desktop_watch: brisvane_desktop_news every half second, in the background, from
+# the moment every desktop is up until brisvane_env_cleanup ends it (and says what it had
+# not said yet).
+brisvane_desktop_watch() {
+  local nap=
+  trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+  while :; do
+    brisvane_desktop_news
+    sleep 0.5 &
+    nap=$!
+    wait "$nap" || true
   done
 }
 

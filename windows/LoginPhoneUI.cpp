@@ -33,7 +33,10 @@ using namespace SkinUI;
 namespace {
 
 constexpr UINT kLoadingFrameMs = 60;
-constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+// Made hidden, as the login window's child windows are: the arrow shows the history
+// drop-down and a wait shows the spinner. Made visible and hidden once made, each would
+// count as shown for as long as its making takes, though no one had opened it.
+constexpr DWORD kChildStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 
 template <class T>
 T* FindAs(CSkinManager& manager, const wchar_t* name)
@@ -308,8 +311,7 @@ void LoginPhoneUI::OnWindowInit()
     }
 
     loadingWnd = new GifLoadingUI(GetScale(), m_hWnd, kLoadingFrameMs);
-    if (loadingWnd->CreateNativeWindow(m_hWnd, L"loading", kChildStyle, WS_EX_WINDOWEDGE))
-        loadingWnd->ShowNative(false, true);
+    loadingWnd->CreateNativeWindow(m_hWnd, L"loading", kChildStyle, WS_EX_WINDOWEDGE);
 
     SetTabCount(optToday, todayLessonCount);
     SetTabCount(optTotal, totalLessonCount);
@@ -330,7 +332,6 @@ void LoginPhoneUI::MakeHistoryCombo()
         return;
     }
     historyCombo->SetHistory(Utility::getValue<Utility::StringPairList>("history", {}));
-    historyCombo->ShowNative(false, true);
     historyCombo->selectionEvent += MakeDelegate(this, &LoginPhoneUI::OnSelectedHistory);
 }
 

@@ -235,9 +235,17 @@ void LoginSettingUI::OpenContact()
 // particular: it comes back here, to the control that opened them, while the panel
 // shows. A click on the login window that closed the contact window has hidden the
 // panel and put the keyboard where it clicked: that stays; with the keyboard nowhere,
-// it goes to the login window.
+// it goes to the login window. A box that went while another program was in front (it
+// was closed from outside, the contact window's "copied" box say, after the contact
+// window had gone) leaves that program in front, as a modal window's end does: taken
+// behind its back, the keyboard would leave it too.
 void LoginSettingUI::KeyboardBackFromBox()
 {
+    const HWND front = ::GetForegroundWindow();
+    if (front && ::GetWindowThreadProcessId(front, nullptr) != ::GetCurrentThreadId()) {
+        LOG_INFO(L"another program is in front as the box ends: the keyboard stays there");
+        return;
+    }
     if (::IsWindowVisible(m_hWnd)) {
         if (!HoldsKeyboard())
             TakeKeyboard(false);

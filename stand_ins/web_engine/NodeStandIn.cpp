@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "sdk/WkeApi.h"
+#include "stand_ins/web_engine/NodeStartHold.h"
 #include "stand_ins/web_engine/NodeTestControl.h"
 
 struct WkeStringTag {
@@ -848,6 +849,7 @@ extern "C" {
 
 void WKE_CALL wkeInitializeEx(const wkeSettings*)
 {
+    HoldEngineStartForTest();
     ++g_initCount;
     EnsurePump();
 }

@@ -27,6 +27,14 @@ constexpr unsigned kNodeCheckerDark = 0xFF9DC3E6u;      // the others
 // The first link of a page (<a href="...">) is followed by nodeTestFollowLink.
 #define NODE_NAVIGATE_TO_SCRIPT_TYPE "application/x-navigate-to"
 
+// A test holds the engine's start (wkeInitializeEx) in the program it starts by giving
+// it this variable, set to a name: the stand-in then sets the event "<name>_held" (made
+// by the test) and waits until the test sets "<name>_release", two minutes at most. The
+// program's thread that starts the engine is held meanwhile, as a slow start holds it.
+#define NODE_START_HOLD_VARIABLE L"NODE_STANDIN_START_HOLD"
+#define NODE_START_HELD_SUFFIX L"_held"
+#define NODE_START_RELEASE_SUFFIX L"_release"
+
 extern "C" {
 
 struct NodeTestViewState {

@@ -16,6 +16,7 @@
 
 #include "tests/first_keys/KeyPress.h"
 #include "tests/login_panels/PanelsFixture.h"
+#include "tests/support/Notepad.h"
 #include "tests/ui_harness/ModalScript.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "ui_framework/controls/CEditUI.h"
@@ -345,6 +346,74 @@ TEST_F(KeyboardBack, AKeyHeldOnCheckForUpdatesAnswersNoQuestion)
             break;
         }
         EXPECT_TRUE(version->downloads.size() <= 1u);
+        Close();
+        if (HasFailure())
+            return;
+    }
+}
+
+// A box of the settings panel that has no owner ends while another program is in front
+// (Notepad, which the user went to), closed from outside by a posted or a sent WM_CLOSE:
+// the contact window's "copied" box (the contact window went as the box took the
+// keyboard) and the "is downloading" box. Notepad keeps the keyboard: this thread takes
+// neither the activation nor the focus back (under Wine that would take the X keyboard
+// from Notepad, and leave the desktop window in front).
+TEST_F(KeyboardBack, AnOwnerlessBoxClosedWhileAnotherProgramIsInFrontLeavesItThere)
+{
+    const struct {
+        const char* box;
+        bool contact;  // else the "is downloading" box
+        bool sent;     // else posted
+    } cases[] = {{"the contact window's box, posted WM_CLOSE", true, false},
+                 {"the contact window's box, sent WM_CLOSE", true, true},
+                 {"the is-downloading box, posted WM_CLOSE", false, false},
+                 {"the is-downloading box, sent WM_CLOSE", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        ASSERT_TRUE(OpenReady());
+        ASSERT_TRUE(ShowPanel());
+        const std::wstring expected =
+            Utility::translate(c.contact ? L"%[copy success]" : L"%[is downloading dont repeat]");
+        Notepad notepad;
+        HWND box = nullptr;
+        std::wstring text;
+        bool started = false;
+        std::thread closer;
+        // Under Wine a focus event of the login window that X delivers late can still take
+        // the focus from the contact window opened right after it, which closes it before
+        // it is used: such an attempt is made again.
+        for (int attempt = 0; attempt < 3 && !box; ++attempt) {
+            // The contact window shown: a press on "copy" (posted, as the mouse gives it).
+            UiTest::ScriptedStep copy([&c] { return c.contact && PanelsTest::ContactWindowShown(); },
+                                      [] { PanelsTest::PostClickInTopWindow(L"btn_copy"); }, 60000);
+            // The box shown: the user goes to Notepad.
+            UiTest::ScriptedStep toNotepad([] { return PanelsTest::FindSystemBox() != nullptr; }, [&] {
+                box = PanelsTest::FindSystemBox();
+                text = PanelsTest::SystemBoxText(box);
+                started = notepad.Start();
+            }, 60000);
+            // Notepad in front: the box is closed from outside. Another box than the one
+            // meant is closed too, and fails the test by its text.
+            UiTest::ScriptedStep close([&] { return box && (!started || notepad.InFront()); }, [&] {
+                if (c.sent)
+                    closer = std::thread([box] { ::SendMessageW(box, WM_CLOSE, 0, 0); });
+                else
+                    ::PostMessageW(box, WM_CLOSE, 0, 0);
+            }, 60000);
+            if (!c.contact)
+                version->downloading = true;
+            PanelsTest::ClickControl(Panel(), InPanel(c.contact ? L"btn_concat" : L"btn_update"));
+            EXPECT_TRUE(!box || close.Ran()) << "Notepad never came to the front";
+        }
+        if (closer.joinable())
+            closer.join();
+        ASSERT_NE(box, nullptr) << "no box showed";
+        EXPECT_EQ(text, expected);
+        ASSERT_TRUE(started) << "Notepad could not be started: " << ::GetLastError();
+        drain.Run();
+        EXPECT_EQ(::GetActiveWindow(), nullptr) << "the program took the activation back from Notepad";
+        EXPECT_EQ(::GetFocus(), nullptr) << "the program took the keyboard back from Notepad";
+        EXPECT_TRUE(notepad.InFront()) << "in front: window " << ::GetForegroundWindow();
         Close();
         if (HasFailure())
             return;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/ui_harness/ModalScript.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
@@ -127,6 +128,26 @@ HWND FindThreadWindow(const wchar_t* className)
     ClassSearch search = {className, nullptr};
     ::EnumThreadWindows(::GetCurrentThreadId(), FindOfClass, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+bool ContactWindowShown()
+{
+    const HWND contact = FindThreadWindow(L"dialog");
+    SkinUI::CSkinManager* top = UiTest::TopSkinManager();
+    return contact && top && top->GetHostWindow() == contact && top->GetOffscreenBitmap() != nullptr;
+}
+
+void PostClickInTopWindow(const wchar_t* name)
+{
+    SkinUI::CSkinManager* top = UiTest::TopSkinManager();
+    SkinUI::CControlUI* control = top ? top->FindControlByName(name) : nullptr;
+    ASSERT_NE(control, nullptr) << "the newest window has no control " << name;
+    const RECT rc = control->GetBounds();
+    const LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    const HWND window = top->GetHostWindow();
+    ::PostMessageW(window, WM_MOUSEMOVE, 0, at);
+    ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageW(window, WM_LBUTTONUP, 0, at);
 }
 
 HWND FindSystemBox()

@@ -49,6 +49,11 @@ bool Painted(BaseWindow* window);
 void ClickControl(BaseWindow* window, SkinUI::CControlUI* control);
 // The newest visible window of this thread whose class is `className`, or null.
 HWND FindThreadWindow(const wchar_t* className);
+// The contact window shows, painted, as the newest skinned window of this thread.
+bool ContactWindowShown();
+// A press and release in the middle of the control `name` of the newest skinned window
+// of this thread, posted as the mouse gives them; fails the running test when it has none.
+void PostClickInTopWindow(const wchar_t* name);
 // The newest visible system message box (class "#32770") of this thread, or null.
 HWND FindSystemBox();
 // The text a system message box shows.

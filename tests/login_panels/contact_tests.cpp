@@ -59,26 +59,12 @@ TEST_F(ContactWindow, CopyingEndToEndConfirmsItAndTheClipboardHoldsTheAddress)
     bool closedByHand = false;
     for (int attempt = 0; attempt < 3 && !copied; ++attempt) {
         // The window shown: its picture, then a press on "copy" (posted, as the mouse gives it).
-        UiTest::ScriptedStep copy(
-            [] {
-                HWND contact = FindThreadWindow(L"dialog");
-                SkinUI::CSkinManager* top = UiTest::TopSkinManager();
-                return contact && top && top->GetHostWindow() == contact && top->GetOffscreenBitmap() != nullptr;
-            },
-            [&pictured] {
-                HWND contact = FindThreadWindow(L"dialog");
-                if (!pictured)
-                    SavePicture(UiTest::CaptureWindow(contact), L"contact_window.png");
-                pictured = true;
-                SkinUI::CControlUI* button = UiTest::TopSkinManager()->FindControlByName(L"btn_copy");
-                ASSERT_NE(button, nullptr);
-                const RECT rc = button->GetBounds();
-                const LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-                ::PostMessageW(contact, WM_MOUSEMOVE, 0, at);
-                ::PostMessageW(contact, WM_LBUTTONDOWN, MK_LBUTTON, at);
-                ::PostMessageW(contact, WM_LBUTTONUP, 0, at);
-            },
-            10000);
+        UiTest::ScriptedStep copy(ContactWindowShown, [&pictured] {
+            if (!pictured)
+                SavePicture(UiTest::CaptureWindow(FindThreadWindow(L"dialog")), L"contact_window.png");
+            pictured = true;
+            PostClickInTopWindow(L"btn_copy");
+        }, 10000);
         UiTest::ScriptedStep answer([] { return FindSystemBox() != nullptr; }, [&boxText] {
             HWND box = FindSystemBox();
             boxText = SystemBoxText(box);

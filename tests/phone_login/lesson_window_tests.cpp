@@ -3,10 +3,13 @@
 // display name, joins handed to the login window, programme pages, and a picture.
 #include <windows.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "tests/login_panels/HistoryRows.h"
 #include "tests/phone_login/PhoneFixture.h"
+#include "tests/ui_harness/ChildShowWatch.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
@@ -18,6 +21,7 @@
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
 #include "windows/EditComboxUI.h"
+#include "windows/GifLoadingUI.h"
 #include "windows/LoginPhonePeriodUI.h"
 
 using nlohmann::json;
@@ -370,6 +374,43 @@ TEST_F(LessonWindow, TheArrowOpensTheHistoryUnderTheNumberEdit)
         EXPECT_FALSE(dynamic_cast<SkinUI::COptionUI*>(FindPhone(L"edit_arrow"))->IsSelected());
         Close();
     }
+}
+
+// The history drop-down and the loading spinner, child windows of the lesson window, are
+// made hidden: neither counts as shown at any moment of the window's making and first
+// paint (the window list would say so to whoever looks then), and each shows once it is
+// opened (which also proves that the watch sees a shown child).
+TEST_F(LessonWindow, TheHistoryAndTheSpinnerCountAsShownOnlyOnceOpened)
+{
+    Utility::setValue<Utility::StringPairList>("history", {{"86987654321", "Ward"}});
+    const struct {
+        const char* what;
+        std::function<HWND(LoginPhoneUI*)> window;
+        std::function<void(LoginPhoneUI*)> open;
+    } rows[] = {
+        {"the history drop-down", [](LoginPhoneUI* phone) { return phone->GetHistoryCombo()->GetWindowHandle(); },
+         [this](LoginPhoneUI* phone) { UiTest::PostClickOn(phone->GetWindowHandle(), FindPhone(L"edit_arrow")); }},
+        {"the loading spinner", [](LoginPhoneUI* phone) { return phone->GetLoadingWindow()->GetWindowHandle(); },
+         [](LoginPhoneUI* phone) { phone->setLoadStatus(true); }},
+    };
+    ASSERT_NE(Open(), nullptr);
+    UiTest::ChildShowWatch watch(L"login_phone");
+    LoginPhoneUI* phone = SignIn(SignInReply("刘晓燕", "", {}));
+    ASSERT_NE(phone, nullptr);
+    ASSERT_TRUE(phone->GetHistoryCombo() && phone->GetLoadingWindow());
+    ASSERT_TRUE(Pump([&] { return !::GetUpdateRect(phone->GetWindowHandle(), nullptr, FALSE); }));
+    for (const auto& row : rows)
+        EXPECT_FALSE(watch.FirstShown(row.window(phone)).shown)
+            << row.what << " counted as shown before it was opened: " << watch.Describe(row.window(phone));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const HWND window = row.window(phone);
+        row.open(phone);
+        EXPECT_TRUE(Pump([&] { return watch.FirstShown(window).shown; }, 10000))
+            << "opened, it was not seen shown: " << watch.Describe(window);
+    }
+    phone->setLoadStatus(false);
+    Close();
 }
 
 // Clicked by hand (the button held, and the window hit-tested meanwhile, as the

@@ -534,6 +534,11 @@ int RunOnHost(std::vector<std::string> arguments, bool quiet = false)
 
 }  // namespace
 
+unsigned long long XWindowOf(HWND topLevel)
+{
+    return reinterpret_cast<ULONG_PTR>(GetPropA(topLevel, "__wine_x11_whole_window"));
+}
+
 bool XClick(POINT screen)
 {
     return RunOnHost({"xdotool", "mousemove", "--sync", std::to_string(screen.x), std::to_string(screen.y),
@@ -542,12 +547,6 @@ bool XClick(POINT screen)
 
 namespace {
 
-// The X window of a top-level window (Wine's own, over which it draws the window), or 0
-// while it has none.
-unsigned long long XWindowOf(HWND topLevel)
-{
-    return reinterpret_cast<ULONG_PTR>(GetPropA(topLevel, "__wine_x11_whole_window"));
-}
 
 // What a host shell script printed on its standard output (`arguments` are its $1, $2,
 // ...), read back through a file of this run; "" when it could not be run or failed.
@@ -582,7 +581,8 @@ unsigned long long XWindowAt(POINT screen)
     return at == std::string::npos ? 0 : std::strtoull(answer.c_str() + at + 7, nullptr, 10);
 }
 
-// The top-level window whose X window is `xid`; null when none is.
+}  // namespace
+
 HWND WindowOfX(unsigned long long xid)
 {
     struct Search {
@@ -601,7 +601,6 @@ HWND WindowOfX(unsigned long long xid)
     return search.found;
 }
 
-// The window of an X id, described; "no window of Wine's" when none is.
 std::string DescribeXWindow(unsigned long long xid)
 {
     const HWND window = WindowOfX(xid);
@@ -609,8 +608,6 @@ std::string DescribeXWindow(unsigned long long xid)
     snprintf(id, sizeof(id), "0x%llx", xid);
     return std::string("X window ") + id + ": " + (window ? DescribeWindow(window) : "no window of Wine's");
 }
-
-}  // namespace
 
 std::string DescribeXWindowAt(POINT screen)
 {
@@ -633,9 +630,9 @@ bool XClickWindow(HWND window)
         return false;
     }
     const POINT centre = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    // Wine gives a click to the window in front in its own window list, whatever the
-    // screen shows there: the click waits for the screen, so that a click that answers
-    // proves the window in front on the screen.
+    // The click goes to the window the screen shows there (see the header): it waits
+    // until the screen shows this one there, so that a click that answers proves the
+    // window in front on the screen, and reaches no window that covered it a moment before.
     unsigned long long there = 0, own = 0;
     if (!WaitFor([&] {
             own = XWindowOf(GetAncestor(window, GA_ROOT));
@@ -663,6 +660,94 @@ bool XViewable(HWND window)
 bool XKey(const char* keyName)
 {
     return RunOnHost({"xdotool", "key", keyName}) == 0;
+}
+
+unsigned long long XFocus()
+{
+    return std::strtoull(HostOutput("xdotool getwindowfocus -f", {}).c_str(), nullptr, 10);
+}
+
+unsigned long long XRoot()
+{
+    const std::string answer = HostOutput("xwininfo -root", {});
+    const size_t at = answer.find("Window id: ");
+    return at == std::string::npos ? 0 : std::strtoull(answer.c_str() + at + 11, nullptr, 16);
+}
+
+bool XGiveFocus(unsigned long long xid)
+{
+    return RunOnHost({"xdotool", "windowfocus", std::to_string(xid)}) == 0;
+}
+
+namespace {
+
+// A host path (through Wine's Z: drive) of a Windows one; empty when none.
+std::string HostPath(const std::wstring& windowsPath)
+{
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    static const auto unixName =
+        reinterpret_cast<UnixName>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+    std::string path;
+    if (char* name = unixName ? unixName(windowsPath.c_str()) : nullptr) {
+        path = name;
+        HeapFree(GetProcessHeap(), 0, name);
+    }
+    return path;
+}
+
+}  // namespace
+
+HostXClient::HostXClient()
+{
+    wchar_t folder[MAX_PATH] = {}, file[MAX_PATH] = {};
+    if (!GetTempPathW(MAX_PATH, folder) || !GetTempFileNameW(folder, L"xev", 0, file)) {
+        ADD_FAILURE() << "no file for the X client's output";
+        return;
+    }
+    m_output = file;
+    m_title = "brisvane-x-client-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64());
+    // Started in the background by a shell that says its process id; bounded, should a
+    // test end without ending it.
+    m_pid = HostOutput("timeout 900 xev -event keyboard -geometry 200x200+10+10 -name \"$1\" >\"$2\" 2>&1 & echo $!",
+                       {m_title, HostPath(m_output)});
+    while (!m_pid.empty() && (m_pid.back() == '\n' || m_pid.back() == '\r'))
+        m_pid.pop_back();
+    if (m_pid.empty())
+        ADD_FAILURE() << "the X client (xev) could not be started";
+}
+
+HostXClient::~HostXClient()
+{
+    if (!m_pid.empty())
+        RunOnHost({"sh", "-c", "kill \"$1\" 2>/dev/null; true", "sh", m_pid}, true);
+    if (!m_output.empty())
+        DeleteFileW(m_output.c_str());
+}
+
+unsigned long long HostXClient::WaitForWindow(int ms)
+{
+    WaitFor([&] {
+        m_window = std::strtoull(HostOutput("xdotool search --name \"^$1$\" | head -n1", {m_title}).c_str(), nullptr, 10);
+        return m_window != 0;
+    }, ms);
+    return m_window;
+}
+
+std::string HostXClient::KeysReleased() const
+{
+    // xev says "KeyRelease event, ..." and, two lines on, "... (keysym 0xff0d, Return), ...".
+    const std::string output = ReadAll(m_output);
+    std::string keys;
+    for (size_t at = output.find("KeyRelease event"); at != std::string::npos;
+         at = output.find("KeyRelease event", at + 1)) {
+        const size_t keysym = output.find("(keysym ", at);
+        const size_t comma = keysym == std::string::npos ? keysym : output.find(", ", keysym);
+        const size_t end = comma == std::string::npos ? comma : output.find(')', comma);
+        if (end == std::string::npos)
+            break;
+        keys += (keys.empty() ? "" : " ") + output.substr(comma + 2, end - comma - 2);
+    }
+    return keys;
 }
 
 bool XPress(POINT screen)

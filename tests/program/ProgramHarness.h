@@ -183,12 +183,15 @@ void ClickAt(HWND hwnd, POINT client);
 void TypeChars(HWND hwnd, const std::wstring& text);
 
 // Real input through the X server of the test's screen (its DISPLAY), made with xdotool
-// as a person's mouse and keyboard make it: a click lands in the window the screen shows
-// at that point, a key goes to the window that has the keyboard. A click that answers a
-// box is what proves the box in front: under Wine with no window manager, Wine's window
-// list (the z order, WindowFromPoint) and the screen may disagree. Each returns once the
-// X server has taken the input; false (with the reason added to the running test) when
-// xdotool could not be run.
+// as a person's mouse and keyboard make it. The X server hands a click to the window the
+// screen shows at that point, and Wine gives it to that window, putting it in front of its
+// own window list there (the z order, WindowFromPoint, which with no window manager may
+// disagree with the screen until the pointer comes); only a window that has captured the
+// mouse, or a window Wine holds hidden already while the screen still shows it, makes Wine
+// give the click to another (the capture, or the window in front in its list). A key goes
+// to the window that has the keyboard. So a click that answers a box proves the box in
+// front on the screen. Each returns once the X server has taken the input; false (with
+// the reason added to the running test) when xdotool could not be run.
 // Moves the pointer to `screen` (screen coordinates) and clicks the left button there.
 bool XClick(POINT screen);
 // The same at the centre of `window` (a box's button, a window's close button), once the
@@ -203,6 +206,43 @@ std::string DescribeXWindowAt(POINT screen);
 HWND XFocusWindow();
 // Presses and releases a key, by its X name ("Return", "Escape").
 bool XKey(const char* keyName);
+// The X window that has the X server's keyboard, whoever's it is (a window of no Wine
+// program, the root); 0 when it could not be read.
+unsigned long long XFocus();
+// The X server's root window; 0 when it could not be read.
+unsigned long long XRoot();
+// Gives the X keyboard to an X window, as a window manager does (XSetInputFocus), and
+// returns without waiting for it to take it.
+bool XGiveFocus(unsigned long long xid);
+// The X window of a top-level window (Wine's own, over which it draws the window); 0
+// while it has none.
+unsigned long long XWindowOf(HWND topLevel);
+// The top-level window whose X window is `xid`; null when none is.
+HWND WindowOfX(unsigned long long xid);
+// An X window for a failure message: its id, and its window where Wine has one there
+// ("no window of Wine's" when none).
+std::string DescribeXWindow(unsigned long long xid);
+
+// A plain X client of the host (xev), not a program of Wine's: a small window in the
+// screen's top left corner that reports the keys it is given. Ended when destroyed.
+class HostXClient {
+public:
+    HostXClient();
+    ~HostXClient();
+    HostXClient(const HostXClient&) = delete;
+    HostXClient& operator=(const HostXClient&) = delete;
+
+    // Its top-level X window, once it shows; 0 when it never did within `ms`.
+    unsigned long long WaitForWindow(int ms = 30000);
+    // The names of the keys it has had released in it so far, in order ("Tab Return").
+    std::string KeysReleased() const;
+
+private:
+    std::wstring m_output;  // what it prints, in a file of this run
+    std::string m_title;
+    std::string m_pid;
+    unsigned long long m_window = 0;
+};
 // A press held: moves the pointer to `screen` and presses the left button there, which
 // stays down until XRelease lets it go (a person's click, held a moment).
 bool XPress(POINT screen);

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <memory>
 #include <regex>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include "ProgramHarness.h"
 #include "fake_servers/backend/FakeBackend.h"
 #include "fake_servers/common/UnansweringHost.h"
+#include "tests/support/Notepad.h"
 
 namespace {
 
@@ -49,77 +51,170 @@ TEST(SingleInstance, SecondStartCancelledExitsWithMinusOneAndLeavesTheFirstRunni
     EXPECT_EQ(first.CloseAndWait(), 0u);
 }
 
-// Two starts at once: the second asks while the first's login window is still coming
-// up, and that window, shown and activated after the question, must neither hide it
-// (the second start would wait for an answer nobody sees) nor keep the keyboard. The
-// question is answered after the activation through the X server, by a click at its
-// Cancel (which lands on whatever the screen shows there) or by Return: the question
-// starts on Cancel, and the first instance, whose login window holds a remembered
-// meeting that Return there would join, does not get the key.
-// Under Wine, the activation also moves the X focus to that window, and Wine then makes
-// its desktop window the foreground one when the question's process sees the X focus
-// leave a foreground question: the keyboard goes nowhere. The last case makes the
-// desktop the foreground window at once after the question took the keyboard back; the
-// question takes it again.
+namespace {
+
+// The back end offers no update: the running instance asks nothing of its own.
+void OfferNoUpdate(fake_backend::FakeBackend& backend)
+{
+    const nlohmann::json noUpdate = {{"code", 0},
+                                     {"msg", "success"},
+                                     {"data", {{"app", {{"version", "1.22.11071"}, {"updatetype", 0}}}}}};
+    backend.SetScenario("appupdate", fake_backend::Scenario::Json(noUpdate));
+}
+
+// A running instance and a second start that asks about it. The running instance
+// remembers a meeting: its login window holds the number and the name, and Return there
+// joins it.
+struct TwoStarts {
+    TempFolder firstData{L"first"};
+    TempFolder secondData{L"second"};
+    std::unique_ptr<Program> first;
+    std::unique_ptr<Program> second;
+    HWND login = nullptr;  // the running instance's
+    HWND box = nullptr;    // the second start's question
+
+    std::string SecondLog() const { return ReadAll(FindLogFile(secondData)); }
+};
+
+// The settings of a program that remembers a meeting and talks to `backend`.
+void RememberAMeeting(const fake_backend::FakeBackend& backend, const TempFolder& appData)
+{
+    const std::wstring data = DataDir(appData);
+    ASSERT_EQ(SHCreateDirectoryExW(nullptr, data.c_str(), nullptr), ERROR_SUCCESS);
+    const nlohmann::json remembered = {{"history", nlohmann::json::array({nlohmann::json::array({"861234567", "Ada"})})},
+                                       {"disname", "Ada"},
+                                       {"debug", 1},
+                                       {"BackendTestHost", backend.HostSetting()},
+                                       {"WebHost", backend.HostSetting()},
+                                       {"UpdateTestHost", backend.HostSetting()},
+                                       {"version", "1.22.11071"}};
+    ASSERT_TRUE(WriteAll(data + L"\\cfg.json", remembered.dump() + "\r\n"));
+}
+
+// Starts the program of `appData` until its login window is done loading (ready to
+// join); that window. A step that did not come fails the running test.
+void StartUntilDoneLoading(const TempFolder& appData, std::unique_ptr<Program>& program, HWND* login)
+{
+    program = std::make_unique<Program>(appData.Path());
+    *login = program->WaitForLoginWindow(60000);
+    ASSERT_NE(*login, nullptr) << "the start showed no login window (its exit code " << program->WaitForExit(0)
+                               << "); its log:\n"
+                               << ReadAll(FindLogFile(appData));
+    std::string seen;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string log = ReadAll(FindLogFile(appData));
+        const std::string mark = "LoginUI::setLoadStatus(bool) ";
+        const size_t last = log.rfind(mark);
+        seen = last == std::string::npos ? "no loading state yet" : log.substr(last, mark.size() + 1);
+        return last != std::string::npos && log.compare(last + mark.size(), 1, "0") == 0;
+    }, 60000)) << "the login window never ended its loading state (its last: " << seen << ")";
+}
+
+// Starts both: the first until its login window is done loading, the second until its
+// question shows over that window. A step that did not come fails the running test.
+void StartTwo(const fake_backend::FakeBackend& backend, TwoStarts& starts)
+{
+    RememberAMeeting(backend, starts.firstData);
+    if (testing::Test::HasFatalFailure())
+        return;
+    StartUntilDoneLoading(starts.firstData, starts.first, &starts.login);
+    if (testing::Test::HasFatalFailure())
+        return;
+
+    starts.second = std::make_unique<Program>(starts.secondData.Path());
+    starts.box = WaitForSingleInstanceQuestion(*starts.second, 60000);
+    ASSERT_NE(starts.box, nullptr) << "the second start showed no box";
+    const std::wstring text = SystemBoxMessage(starts.box);
+    ASSERT_TRUE(text == L"The program is already running. End it and start again?" ||
+                text == L"程序已在运行，是否结束它并重新启动？")
+        << "not the single-instance question: " << Narrow(text);
+    RECT boxRect = {}, loginRect = {};
+    ASSERT_TRUE(GetWindowRect(starts.box, &boxRect) && GetWindowRect(starts.login, &loginRect));
+    const POINT centre = {(boxRect.left + boxRect.right) / 2, (boxRect.top + boxRect.bottom) / 2};
+    ASSERT_TRUE(PtInRect(&loginRect, centre)) << "the login window does not lie under the question";
+}
+
+// Waits until the question holds the keyboard, in Wine's windows and in the X server,
+// once the running instance has done what was asked of it, its requests to the X server
+// included: a request of the running instance sent late gives the X keyboard to its
+// window, and one that lands between the press and the release of a click at Cancel
+// loses the click, as it would a person's. What the running instance was asked came to
+// its thread as a sent message; two more sent behind it are answered once it has handled
+// it, and the thread sends its requests to the X server when it next waits for input,
+// which another round of two makes it do before the second of two checks in a row.
+void ExpectTheQuestionHoldsTheKeyboard(const TwoStarts& starts)
+{
+    HWND xKeyboard = nullptr;
+    int checksInARow = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        for (int i = 0; i < 2; ++i)
+            SendMessageTimeoutW(starts.login, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+        xKeyboard = XFocusWindow();
+        checksInARow = xKeyboard == starts.box && GetForegroundWindow() == starts.box ? checksInARow + 1 : 0;
+        return checksInARow == 2;
+    }, 60000)) << "the question " << DescribeWindow(starts.box) << " never held the keyboard (the X keyboard is at "
+               << DescribeWindow(xKeyboard) << "; in front: " << DescribeWindow(GetForegroundWindow())
+               << ")\nthe second start's log:\n"
+               << starts.SecondLog();
+}
+
+}  // namespace
+
+// While the second start asks, the running instance's login window is activated by
+// another program (as its own late first showing would activate it), or clicked by the
+// user beside the question: it must neither hide the question (the second start would
+// wait for an answer nobody sees) nor take the keyboard. The running instance refuses
+// the activation while a start asks (under Wine, an activation would also ask the X
+// server for its keyboard, in a race with the question's own request), and the question,
+// which sees nobody in front, takes the keyboard back. The question is answered then
+// through the X server, by a click at its Cancel (which lands on whatever the screen
+// shows there) or by Return: the question starts on Cancel, and the first instance,
+// whose login window holds a remembered meeting that Return there would join, does not
+// get the key. One case makes the desktop the foreground window at once after the
+// question took the keyboard back, the X keyboard staying with the question: nobody
+// holds the keyboard, and the question takes it again.
 TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivated)
 {
     const struct {
         const char* answer;
         bool byReturn;          // else by a click at Cancel
         bool thenToTheDesktop;  // the desktop window takes the keyboard from the question
-    } cases[] = {{"a click at Cancel", false, false},
-                 {"Return", true, false},
-                 {"Return after the desktop took the keyboard", true, true}};
+        bool clicked;           // the user clicks the login window (else it is activated)
+    } cases[] = {{"a click at Cancel", false, false, false},
+                 {"Return", true, false, false},
+                 {"Return after the desktop took the keyboard", true, true, false},
+                 {"Return after a click on the login window", true, false, true}};
     fake_backend::FakeBackend backend;
     ASSERT_TRUE(backend.Start());
-    const nlohmann::json noUpdate = {{"code", 0},
-                                     {"msg", "success"},
-                                     {"data", {{"app", {{"version", "1.22.11071"}, {"updatetype", 0}}}}}};
-    backend.SetScenario("appupdate", fake_backend::Scenario::Json(noUpdate));
+    OfferNoUpdate(backend);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
-        TempFolder firstData(L"first"), secondData(L"second");
-        const std::wstring data = DataDir(firstData);
-        ASSERT_EQ(SHCreateDirectoryExW(nullptr, data.c_str(), nullptr), ERROR_SUCCESS);
-        // The first instance remembers a meeting: its login window holds the number and
-        // the name, and Return there joins it.
-        const nlohmann::json remembered = {{"history", nlohmann::json::array({nlohmann::json::array({"861234567", "Ada"})})},
-                                           {"disname", "Ada"},
-                                           {"debug", 1},
-                                           {"BackendTestHost", backend.HostSetting()},
-                                           {"WebHost", backend.HostSetting()},
-                                           {"UpdateTestHost", backend.HostSetting()},
-                                           {"version", "1.22.11071"}};
-        ASSERT_TRUE(WriteAll(data + L"\\cfg.json", remembered.dump() + "\r\n"));
-        Program first(firstData.Path());
-        const HWND login = first.WaitForLoginWindow(60000);
-        ASSERT_NE(login, nullptr) << "the first start showed no login window (its exit code "
-                                  << first.WaitForExit(0) << "); its log:\n"
-                                  << ReadAll(FindLogFile(firstData));
-        // Ready to join (its loading state is over).
-        ASSERT_TRUE(WaitFor([&] {
-            const std::string log = ReadAll(FindLogFile(firstData));
-            const std::string mark = "LoginUI::setLoadStatus(bool) ";
-            const size_t last = log.rfind(mark);
-            return last != std::string::npos && log.compare(last + mark.size(), 1, "0") == 0;
-        }, 60000)) << "the first instance's login window never ended its loading state";
+        TwoStarts starts;
+        StartTwo(backend, starts);
+        if (HasFatalFailure())
+            return;
+        Program& first = *starts.first;
+        Program& second = *starts.second;
+        const HWND box = starts.box;
+        const HWND login = starts.login;
 
-        Program second(secondData.Path());
-        const HWND box = WaitForSingleInstanceQuestion(second, 60000);
-        ASSERT_NE(box, nullptr) << "the second start showed no box";
-        const std::wstring text = SystemBoxMessage(box);
-        ASSERT_TRUE(text == L"The program is already running. End it and start again?" ||
-                    text == L"程序已在运行，是否结束它并重新启动？")
-            << "not the single-instance question: " << Narrow(text);
-        RECT boxRect = {}, loginRect = {};
-        ASSERT_TRUE(GetWindowRect(box, &boxRect) && GetWindowRect(login, &loginRect));
-        const POINT centre = {(boxRect.left + boxRect.right) / 2, (boxRect.top + boxRect.bottom) / 2};
-        ASSERT_TRUE(PtInRect(&loginRect, centre)) << "the login window does not lie under the question";
-
-        // The first's window comes to the front as its late first showing does it: raised
-        // and activated. The question then takes the keyboard back.
-        SetWindowPos(login, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-        ASSERT_TRUE(SetForegroundWindow(login));
+        // The first's window is raised and activated by another program, or clicked by the
+        // user beside the question, at its bottom left corner, where nothing of it answers
+        // a click.
+        if (c.clicked) {
+            RECT r = {};
+            ASSERT_TRUE(GetWindowRect(login, &r));
+            ASSERT_TRUE(XClick({r.left + 20, r.bottom - 30}));
+        } else {
+            SetWindowPos(login, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+            ASSERT_TRUE(SetForegroundWindow(login));
+        }
+        // The running instance refused the activation: a start asks.
+        const std::string refused = "a later start asks whether to end this instance: activation refused";
+        EXPECT_TRUE(WaitFor([&] { return ReadAll(FindLogFile(starts.firstData)).find(refused) != std::string::npos; },
+                            60000))
+            << "the running instance never said \"" << refused << "\"; its log:\n"
+            << ReadAll(FindLogFile(starts.firstData));
         const auto takesTheKeyboardBack = [&](const std::string& from) {
             HWND front = nullptr;
             EXPECT_TRUE(WaitFor([&] {
@@ -128,34 +223,14 @@ TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivat
             }, 60000)) << "the question did not take the keyboard back from " << from << " (the question "
                        << DescribeWindow(box) << "); in front at the end: " << DescribeWindow(front)
                        << "\nthe second start's log:\n"
-                       << ReadAll(FindLogFile(secondData));
+                       << starts.SecondLog();
         };
         takesTheKeyboardBack("the login window " + DescribeWindow(login));
         if (c.thenToTheDesktop) {
             ASSERT_TRUE(SetForegroundWindow(GetDesktopWindow()));
             takesTheKeyboardBack("the desktop window " + DescribeWindow(GetDesktopWindow()));
         }
-        // The answer comes once the running instance has done what its activation asked,
-        // its request for the X server's keyboard included, and the X server gives the
-        // keyboard to the question: a request of the running instance sent late gives the
-        // keyboard to its window, and one that lands between the press and the release of
-        // the click at Cancel loses the click, as it would a person's. The activation came
-        // to the running instance's thread as a sent message; two more sent behind it are
-        // answered once it has handled it, and the thread sends its requests to the X
-        // server when it next waits for input, which another round of two makes it do
-        // before the second of two checks in a row.
-        HWND xKeyboard = nullptr;
-        int checksInARow = 0;
-        EXPECT_TRUE(WaitFor([&] {
-            for (int i = 0; i < 2; ++i)
-                SendMessageTimeoutW(login, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
-            xKeyboard = XFocusWindow();
-            checksInARow = xKeyboard == box && GetForegroundWindow() == box ? checksInARow + 1 : 0;
-            return checksInARow == 2;
-        }, 60000)) << "the X server's keyboard never stayed with the question " << DescribeWindow(box)
-                   << " (it is at " << DescribeWindow(xKeyboard) << "; in front: "
-                   << DescribeWindow(GetForegroundWindow()) << ")\nthe second start's log:\n"
-                   << ReadAll(FindLogFile(secondData));
+        ExpectTheQuestionHoldsTheKeyboard(starts);
 
         const HWND cancel = GetDlgItem(box, IDCANCEL);
         RECT cancelRect = {};
@@ -172,14 +247,242 @@ TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivat
                           << " (its exit code " << second.WaitForExit(0) << "); in front: "
                           << DescribeWindow(GetForegroundWindow()) << "; on the screen at Cancel: "
                           << DescribeXWindowAt(atCancel) << "\nthe second start's log:\n"
-                          << ReadAll(FindLogFile(secondData));
+                          << starts.SecondLog();
         }
         EXPECT_TRUE(first.Running());
         EXPECT_EQ(first.CloseAndWait(), 0u);
-        const std::string log = ReadAll(FindLogFile(firstData));
+        const std::string log = ReadAll(FindLogFile(starts.firstData));
         EXPECT_EQ(log.find("LoginInfo Start"), std::string::npos) << "the first instance joined its remembered meeting";
         if (HasFailure())
             return;  // the next run would only wait as long again
+    }
+}
+
+// While the question stands, the user goes to another program: a plain X client, given the
+// X keyboard as a window manager gives it and clicked; the X root, given it as a window
+// manager's click on the desktop does; or Wine's Notepad, clicked. For the first two the
+// question's process sees, under Wine, the desktop window in front, as it does when the
+// running instance's window takes the X keyboard. The other program keeps the keyboard:
+// Tab then Return typed there reach it (at the question, which starts on Cancel, they
+// would press OK and end the running instance), the question stays open over the running
+// instance, and the user answers it with a click.
+TEST(SingleInstance, KeysTypedIntoAnotherProgramNeverReachTheQuestion)
+{
+    enum Other { PlainXClient, TheXRoot, WineNotepad };
+    const struct {
+        const char* program;
+        Other other;
+        const char* questionSaid;  // what the question's log says of it
+    } cases[] = {{"a plain X client", PlainXClient, "declined: the X keyboard left the question"},
+                 {"the X root", TheXRoot, "declined: the X keyboard left the question"},
+                 {"Wine's Notepad", WineNotepad, "holds no running mark): declined"}};
+    fake_backend::FakeBackend backend;
+    ASSERT_TRUE(backend.Start());
+    OfferNoUpdate(backend);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        TwoStarts starts;
+        StartTwo(backend, starts);
+        if (HasFatalFailure())
+            return;
+        ExpectTheQuestionHoldsTheKeyboard(starts);
+        if (HasFailure())
+            return;
+
+        std::unique_ptr<HostXClient> client;
+        Notepad notepad;
+        unsigned long long target = 0;     // the X window that is to keep the X keyboard
+        POINT click = {5, 1075};           // on the root: the screen's bottom left corner shows no window
+        if (c.other == PlainXClient) {
+            client = std::make_unique<HostXClient>();
+            target = client->WaitForWindow();
+            ASSERT_NE(target, 0u) << "the X client showed no window";
+            click = {110, 110};  // inside it
+            ASSERT_TRUE(XGiveFocus(target));
+        } else if (c.other == TheXRoot) {
+            target = XRoot();
+            ASSERT_NE(target, 0u) << "the X root could not be read";
+            ASSERT_TRUE(XGiveFocus(target));
+        } else {
+            ASSERT_TRUE(notepad.Start()) << "Notepad could not be started: " << GetLastError();
+            HWND window = nullptr;
+            ASSERT_TRUE(WaitFor([&] { return (window = notepad.Window()) != nullptr; }, 60000))
+                << "Notepad showed no window";
+            // Beside the question and the login window, in the screen's top left corner.
+            SetWindowPos(window, nullptr, 10, 10, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+            ASSERT_TRUE(WaitFor([&] {
+                RECT r = {};
+                return GetWindowRect(window, &r) && r.left == 10 && r.top == 10 && XViewable(window);
+            })) << "Notepad did not come to the top left corner";
+            target = XWindowOf(window);
+            click = {210, 160};
+        }
+        ASSERT_TRUE(XClick(click));
+        // The question's keeper has seen the keyboard go and said how it took it.
+        unsigned long long xKeyboard = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            xKeyboard = XFocus();
+            return xKeyboard == target && starts.SecondLog().find(c.questionSaid) != std::string::npos;
+        }, 60000)) << "the X keyboard at " << DescribeXWindow(target) << " and \"" << c.questionSaid
+                   << "\" in the second start's log; the X keyboard is at " << DescribeXWindow(xKeyboard)
+                   << "\nthe second start's log:\n"
+                   << starts.SecondLog();
+        ASSERT_TRUE(XKey("Tab"));
+        ASSERT_TRUE(XKey("Return"));
+        std::string keys;
+        EXPECT_TRUE(WaitFor([&] {
+            if (client)
+                keys = client->KeysReleased();
+            else if (c.other == WineNotepad)
+                keys = Narrow(notepad.Text()) == "\t\r\n" ? "Tab Return" : "its text: \"" + Narrow(notepad.Text()) + "\"";
+            else
+                keys = "Tab Return";  // the root shows nothing of them
+            return keys.find("Tab Return") != std::string::npos;
+        }, 60000)) << "Tab and Return never reached " << c.program << "; it had: " << keys;
+        // Whatever the question does takes one of its ticks (a tenth of a second): three
+        // seconds later it has had thirty.
+        Sleep(3000);
+        xKeyboard = XFocus();
+        EXPECT_EQ(xKeyboard, target) << "the X keyboard left " << c.program << " for " << DescribeXWindow(xKeyboard)
+                                     << "\nthe second start's log:\n"
+                                     << starts.SecondLog();
+        EXPECT_TRUE(starts.second->Running() && IsWindow(starts.box))
+            << "the keys typed into " << c.program << " answered the question (the second start's exit code "
+            << starts.second->WaitForExit(0) << ")\nits log:\n"
+            << starts.SecondLog();
+        EXPECT_TRUE(starts.first->Running()) << "the running instance was ended";
+
+        // The user answers with a click.
+        if (starts.second->Running() && IsWindow(starts.box)) {
+            EXPECT_TRUE(XClickWindow(GetDlgItem(starts.box, IDCANCEL)));
+            EXPECT_EQ(starts.second->WaitForExit(60000), static_cast<DWORD>(-1))
+                << "the click at Cancel did not answer the question";
+        }
+        if (starts.first->Running()) {
+            EXPECT_EQ(starts.first->CloseAndWait(), 0u);
+        }
+        const std::string log = ReadAll(FindLogFile(starts.firstData));
+        EXPECT_EQ(log.find("LoginInfo Start"), std::string::npos) << "the first instance joined its remembered meeting";
+        if (HasFailure())
+            return;
+    }
+}
+
+// An instance that starts while a start asks (its question's mark is held here, as the
+// asking start holds it), the late first showing of two starts at once: its login window
+// shows without taking activation. Without a start asking, it is activated.
+TEST(SingleInstance, WhileAStartAsksTheRunningInstanceShowsWithoutActivation)
+{
+    fake_backend::FakeBackend backend;
+    ASSERT_TRUE(backend.Start());
+    OfferNoUpdate(backend);
+    for (const bool asking : {true, false}) {
+        SCOPED_TRACE(asking ? "a start asks" : "no start asks");
+        const HANDLE mark =
+            asking ? CreateEventW(nullptr, TRUE, FALSE, L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-question") : nullptr;
+        ASSERT_TRUE(!asking || mark) << "the question's mark could not be made: " << GetLastError();
+        TempFolder appData(L"running");
+        RememberAMeeting(backend, appData);
+        std::unique_ptr<Program> program;
+        HWND login = nullptr;
+        if (!HasFatalFailure())
+            StartUntilDoneLoading(appData, program, &login);
+        if (HasFatalFailure()) {
+            if (mark)
+                CloseHandle(mark);
+            return;
+        }
+        // Its window has been shown and painted; it has answered two messages sent one
+        // behind the other, so what its start-up asked for has been done.
+        for (int i = 0; i < 2; ++i)
+            SendMessageTimeoutW(login, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+        const std::string refused = "a later start asks whether to end this instance: activation refused";
+        if (asking) {
+            EXPECT_NE(GetForegroundWindow(), login) << "the login window was activated";
+            EXPECT_NE(ReadAll(FindLogFile(appData)).find(refused), std::string::npos)
+                << "its log does not say that it refused activation:\n"
+                << ReadAll(FindLogFile(appData));
+            CloseHandle(mark);
+        } else {
+            HWND front = nullptr;
+            EXPECT_TRUE(WaitFor([&] { return (front = GetForegroundWindow()) == login; }, 60000))
+                << "the login window was never activated; in front: " << DescribeWindow(front);
+            EXPECT_EQ(ReadAll(FindLogFile(appData)).find(refused), std::string::npos) << "it refused activation";
+        }
+        EXPECT_EQ(program->CloseAndWait(), 0u);
+        if (HasFailure())
+            return;
+    }
+}
+
+// The running instance refuses activation only while a start asks: once no question
+// stands, whichever way it ended (Cancel; the question's close, as Alt+F4 gives it; the
+// asking start ended from outside), another program's SetForegroundWindow activates its
+// login window again. With two starts asking, it refuses until both have been answered.
+TEST(SingleInstance, OnceNoStartAsksTheRunningInstanceTakesActivationAgain)
+{
+    enum End { ByCancel, ByClose, ByKill, TwoAsk };
+    const struct {
+        const char* end;
+        End how;
+    } cases[] = {{"Cancel", ByCancel},
+                 {"the question's close", ByClose},
+                 {"the asking start ended", ByKill},
+                 {"two starts ask, answered one after the other", TwoAsk}};
+    fake_backend::FakeBackend backend;
+    ASSERT_TRUE(backend.Start());
+    OfferNoUpdate(backend);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        TwoStarts starts;
+        StartTwo(backend, starts);
+        if (HasFatalFailure())
+            return;
+        const HWND login = starts.login;
+        // Asks the running instance's window to come to the front, and returns once that
+        // instance has handled it (it answered two messages sent behind the request).
+        const auto activate = [&] {
+            SetForegroundWindow(login);
+            for (int i = 0; i < 2; ++i)
+                SendMessageTimeoutW(login, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+        };
+        TempFolder thirdData(L"third");
+        std::unique_ptr<Program> third;
+        HWND thirdBox = nullptr;
+        if (c.how == TwoAsk) {
+            third = std::make_unique<Program>(thirdData.Path());
+            thirdBox = WaitForSingleInstanceQuestion(*third, 60000);
+            ASSERT_NE(thirdBox, nullptr) << "the third start showed no box";
+        }
+        switch (c.how) {
+        case ByCancel:
+        case TwoAsk:
+            Press(starts.box, IDCANCEL);
+            break;
+        case ByClose:
+            PostMessageW(starts.box, WM_CLOSE, 0, 0);
+            break;
+        case ByKill:
+            TerminateProcess(starts.second->Process(), 9);
+            break;
+        }
+        EXPECT_EQ(starts.second->WaitForExit(60000), c.how == ByKill ? 9u : static_cast<DWORD>(-1))
+            << "the second start did not end so";
+        if (c.how == TwoAsk) {
+            activate();
+            EXPECT_NE(GetForegroundWindow(), login) << "activated while the third start still asks";
+            Press(thirdBox, IDCANCEL);
+            EXPECT_EQ(third->WaitForExit(60000), static_cast<DWORD>(-1)) << "the third start did not end so";
+        }
+        activate();
+        HWND front = nullptr;
+        EXPECT_TRUE(WaitFor([&] { return (front = GetForegroundWindow()) == login; }, 60000))
+            << "the running instance's login window was not activated; in front: " << DescribeWindow(front)
+            << "\nits log:\n"
+            << ReadAll(FindLogFile(starts.firstData));
+        EXPECT_EQ(starts.first->CloseAndWait(), 0u);
+        if (HasFailure())
+            return;
     }
 }
 
@@ -194,10 +497,15 @@ TEST(SingleInstance, SecondStartConfirmedEndsTheFirstAndStartsUp)
     ASSERT_NE(box, nullptr) << "the second start showed no box";
     Press(box, IDOK);
 
-    // The first instance is ended (not asked to close), the second goes on to its window.
+    // The first instance is ended (not asked to close), the second goes on to its window,
+    // which takes activation: no question stands any more.
     EXPECT_EQ(WaitForSingleObject(first.Process(), 30000), WAIT_OBJECT_0);
     EXPECT_EQ(first.WaitForExit(0), 1u);
-    ASSERT_NE(second.WaitForLoginWindow(), nullptr);
+    const HWND login = second.WaitForLoginWindow();
+    ASSERT_NE(login, nullptr);
+    HWND front = nullptr;
+    EXPECT_TRUE(WaitFor([&] { return (front = GetForegroundWindow()) == login; }, 60000))
+        << "the new instance's login window was not activated; in front: " << DescribeWindow(front);
     EXPECT_TRUE(second.Running());
     EXPECT_EQ(second.CloseAndWait(), 0u);
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The test command's runner on small projects of its own.
-#   runner_tests.sh <repository> <work folder> report|starts|soak|timeouts|stop|run|ends
+#   runner_tests.sh <repository> <work folder> report|starts|soak|timeouts|stop|run|ends|setup
 # report: scripts/run_tests.sh on a CTest project of its own (project/): every test that did
 #   not pass is named and fails the run, a GoogleTest test passes or skips by its own
 #   program's verdict (never by a child's lines in its output), a skip is listed with its
-#   reason and fails nothing, a program that lists no test and a CTest run that stops early
-#   are reported as such; the build folder is given as a relative path.
+#   reason and fails nothing, a missing test program run through the wrapper is named as
+#   missing; a program that lists no test, a listing that printed its own error (the closing
+#   summary shows it) and a CTest run that stops early are reported as such; the build folder
+#   is given as a relative path.
 # starts: only a start that Wine refused runs again: one that cmake/gtest-verdict.sh (through
 #   native-exec.sh) says ended with code 1 before the program's own code ran (no start mark)
 #   and printed nothing, also after the wrapper's line of the pointer. A crash before the
@@ -14,7 +16,8 @@
 #   own code started (code 1), one before it (a missing DLL's 53) and one of a test not run
 #   through the wrapper fail, the first two named with their codes. A listing of tests that
 #   Wine refused is tried again, said on the output; one that printed an error and one that
-#   ended silently after the program's own code started stop CTest at their first try.
+#   ended silently after the program's own code started stop CTest at their first try; the
+#   listing of a missing program is named as missing.
 # soak: scripts/soak_report.py on passes of CTest run as scripts/soak.sh runs them: a test
 #   whose start Wine refused in every pass fails the soak and is named, every run that failed,
 #   timed out or never started keeps its output; a crash's line, a hang before the first line
@@ -27,7 +30,9 @@
 #   relative to the current folder), while a long test runs: the run ends at once with a
 #   code that is not 0 and leaves nothing running (CTest, the tests, their Wine programs,
 #   the screens) and no prefix. Before, cmake/wine-exec.sh names the Wine program an
-#   earlier test left on its screen, path and all.
+#   earlier test left on its screen, path and all, and the run says on its output that the
+#   screen's kept-up desktop ended when a test ended it (and no other desktop, though the
+#   run's end ends them all).
 # run: scripts/run.sh hands its arguments to Brisvane.exe (a stand-in, run_command/), and
 #   without a display refuses them.
 # ends: scripts/dev.sh on a GoogleTest program under Wine, linked with tests/support (ends/),
@@ -36,7 +41,12 @@
 #   DLL whose DllMain fails, a missing DLL, a hang, and a start ended as Wine ends one it
 #   refuses (code 1 and nothing printed, from the DLL's DllMain). Every one fails, named by
 #   its code, and the hang times out, once; only the refused start runs again, and passes.
+#   A test whose program is not there fails too, named as missing (not as a missing DLL).
 #   The program's first listing of its tests, refused so too, is tried again and said.
+# setup: scripts/dev.sh copies the Wine prefix it made for each screen while no Wine program
+#   runs in it (a tar in front of the real one fails a read of a prefix in which one runs, as
+#   the real one fails when they write in it meanwhile), and runs the test; when the copy
+#   fails, the run stops before its tests, naming the step and tar's words.
 set -uo pipefail
 root=$1 work=$2 part=$3
 rm -rf "$work"; mkdir -p "$work"
@@ -102,6 +112,10 @@ part_report() {
   expect "the test that needs it" "$work/failed" "  needs_the_setup: "
   expect "the set-up ran again with the test that needs it" "$log" "Running again the tests whose start Wine refused (with the tests of their fixtures): ^(needs_the_setup|silent_setup)$"
   expect "a missing executable" "$work/failed" "  missing_program: not run: Unable to find executable"
+  expect "a missing test program run through the wrapper" "$work/failed" \
+    "  missing_test_program: Failed after"
+  expect "named as missing, not by its code" "$work/failed" \
+    "last line: wine-exec: the test program is missing: no file at $work/cases/never_built.sh (not built, or removed after CTest read the tests); its start ended with code"
   expect "a skip and then a fault at the program's end" "$work/failed" "  Cases.SkipsThenFaultsAtItsEnd: Failed after"
   expect "the fault named" "$work/failed" "ended with code 3 after its own report said skipped"
   expect "a failure whose output holds a child's skip line" "$work/failed" "  Cases.FailsWithAChildsSkipLine: Failed after"
@@ -141,6 +155,20 @@ part_report() {
   expect "named" "$log" "lists_no_test.sh --gtest_list_tests): its tests would vanish from the run"
   refuse "a Python error" "$log" "Traceback"
 
+  # A listing that printed its own error: the closing summary shows it, and so does the
+  # wrapper's line there.
+  log="$work/listing_error.log"
+  configure "$work/listing_error" -DRUNNER_CASES_LISTING_FAILS=error
+  bash "$root/scripts/run_tests.sh" "$work/listing_error" >"$log" 2>&1
+  rc=$?
+  [ "$rc" -ne 0 ] || fail "the run with a listing that printed an error ended with code 0"
+  sed -n "/CTest's last lines:\$/,\$p" "$log" >"$work/summary"
+  expect "the summary of a listing that failed" "$work/summary" "CTest's last lines:"
+  expect "with the listing's own error" "$work/summary" "  lists_with_an_error: cannot read the test data"
+  expect "and the wrapper's line naming it" "$work/summary" \
+    ", after printing on standard error: lists_with_an_error: cannot read the test data ($root/tests/runner/project/lists_with_an_error.sh --gtest_list_tests)"
+  refuse "a Python error" "$log" "Traceback"
+
   log="$work/abort.log"
   RUNNER_CASES_ABORT=1 bash "$root/scripts/run_tests.sh" "$work/cases" >"$log" 2>&1
   rc=$?
@@ -150,7 +178,7 @@ part_report() {
   refuse "a Python error" "$log" "Traceback"
 
   finish "the runner named every test that did not pass, listed the skip and reported the stopped runs" \
-    "$work/run.log" "$work/lists_nothing.log" "$work/abort.log"
+    "$work/run.log" "$work/lists_nothing.log" "$work/listing_error.log" "$work/abort.log"
 }
 
 part_starts() {
@@ -207,10 +235,17 @@ part_starts() {
     [ "$count" = 1 ] || fail "the listing that failed ($kind) ran $count times, not once"
   done
   expect "the listing's error" "$work/listing_error.log" "lists_with_an_error: cannot read the test data"
+  # A listing of a program that is not there is named so, not by its code.
+  log="$work/listing_missing.log"
+  sh "$root/tests/runner/project/native-exec.sh" "$work/never_built.sh" --gtest_list_tests >"$log" 2>&1
+  rc=$?
+  [ "$rc" -ne 0 ] || fail "the listing of a missing program ended with code 0"
+  expect "a missing program's listing" "$log" \
+    "wine-exec: the test program is missing: no file at $work/never_built.sh (not built, or removed after CTest read the tests); its listing of tests ended with code"
   expect "the silent listing's code" "$work/listing_silent.log" \
     "wine-exec: the listing of tests ended with code 3 (abort(); or Wine's low byte of 0x80000003: a breakpoint) ($root/tests/runner/project/lists_then_aborts.sh --gtest_list_tests)"
   finish "a crash, a hang and the silent ends failed, named by their codes; only the starts and the listing that Wine refused ran again" \
-    "$work/starts.log" "$work/listing_error.log" "$work/listing_silent.log"
+    "$work/starts.log" "$work/listing_error.log" "$work/listing_silent.log" "$work/listing_missing.log"
 }
 
 soak_passes() { # soak_passes <build> <out> <passes> <regex>: CTest's passes as scripts/soak.sh runs them
@@ -332,7 +367,7 @@ part_stop() {
   # a Wine program runs. A command started in the background ignores SIGINT unless told.
   mark="runner-$$-int"; log="$work/int.log"
   (cd "$work" && RUNNER_MARK=$mark BUILD_DIR=stop JOBS=1 exec env --default-signal=INT \
-    bash "$root/scripts/dev.sh" '^(leaves_a_program|ends_what_was_left|long_wine_program)$') >"$log" 2>&1 &
+    bash "$root/scripts/dev.sh" '^(leaves_a_program|ends_what_was_left|ends_its_desktop|long_wine_program)$') >"$log" 2>&1 &
   local dev=$! program=
   long_program() { # the long test's Wine program, once it runs
     local pid
@@ -367,6 +402,13 @@ part_stop() {
   kill -KILL "$dev" 2>/dev/null
   # A Wine program left by an earlier test is named with its path as Windows writes it.
   expect "the program left running, named" "$log" 'wine-exec: ended C:\tests\notepad.exe (left running on screen s0'
+  # The kept-up desktop that a test ended is said on the run's output, and the desktops the
+  # run's own end ends are not.
+  grep -qE "^[0-9]+/[0-9]+ Test +#[0-9]+: ends_its_desktop \.+ +Passed" "$log" ||
+    fail "the test that ends its screen's desktop did not pass"
+  expect "the desktop that ended during the run, said" "$log" \
+    "wine-env: the desktop of screen s0 ended during the run, after it came up: the tests there from now on have none kept up (screen-desktop: the desktop ended during the run (explorer.exe /desktop ended with code"
+  refuse "only that desktop said" "$log" "wine-env: the desktop of the prefix the tests without a screen share ended"
   finish "SIGTERM and SIGINT ended the runs at once and left nothing" "$work/term.log" "$work/int.log"
 }
 
@@ -391,6 +433,7 @@ part_ends() {
     "PageFaults|$made 5 (Wine's low byte of 0xC0000005: an access violation), without GoogleTest's report"
     "DllMainFails|$made 66 (Wine's low byte of 0xC0000142: a DLL's initialisation (DllMain) failed) before its own code ran, without GoogleTest's report"
     "MissingDll|$made 53 (Wine's low byte of 0xC0000135: a DLL it needs was not found) before its own code ran, without GoogleTest's report"
+    "MissingProgram|wine-exec: the test program is missing: no file at $work/ends/x86_64/never_built/ends_tests.exe (not built, or removed after CTest read the tests); its start ended with code 53"
     "Hangs|"
   )
   for row in "${rows[@]}"; do
@@ -420,6 +463,35 @@ part_ends() {
   refuse "a Python error" "$log" "Traceback"
   finish "every silent end before the first line failed, named by its code; only the start and the listing that Wine refused ran again" \
     "$log"
+}
+
+part_setup() {
+  # The cases project as scripts/dev.sh builds it, with its one test that passes; the tar of
+  # tests/runner/setup in front of the real one.
+  configure "$work/setup/x86_64" -G Ninja -DRUNNER_CASES_SOAK=ON
+  local log="$work/quiet.log" rc reads
+  (cd "$work" && PATH="$root/tests/runner/setup:$PATH" RUNNER_TAR_LOG="$work/quiet.tar" BUILD_DIR=setup \
+    bash "$root/scripts/dev.sh" '^passes$') >"$log" 2>&1
+  rc=$?
+  [ "$rc" = 0 ] || fail "dev.sh ended with code $rc"
+  reads=$(grep -c '; running in it: nothing$' "$work/quiet.tar" 2>/dev/null)
+  [ "$reads" = "$JOBS" ] ||
+    fail "the prefix was not copied once per screen ($JOBS) with nothing running in it: $(cat "$work/quiet.tar" 2>/dev/null)"
+  grep -qE "Test +#[0-9]+: passes \.+ +Passed" "$log" || fail "the test did not pass after the set-up"
+  refuse "no step of the set-up failed" "$log" "wine-env: the set-up failed"
+
+  # A copy that fails, as one of a prefix written while it is read: the run stops before its
+  # tests, naming the step and tar's words.
+  log="$work/changing.log"
+  (cd "$work" && PATH="$root/tests/runner/setup:$PATH" RUNNER_TAR_CHANGES=1 BUILD_DIR=setup \
+    bash "$root/scripts/dev.sh" '^passes$') >"$log" 2>&1
+  rc=$?
+  [ "$rc" -ne 0 ] || fail "dev.sh whose copy of the prefix failed ended with code 0"
+  expect "the step that failed and why" "$log" \
+    "wine-env: the set-up failed at copying the Wine prefix for screen s0 (exit code 1): tar: .: file changed as we read it"
+  refuse "no test ran" "$log" "Test jobs:"
+  finish "the set-up copied the prefix only while nothing ran in it, and a copy that failed stopped the run naming its step" \
+    "$work/quiet.log" "$work/changing.log"
 }
 
 part_run() {
@@ -455,5 +527,6 @@ case $part in
   stop) part_stop ;;
   run) part_run ;;
   ends) part_ends ;;
-  *) echo "runner_tests.sh: no part \"$part\" (report, starts, soak, timeouts, stop, run or ends)" >&2; exit 2 ;;
+  setup) part_setup ;;
+  *) echo "runner_tests.sh: no part \"$part\" (report, starts, soak, timeouts, stop, run, ends or setup)" >&2; exit 2 ;;
 esac
