@@ -4,8 +4,12 @@
 #
 # Kinds:
 #   TESTS    the test programs: executables that link GoogleTest
-#   PROGRAM  every other library and program: the shipped ones, the stand-ins, the fakes,
-#            the test harnesses and the small programs the tests start
+#   HARNESS  the other libraries and programs of the tests' folder: the harnesses, the
+#            fixtures shared by several test programs, the small programs the tests start
+#   PROGRAM  every other library and program: the shipped ones, the stand-ins, the fakes
+# The tests' folder compiles with other optimization flags than the rest (tests/
+# CMakeLists.txt), and a header precompiled under one level is not to be read under another
+# (GCC accepts it, and may then crash), hence HARNESS apart from PROGRAM.
 # Left without one: the portable libraries whose sources do not read <windows.h>
 # (object_storage, ui_values), where it would bring the Windows macros into code written
 # without them, and targets without C++ sources.
@@ -47,11 +51,13 @@ set(BRISVANE_PCH_PROGRAM
   <string> <algorithm> <atomic> <chrono> <functional> <map> <memory> <mutex> <thread> <utility>
   <vector>
   <cstdint> <cwchar> <cstdio> <cstdlib> <cstring>)
+set(BRISVANE_PCH_HARNESS ${BRISVANE_PCH_PROGRAM})
 set(BRISVANE_PCH_TESTS ${BRISVANE_PCH_PROGRAM} <gtest/gtest.h>)
 # The target that compiles each kind's header when it is part of the build (else the kind's
 # first target does): one with the top folder's definitions alone, as the compiler refuses a
 # header compiled with a definition that the source using it lacks.
 set(BRISVANE_PCH_DONOR_PROGRAM kernel)
+set(BRISVANE_PCH_DONOR_HARNESS freed_memory_check)
 set(BRISVANE_PCH_DONOR_TESTS kernel_tests)
 set(BRISVANE_PCH_NONE object_storage ui_values)
 
@@ -65,7 +71,7 @@ function(_brisvane_pch_targets dir out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# _brisvane_pch_kind(<target> <out>): PROGRAM, TESTS, or "" for none.
+# _brisvane_pch_kind(<target> <out>): PROGRAM, HARNESS, TESTS, or "" for none.
 function(_brisvane_pch_kind target out)
   set(${out} "" PARENT_SCOPE)
   get_target_property(type ${target} TYPE)
@@ -79,8 +85,11 @@ function(_brisvane_pch_kind target out)
     return()
   endif()
   get_target_property(links ${target} LINK_LIBRARIES)
+  get_target_property(folder ${target} SOURCE_DIR)
   if(type STREQUAL "EXECUTABLE" AND links MATCHES "(^|;)GTest::")
     set(${out} TESTS PARENT_SCOPE)
+  elseif(folder MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
+    set(${out} HARNESS PARENT_SCOPE)
   else()
     set(${out} PROGRAM PARENT_SCOPE)
   endif()
@@ -90,13 +99,14 @@ function(brisvane_precompile_headers)
   _brisvane_pch_targets(${PROJECT_SOURCE_DIR} targets)
   set(members_PROGRAM "")
   set(members_TESTS "")
+  set(members_HARNESS "")
   foreach(target IN LISTS targets)
     _brisvane_pch_kind(${target} kind)
     if(kind)
       list(APPEND members_${kind} ${target})
     endif()
   endforeach()
-  foreach(kind PROGRAM TESTS)
+  foreach(kind PROGRAM HARNESS TESTS)
     if(NOT members_${kind})
       continue()
     endif()

@@ -84,6 +84,17 @@ function(brisvane_discover_in_languages name)
   endforeach()
 endfunction()
 
+# brisvane_add_test_objects(<name> SOURCES ... [LIBS ...] [DEFINITIONS ...]): sources that
+# several test programs link (a fixture, a harness), compiled once; a program takes their
+# objects by naming <name> among its LIBS (directly: objects do not pass through a library).
+function(brisvane_add_test_objects name)
+  cmake_parse_arguments(O "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  add_library(${name} OBJECT ${O_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${O_LIBS} GTest::gmock GTest::gtest)
+  target_compile_definitions(${name} PRIVATE ${O_DEFINITIONS})
+endfunction()
+
 # brisvane_add_bench(<name> SOURCES ... [LIBS ...]): a benchmark program, labelled
 # "bench" and left out of the default test run (scripts/bench.sh runs them).
 function(brisvane_add_bench name)
