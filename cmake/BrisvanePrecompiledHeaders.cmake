@@ -4,12 +4,13 @@
 #
 # Kinds:
 #   TESTS    the test programs: executables that link GoogleTest
+#   BENCH    the benchmarks (brisvane_add_bench)
 #   HARNESS  the other libraries and programs of the tests' folder: the harnesses, the
 #            fixtures shared by several test programs, the small programs the tests start
 #   PROGRAM  every other library and program: the shipped ones, the stand-ins, the fakes
-# The tests' folder compiles with other optimization flags than the rest (tests/
-# CMakeLists.txt), and a header precompiled under one level is not to be read under another
-# (GCC accepts it, and may then crash), hence HARNESS apart from PROGRAM.
+# The tests' folder compiles with other optimization flags than the rest and than its
+# benchmarks (tests/CMakeLists.txt), and a header precompiled under one level is not to be
+# read under another (GCC accepts it, and may then crash), hence HARNESS and BENCH apart.
 # Left without one: the portable libraries whose sources do not read <windows.h>
 # (object_storage, ui_values), where it would bring the Windows macros into code written
 # without them, and targets without C++ sources.
@@ -52,10 +53,12 @@ set(BRISVANE_PCH_PROGRAM
   <vector>
   <cstdint> <cwchar> <cstdio> <cstdlib> <cstring>)
 set(BRISVANE_PCH_HARNESS ${BRISVANE_PCH_PROGRAM})
+set(BRISVANE_PCH_BENCH ${BRISVANE_PCH_PROGRAM})
 set(BRISVANE_PCH_TESTS ${BRISVANE_PCH_PROGRAM} <gtest/gtest.h>)
 # The target that compiles each kind's header when it is part of the build (else the kind's
-# first target does): one with the top folder's definitions alone, as the compiler refuses a
-# header compiled with a definition that the source using it lacks.
+# first target without definitions of its own does): one with the top folder's definitions
+# alone, as the compiler refuses a header compiled with a definition that the source using
+# it lacks.
 set(BRISVANE_PCH_DONOR_PROGRAM kernel)
 set(BRISVANE_PCH_DONOR_HARNESS freed_memory_check)
 set(BRISVANE_PCH_DONOR_TESTS kernel_tests)
@@ -71,7 +74,7 @@ function(_brisvane_pch_targets dir out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# _brisvane_pch_kind(<target> <out>): PROGRAM, HARNESS, TESTS, or "" for none.
+# _brisvane_pch_kind(<target> <out>): PROGRAM, HARNESS, BENCH, TESTS, or "" for none.
 function(_brisvane_pch_kind target out)
   set(${out} "" PARENT_SCOPE)
   get_target_property(type ${target} TYPE)
@@ -86,7 +89,10 @@ function(_brisvane_pch_kind target out)
   endif()
   get_target_property(links ${target} LINK_LIBRARIES)
   get_target_property(folder ${target} SOURCE_DIR)
-  if(type STREQUAL "EXECUTABLE" AND links MATCHES "(^|;)GTest::")
+  get_target_property(bench ${target} BRISVANE_BENCH)
+  if(bench)
+    set(${out} BENCH PARENT_SCOPE)
+  elseif(type STREQUAL "EXECUTABLE" AND links MATCHES "(^|;)GTest::")
     set(${out} TESTS PARENT_SCOPE)
   elseif(folder MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
     set(${out} HARNESS PARENT_SCOPE)
@@ -100,19 +106,28 @@ function(brisvane_precompile_headers)
   set(members_PROGRAM "")
   set(members_TESTS "")
   set(members_HARNESS "")
+  set(members_BENCH "")
   foreach(target IN LISTS targets)
     _brisvane_pch_kind(${target} kind)
     if(kind)
       list(APPEND members_${kind} ${target})
     endif()
   endforeach()
-  foreach(kind PROGRAM HARNESS TESTS)
+  foreach(kind PROGRAM HARNESS BENCH TESTS)
     if(NOT members_${kind})
       continue()
     endif()
     set(donor ${BRISVANE_PCH_DONOR_${kind}})
     if(NOT donor IN_LIST members_${kind})
+      # Else the first without definitions of its own, else the first.
       list(GET members_${kind} 0 donor)
+      foreach(target IN LISTS members_${kind})
+        get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+        if(NOT definitions)
+          set(donor ${target})
+          break()
+        endif()
+      endforeach()
     endif()
     # For C++ sources only (a ">" inside a generator expression is written $<ANGLE-R>).
     string(REPLACE ">" "$<ANGLE-R>" headers "${BRISVANE_PCH_${kind}}")

@@ -101,6 +101,10 @@ function(brisvane_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS})
+  # A benchmark's own code (its measured loops, its references) is built as shipped, unlike
+  # the tests around it (tests/CMakeLists.txt); its precompiled header is of its own kind.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O3>)
+  set_target_properties(${name} PROPERTIES BRISVANE_BENCH ON)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS bench)
 endfunction()
