@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,11 @@ TEST(TallowickActivation, ADragMovesItUnactivatedAndAnActivationIsPassedOn)
     ASSERT_TRUE(WaitFor([&] { return ::IsWindowVisible(hwnd) && TopLeftAt(hwnd, kOnShared); }, 60000));
 
     // Dragged by its middle, 20 pixels at a time (each step waited for): it follows.
+    // Under Wine an injected move also warps the X pointer, and an X event about the step
+    // before that the overlay's process reads late sets the cursor back there (the overlay
+    // follows it back; a user's next move would bring it on). While the overlay is not where
+    // the step puts it, the step's move is made again, to the same place: an overlay that
+    // stopped following stays where it is.
     POINT at = {kOnShared.x + 85, kOnShared.y + 30};
     UiTest::RealMouseAt(at);
     UiTest::RealMouseAt(at, MOUSEEVENTF_LEFTDOWN);
@@ -51,8 +57,20 @@ TEST(TallowickActivation, ADragMovesItUnactivatedAndAnActivationIsPassedOn)
         at.y += 20;
         UiTest::RealMouseAt(at);
         const POINT expected = {kOnShared.x, kOnShared.y + 20 * step};
-        ASSERT_TRUE(WaitFor([&] { return TopLeftAt(hwnd, expected); }, 60000))
-            << "step " << step << ": at " << WindowRect(hwnd).left << "," << WindowRect(hwnd).top;
+        int moves = 1;
+        auto moved = std::chrono::steady_clock::now();
+        const bool followed = WaitFor([&] {
+            if (TopLeftAt(hwnd, expected))
+                return true;
+            if (std::chrono::steady_clock::now() - moved >= std::chrono::seconds(1)) {
+                UiTest::RealMouseAt(at);
+                moved = std::chrono::steady_clock::now();
+                ++moves;
+            }
+            return false;
+        });
+        ASSERT_TRUE(followed) << "step " << step << ": at " << WindowRect(hwnd).left << "," << WindowRect(hwnd).top
+                              << " after " << moves << " moves to " << at.x << "," << at.y;
     }
     UiTest::RealMouseAt(at, MOUSEEVENTF_LEFTUP);
 
