@@ -3,7 +3,6 @@
 // runs on the UI thread, except the clean-ups and the crash-log check (a thread of their own).
 #include "app/App.h"
 
-#include <commctrl.h>
 #include <objbase.h>
 #include <ole2.h>
 
@@ -27,6 +26,7 @@
 #include "services/VersionService.h"
 #include "ui_framework/core/CSkinManager.h"
 #include "ui_framework/core/HeldKeyGuard.h"
+#include "ui_framework/core/UserPresence.h"
 #include "utils/Log.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
@@ -61,6 +61,12 @@ constexpr DWORD kEndedWaitMs = 5000;
 // which under Wine is also the display's), so that a key meant for the question never
 // reaches that instance.
 constexpr wchar_t kQuestionMarkName[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-question";
+// Set while the user is in another program (SkinUI::UserPresence), shared by every
+// process of the program: the one whose window the user left tells the others.
+constexpr wchar_t kUserAwayName[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-away";
+// Marks each process of the program (a start, whatever it goes on to do), by its id:
+// activation going to a window of another start is no leaving of the program.
+constexpr wchar_t kProcessMarkPrefix[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-process-";
 constexpr wchar_t kProgramImage[] = L"brisvane.exe";
 // The crash store's member that names the process of the run it describes.
 constexpr const char kRunProcessKey[] = "pid";
@@ -125,13 +131,6 @@ constexpr UINT kKeepInFrontMs = 100;
 // How long the question waits, at most, for each of its two messages to the running
 // instance before it takes the keyboard back from it.
 constexpr UINT kRunningInstanceAnswerMs = 250;
-// Whether the display's keyboard left the question while it was the foreground window,
-// since the question was last activated. Wine's X11 driver sends the foreground window
-// WM_CANCELMODE as the X keyboard leaves it, then makes the desktop window the
-// foreground one when the window that got the X keyboard is none of this process's.
-// That is all the question sees when the user gives the keyboard to a program that is
-// none of this Wine's (another X client, the display's root): that program keeps it.
-bool g_keyboardLeftQuestion = false;
 // How many unchanged ticks of the keeper pass between two lines that say so.
 constexpr unsigned long kKeeperRepeatTicks = 600;
 
@@ -182,6 +181,35 @@ const wchar_t* HolderText(Holder holder)
     return L"";
 }
 
+bool IsProcessMarked(DWORD pid);
+
+// Whether, of the questions that starts ask now, this start's is the one in front (the
+// first in the stacking order): only that one takes the keyboard from nobody, so that
+// two starts that both see nobody in front do not take it from each other (the display
+// could then give its keyboard to the one that is not the foreground window).
+bool QuestionInFrontIsOurs()
+{
+    struct Search {
+        bool ours = true;
+    } search;
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(data);
+            wchar_t className[8] = {};
+            if (!IsWindowVisible(window) || !GetClassNameW(window, className, 8) || wcscmp(className, L"#32770") != 0)
+                return TRUE;
+            if (window == g_question)
+                return FALSE;  // ours comes first
+            DWORD pid = 0;
+            if (HolderOf(window, &pid) != Holder::Other || !IsProcessMarked(pid))
+                return TRUE;  // a box of the running instance, or of another program
+            search->ours = false;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.ours;
+}
+
 // A window for the log: handle, class, title and process.
 std::wstring Described(HWND window, DWORD pid)
 {
@@ -204,7 +232,8 @@ struct KeeperSeen {
     Holder holder = Holder::Question;
     bool acted = false;
     BOOL answer = FALSE;  // SetForegroundWindow's, when it acted
-    bool keyboardLeft = false;  // g_keyboardLeftQuestion
+    bool away = false;  // the user was in another program
+    bool behind = false;  // another start's question stood in front
     unsigned long sameTicks = 0;
     bool logged = false;
 };
@@ -234,29 +263,6 @@ bool RunningInstanceAnswered(HWND window)
     return true;
 }
 
-// Watches the question for the display's keyboard leaving it (g_keyboardLeftQuestion).
-LRESULT CALLBACK WatchQuestion(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR)
-{
-    switch (message) {
-    case WM_CANCELMODE:
-        if (GetForegroundWindow() == window && !g_keyboardLeftQuestion) {
-            g_keyboardLeftQuestion = true;
-            LOG_DEBUG(L"question " << window << L": the X keyboard left it while it was in front");
-        }
-        break;
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE)
-            g_keyboardLeftQuestion = false;
-        break;
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(window, &WatchQuestion, id);
-        break;
-    default:
-        break;
-    }
-    return DefSubclassProc(window, message, wParam, lParam);
-}
-
 // While the question is open: when a window of the running instance has become the
 // active one nevertheless (it refuses activation while a start asks, from its login
 // window's making on), the question comes back above it and takes the keyboard back, so
@@ -264,11 +270,13 @@ LRESULT CALLBACK WatchQuestion(HWND window, UINT message, WPARAM wParam, LPARAM 
 // (shortly) until the running instance has answered, so that what its activation asked
 // of the display comes before the question's own request. So it does when nobody has
 // held the keyboard since the tick before (a program that is being activated may show no
-// foreground window for a moment: it is not robbed), unless the display's keyboard left
-// the question while it was in front: another program has it then, one that is none of
-// this system's windows, and keeps it (a key typed there never reaches the question; the
-// user can click the question). Another program or another start's question that the
-// user activates keeps the keyboard. Each change of what it sees or does is logged
+// foreground window for a moment: it is not robbed). Neither while the user is in
+// another program (SkinUI::UserPresence, whichever of the program's processes saw the
+// user go): that program keeps the keyboard, whatever window the user left it from and
+// whatever is in front now (nobody, once the display's keyboard went to a window that is
+// none of this system's), and a key typed there never reaches the question; the user
+// clicks the question to come back. Another program or another start's question that
+// the user activates keeps the keyboard. Each change of what it sees or does is logged
 // (debug), with what SetForegroundWindow answered when it acted.
 void CALLBACK KeepQuestionInFront(HWND, UINT, UINT_PTR, DWORD)
 {
@@ -289,7 +297,9 @@ void CALLBACK KeepQuestionInFront(HWND, UINT, UINT_PTR, DWORD)
     }
     KeeperSeen& seen = g_keeperSeen;
     const bool nobodySinceLastTick = holder == Holder::Nobody && seen.logged && seen.holder == Holder::Nobody;
-    const bool act = holder == Holder::RunningInstance || (nobodySinceLastTick && !g_keyboardLeftQuestion);
+    const bool away = SkinUI::UserPresence::Away();
+    const bool behind = nobodySinceLastTick && !QuestionInFrontIsOurs();
+    const bool act = !away && (holder == Holder::RunningInstance || (nobodySinceLastTick && !behind));
     BOOL answer = FALSE;
     HWND after = active;
     if (act) {
@@ -298,7 +308,7 @@ void CALLBACK KeepQuestionInFront(HWND, UINT, UINT_PTR, DWORD)
         after = GetForegroundWindow();
     }
     if (seen.logged && active == seen.foreground && holder == seen.holder && act == seen.acted &&
-        answer == seen.answer && g_keyboardLeftQuestion == seen.keyboardLeft) {
+        answer == seen.answer && away == seen.away && behind == seen.behind) {
         // A state that lasts is said again now and then (once a minute): a log read
         // during a long wait shows that it still holds and that the keeper still runs.
         if (++seen.sameTicks % kKeeperRepeatTicks == 0)
@@ -311,8 +321,10 @@ void CALLBACK KeepQuestionInFront(HWND, UINT, UINT_PTR, DWORD)
         line << (waited ? L"; it answered" : L"; it did not answer in time");
     if (act)
         line << L": acted; SetForegroundWindow answered " << answer << L", foreground now " << after;
-    else if (holder == Holder::Nobody && g_keyboardLeftQuestion)
-        line << L": declined: the X keyboard left the question while it was in front (another program has it)";
+    else if (away && holder != Holder::Question)
+        line << L": declined: the user is in another program (it keeps the keyboard until the user comes back)";
+    else if (behind)
+        line << L": declined: another start's question stands in front of it (that one takes the keyboard)";
     else if (holder == Holder::Nobody)
         line << L": declined for now (acts if nobody holds it at the next tick)";
     else if (holder != Holder::Question)
@@ -324,7 +336,8 @@ void CALLBACK KeepQuestionInFront(HWND, UINT, UINT_PTR, DWORD)
     seen.holder = holder;
     seen.acted = act;
     seen.answer = answer;
-    seen.keyboardLeft = g_keyboardLeftQuestion;
+    seen.away = away;
+    seen.behind = behind;
     seen.sameTicks = 0;
     seen.logged = true;
 }
@@ -342,9 +355,6 @@ LRESULT CALLBACK PutBoxOnTop(int code, WPARAM wParam, LPARAM lParam)
             if (!g_question) {
                 g_question = window;
                 g_keeperSeen = KeeperSeen();
-                g_keyboardLeftQuestion = false;
-                if (!SetWindowSubclass(window, &WatchQuestion, 0, 0))
-                    LOG_ERROR(L"SetWindowSubclass (watching the question " << window << L") failed");
                 // A thread timer: the box's own loop runs it.
                 g_keepInFront = SetTimer(nullptr, 0, kKeepInFrontMs, &KeepQuestionInFront);
                 if (g_keepInFront)
@@ -357,30 +367,131 @@ LRESULT CALLBACK PutBoxOnTop(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(g_boxOnTopHook, code, wParam, lParam);
 }
 
-// The running instance's UI thread refuses activation to its windows while a later start
-// asks whether to end it (the question's mark exists): a click on one of them, its late
-// first showing, another program's SetForegroundWindow leave the question the window in
-// front (the question's keeper takes the keyboard back from nobody). Each change between
-// refusing and not refusing is logged.
-HHOOK g_activationHook = nullptr;
+// The running instance refuses activation to its windows while a later start asks
+// whether to end it (the question's mark exists): a click on one of them, its late first
+// showing, another program's SetForegroundWindow leave the question the window in front
+// (the question's keeper takes the keyboard back from nobody). A rule of the program's
+// activation (SkinUI::UserPresence), so that a click refused here still counts as the
+// user's return to the program. Each change between refusing and not refusing is logged.
 bool g_refusingActivation = false;
 
-LRESULT CALLBACK RefuseActivationWhileAsked(int code, WPARAM wParam, LPARAM lParam)
+const wchar_t* RefuseActivationWhileAsked(HWND window)
 {
-    if (code == HCBT_ACTIVATE && wParam) {  // a window's activation (a deactivation passes)
-        const HANDLE mark = OpenEventW(SYNCHRONIZE, FALSE, kQuestionMarkName);
-        if (mark)
-            CloseHandle(mark);
-        if ((mark != nullptr) != g_refusingActivation) {
-            g_refusingActivation = mark != nullptr;
-            LOG_INFO((g_refusingActivation ? L"a later start asks whether to end this instance: activation refused to "
-                                           : L"no start asks any more: activation allowed again, to ")
-                     << reinterpret_cast<HWND>(wParam));
-        }
-        if (g_refusingActivation)
-            return 1;
+    const HANDLE mark = OpenEventW(SYNCHRONIZE, FALSE, kQuestionMarkName);
+    if (mark)
+        CloseHandle(mark);
+    if ((mark != nullptr) != g_refusingActivation) {
+        g_refusingActivation = mark != nullptr;
+        LOG_INFO((g_refusingActivation ? L"a later start asks whether to end this instance: activation refused to "
+                                       : L"no start asks any more: activation allowed again, to ")
+                 << window);
     }
-    return CallNextHookEx(g_activationHook, code, wParam, lParam);
+    return g_refusingActivation ? L"a later start asks whether to end this instance" : nullptr;
+}
+
+std::wstring ProcessMarkName(DWORD pid)
+{
+    return kProcessMarkPrefix + std::to_wstring(pid);
+}
+
+// The folder of a path, without its last separator; lower-case, as the file system
+// compares names.
+std::wstring FolderOf(const std::wstring& path)
+{
+    const size_t slash = path.find_last_of(L"\\/");
+    std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+    CharLowerBuffW(&folder[0], static_cast<DWORD>(folder.size()));
+    return folder;
+}
+
+std::wstring ModulePath();
+
+// Whether the process `pid` is one of the program's: a start (its mark), or a program of
+// this installation (the countdown overlay, the helpers beside the program).
+bool IsProcessMarked(DWORD pid)
+{
+    const HANDLE mark = OpenEventW(SYNCHRONIZE, FALSE, ProcessMarkName(pid).c_str());
+    if (mark)
+        CloseHandle(mark);
+    return mark != nullptr;
+}
+
+bool OfTheProgram(DWORD pid)
+{
+    if (IsProcessMarked(pid))
+        return true;
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return false;
+    std::wstring image(MAX_PATH, L'\0');
+    DWORD size = static_cast<DWORD>(image.size());
+    const bool named = QueryFullProcessImageNameW(process, 0, &image[0], &size) != FALSE;
+    CloseHandle(process);
+    if (!named)
+        return false;
+    image.resize(size);
+    static const std::wstring ours = FolderOf(ModulePath());
+    return !ours.empty() && FolderOf(image) == ours;
+}
+
+// Watches whether the user is in the program, in this start's UI thread: from now on
+// no window of the program takes the keyboard while the user is in another program.
+void WatchTheUser()
+{
+    // Each start marks itself for the others; the handle goes with this process.
+    if (!CreateEventW(nullptr, TRUE, FALSE, ProcessMarkName(GetCurrentProcessId()).c_str()))
+        LOG_ERROR(L"CreateEventW (this start's mark) failed: " << GetLastError());
+    SkinUI::UserPresence::Settings settings;
+    settings.sharedName = kUserAwayName;
+    settings.ofTheProgram = &OfTheProgram;
+    settings.log = [](const std::wstring& line) { LOG_INFO(line); };
+    if (!SkinUI::UserPresence::Start(std::move(settings)))
+        LOG_ERROR(L"the user's activation is not watched: the program's windows take the keyboard whenever shown");
+}
+
+// The user kept the running instance (Cancel): its window in front takes the keyboard,
+// as a window does after its box, unless the user is in another program. Its frontmost
+// window that can take activation (a window of its own, or the box it shows).
+void HandKeyboardToRunningInstance()
+{
+    if (SkinUI::UserPresence::Away()) {
+        LOG_INFO(L"the user is in another program: the running instance's window does not take the keyboard");
+        return;
+    }
+    struct Search {
+        HWND found = nullptr;
+        DWORD pid = 0;
+    } search;
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* search = reinterpret_cast<Search*>(data);
+            const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+            if (!IsWindowVisible(window) || !IsWindowEnabled(window) ||
+                (exStyle & (WS_EX_NOACTIVATE | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW)))
+                return TRUE;
+            DWORD pid = 0;
+            if (HolderOf(window, &pid) != Holder::RunningInstance)
+                return TRUE;
+            search->found = window;
+            search->pid = pid;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (!search.found) {
+        LOG_INFO(L"the running instance shows no window that takes the keyboard");
+        return;
+    }
+    // Under Wine the window asks the display for its keyboard with the time of the last
+    // message its thread took: one that took none since the user's click at the question
+    // asks with an older time than that click's, and the display ignores it. A message
+    // posted now, taken before the activation (two sent behind it are answered once it
+    // has been), gives the request the time of the question's end.
+    PostMessageW(search.found, WM_NULL, 0, 0);
+    const bool answered = RunningInstanceAnswered(search.found);
+    const BOOL answer = SetForegroundWindow(search.found);
+    LOG_INFO(L"the running instance's window " << Described(search.found, search.pid) << L" takes the keyboard"
+                                                << (answered ? L"" : L" (it did not answer in time)")
+                                                << L": SetForegroundWindow answered " << answer);
 }
 
 std::wstring ModulePath()
@@ -449,6 +560,9 @@ bool App::init(HINSTANCE instance)
         if (g_setThreadDpiAwarenessContext)
             g_setThreadDpiAwarenessContext(reinterpret_cast<void*>(static_cast<INT_PTR>(-4)));
     }
+
+    // Before the first window of this start (the single-instance question, the login window).
+    WatchTheUser();
 
     SECURITY_ATTRIBUTES sa = {};
     sa.nLength = sizeof(sa);
@@ -568,6 +682,7 @@ bool App::AskToReplaceRunningInstance()
     g_question = nullptr;
     if (answer == IDCANCEL) {
         LOG_INFO(L"start cancelled");
+        HandKeyboardToRunningInstance();  // its mark is gone: the running instance takes activation
         return false;
     }
     const int ended = EndOtherInstances(kProgramImage, &m_endedInstances);
@@ -763,17 +878,10 @@ bool App::Run()
     MeetingCompanion::SetMaker(&MeetingWarp::Create);
     DetailDialog::SetMaker(&MeetingDialogHandle::Open);
     m_loginEnded = false;
-    g_activationHook = SetWindowsHookExW(WH_CBT, &RefuseActivationWhileAsked, nullptr, GetCurrentThreadId());
-    if (!g_activationHook)
-        LOG_ERROR(L"SetWindowsHookExW (refusing activation while a start asks) failed: " << GetLastError());
-    struct ActivationHookEnd {
-        ~ActivationHookEnd()
-        {
-            if (g_activationHook)
-                UnhookWindowsHookEx(g_activationHook);
-            g_activationHook = nullptr;
-        }
-    } activationHookEnd;
+    SkinUI::UserPresence::SetActivationRule(&RefuseActivationWhileAsked);
+    struct ActivationRuleEnd {
+        ~ActivationRuleEnd() { SkinUI::UserPresence::SetActivationRule(nullptr); }
+    } activationRuleEnd;
     LoginUI* login = new MainLoginWindow(&m_loginEnded, [this] { TakeClosingMark(); });
     // Made hidden and shown once it has its icon and its place: it goes on the screen once,
     // where it belongs and with its own icon (made visible, it was put on the screen with
@@ -842,6 +950,7 @@ void App::TakeClosingMark()
 
 void App::Shutdown()
 {
+    SkinUI::UserPresence::Stop();
     AwaitCleanAndCrashCheck();  // also when the login window could not be made
     if (m_writerReport.joinable())
         m_writerReport.join();

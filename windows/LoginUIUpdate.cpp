@@ -130,18 +130,20 @@ void LoginUI::SetUpdateButtonEnabled(bool enabled)
 // Questions
 // ---------------------------------------------------------------------------------
 
-LRESULT CALLBACK LoginUI::UpdateNowCaptionHook(int code, WPARAM wParam, LPARAM)
+// Each passes the event on: the thread's other hooks (whether the user is in the program,
+// which may refuse the box activation) see it too.
+LRESULT CALLBACK LoginUI::UpdateNowCaptionHook(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HCBT_ACTIVATE)
         RenameQuestionButtons(reinterpret_cast<HWND>(wParam), L"%[update now]", L"%[install later]");
-    return 0;
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-LRESULT CALLBACK LoginUI::InstallNowCaptionHook(int code, WPARAM wParam, LPARAM)
+LRESULT CALLBACK LoginUI::InstallNowCaptionHook(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HCBT_ACTIVATE)
         RenameQuestionButtons(reinterpret_cast<HWND>(wParam), L"%[intall now]", L"%[install later]");
-    return 0;
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 // The hook lives on this thread only for the length of the box. A key held from before

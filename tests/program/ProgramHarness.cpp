@@ -545,11 +545,6 @@ bool XClick(POINT screen)
                       "click", "1"}) == 0;
 }
 
-namespace {
-
-
-// What a host shell script printed on its standard output (`arguments` are its $1, $2,
-// ...), read back through a file of this run; "" when it could not be run or failed.
 std::string HostOutput(const std::string& script, const std::vector<std::string>& arguments)
 {
     using UnixName = char*(CDECL*)(const wchar_t*);
@@ -570,6 +565,8 @@ std::string HostOutput(const std::string& script, const std::vector<std::string>
     DeleteFileW(file);
     return output;
 }
+
+namespace {
 
 // The top-level X window that the screen shows at `screen`, as the X server answers with
 // the pointer put there; 0 when none could be read.
@@ -1288,17 +1285,22 @@ HWND WaitForLoginBox(const Program& program, const std::vector<std::wstring>& te
     return box;
 }
 
-std::wstring SystemBoxMessage(HWND box)
+HWND SystemBoxMessageControl(HWND box)
 {
-    std::wstring found;
+    HWND found = nullptr;
     for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         wchar_t cls[64] = {};
         GetClassNameW(child, cls, 64);
-        const std::wstring text = TextOf(child);
-        if (_wcsicmp(cls, L"Static") == 0 && !text.empty())
-            found = text;
+        if (_wcsicmp(cls, L"Static") == 0 && !TextOf(child).empty())
+            found = child;
     }
     return found;
+}
+
+std::wstring SystemBoxMessage(HWND box)
+{
+    const HWND message = SystemBoxMessageControl(box);
+    return message ? TextOf(message) : std::wstring();
 }
 
 HWND WaitForSingleInstanceQuestion(const Program& program, int ms)

@@ -142,7 +142,9 @@ std::vector<std::wstring> ProgramTexts(const std::string& key);
 // or the program ended. A box owned by the login window that says anything else is one
 // the test did not expect: it fails the running test, and null is returned at once.
 HWND WaitForLoginBox(const Program& program, const std::vector<std::wstring>& texts, int ms = 60000);
-// A system box's message: its static control that is not the icon.
+// A system box's message: its static control that is not the icon (null, or empty, when
+// it has none).
+HWND SystemBoxMessageControl(HWND box);
 std::wstring SystemBoxMessage(HWND box);
 // The single-instance question of `program` (a system box, "#32770"), once it is shown
 // with its buttons (the dialog exists a moment before its controls); null when none came
@@ -222,6 +224,10 @@ HWND WindowOfX(unsigned long long xid);
 // An X window for a failure message: its id, and its window where Wine has one there
 // ("no window of Wine's" when none).
 std::string DescribeXWindow(unsigned long long xid);
+
+// What a host shell script (sh -c) printed on its standard output (`arguments` are its
+// $1, $2, ...), read back through a file of this run; "" when it could not be run or failed.
+std::string HostOutput(const std::string& script, const std::vector<std::string>& arguments);
 
 // A plain X client of the host (xev), not a program of Wine's: a small window in the
 // screen's top left corner that reports the keys it is given. Ended when destroyed.

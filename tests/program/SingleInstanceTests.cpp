@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AnotherProgram.h"
 #include "ProgramHarness.h"
 #include "fake_servers/backend/FakeBackend.h"
 #include "fake_servers/common/UnansweringHost.h"
@@ -258,115 +259,232 @@ TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivat
     }
 }
 
-// While the question stands, the user goes to another program: a plain X client, given the
-// X keyboard as a window manager gives it and clicked; the X root, given it as a window
-// manager's click on the desktop does; or Wine's Notepad, clicked. For the first two the
-// question's process sees, under Wine, the desktop window in front, as it does when the
-// running instance's window takes the X keyboard. The other program keeps the keyboard:
-// Tab then Return typed there reach it (at the question, which starts on Cancel, they
-// would press OK and end the running instance), the question stays open over the running
-// instance, and the user answers it with a click.
-TEST(SingleInstance, KeysTypedIntoAnotherProgramNeverReachTheQuestion)
+// While the question stands, the user goes to another program by one of the roads a user
+// takes there: straight to a plain X client (given the X keyboard as a window manager gives
+// it, and clicked), through a Wine program (Notepad, clicked) on to such a client, to the X
+// root, or to Wine's Notepad and no further; with one, two or three starts asking at once,
+// with and without a window manager. Whatever window the keyboard left (the front
+// question's, Notepad's) and whatever is in front then (nobody, once the X keyboard went to
+// a window that is none of Wine's), the other program keeps the keyboard: the keys typed
+// there (Tab, Space, Return, Escape, Alt+F4) reach it and no question; at a question, which
+// starts on Cancel, Tab then Return would press OK and end the running instance and every
+// other asking start. 3 s later the keyboard is still there and every question still
+// stands. The user comes back by a click on a question, which takes the keyboard; Return
+// answers it (Cancel), and the next question takes the keyboard without a click, the
+// user being in the program; the last answered, the running instance's login window,
+// kept, has the keyboard.
+enum class Elsewhere { XClient, ThroughWine, XRoot, Notepad };
+enum class Order { FrontFirst, RearFirst };
+struct QuestionRoad {
+    Elsewhere elsewhere;
+    int askers;          // starts asking at once
+    Order order;         // which question the user clicks first
+    bool windowManager;  // twm on the screen
+};
+
+// What the row's parameter says, in the test's listing.
+void PrintTo(const QuestionRoad& road, std::ostream* out)
 {
-    enum Other { PlainXClient, TheXRoot, WineNotepad };
-    const struct {
-        const char* program;
-        Other other;
-        const char* questionSaid;  // what the question's log says of it
-    } cases[] = {{"a plain X client", PlainXClient, "declined: the X keyboard left the question"},
-                 {"the X root", TheXRoot, "declined: the X keyboard left the question"},
-                 {"Wine's Notepad", WineNotepad, "holds no running mark): declined"}};
+    const char* names[] = {"straight to a plain X client", "through Notepad to a plain X client", "to the X root",
+                           "to Notepad"};
+    *out << names[static_cast<int>(road.elsewhere)] << ", " << road.askers << " asking"
+         << (road.askers > 1 ? (road.order == Order::FrontFirst ? ", the front one answered first"
+                                                                 : ", the rear one answered first")
+                             : "")
+         << (road.windowManager ? ", under twm" : "");
+}
+
+std::string RowName(const testing::TestParamInfo<QuestionRoad>& info)
+{
+    const QuestionRoad& r = info.param;
+    const char* names[] = {"ToAnXClient", "ThroughAWineProgram", "ToTheXRoot", "ToNotepad"};
+    std::string name = names[static_cast<int>(r.elsewhere)];
+    name += "_" + std::to_string(r.askers) + (r.askers == 1 ? "Asks" : "Ask");
+    if (r.askers > 1)
+        name += r.order == Order::FrontFirst ? "_FrontAnsweredFirst" : "_RearAnsweredFirst";
+    if (r.windowManager)
+        name += "_UnderTwm";
+    return name;
+}
+
+class QuestionRoads : public testing::TestWithParam<QuestionRoad> {};
+
+TEST_P(QuestionRoads, KeysTypedInAnotherProgramNeverReachAQuestion)
+{
+    const QuestionRoad& road = GetParam();
+    std::unique_ptr<WindowManager> manager;
+    if (road.windowManager) {
+        manager = std::make_unique<WindowManager>();
+        ASSERT_TRUE(manager->Started());
+    }
     fake_backend::FakeBackend backend;
     ASSERT_TRUE(backend.Start());
     OfferNoUpdate(backend);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.program);
-        TwoStarts starts;
-        StartTwo(backend, starts);
-        if (HasFatalFailure())
-            return;
-        ExpectTheQuestionHoldsTheKeyboard(starts);
-        if (HasFailure())
-            return;
-
-        std::unique_ptr<HostXClient> client;
-        Notepad notepad;
-        unsigned long long target = 0;     // the X window that is to keep the X keyboard
-        POINT click = {5, 1075};           // on the root: the screen's bottom left corner shows no window
-        if (c.other == PlainXClient) {
-            client = std::make_unique<HostXClient>();
-            target = client->WaitForWindow();
-            ASSERT_NE(target, 0u) << "the X client showed no window";
-            click = {110, 110};  // inside it
-            ASSERT_TRUE(XGiveFocus(target));
-        } else if (c.other == TheXRoot) {
-            target = XRoot();
-            ASSERT_NE(target, 0u) << "the X root could not be read";
-            ASSERT_TRUE(XGiveFocus(target));
-        } else {
-            ASSERT_TRUE(notepad.Start()) << "Notepad could not be started: " << GetLastError();
-            HWND window = nullptr;
-            ASSERT_TRUE(WaitFor([&] { return (window = notepad.Window()) != nullptr; }, 60000))
-                << "Notepad showed no window";
-            // Beside the question and the login window, in the screen's top left corner.
-            SetWindowPos(window, nullptr, 10, 10, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE);
-            ASSERT_TRUE(WaitFor([&] {
-                RECT r = {};
-                return GetWindowRect(window, &r) && r.left == 10 && r.top == 10 && XViewable(window);
-            })) << "Notepad did not come to the top left corner";
-            target = XWindowOf(window);
-            click = {210, 160};
-        }
-        ASSERT_TRUE(XClick(click));
-        // The question's keeper has seen the keyboard go and said how it took it.
-        unsigned long long xKeyboard = 0;
-        EXPECT_TRUE(WaitFor([&] {
-            xKeyboard = XFocus();
-            return xKeyboard == target && starts.SecondLog().find(c.questionSaid) != std::string::npos;
-        }, 60000)) << "the X keyboard at " << DescribeXWindow(target) << " and \"" << c.questionSaid
-                   << "\" in the second start's log; the X keyboard is at " << DescribeXWindow(xKeyboard)
-                   << "\nthe second start's log:\n"
-                   << starts.SecondLog();
-        ASSERT_TRUE(XKey("Tab"));
-        ASSERT_TRUE(XKey("Return"));
-        std::string keys;
-        EXPECT_TRUE(WaitFor([&] {
-            if (client)
-                keys = client->KeysReleased();
-            else if (c.other == WineNotepad)
-                keys = Narrow(notepad.Text()) == "\t\r\n" ? "Tab Return" : "its text: \"" + Narrow(notepad.Text()) + "\"";
-            else
-                keys = "Tab Return";  // the root shows nothing of them
-            return keys.find("Tab Return") != std::string::npos;
-        }, 60000)) << "Tab and Return never reached " << c.program << "; it had: " << keys;
-        // Whatever the question does takes one of its ticks (a tenth of a second): three
-        // seconds later it has had thirty.
-        Sleep(3000);
-        xKeyboard = XFocus();
-        EXPECT_EQ(xKeyboard, target) << "the X keyboard left " << c.program << " for " << DescribeXWindow(xKeyboard)
-                                     << "\nthe second start's log:\n"
-                                     << starts.SecondLog();
-        EXPECT_TRUE(starts.second->Running() && IsWindow(starts.box))
-            << "the keys typed into " << c.program << " answered the question (the second start's exit code "
-            << starts.second->WaitForExit(0) << ")\nits log:\n"
-            << starts.SecondLog();
-        EXPECT_TRUE(starts.first->Running()) << "the running instance was ended";
-
-        // The user answers with a click.
-        if (starts.second->Running() && IsWindow(starts.box)) {
-            EXPECT_TRUE(XClickWindow(GetDlgItem(starts.box, IDCANCEL)));
-            EXPECT_EQ(starts.second->WaitForExit(60000), static_cast<DWORD>(-1))
-                << "the click at Cancel did not answer the question";
-        }
-        if (starts.first->Running()) {
-            EXPECT_EQ(starts.first->CloseAndWait(), 0u);
-        }
-        const std::string log = ReadAll(FindLogFile(starts.firstData));
-        EXPECT_EQ(log.find("LoginInfo Start"), std::string::npos) << "the first instance joined its remembered meeting";
-        if (HasFailure())
-            return;
+    TwoStarts starts;
+    StartTwo(backend, starts);
+    ASSERT_FALSE(HasFatalFailure());
+    // The further starts, each asking once the one before asks: the last in front.
+    std::vector<TempFolder> moreData;
+    moreData.reserve(2);
+    std::vector<std::unique_ptr<Program>> more;
+    struct Asker {
+        Program* program;
+        HWND box;
+        const TempFolder* data;
+    };
+    std::vector<Asker> askers = {{starts.second.get(), starts.box, &starts.secondData}};
+    for (int i = 1; i < road.askers; ++i) {
+        moreData.emplace_back(L"asker");
+        more.push_back(std::make_unique<Program>(moreData.back().Path()));
+        const HWND box = WaitForSingleInstanceQuestion(*more.back(), 60000);
+        ASSERT_NE(box, nullptr) << "start " << i + 2 << " showed no question";
+        askers.push_back({more.back().get(), box, &moreData.back()});
     }
+    const auto logs = [&] {
+        std::string all;
+        for (const Asker& a : askers)
+            all += "\nthe log of the start " + std::to_string(a.program->Pid()) + ":\n" + ReadAll(FindLogFile(*a.data));
+        return all + "\nthe running instance's log:\n" + ReadAll(FindLogFile(starts.firstData));
+    };
+    // The last start's question came in front with the keyboard, as a program just
+    // started takes it (once the running instance has done what it was asked).
+    {
+        int checksInARow = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            for (int i = 0; i < 2; ++i)
+                SendMessageTimeoutW(starts.login, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+            const bool holds = GetForegroundWindow() == askers.back().box && XFocusWindow() == askers.back().box;
+            checksInARow = holds ? checksInARow + 1 : 0;
+            return checksInARow == 2;
+        }, 60000)) << "the last start's question never held the keyboard; in front "
+                   << DescribeWindow(GetForegroundWindow()) << logs();
+    }
+
+    // Several questions stand side by side, as the user may drag them, so that each can be
+    // clicked (they come up at one place): in a row under the login window's middle, right
+    // of where the other program's windows lie.
+    if (askers.size() > 1) {
+        int left = 450;
+        for (const Asker& a : askers) {
+            RECT r = {};
+            ASSERT_TRUE(GetWindowRect(a.box, &r));
+            const int x = left, y = 650;
+            SetWindowPos(a.box, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            ASSERT_TRUE(WaitFor([&] { return GetWindowRect(a.box, &r) && r.left == x && r.top == y && XViewable(a.box); }))
+                << "a question did not come to " << x << ", " << y << ": it is at " << r.left << ", " << r.top;
+            left = r.right + 20;
+        }
+    }
+    std::unique_ptr<AnotherProgram> other;
+    Notepad notepad;
+    if (road.elsewhere == Elsewhere::Notepad) {
+        ASSERT_TRUE(notepad.Start()) << "Notepad could not be started: " << GetLastError();
+        HWND window = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (window = notepad.Window()) != nullptr; }, 60000))
+            << "Notepad showed no window";
+        SetWindowPos(window, nullptr, 10, 300, 400, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+        ASSERT_TRUE(WaitFor([&] {
+            RECT r = {};
+            return GetWindowRect(window, &r) && r.left == 10 && r.top == 300 && XViewable(window);
+        })) << "Notepad did not come to its place";
+        ASSERT_TRUE(XClick({210, 460}));
+        ASSERT_TRUE(WaitFor([&] { return notepad.InFront() && XFocus() == XWindowOf(window); }, 60000))
+            << "the click did not give Notepad the keyboard; in front: " << DescribeWindow(GetForegroundWindow())
+            << logs();
+        for (const char* key : {"Tab", "space", "Return", "Escape"})
+            ASSERT_TRUE(XKey(key));
+        std::string text;
+        EXPECT_TRUE(WaitFor([&] { return (text = Narrow(notepad.Text())) == "\t \r\n"; }, 60000))
+            << "the keys never reached Notepad; it holds \"" << text << "\"";
+    } else {
+        const RoadAway away = road.elsewhere == Elsewhere::XClient   ? RoadAway::ToAnXClient
+                              : road.elsewhere == Elsewhere::XRoot   ? RoadAway::ToTheXRoot
+                                                                     : RoadAway::ThroughAWineProgram;
+        other = std::make_unique<AnotherProgram>(away);
+        ASSERT_TRUE(other->Go()) << logs();
+        ASSERT_TRUE(other->TypeKeys()) << logs();
+    }
+    // Whatever a question does takes one of its ticks (a tenth of a second): three
+    // seconds later each has had thirty.
+    Sleep(3000);
+    std::string at;
+    if (other) {
+        EXPECT_TRUE(other->HasTheKeyboard(&at)) << "the X keyboard left " << other->Describe() << " for " << at
+                                                << logs();
+    } else {
+        EXPECT_TRUE(notepad.InFront() && XFocus() == XWindowOf(notepad.Window()))
+            << "Notepad lost the keyboard to " << DescribeWindow(GetForegroundWindow()) << logs();
+    }
+    for (const Asker& a : askers) {
+        EXPECT_TRUE(a.program->Running() && IsWindow(a.box))
+            << "the keys typed elsewhere answered the question of start " << a.program->Pid() << " (its exit code "
+            << a.program->WaitForExit(0) << ")" << logs();
+    }
+    EXPECT_TRUE(starts.first->Running()) << "the running instance was ended" << logs();
+    ASSERT_FALSE(HasFailure());
+
+    // The user comes back: a click on a question's message gives it the keyboard, and
+    // Return answers it (Cancel); then one of those left takes the keyboard without a
+    // click (each sees nobody in front, and the first to take it keeps it).
+    if (road.order == Order::RearFirst)
+        std::swap(askers.front(), askers.back());
+    ASSERT_TRUE(XClickWindow(SystemBoxMessageControl(askers.back().box)));
+    while (!askers.empty()) {
+        // The question that holds the keyboard, twice in a row (once the running instance has
+        // done what it was asked, see ExpectTheQuestionHoldsTheKeyboard).
+        size_t holder = askers.size();
+        int checksInARow = 0;
+        HWND front = nullptr, xKeyboard = nullptr;
+        const bool held = WaitFor([&] {
+            for (int i = 0; i < 2; ++i)
+                SendMessageTimeoutW(starts.login, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+            front = GetForegroundWindow();
+            xKeyboard = XFocusWindow();
+            size_t now = askers.size();
+            for (size_t i = 0; i < askers.size(); ++i)
+                now = askers[i].box == front && askers[i].box == xKeyboard ? i : now;
+            checksInARow = now < askers.size() && now == holder ? checksInARow + 1 : 1;
+            holder = now;
+            return now < askers.size() && checksInARow >= 2;
+        }, 60000);
+        ASSERT_TRUE(held) << (askers.size() == static_cast<size_t>(road.askers) ? "the question clicked"
+                                                                                 : "no question left")
+                          << " never held the keyboard: in front " << DescribeWindow(front) << ", the X keyboard at "
+                          << DescribeWindow(xKeyboard) << logs();
+        if (askers.size() == static_cast<size_t>(road.askers))
+            EXPECT_EQ(holder, askers.size() - 1) << "not the question clicked holds the keyboard";
+        ASSERT_TRUE(XKey("Return"));
+        EXPECT_EQ(askers[holder].program->WaitForExit(60000), static_cast<DWORD>(-1))
+            << "Return did not answer Cancel in the question of start " << askers[holder].program->Pid() << logs();
+        askers.erase(askers.begin() + static_cast<std::ptrdiff_t>(holder));
+    }
+    // The running instance, kept, has the keyboard in its login window, as after a box.
+    EXPECT_TRUE(WaitForTheKeyboardIn(starts.login, "the running instance's login window")) << logs();
+    EXPECT_EQ(starts.first->CloseAndWait(), 0u);
+    const std::string log = ReadAll(FindLogFile(starts.firstData));
+    EXPECT_EQ(log.find("LoginInfo Start"), std::string::npos) << "the first instance joined its remembered meeting";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SingleInstance, QuestionRoads,
+    testing::Values(QuestionRoad{Elsewhere::XClient, 1, Order::FrontFirst, false},
+                    QuestionRoad{Elsewhere::ThroughWine, 1, Order::FrontFirst, false},
+                    QuestionRoad{Elsewhere::XRoot, 1, Order::FrontFirst, false},
+                    QuestionRoad{Elsewhere::Notepad, 1, Order::FrontFirst, false},
+                    QuestionRoad{Elsewhere::XClient, 1, Order::FrontFirst, true},
+                    QuestionRoad{Elsewhere::ThroughWine, 1, Order::FrontFirst, true},
+                    QuestionRoad{Elsewhere::XRoot, 1, Order::FrontFirst, true},
+                    QuestionRoad{Elsewhere::XClient, 2, Order::FrontFirst, false},
+                    QuestionRoad{Elsewhere::XClient, 2, Order::RearFirst, false},
+                    QuestionRoad{Elsewhere::ThroughWine, 2, Order::FrontFirst, false},
+                    QuestionRoad{Elsewhere::ThroughWine, 2, Order::RearFirst, false},
+                    QuestionRoad{Elsewhere::XClient, 2, Order::RearFirst, true},
+                    QuestionRoad{Elsewhere::ThroughWine, 2, Order::FrontFirst, true},
+                    QuestionRoad{Elsewhere::XClient, 3, Order::FrontFirst, false},
+                    QuestionRoad{Elsewhere::XClient, 3, Order::RearFirst, false},
+                    QuestionRoad{Elsewhere::ThroughWine, 3, Order::FrontFirst, false},
+                    QuestionRoad{Elsewhere::ThroughWine, 3, Order::RearFirst, false}),
+    RowName);
 
 // An instance that starts while a start asks (its question's mark is held here, as the
 // asking start holds it), the late first showing of two starts at once: its login window

@@ -1,0 +1,76 @@
+#pragma once
+// The user leaving the program for another one, by the roads a user takes there, and
+// what the user then types in it: real input through the X server of the test's screen.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/program/ProgramHarness.h"
+#include "tests/support/Notepad.h"
+
+// How the user goes to the other program.
+enum class RoadAway {
+    // Straight to a plain X client (no program of Wine's): the window manager gives it
+    // the X keyboard, the user clicks it.
+    ToAnXClient,
+    // First to a Wine program (Notepad, clicked: it takes the keyboard), then from there
+    // on to a plain X client as above.
+    ThroughAWineProgram,
+    // To the display's root: it gets the X keyboard, the user clicks an empty place.
+    ToTheXRoot,
+};
+const char* NameOf(RoadAway road);
+// For the names of parameterized rows.
+std::string RowNameOf(RoadAway road);
+
+// The other program and the keys the user types there. Ended when destroyed.
+class AnotherProgram {
+public:
+    explicit AnotherProgram(RoadAway road);
+    ~AnotherProgram();
+    AnotherProgram(const AnotherProgram&) = delete;
+    AnotherProgram& operator=(const AnotherProgram&) = delete;
+
+    // Starts it (its window shows where no window of the program lies: the screen's top
+    // left corner), without going there yet. False (with the failure added) when it did
+    // not come up.
+    bool Open();
+    // Goes there by the road; returns once the X keyboard is there (false, with what it
+    // is at added, when it never was).
+    bool Go();
+    // Types Tab, Space, Return, Escape and Alt+F4 there, and waits until the keys have
+    // reached it where it can tell (an X client reports them; the root shows nothing).
+    // False (with what it had added) when they never did.
+    bool TypeKeys();
+    // Whether the X keyboard is still there; `at` receives where it is, described.
+    bool HasTheKeyboard(std::string* at) const;
+    std::string Describe() const;
+
+private:
+    RoadAway m_road;
+    std::unique_ptr<HostXClient> m_client;
+    Notepad m_notepad;
+    unsigned long long m_target = 0;  // the X window that is to keep the X keyboard
+};
+
+// A window manager (twm) on the test's display while the object lives: windows that are
+// no program of Wine's get its frames, and it gives them the keyboard as window managers
+// do. Started() is false (with the failure added) when it did not come up.
+class WindowManager {
+public:
+    WindowManager();
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+    bool Started() const { return !m_pid.empty(); }
+
+private:
+    std::string m_pid;
+    std::string m_settings;  // its settings' file (a host path)
+};
+
+// Waits until the window (a top-level window of the program, or one of its controls)
+// holds the keyboard: its top-level window is the foreground window and has the X
+// keyboard. False, with what held them added to the running test, when it never did.
+bool WaitForTheKeyboardIn(HWND window, const std::string& what);

@@ -1,0 +1,50 @@
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace SkinUI {
+
+// Whether the user is in the program or has gone to another one, the one place that
+// knows it. Once the user has gone to another program (a window of another process, a
+// window that is none of this system's, the display's root), no window of the program
+// takes activation, and with it the keyboard, until the user comes back by a click on
+// one of its windows: a window or box that arrives meanwhile shows without it, as the
+// system shows a program the user left. While the user stays in the program nothing is
+// refused. The state may be shared by several processes of the program (a named event):
+// where one of them sees the user go, the others know it too.
+// UI thread only: Start on the thread that makes the program's windows, before the first.
+class UserPresence {
+public:
+    struct Settings {
+        // Name of the named event that the program's processes share (it is set while
+        // the user is away); empty: this process's own state only.
+        std::wstring sharedName;
+        // Whether the process `pid` (not this one) is one of the program's own: a
+        // window of it taking activation is not the user leaving.
+        std::function<bool(DWORD pid)> ofTheProgram;
+        // Where the watch says what it saw and did (one line each).
+        std::function<void(const std::wstring&)> log;
+    };
+
+    // Watches the calling thread's windows from now on, the user counting as present
+    // (a program just started may take the keyboard). False when the thread could not be
+    // watched (nothing is refused then).
+    static bool Start(Settings settings);
+    // Ends the watch (at the program's end); the shared state is left as it stands.
+    static void Stop();
+
+    // Whether the user is in another program now.
+    static bool Away();
+    // The user is in the program again (`how` is said in the log).
+    static void CameBack(const wchar_t* how);
+
+    // A further rule of the program's for an activation that the user's state allows:
+    // a reason to refuse `window` the activation, or null to allow it. Asked after the
+    // user's click was noted, so that a click refused by it still brings the user back.
+    using ActivationRule = std::function<const wchar_t*(HWND window)>;
+    static void SetActivationRule(ActivationRule rule);
+};
+
+}  // namespace SkinUI
