@@ -188,3 +188,51 @@ bool WaitForTheKeyboardIn(HWND window, const std::string& what)
                   << DescribeWindow(front) << ", the X keyboard at " << DescribeWindow(xKeyboard);
     return false;
 }
+
+bool ExpectTheKeysStayElsewhere(AnotherProgram& other, const Program& program, HWND arrived,
+                                const std::function<std::string()>& log)
+{
+    const std::string what = DescribeWindow(arrived);
+    if (!WaitFor([&] { return XViewable(GetAncestor(arrived, GA_ROOT)) || !IsWindow(arrived); }, kBoundMs) ||
+        !IsWindow(arrived)) {
+        ADD_FAILURE() << what << " never showed on the screen\n" << log();
+        return false;
+    }
+    if (!other.TypeKeys()) {
+        ADD_FAILURE() << "(" << what << " had come up)\n" << log();
+        return false;
+    }
+    // Whatever the program does on its own takes a tick of its timers or a message: three
+    // seconds later it has had them.
+    Sleep(3000);
+    bool held = true;
+    std::string at;
+    if (!other.HasTheKeyboard(&at)) {
+        ADD_FAILURE() << "the X keyboard left " << other.Describe() << " for " << at << " as " << what
+                      << " came up\n" << log();
+        held = false;
+    }
+    const HWND front = GetForegroundWindow();
+    DWORD pid = 0;
+    if (front && GetWindowThreadProcessId(front, &pid) && pid == program.Pid()) {
+        ADD_FAILURE() << "a window of the program took activation: " << DescribeWindow(front) << "\n" << log();
+        held = false;
+    }
+    if (!program.Running() || !IsWindow(arrived) || !IsWindowVisible(arrived)) {
+        ADD_FAILURE() << "what was typed in " << other.Describe() << " answered " << what
+                      << (program.Running() ? "" : " (the program ended)") << "\n" << log();
+        held = false;
+    }
+    return held;
+}
+
+bool ExpectAClickGivesTheKeyboard(HWND arrived, HWND at, const std::function<std::string()>& log)
+{
+    if (!XClickWindow(at))
+        return false;
+    if (!WaitForTheKeyboardIn(arrived, "after the click on it, " + DescribeWindow(arrived))) {
+        ADD_FAILURE() << log();
+        return false;
+    }
+    return true;
+}

@@ -3,6 +3,7 @@
 // what the user then types in it: real input through the X server of the test's screen.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -74,3 +75,17 @@ private:
 // holds the keyboard: its top-level window is the foreground window and has the X
 // keyboard. False, with what held them added to the running test, when it never did.
 bool WaitForTheKeyboardIn(HWND window, const std::string& what);
+
+// The user is in `other` (gone there by its road) while `arrived`, a window of `program`
+// (a box, a question, the meeting window), came up meanwhile. Waits until the display
+// shows it, types the keys there (AnotherProgram::TypeKeys) and checks 3 s later that
+// the other program still has the X keyboard, that no window of the program is in front,
+// and that `arrived` still stands and the program runs (what was typed answered nothing).
+// Each failure is added to the running test with `log()` (the program's log). False when
+// one was.
+bool ExpectTheKeysStayElsewhere(AnotherProgram& other, const Program& program, HWND arrived,
+                                const std::function<std::string()>& log);
+// The user comes back by a real click at `at` (a window of `arrived`, not one of its
+// buttons: its text, its title): `arrived` then holds the keyboard. False (with the
+// failure added) when it never did.
+bool ExpectAClickGivesTheKeyboard(HWND arrived, HWND at, const std::function<std::string()>& log);
