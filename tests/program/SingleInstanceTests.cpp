@@ -48,7 +48,12 @@ TEST(SingleInstance, SecondStartCancelledExitsWithMinusOneAndLeavesTheFirstRunni
     EXPECT_EQ(second.FindWindowOf(nullptr, L"翠岭星桥登录"), nullptr);
 
     EXPECT_TRUE(first.Running());
-    EXPECT_NE(first.FindWindowOf(nullptr, L"翠岭星桥登录"), nullptr);
+    const HWND login = first.FindWindowOf(nullptr, L"翠岭星桥登录");
+    EXPECT_NE(login, nullptr);
+    // The user kept the running instance: its login window has the keyboard, as after a box.
+    if (login)
+        EXPECT_TRUE(WaitForTheKeyboardIn(login, "the running instance's login window"))
+            << "the second start's log:\n" << ReadAll(FindLogFile(secondData));
     EXPECT_EQ(first.CloseAndWait(), 0u);
 }
 
