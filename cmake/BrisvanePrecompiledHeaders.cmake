@@ -4,7 +4,8 @@
 #
 # Kinds:
 #   TESTS    the test programs: executables that link GoogleTest
-#   BENCH    the benchmarks (brisvane_add_bench)
+#   BENCH    the benchmarks (brisvane_add_bench) and the copies of the test code they link,
+#            built as shipped (brisvane_add_shipped_copy)
 #   HARNESS  the other libraries and programs of the tests' folder: the harnesses, the
 #            fixtures shared by several test programs, the small programs the tests start
 #   PROGRAM  every other library and program: the shipped ones, the stand-ins, the fakes

@@ -87,12 +87,55 @@ endfunction()
 # brisvane_add_test_objects(<name> SOURCES ... [LIBS ...] [DEFINITIONS ...]): sources that
 # several test programs link (a fixture, a harness), compiled once; a program takes their
 # objects by naming <name> among its LIBS (directly: objects do not pass through a library).
+# A benchmark that names <name> links its copy built as shipped (brisvane_add_shipped_copy).
 function(brisvane_add_test_objects name)
   cmake_parse_arguments(O "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
   add_library(${name} OBJECT ${O_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${O_LIBS} GTest::gmock GTest::gtest)
   target_compile_definitions(${name} PRIVATE ${O_DEFINITIONS})
+  brisvane_add_shipped_copy(${name} OBJECT SOURCES ${O_SOURCES} LIBS ${O_LIBS} GTest::gmock GTest::gtest
+    DEFINITIONS ${O_DEFINITIONS})
+endfunction()
+
+# What a benchmark times is built as shipped, and that includes the test code it runs inside
+# its timed parts: a harness's pumping and capture, a fixture's windows and fake services, the
+# harness's replacement of operator new and delete. The tests compile that code with -Og
+# (tests/CMakeLists.txt); the benchmarks link copies of it of their own:
+# brisvane_add_shipped_copy(<name> STATIC|OBJECT SOURCES ... [LIBS ...] [DEFINITIONS ...])
+# makes <name>_shipped from the sources of the test library <name>, compiled as shipped with
+# the benchmarks' precompiled header, linking the shipped copy of each of LIBS that has one.
+# It is built only for a benchmark that links it: brisvane_add_bench takes the copy in place
+# of each library of its LIBS that has one (wherever in the tests' folder that is defined).
+function(brisvane_add_shipped_copy name type)
+  cmake_parse_arguments(S "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  _brisvane_shipped_libs(libs ${S_LIBS})
+  add_library(${name}_shipped ${type} EXCLUDE_FROM_ALL ${S_SOURCES})
+  target_include_directories(${name}_shipped PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name}_shipped PUBLIC ${libs})
+  target_compile_definitions(${name}_shipped PRIVATE ${S_DEFINITIONS})
+  _brisvane_as_shipped(${name}_shipped)
+endfunction()
+
+# The link items <libs...> with <lib>_shipped in place of each <lib> that has such a copy,
+# decided when the build is generated: a copy may be defined in a folder read later.
+function(_brisvane_shipped_libs out)
+  set(libs "")
+  foreach(lib IN LISTS ARGN)
+    if(lib MATCHES "^[A-Za-z0-9_]+$")
+      list(APPEND libs "$<IF:$<TARGET_EXISTS:${lib}_shipped>,${lib}_shipped,${lib}>")
+    else()
+      list(APPEND libs "${lib}")
+    endif()
+  endforeach()
+  set(${out} "${libs}" PARENT_SCOPE)
+endfunction()
+
+# The release flags of the folders above (the tests' folder lowers them), and the
+# precompiled header of the benchmarks' kind (cmake/BrisvanePrecompiledHeaders.cmake).
+function(_brisvane_as_shipped target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O3>)
+  set_target_properties(${target} PROPERTIES BRISVANE_BENCH ON)
 endfunction()
 
 # brisvane_add_bench(<name> SOURCES ... [LIBS ...]): a benchmark program, labelled
@@ -100,11 +143,12 @@ endfunction()
 function(brisvane_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_LIBS})
   # A benchmark's own code (its measured loops, its references) is built as shipped, unlike
-  # the tests around it (tests/CMakeLists.txt); its precompiled header is of its own kind.
-  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O3>)
-  set_target_properties(${name} PROPERTIES BRISVANE_BENCH ON)
+  # the tests around it (tests/CMakeLists.txt), and so is the test code it links: the
+  # shipped copy of each library of LIBS that has one (brisvane_add_shipped_copy).
+  _brisvane_shipped_libs(libs ${B_LIBS})
+  target_link_libraries(${name} PRIVATE ${libs})
+  _brisvane_as_shipped(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS bench)
 endfunction()
