@@ -187,26 +187,29 @@ bool IsProcessMarked(DWORD pid);
 // first in the stacking order): only that one takes the keyboard from nobody, so that
 // two starts that both see nobody in front do not take it from each other (the display
 // could then give its keyboard to the one that is not the foreground window).
+struct QuestionSearch {
+    bool ours = true;
+};
+
+BOOL CALLBACK LookAtQuestion(HWND window, LPARAM data)
+{
+    auto* search = reinterpret_cast<QuestionSearch*>(data);
+    wchar_t className[8] = {};
+    if (!IsWindowVisible(window) || !GetClassNameW(window, className, 8) || wcscmp(className, L"#32770") != 0)
+        return TRUE;
+    if (window == g_question)
+        return FALSE;  // ours comes first
+    DWORD pid = 0;
+    if (HolderOf(window, &pid) != Holder::Other || !IsProcessMarked(pid))
+        return TRUE;  // a box of the running instance, or of another program
+    search->ours = false;
+    return FALSE;
+}
+
 bool QuestionInFrontIsOurs()
 {
-    struct Search {
-        bool ours = true;
-    } search;
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* search = reinterpret_cast<Search*>(data);
-            wchar_t className[8] = {};
-            if (!IsWindowVisible(window) || !GetClassNameW(window, className, 8) || wcscmp(className, L"#32770") != 0)
-                return TRUE;
-            if (window == g_question)
-                return FALSE;  // ours comes first
-            DWORD pid = 0;
-            if (HolderOf(window, &pid) != Holder::Other || !IsProcessMarked(pid))
-                return TRUE;  // a box of the running instance, or of another program
-            search->ours = false;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    QuestionSearch search;
+    EnumWindows(&LookAtQuestion, reinterpret_cast<LPARAM>(&search));
     return search.ours;
 }
 
@@ -449,34 +452,38 @@ void WatchTheUser()
         LOG_ERROR(L"the user's activation is not watched: the program's windows take the keyboard whenever shown");
 }
 
+struct RunningInstanceSearch {
+    HWND found = nullptr;
+    DWORD pid = 0;
+};
+
+// The running instance's frontmost window that can take activation (a window of its
+// own, or the box it shows).
+BOOL CALLBACK LookAtRunningInstanceWindow(HWND window, LPARAM data)
+{
+    auto* search = reinterpret_cast<RunningInstanceSearch*>(data);
+    const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    if (!IsWindowVisible(window) || !IsWindowEnabled(window) ||
+        (exStyle & (WS_EX_NOACTIVATE | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW)))
+        return TRUE;
+    DWORD pid = 0;
+    if (HolderOf(window, &pid) != Holder::RunningInstance)
+        return TRUE;
+    search->found = window;
+    search->pid = pid;
+    return FALSE;
+}
+
 // The user kept the running instance (Cancel): its window in front takes the keyboard,
-// as a window does after its box, unless the user is in another program. Its frontmost
-// window that can take activation (a window of its own, or the box it shows).
+// as a window does after its box, unless the user is in another program.
 void HandKeyboardToRunningInstance()
 {
     if (SkinUI::UserPresence::Away()) {
         LOG_INFO(L"the user is in another program: the running instance's window does not take the keyboard");
         return;
     }
-    struct Search {
-        HWND found = nullptr;
-        DWORD pid = 0;
-    } search;
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* search = reinterpret_cast<Search*>(data);
-            const LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
-            if (!IsWindowVisible(window) || !IsWindowEnabled(window) ||
-                (exStyle & (WS_EX_NOACTIVATE | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW)))
-                return TRUE;
-            DWORD pid = 0;
-            if (HolderOf(window, &pid) != Holder::RunningInstance)
-                return TRUE;
-            search->found = window;
-            search->pid = pid;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    RunningInstanceSearch search;
+    EnumWindows(&LookAtRunningInstanceWindow, reinterpret_cast<LPARAM>(&search));
     if (!search.found) {
         LOG_INFO(L"the running instance shows no window that takes the keyboard");
         return;
