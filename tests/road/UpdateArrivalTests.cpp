@@ -155,6 +155,14 @@ bool WaitForTheProgramToSeeTheUserGo(const Program& program, const std::function
     return false;
 }
 
+// The login window's bottom left corner on the screen, where nothing of it answers a click.
+POINT EmptyCornerOf(HWND login)
+{
+    RECT r = {};
+    GetWindowRect(login, &r);
+    return {r.left + 20, r.bottom - 30};
+}
+
 class UpdateArrivals : public testing::TestWithParam<ArrivalRow> {
 protected:
     void SetUp() override
@@ -203,6 +211,13 @@ TEST_P(UpdateArrivals, WhatArrivesWhileTheUserIsInAnotherProgramTakesTheKeyboard
         ASSERT_TRUE(backend.WaitForReplyHeld("appupdate", 1, kBoundMs)) << "the start-up check was not sent\n"
                                                                          << log();
         ASSERT_TRUE(Road::WaitForPlainGear(*program, login)) << log();
+        // The user clicks into the number's edit, to type there (the window the program
+        // activated as it started has had no keyboard of the display yet).
+        const Road::LoginLayout layout = Road::ReadLoginLayout(login);
+        ASSERT_TRUE(layout.Found(2, 1)) << "the login form is not on the screen\n" << log();
+        POINT edit = layout.Edit(0);
+        ClientToScreen(login, &edit);
+        ASSERT_TRUE(XClick(edit));
     } else if (byUsersCheck) {
         std::string seen;
         ASSERT_TRUE(WaitFor([&] {
@@ -227,8 +242,9 @@ TEST_P(UpdateArrivals, WhatArrivesWhileTheUserIsInAnotherProgramTakesTheKeyboard
         }, kBoundMs)) << "no update window showed the download\n" << Road::DescribeWindows(*program) << log();
         ASSERT_TRUE(WaitForTheKeyboardIn(update, "the update window")) << log();
     }
-    if (!byDownload)
+    if (!byDownload) {
         ASSERT_TRUE(WaitForTheUserInTheProgram(*program)) << Road::DescribeWindows(*program) << log();
+    }
 
     // The user goes to the other program; then the hold is let go.
     AnotherProgram other(GetParam().road);
@@ -274,9 +290,7 @@ TEST_P(UpdateArrivals, WhatArrivesWhileTheUserIsInAnotherProgramTakesTheKeyboard
         }, kBoundMs)) << "the failed download's end never showed the login window again\n"
                       << Road::DescribeWindows(*program) << seen;
         arrived = login;
-        RECT r = {};
-        ASSERT_TRUE(GetWindowRect(login, &r));
-        clickAt = {r.left + 20, r.bottom - 30};
+        clickAt = EmptyCornerOf(login);
         break;
     }
     }
@@ -292,7 +306,8 @@ TEST_P(UpdateArrivals, WhatArrivesWhileTheUserIsInAnotherProgramTakesTheKeyboard
                         : ExpectAClickGivesTheKeyboard(arrived, clickAt, log));
 
     // The user answers as a user does: a question with Cancel (no download, or "install
-    // later"), the program's own box with Return at its OK, which has the keyboard.
+    // later"), the program's own box with Tab to its OK (the click on its message took
+    // the keyboard from OK to the text) and Return there.
     switch (arrival) {
     case Arrival::OfferAtStart:
     case Arrival::OfferAfterUsersCheck:
@@ -302,9 +317,9 @@ TEST_P(UpdateArrivals, WhatArrivesWhileTheUserIsInAnotherProgramTakesTheKeyboard
         break;
     case Arrival::CheckFailed:
     case Arrival::IsLatestVersion:
-        ASSERT_TRUE(XKey("Return"));
+        ASSERT_TRUE(XKey("Tab") && XKey("Return"));
         ASSERT_TRUE(WaitFor([&] { return !IsWindow(arrived) || !IsWindowVisible(arrived); }, kBoundMs))
-            << "Return did not answer the box\n" << Road::DescribeWindows(*program) << log();
+            << "Tab and Return did not answer the box\n" << Road::DescribeWindows(*program) << log();
         break;
     case Arrival::DownloadFailed:
         break;
