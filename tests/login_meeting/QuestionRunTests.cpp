@@ -7,12 +7,8 @@
 // does not answer it.
 #include <windows.h>
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,14 +17,21 @@
 #include "fake_servers/backend/FakeBackend.h"
 #include "tests/program/ProgramHarness.h"
 #include "tests/road/RoadDriver.h"
-#include "tests/ui_harness/WindowCapture.h"
 #include "utils/Utility.h"
 
 namespace {
 
+using Road::AnswerOnTheScreen;
+using Road::ClickCheckForUpdates;
+using Road::GearOnScreen;
 using Road::kLoginTitle;
 using Road::kMeetingClass;
 using Road::kPhoneWindowClass;
+using Road::UnopenedPanelWatch;
+using Road::WaitForPanel;
+using Road::WaitForPlainGear;
+using Road::WaitForUpdateButton;
+using Road::WindowState;
 
 // Every wait for what a step expects; only a hang ends there.
 constexpr int kBoundMs = 60000;
@@ -77,43 +80,10 @@ protected:
         return lessons && IsWindowVisible(lessons) ? lessons : nullptr;
     }
 
-    // The update's question of the language key (a system box of the program, shown with
-    // its message); a system box that says anything else (a warning, an error) fails the
-    // test, and is not answered. Null when none came or the program ended.
+    // The update's question of the language key (Road::WaitForUpdateQuestion).
     HWND WaitForQuestion(const Program& program, const std::string& key)
     {
-        HWND box = nullptr;
-        std::wstring text;
-        WaitFor([&] {
-            box = program.FindWindowOf(L"#32770");
-            text = box && IsWindowVisible(box) ? SystemBoxMessage(box) : std::wstring();
-            return !text.empty() || !program.Running();
-        }, kBoundMs);
-        if (text.empty()) {
-            ADD_FAILURE() << "no question \"" << key << "\"\n" << Log();
-            return nullptr;
-        }
-        bool known = false;
-        for (const std::wstring& translation : ProgramTexts(key))
-            known = known || text == translation;
-        if (!known) {
-            ADD_FAILURE() << "a box of another question: " << Narrow(text);
-            return nullptr;
-        }
-        return box;
-    }
-
-    // Clicks the question's button through the X server, once the X server shows the
-    // question and the screen shows it at the button (XClickWindow): a question in front.
-    // False when the question was not answered.
-    bool AnswerOnTheScreen(HWND box, int button)
-    {
-        EXPECT_TRUE(WaitFor([&] { return XViewable(box) || !IsWindow(box); }, kBoundMs))
-            << "the question never showed on the X screen";
-        const HWND control = GetDlgItem(box, button);
-        if (!control || !XClickWindow(control))
-            return false;
-        return WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, kBoundMs);
+        return Road::WaitForUpdateQuestion(program, key, [this] { return Log(); });
     }
 
     fake_backend::FakeBackend backend;
@@ -230,241 +200,6 @@ size_t WindowsOf(const Program& program, const wchar_t* className)
         },
         reinterpret_cast<LPARAM>(&count));
     return count.found;
-}
-
-// What a window is now, for a failure's message: none, or shown or hidden (and whether
-// its own style says visible), enabled or not, and its rectangle on the screen.
-std::string WindowState(HWND hwnd)
-{
-    if (!hwnd || !IsWindow(hwnd))
-        return "none";
-    RECT rc = {};
-    GetWindowRect(hwnd, &rc);
-    const bool ownStyle = (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
-    char text[160];
-    std::snprintf(text, sizeof(text), "%p %s%s at %ld,%ld-%ld,%ld", static_cast<void*>(hwnd),
-                  IsWindowVisible(hwnd) ? "shown" : ownStyle ? "hidden (its own style visible)" : "hidden",
-                  IsWindowEnabled(hwnd) ? "" : " disabled", rc.left, rc.top, rc.right, rc.bottom);
-    return text;
-}
-
-// The window that Wine's window list has at a point of the screen, for a failure's
-// message: its class, whether it is the program's, and its process otherwise (the screen
-// itself, saved with the failure, shows what stands there).
-std::string WindowAt(const Program& program, POINT screen)
-{
-    const HWND hwnd = WindowFromPoint(screen);
-    if (!hwnd)
-        return "no window";
-    wchar_t cls[64] = {};
-    GetClassNameW(hwnd, cls, 64);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    return Narrow(cls) + (pid == program.Pid() ? " of the program" : " of process " + std::to_string(pid));
-}
-
-// The screen saved with a failure of a step (into the test's pictures), named by it.
-std::string SaveFailureScreen(const char* step)
-{
-    const std::string name = std::string("question_run_") + step + "_" + std::to_string(GetTickCount64());
-    Road::SaveScreen(name);
-    return "; the screen is saved as " + name + ".bmp in the test program's pictures folder";
-}
-
-// The gear of the login window (602,756-626,779 of the 650-wide design) as the screen
-// shows it: its selected picture is blue, its plain one grey.
-struct GearLook {
-    int blue = 0;
-    int grey = 0;
-    bool Plain() const { return grey >= 20 && grey > blue; }
-    bool Selected() const { return blue >= 20 && blue > grey; }
-    std::string Describe() const
-    {
-        return std::string(Selected() ? "selected (blue)" : Plain() ? "plain (grey)" : "not seen") + ": " +
-               std::to_string(blue) + " blue and " + std::to_string(grey) + " grey pixels";
-    }
-};
-
-// The gear's middle in screen coordinates.
-POINT GearOnScreen(HWND login)
-{
-    RECT client = {};
-    GetClientRect(login, &client);
-    const double scale = client.right / 650.0;
-    POINT gear = {static_cast<LONG>(614 * scale), static_cast<LONG>(767 * scale)};
-    ClientToScreen(login, &gear);
-    return gear;
-}
-
-// What the screen shows of the gear now.
-GearLook ReadGear(HWND login)
-{
-    RECT client = {};
-    GetClientRect(login, &client);
-    const double scale = client.right / 650.0;
-    POINT origin = {0, 0};
-    ClientToScreen(login, &origin);
-    const UiTest::Pixels pixels = UiTest::CaptureScreen(
-        RECT{origin.x + static_cast<LONG>(602 * scale), origin.y + static_cast<LONG>(756 * scale),
-             origin.x + static_cast<LONG>(626 * scale), origin.y + static_cast<LONG>(779 * scale)});
-    GearLook look;
-    for (int y = 0; y < pixels.Height(); ++y)
-        for (int x = 0; x < pixels.Width(); ++x) {
-            const uint32_t rgb = pixels.At(x, y);
-            const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-            look.blue += b > 200 && b > r + 80 ? 1 : 0;
-            look.grey += std::abs(r - 0x99) < 24 && std::abs(g - 0x99) < 24 && std::abs(b - 0x99) < 24 ? 1 : 0;
-        }
-    return look;
-}
-
-// Watches the program's settings panel from the program's start until its gear's first
-// click: a panel the user has not opened is never shown, also not for a moment while
-// the program makes it (the window list would say so to whoever looks, and a look for
-// "the panel is open already" would then skip the gear). Polled every millisecond on a
-// thread of its own: Wine reports no show events.
-class UnopenedPanelWatch {
-public:
-    explicit UnopenedPanelWatch(const Program& program)
-        : m_thread([this, &program] {
-              const ULONGLONG start = GetTickCount64();
-              while (!m_stop) {
-                  const HWND panel = program.FindAnyWindowOf(L"login_setting");
-                  if (m_seen.empty() && panel && IsWindowVisible(panel))
-                      m_seen = WindowState(panel) + ", " + std::to_string(GetTickCount64() - start) +
-                               " ms after the program was started";
-                  Sleep(1);
-              }
-          })
-    {
-    }
-    ~UnopenedPanelWatch() { Stop(); }
-    UnopenedPanelWatch(const UnopenedPanelWatch&) = delete;
-    UnopenedPanelWatch& operator=(const UnopenedPanelWatch&) = delete;
-
-    // Ends the watch: the panel as it was first seen shown, or empty when it never was.
-    std::string Stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_seen;
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::string m_seen;  // the thread's until it has ended
-    std::thread m_thread;
-};
-
-// The login form usable (no spinner over it, its controls enabled) with its gear plain,
-// as the screen shows them: a click on the gear opens the panel.
-::testing::AssertionResult WaitForPlainGear(const Program& program, HWND login)
-{
-    Road::LoginLayout layout;
-    GearLook gear;
-    if (WaitFor([&] {
-            layout = Road::ReadLoginLayout(login);
-            gear = ReadGear(login);
-            return layout.Found(2, 1) && gear.Plain();
-        }, kBoundMs))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "the login form never showed usable with its gear plain before the gear's click: "
-           << layout.editTops.size() << " edits and " << layout.buttonTops.size() << " buttons seen, the spinner "
-           << (layout.loading ? "shown" : "not shown") << ", the gear " << gear.Describe() << "; the panel "
-           << WindowState(program.FindAnyWindowOf(L"login_setting")) << "; the login window " << WindowState(login)
-           << SaveFailureScreen("form");
-}
-
-// The settings panel shown (`shown`) or hidden after a click at the gear (at `at` on the
-// screen), and the gear drawn selected or plain with it; the panel into `panel`.
-::testing::AssertionResult WaitForPanel(const Program& program, HWND login, POINT at, bool shown, HWND* panel)
-{
-    GearLook gear;
-    if (WaitFor([&] {
-            *panel = program.FindAnyWindowOf(L"login_setting");
-            gear = ReadGear(login);
-            return (*panel && IsWindowVisible(*panel)) == shown && (shown ? gear.Selected() : gear.Plain());
-        }, kBoundMs))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "the gear's click (at " << at.x << "," << at.y << " of the screen) " << (shown ? "opened" : "closed")
-           << " no settings panel: the panel " << WindowState(*panel) << "; the gear " << gear.Describe()
-           << "; at the gear the window list has " << WindowAt(program, at) << "; the login window "
-           << WindowState(login) << (GetForegroundWindow() == login ? ", in front" : "") << SaveFailureScreen("gear");
-}
-
-// The panel's update button (of the 251-wide design), once the screen shows its blue
-// text: the panel lays its controls out, scaled, at its first paint, and the text is
-// grey while the button is off. Its middle on the screen into `button`.
-::testing::AssertionResult WaitForUpdateButton(const Program& program, HWND panel, POINT* button)
-{
-    RECT band = {};
-    int blue = 0;
-    if (WaitFor([&] {
-            RECT client = {};
-            GetClientRect(panel, &client);
-            const double scale = client.right / 251.0;
-            band = RECT{static_cast<LONG>(29 * scale), static_cast<LONG>(184 * scale),
-                        static_cast<LONG>(219 * scale), static_cast<LONG>(208 * scale)};
-            POINT origin = {0, 0};
-            ClientToScreen(panel, &origin);
-            const UiTest::Pixels pixels = UiTest::CaptureScreen(
-                RECT{origin.x + band.left, origin.y + band.top, origin.x + band.right, origin.y + band.bottom});
-            blue = 0;
-            for (int y = 0; y < pixels.Height(); ++y)
-                for (int x = 0; x < pixels.Width(); ++x) {
-                    const uint32_t rgb = pixels.At(x, y);
-                    const int red = (rgb >> 16) & 0xFF, bluePart = rgb & 0xFF;
-                    blue += bluePart > 200 && bluePart > red + 80 ? 1 : 0;
-                }
-            *button = POINT{origin.x + (band.left + band.right) / 2, origin.y + (band.top + band.bottom) / 2};
-            return blue >= 10;
-        }, kBoundMs))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "the settings panel's update button never showed its blue text: " << blue << " blue pixels (10 "
-           << "needed) in its band " << band.left << "," << band.top << "-" << band.right << "," << band.bottom
-           << " of the panel; the panel " << WindowState(panel) << "; at the button the window list has "
-           << WindowAt(program, *button) << SaveFailureScreen("update_button");
-}
-
-// The settings panel's "Check for updates", clicked as a user does, through the X
-// server: the gear opens the panel (its bottom-right corner at the gear), and its update
-// button sends the check. Each click lands on what the screen shows there, so each waits
-// until the screen shows its target: the form usable with the gear plain, then the
-// panel's button in its blue. Each of its waits fails with its own words and what it saw.
-// With `unopened` (the first check of a program's run), the panel has never been opened:
-// the gear is clicked, once the watch has seen the panel hidden all along.
-::testing::AssertionResult ClickCheckForUpdates(const Program& program, HWND login,
-                                                UnopenedPanelWatch* unopened = nullptr)
-{
-    HWND panel = program.FindAnyWindowOf(L"login_setting");
-    if (unopened || !panel || !IsWindowVisible(panel)) {
-        const ::testing::AssertionResult usable = WaitForPlainGear(program, login);
-        if (!usable)
-            return usable;
-        if (unopened) {
-            const std::string shown = unopened->Stop();
-            if (!shown.empty())
-                return ::testing::AssertionFailure()
-                       << "the settings panel showed before its gear was ever clicked: " << shown;
-        }
-        const POINT gear = GearOnScreen(login);
-        if (!XClick(gear))
-            return ::testing::AssertionFailure() << "the click at the gear through the X server failed";
-        const ::testing::AssertionResult opened = WaitForPanel(program, login, gear, true, &panel);
-        if (!opened)
-            return opened;
-    }
-    POINT button = {};
-    const ::testing::AssertionResult ready = WaitForUpdateButton(program, panel, &button);
-    if (!ready)
-        return ready;
-    if (!XClick(button))
-        return ::testing::AssertionFailure() << "the click at the update button through the X server failed";
-    return ::testing::AssertionSuccess();
 }
 
 // A press held on `at` through the X server until the window that takes it holds the

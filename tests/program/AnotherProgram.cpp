@@ -226,13 +226,25 @@ bool ExpectTheKeysStayElsewhere(AnotherProgram& other, const Program& program, H
     return held;
 }
 
-bool ExpectAClickGivesTheKeyboard(HWND arrived, HWND at, const std::function<std::string()>& log)
+namespace {
+
+bool ExpectTheKeyboardAfterTheClick(HWND arrived, const std::function<std::string()>& log)
 {
-    if (!XClickWindow(at))
-        return false;
     if (!WaitForTheKeyboardIn(arrived, "after the click on it, " + DescribeWindow(arrived))) {
         ADD_FAILURE() << log();
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool ExpectAClickGivesTheKeyboard(HWND arrived, HWND at, const std::function<std::string()>& log)
+{
+    return XClickWindow(at) && ExpectTheKeyboardAfterTheClick(arrived, log);
+}
+
+bool ExpectAClickGivesTheKeyboard(HWND arrived, POINT at, const std::function<std::string()>& log)
+{
+    return XClick(at) && ExpectTheKeyboardAfterTheClick(arrived, log);
 }

@@ -89,3 +89,6 @@ bool ExpectTheKeysStayElsewhere(AnotherProgram& other, const Program& program, H
 // buttons: its text, its title): `arrived` then holds the keyboard. False (with the
 // failure added) when it never did.
 bool ExpectAClickGivesTheKeyboard(HWND arrived, HWND at, const std::function<std::string()>& log);
+// The same by a click at a point of the screen where `arrived` shows a part of it that is
+// no control (a window drawn by the program's framework has no window of its own there).
+bool ExpectAClickGivesTheKeyboard(HWND arrived, POINT at, const std::function<std::string()>& log);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -406,6 +407,227 @@ void SaveScreen(const std::string& name)
         pixels.SaveBmp(demo + L"\\" + Widen(name) + L".bmp");
     }
     std::printf("[ picture  ] %s at %llu ms\n", name.c_str(), static_cast<unsigned long long>(GetTickCount64()));
+}
+
+
+std::string WindowState(HWND hwnd)
+{
+    if (!hwnd || !IsWindow(hwnd))
+        return "none";
+    RECT rc = {};
+    GetWindowRect(hwnd, &rc);
+    const bool ownStyle = (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+    char text[160];
+    std::snprintf(text, sizeof(text), "%p %s%s at %ld,%ld-%ld,%ld", static_cast<void*>(hwnd),
+                  IsWindowVisible(hwnd) ? "shown" : ownStyle ? "hidden (its own style visible)" : "hidden",
+                  IsWindowEnabled(hwnd) ? "" : " disabled", rc.left, rc.top, rc.right, rc.bottom);
+    return text;
+}
+
+std::string WindowAt(const Program& program, POINT screen)
+{
+    const HWND hwnd = WindowFromPoint(screen);
+    if (!hwnd)
+        return "no window";
+    wchar_t cls[64] = {};
+    GetClassNameW(hwnd, cls, 64);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    return Narrow(cls) + (pid == program.Pid() ? " of the program" : " of process " + std::to_string(pid));
+}
+
+std::string SaveFailureScreen(const char* step)
+{
+    const std::string name = std::string("failed_") + step + "_" + std::to_string(GetTickCount64());
+    SaveScreen(name);
+    return "; the screen is saved as " + name + ".bmp in the test program's pictures folder";
+}
+
+POINT GearOnScreen(HWND login)
+{
+    RECT client = {};
+    GetClientRect(login, &client);
+    const double scale = client.right / 650.0;
+    POINT gear = {static_cast<LONG>(614 * scale), static_cast<LONG>(767 * scale)};
+    ClientToScreen(login, &gear);
+    return gear;
+}
+
+GearLook ReadGear(HWND login)
+{
+    RECT client = {};
+    GetClientRect(login, &client);
+    const double scale = client.right / 650.0;
+    POINT origin = {0, 0};
+    ClientToScreen(login, &origin);
+    const UiTest::Pixels pixels = UiTest::CaptureScreen(
+        RECT{origin.x + static_cast<LONG>(602 * scale), origin.y + static_cast<LONG>(756 * scale),
+             origin.x + static_cast<LONG>(626 * scale), origin.y + static_cast<LONG>(779 * scale)});
+    GearLook look;
+    for (int y = 0; y < pixels.Height(); ++y)
+        for (int x = 0; x < pixels.Width(); ++x) {
+            const uint32_t rgb = pixels.At(x, y);
+            const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+            look.blue += b > 200 && b > r + 80 ? 1 : 0;
+            look.grey += std::abs(r - 0x99) < 24 && std::abs(g - 0x99) < 24 && std::abs(b - 0x99) < 24 ? 1 : 0;
+        }
+    return look;
+}
+
+UnopenedPanelWatch::UnopenedPanelWatch(const Program& program)
+    : m_thread([this, &program] {
+          const ULONGLONG start = GetTickCount64();
+          while (!m_stop) {
+              const HWND panel = program.FindAnyWindowOf(L"login_setting");
+              if (m_seen.empty() && panel && IsWindowVisible(panel))
+                  m_seen = WindowState(panel) + ", " + std::to_string(GetTickCount64() - start) +
+                           " ms after the program was started";
+              Sleep(1);
+          }
+      })
+{
+}
+
+UnopenedPanelWatch::~UnopenedPanelWatch()
+{
+    Stop();
+}
+
+std::string UnopenedPanelWatch::Stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    return m_seen;
+}
+
+::testing::AssertionResult WaitForPlainGear(const Program& program, HWND login)
+{
+    LoginLayout layout;
+    GearLook gear;
+    if (WaitFor([&] {
+            layout = ReadLoginLayout(login);
+            gear = ReadGear(login);
+            return layout.Found(2, 1) && gear.Plain();
+        }, kScreenWaitMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the login form never showed usable with its gear plain before the gear's click: "
+           << layout.editTops.size() << " edits and " << layout.buttonTops.size() << " buttons seen, the spinner "
+           << (layout.loading ? "shown" : "not shown") << ", the gear " << gear.Describe() << "; the panel "
+           << WindowState(program.FindAnyWindowOf(L"login_setting")) << "; the login window " << WindowState(login)
+           << SaveFailureScreen("form");
+}
+
+::testing::AssertionResult WaitForPanel(const Program& program, HWND login, POINT at, bool shown, HWND* panel)
+{
+    GearLook gear;
+    if (WaitFor([&] {
+            *panel = program.FindAnyWindowOf(L"login_setting");
+            gear = ReadGear(login);
+            return (*panel && IsWindowVisible(*panel)) == shown && (shown ? gear.Selected() : gear.Plain());
+        }, kScreenWaitMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the gear's click (at " << at.x << "," << at.y << " of the screen) " << (shown ? "opened" : "closed")
+           << " no settings panel: the panel " << WindowState(*panel) << "; the gear " << gear.Describe()
+           << "; at the gear the window list has " << WindowAt(program, at) << "; the login window "
+           << WindowState(login) << (GetForegroundWindow() == login ? ", in front" : "") << SaveFailureScreen("gear");
+}
+
+::testing::AssertionResult WaitForUpdateButton(const Program& program, HWND panel, POINT* button)
+{
+    RECT band = {};
+    int blue = 0;
+    if (WaitFor([&] {
+            RECT client = {};
+            GetClientRect(panel, &client);
+            const double scale = client.right / 251.0;
+            band = RECT{static_cast<LONG>(29 * scale), static_cast<LONG>(184 * scale),
+                        static_cast<LONG>(219 * scale), static_cast<LONG>(208 * scale)};
+            POINT origin = {0, 0};
+            ClientToScreen(panel, &origin);
+            const UiTest::Pixels pixels = UiTest::CaptureScreen(
+                RECT{origin.x + band.left, origin.y + band.top, origin.x + band.right, origin.y + band.bottom});
+            blue = 0;
+            for (int y = 0; y < pixels.Height(); ++y)
+                for (int x = 0; x < pixels.Width(); ++x) {
+                    const uint32_t rgb = pixels.At(x, y);
+                    const int red = (rgb >> 16) & 0xFF, bluePart = rgb & 0xFF;
+                    blue += bluePart > 200 && bluePart > red + 80 ? 1 : 0;
+                }
+            *button = POINT{origin.x + (band.left + band.right) / 2, origin.y + (band.top + band.bottom) / 2};
+            return blue >= 10;
+        }, kScreenWaitMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the settings panel's update button never showed its blue text: " << blue << " blue pixels (10 "
+           << "needed) in its band " << band.left << "," << band.top << "-" << band.right << "," << band.bottom
+           << " of the panel; the panel " << WindowState(panel) << "; at the button the window list has "
+           << WindowAt(program, *button) << SaveFailureScreen("update_button");
+}
+
+::testing::AssertionResult ClickCheckForUpdates(const Program& program, HWND login,
+                                                UnopenedPanelWatch* unopened)
+{
+    HWND panel = program.FindAnyWindowOf(L"login_setting");
+    if (unopened || !panel || !IsWindowVisible(panel)) {
+        const ::testing::AssertionResult usable = WaitForPlainGear(program, login);
+        if (!usable)
+            return usable;
+        if (unopened) {
+            const std::string shown = unopened->Stop();
+            if (!shown.empty())
+                return ::testing::AssertionFailure()
+                       << "the settings panel showed before its gear was ever clicked: " << shown;
+        }
+        const POINT gear = GearOnScreen(login);
+        if (!XClick(gear))
+            return ::testing::AssertionFailure() << "the click at the gear through the X server failed";
+        const ::testing::AssertionResult opened = WaitForPanel(program, login, gear, true, &panel);
+        if (!opened)
+            return opened;
+    }
+    POINT button = {};
+    const ::testing::AssertionResult ready = WaitForUpdateButton(program, panel, &button);
+    if (!ready)
+        return ready;
+    if (!XClick(button))
+        return ::testing::AssertionFailure() << "the click at the update button through the X server failed";
+    return ::testing::AssertionSuccess();
+}
+
+HWND WaitForUpdateQuestion(const Program& program, const std::string& key, const std::function<std::string()>& log)
+{
+    HWND box = nullptr;
+    std::wstring text;
+    WaitFor([&] {
+        box = program.FindWindowOf(L"#32770");
+        text = box && IsWindowVisible(box) ? SystemBoxMessage(box) : std::wstring();
+        return !text.empty() || !program.Running();
+    }, kScreenWaitMs);
+    if (text.empty()) {
+        ADD_FAILURE() << "no question \"" << key << "\"\n" << log();
+        return nullptr;
+    }
+    bool known = false;
+    for (const std::wstring& translation : ProgramTexts(key))
+        known = known || text == translation;
+    if (!known) {
+        ADD_FAILURE() << "a box of another question: " << Narrow(text);
+        return nullptr;
+    }
+    return box;
+}
+
+bool AnswerOnTheScreen(HWND box, int button)
+{
+    EXPECT_TRUE(WaitFor([&] { return XViewable(box) || !IsWindow(box); }, kScreenWaitMs))
+        << "the question never showed on the X screen";
+    const HWND control = GetDlgItem(box, button);
+    if (!control || !XClickWindow(control))
+        return false;
+    return WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, kScreenWaitMs);
 }
 
 }  // namespace Road

@@ -5,8 +5,11 @@
 // fake object store run in the test's process; the program's settings point at them.
 #include <windows.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_servers/backend/FakeBackend.h"
@@ -108,5 +111,93 @@ bool WaitForPainted(HWND hwnd, int ms = kWaitMs);
 // demo mode (BRISVANE_ROAD_DEMO names a folder), into that folder as well.
 void SaveScreen(const std::string& name);
 bool DemoMode();
+
+
+// The update's questions and the settings panel's "Check for updates", clicked through
+// the X server as a user does: each click lands on what the screen shows there, so each
+// waits until the screen shows its target.
+
+// Every wait for what the screen shows after a click; only a hang ends there.
+constexpr int kScreenWaitMs = 60000;
+
+// What a window is now, for a failure's message: none, or shown or hidden (and whether
+// its own style says visible), enabled or not, and its rectangle on the screen.
+std::string WindowState(HWND hwnd);
+// The window that Wine's window list has at a point of the screen, for a failure's
+// message: its class, whether it is the program's, and its process otherwise (the screen
+// itself, saved with the failure, shows what stands there).
+std::string WindowAt(const Program& program, POINT screen);
+// The screen saved with a failure of a step (into the test's pictures), named by it;
+// what a failure's message says of it.
+std::string SaveFailureScreen(const char* step);
+
+// The gear of the login window (602,756-626,779 of the 650-wide design) as the screen
+// shows it: its selected picture is blue, its plain one grey.
+struct GearLook {
+    int blue = 0;
+    int grey = 0;
+    bool Plain() const { return grey >= 20 && grey > blue; }
+    bool Selected() const { return blue >= 20 && blue > grey; }
+    std::string Describe() const
+    {
+        return std::string(Selected() ? "selected (blue)" : Plain() ? "plain (grey)" : "not seen") + ": " +
+               std::to_string(blue) + " blue and " + std::to_string(grey) + " grey pixels";
+    }
+};
+// The gear's middle in screen coordinates.
+POINT GearOnScreen(HWND login);
+// What the screen shows of the gear now.
+GearLook ReadGear(HWND login);
+
+// Watches the program's settings panel from the program's start until its gear's first
+// click: a panel the user has not opened is never shown, also not for a moment while
+// the program makes it (the window list would say so to whoever looks, and a look for
+// "the panel is open already" would then skip the gear). Polled every millisecond on a
+// thread of its own: Wine reports no show events.
+class UnopenedPanelWatch {
+public:
+    explicit UnopenedPanelWatch(const Program& program);
+    ~UnopenedPanelWatch();
+    UnopenedPanelWatch(const UnopenedPanelWatch&) = delete;
+    UnopenedPanelWatch& operator=(const UnopenedPanelWatch&) = delete;
+
+    // Ends the watch: the panel as it was first seen shown, or empty when it never was.
+    std::string Stop();
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::string m_seen;  // the thread's until it has ended
+    std::thread m_thread;
+};
+
+// The login form usable (no spinner over it, its controls enabled) with its gear plain,
+// as the screen shows them: a click on the gear opens the panel.
+::testing::AssertionResult WaitForPlainGear(const Program& program, HWND login);
+// The settings panel shown (`shown`) or hidden after a click at the gear (at `at` on the
+// screen), and the gear drawn selected or plain with it; the panel into `panel`.
+::testing::AssertionResult WaitForPanel(const Program& program, HWND login, POINT at, bool shown, HWND* panel);
+// The panel's update button (of the 251-wide design), once the screen shows its blue
+// text: the panel lays its controls out, scaled, at its first paint, and the text is
+// grey while the button is off. Its middle on the screen into `button`.
+::testing::AssertionResult WaitForUpdateButton(const Program& program, HWND panel, POINT* button);
+// The settings panel's "Check for updates", clicked as a user does, through the X
+// server: the gear opens the panel (its bottom-right corner at the gear), and its update
+// button sends the check. Each click lands on what the screen shows there, so each waits
+// until the screen shows its target: the form usable with the gear plain, then the
+// panel's button in its blue. Each of its waits fails with its own words and what it saw.
+// With `unopened` (the first check of a program's run), the panel has never been opened:
+// the gear is clicked, once the watch has seen the panel hidden all along.
+::testing::AssertionResult ClickCheckForUpdates(const Program& program, HWND login,
+                                                UnopenedPanelWatch* unopened = nullptr);
+
+// The update's question of the language key (a system box of the program, shown with
+// its message); a system box that says anything else (a warning, an error) fails the
+// running test, and is not answered. Null when none came or the program ended; `log`
+// gives the program's log for the failure.
+HWND WaitForUpdateQuestion(const Program& program, const std::string& key, const std::function<std::string()>& log);
+// Clicks the question's button through the X server, once the X server shows the
+// question and the screen shows it at the button (XClickWindow): a question in front.
+// False when the question was not answered.
+bool AnswerOnTheScreen(HWND box, int button);
 
 }  // namespace Road
