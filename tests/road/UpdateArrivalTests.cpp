@@ -1,8 +1,10 @@
 // The update's windows that arrive while the user is in another program, in the real
 // Brisvane.exe against the fake back end: the offer at start, the offer after the user's
-// own check, the check's failure, "this is the latest version", the end of a failed
-// download (no box: the update window goes and the login window is shown again) and
-// "install now?" after a download. Each row brings the program to just before its
+// own check, the check's failure, "this is the latest version", the end of a forced
+// update's failed download (no box says it: the update window goes, and the login
+// window, hidden while a forced update downloads, comes back) and "install now?" after a
+// download. (A failed download of an offered update shows nothing new: the login window
+// stood on the screen all along.) Each row brings the program to just before its
 // arrival by the user's own clicks, with the arrival's source held in the fake back end
 // (a reply or a download), sends the user to another program by one of three roads,
 // lets the hold go and waits for what arrives. That window shows without taking the
@@ -35,7 +37,7 @@ enum class Arrival {
     OfferAfterUsersCheck,  // the user's check ("Check for updates") answered late with an offer
     CheckFailed,           // the user's check answered late with a failure
     IsLatestVersion,       // the user's check answered late with no update
-    DownloadFailed,        // the download the user accepted fails
+    DownloadFailed,        // a forced update's download fails: the login window is shown again
     InstallNow,            // the download the user accepted completes
 };
 
@@ -51,7 +53,7 @@ const char* DescribeArrival(Arrival arrival)
     case Arrival::OfferAfterUsersCheck: return "the update offer after the user's check";
     case Arrival::CheckFailed: return "the user's check failed";
     case Arrival::IsLatestVersion: return "the user's check finds the latest version";
-    case Arrival::DownloadFailed: return "the download fails (the login window is shown again)";
+    case Arrival::DownloadFailed: return "a forced update's download fails: the login window comes back";
     case Arrival::InstallNow: return "the download completes: install now?";
     }
     return "";
@@ -118,24 +120,6 @@ fake_backend::Scenario UsersCheckReply(Arrival arrival, const fake_backend::Fake
     return reply;
 }
 
-// Waits until a window of the program holds the keyboard (the foreground window, with
-// the X keyboard): the user is in the program. False, with what held it added, when not.
-bool WaitForTheUserInTheProgram(const Program& program)
-{
-    HWND front = nullptr;
-    HWND xKeyboard = nullptr;
-    if (WaitFor([&] {
-            front = GetForegroundWindow();
-            xKeyboard = XFocusWindow();
-            DWORD pid = 0;
-            return front && xKeyboard == front && GetWindowThreadProcessId(front, &pid) && pid == program.Pid();
-        }, kBoundMs))
-        return true;
-    ADD_FAILURE() << "no window of the program ever held the keyboard: in front " << DescribeWindow(front)
-                  << ", the X keyboard at " << DescribeWindow(xKeyboard);
-    return false;
-}
-
 // Once the user is in the other program, the program has handled the change: no window
 // of it is in front any more (the program the user left is told so; for a window that
 // is none of Wine's, as it handles the display's word that its keyboard left). What
@@ -187,16 +171,28 @@ TEST_P(UpdateArrivals, WhatArrivesWhileTheUserIsInAnotherProgramTakesTheKeyboard
         late.holdRequests = {1};
         late.holdTrickleMs = 500;
         backend.SetScenario("appupdate", late);
-    } else if (byDownload) {
+    } else if (arrival == Arrival::InstallNow) {
         backend.ClearScenarios();  // the fake's offer, at once
+    } else if (arrival == Arrival::DownloadFailed) {
+        // A forced update: downloaded at once, the login window hidden meanwhile. The
+        // start-up check's answer held until the login window is up.
+        fake_backend::Scenario forced;
+        nlohmann::json app = backend.UpdateReply()["data"]["app"];
+        app["updatetype"] = 3;
+        forced.dataPatch = {{"app", app}};
+        forced.holdRequests = {1};
+        forced.holdTrickleMs = 500;
+        backend.SetScenario("appupdate", forced);
+    } else {
+        backend.SetScenario("appupdate", NoVersion());
+    }
+    if (byDownload) {
         fake_backend::Scenario held;
         held.holdAt = {4096};
         held.holdTrickleMs = 1000;
         if (arrival == Arrival::DownloadFailed)
             held.truncateAt = 8192;  // the connection closes there, short of the length announced
         backend.SetScenario(download, held);
-    } else {
-        backend.SetScenario("appupdate", NoVersion());
     }
 
     TempFolder appData(L"update_arrival");
@@ -230,27 +226,39 @@ TEST_P(UpdateArrivals, WhatArrivesWhileTheUserIsInAnotherProgramTakesTheKeyboard
         ASSERT_TRUE(backend.WaitForReplyHeld("appupdate", 1, kBoundMs)) << "the user's check was not sent\n"
                                                                          << log();
     } else {
-        const HWND offer = Road::WaitForUpdateQuestion(*program, "find new version, download it now", log);
-        ASSERT_NE(offer, nullptr);
-        ASSERT_TRUE(Road::AnswerOnTheScreen(offer, IDOK))
-            << "the click at OK did not answer the offer\n" << Road::DescribeWindows(*program) << log();
+        if (arrival == Arrival::InstallNow) {
+            const HWND offer = Road::WaitForUpdateQuestion(*program, "find new version, download it now", log);
+            ASSERT_NE(offer, nullptr);
+            ASSERT_TRUE(Road::AnswerOnTheScreen(offer, IDOK))
+                << "the click at OK did not answer the offer\n" << Road::DescribeWindows(*program) << log();
+        } else {
+            ASSERT_TRUE(backend.WaitForReplyHeld("appupdate", 1, kBoundMs)) << "the start-up check was not sent\n"
+                                                                             << log();
+            ASSERT_TRUE(Road::WaitForPlainGear(*program, login)) << log();
+            backend.ReleaseReply("appupdate");
+        }
         ASSERT_TRUE(backend.WaitForDownloadHeld(1, kBoundMs)) << "the download did not start\n" << log();
         HWND update = nullptr;
         ASSERT_TRUE(WaitFor([&] {
             update = program->FindWindowOf(L"update");
             return update && IsWindowVisible(update);
         }, kBoundMs)) << "no update window showed the download\n" << Road::DescribeWindows(*program) << log();
+        if (arrival == Arrival::DownloadFailed) {
+            ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(login); }, kBoundMs))
+                << "the login window stayed on the screen during a forced update's download\n"
+                << Road::DescribeWindows(*program) << log();
+        }
         ASSERT_TRUE(WaitForTheKeyboardIn(update, "the update window")) << log();
     }
     if (!byDownload) {
-        ASSERT_TRUE(WaitForTheUserInTheProgram(*program)) << Road::DescribeWindows(*program) << log();
+        // The login window has the keyboard, the settings panel (its child) too.
+        ASSERT_TRUE(WaitForTheKeyboardIn(login, "the login window")) << Road::DescribeWindows(*program) << log();
     }
 
     // The user goes to the other program; then the hold is let go.
     AnotherProgram other(GetParam().road);
     ASSERT_TRUE(other.Go()) << log();
     ASSERT_TRUE(WaitForTheProgramToSeeTheUserGo(*program, log));
-    const size_t logBefore = log().size();
     if (byDownload)
         backend.ReleaseDownload();
     else
@@ -280,15 +288,12 @@ TEST_P(UpdateArrivals, WhatArrivesWhileTheUserIsInAnotherProgramTakesTheKeyboard
         clickOn = arrived;
         break;
     case Arrival::DownloadFailed: {
-        // The failure ends the update window, whose end shows the login window again.
-        std::string seen;
+        // The failure ends the update window (no box says it), whose end shows the login
+        // window again.
         ASSERT_TRUE(WaitFor([&] {
-            seen = log();
-            return (seen.find("LoginUI::VisibleLoginPage(bool) 1", logBefore) != std::string::npos &&
-                    !program->FindWindowOf(L"update")) ||
-                   !program->Running();
+            return (IsWindowVisible(login) && !program->FindWindowOf(L"update")) || !program->Running();
         }, kBoundMs)) << "the failed download's end never showed the login window again\n"
-                      << Road::DescribeWindows(*program) << seen;
+                      << Road::DescribeWindows(*program) << log();
         arrived = login;
         clickAt = EmptyCornerOf(login);
         break;
