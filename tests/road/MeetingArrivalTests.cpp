@@ -59,43 +59,29 @@ struct ArrivalRow {
     RoadAway road;
 };
 
-const char* NameOf(Arrival arrival)
-{
-    switch (arrival) {
-    case Arrival::RefusedJoin: return "the refusal of a join answered late";
-    case Arrival::RefusedPhoneSignIn: return "the refusal of a phone sign-in answered late";
-    case Arrival::RegisterOffer: return "the offer to register of a code request answered late";
-    case Arrival::Meeting: return "the meeting window and its companion of a join answered late";
-    case Arrival::MeetingEnded: return "the box of the meeting's end";
-    case Arrival::Reminder: return "the countdown's reminder band";
-    case Arrival::Overrun: return "the countdown's time-out box";
-    }
-    return "";
-}
-
-std::string RowNameOf(Arrival arrival)
-{
-    switch (arrival) {
-    case Arrival::RefusedJoin: return "RefusedJoin";
-    case Arrival::RefusedPhoneSignIn: return "RefusedPhoneSignIn";
-    case Arrival::RegisterOffer: return "RegisterOffer";
-    case Arrival::Meeting: return "Meeting";
-    case Arrival::MeetingEnded: return "MeetingEnded";
-    case Arrival::Reminder: return "Reminder";
-    case Arrival::Overrun: return "Overrun";
-    }
-    return "";
-}
+// Each arrival as the listing says it and as its rows are named, in the order above.
+const struct {
+    const char* said;
+    const char* row;
+} kArrivalNames[] = {
+    {"the refusal of a join answered late", "RefusedJoin"},
+    {"the refusal of a phone sign-in answered late", "RefusedPhoneSignIn"},
+    {"the offer to register of a code request answered late", "RegisterOffer"},
+    {"the meeting window and its companion of a join answered late", "Meeting"},
+    {"the box of the meeting's end", "MeetingEnded"},
+    {"the countdown's reminder band", "Reminder"},
+    {"the countdown's time-out box", "Overrun"},
+};
 
 // What the row's parameter says, in the test's listing.
 void PrintTo(const ArrivalRow& row, std::ostream* out)
 {
-    *out << NameOf(row.arrival) << ", the user gone " << NameOf(row.road);
+    *out << kArrivalNames[static_cast<int>(row.arrival)].said << ", the user gone " << NameOf(row.road);
 }
 
 std::string RowName(const testing::TestParamInfo<ArrivalRow>& info)
 {
-    return RowNameOf(info.param.arrival) + "_" + RowNameOf(info.param.road);
+    return std::string(kArrivalNames[static_cast<int>(info.param.arrival)].row) + "_" + RowNameOf(info.param.road);
 }
 
 // A reply of the fake back end held until the test lets it go (a blank now and then, so
@@ -375,55 +361,55 @@ TEST_P(MeetingArrivals, TheWindowShowsWithoutTheKeyboardUntilTheUserClicksIt)
     const ArrivalRow& row = GetParam();
     other = std::make_unique<AnotherProgram>(row.road);
 
-    // The program brought to just before the arrival by the user, its source held.
+    // The program brought to just before the arrival by the user, its source held: the
+    // reply of the fake back end that the arrival comes with, or (in the meeting) the
+    // stand-in's end and the countdown's count, each let go by the test.
+    const char* heldRoute = nullptr;
+    Scenario reply;  // the realistic one unless set
+    switch (row.arrival) {
+    case Arrival::RefusedJoin:
+        heldRoute = "api/meeting/login";
+        reply = Scenario::Envelope(10009, kRefusal);
+        break;
+    case Arrival::RefusedPhoneSignIn:
+        heldRoute = "api/meeting/mobileLogin";
+        reply = Scenario::Envelope(10010, kNotRegistered);
+        break;
+    case Arrival::RegisterOffer:
+        heldRoute = "api/sms/sendCode";
+        reply = Scenario::Envelope(10010, kNotRegistered);
+        break;
+    case Arrival::Meeting:
+        heldRoute = "api/meeting/login";
+        break;
+    default:
+        break;
+    }
     HWND meeting = nullptr;
     std::function<void()> release;
+    if (heldRoute) {
+        fakes.backend.SetScenario(heldRoute, Held(reply));
+        const HWND login = StartUntilTheFormIsUsable("join=ok");
+        ASSERT_NE(login, nullptr);
+        if (row.arrival == Arrival::RefusedJoin || row.arrival == Arrival::Meeting) {
+            ASSERT_TRUE(Join());
+        } else {
+            LoginLayout phone;
+            ASSERT_TRUE(OpenThePhonePage(login, &phone));
+            if (row.arrival == Arrival::RefusedPhoneSignIn) {
+                ASSERT_TRUE(TypeInto(*program, login, phone.Edit(1), Widen(fake_backend::kPhoneCode), Input::X));
+                ASSERT_TRUE(ClickIn(login, phone.Button(1), Input::X));
+            } else {
+                // The code button beside the code edit.
+                ASSERT_TRUE(ClickIn(login, POINT{static_cast<LONG>(525 * phone.scale),
+                                                 phone.buttonTops[0] + static_cast<LONG>(30 * phone.scale)},
+                                    Input::X));
+            }
+        }
+        ASSERT_TRUE(fakes.backend.WaitForReplyHeld(heldRoute, 1, kBoundMs)) << "no request to " << heldRoute << Logs();
+        release = [&] { fakes.backend.ReleaseReply(heldRoute); };
+    }
     switch (row.arrival) {
-    case Arrival::RefusedJoin: {
-        fakes.backend.SetScenario("api/meeting/login", Held(Scenario::Envelope(10009, kRefusal)));
-        const HWND login = StartUntilTheFormIsUsable("join=ok");
-        ASSERT_NE(login, nullptr);
-        ASSERT_TRUE(Join());
-        ASSERT_TRUE(fakes.backend.WaitForReplyHeld("api/meeting/login", 1, kBoundMs)) << "no sign-in" << Logs();
-        release = [&] { fakes.backend.ReleaseReply("api/meeting/login"); };
-        break;
-    }
-    case Arrival::RefusedPhoneSignIn: {
-        fakes.backend.SetScenario("api/meeting/mobileLogin", Held(Scenario::Envelope(10010, kNotRegistered)));
-        const HWND login = StartUntilTheFormIsUsable("join=ok");
-        ASSERT_NE(login, nullptr);
-        LoginLayout phone;
-        ASSERT_TRUE(OpenThePhonePage(login, &phone));
-        ASSERT_TRUE(TypeInto(*program, login, phone.Edit(1), Widen(fake_backend::kPhoneCode), Input::X));
-        ASSERT_TRUE(ClickIn(login, phone.Button(1), Input::X));
-        ASSERT_TRUE(fakes.backend.WaitForReplyHeld("api/meeting/mobileLogin", 1, kBoundMs))
-            << "no phone sign-in" << Logs();
-        release = [&] { fakes.backend.ReleaseReply("api/meeting/mobileLogin"); };
-        break;
-    }
-    case Arrival::RegisterOffer: {
-        fakes.backend.SetScenario("api/sms/sendCode", Held(Scenario::Envelope(10010, kNotRegistered)));
-        const HWND login = StartUntilTheFormIsUsable("join=ok");
-        ASSERT_NE(login, nullptr);
-        LoginLayout phone;
-        ASSERT_TRUE(OpenThePhonePage(login, &phone));
-        // The code button beside the code edit.
-        ASSERT_TRUE(ClickIn(login, POINT{static_cast<LONG>(525 * phone.scale),
-                                         phone.buttonTops[0] + static_cast<LONG>(30 * phone.scale)},
-                            Input::X));
-        ASSERT_TRUE(fakes.backend.WaitForReplyHeld("api/sms/sendCode", 1, kBoundMs)) << "no code request" << Logs();
-        release = [&] { fakes.backend.ReleaseReply("api/sms/sendCode"); };
-        break;
-    }
-    case Arrival::Meeting: {
-        fakes.backend.SetScenario("api/meeting/login", Held(Scenario()));
-        const HWND login = StartUntilTheFormIsUsable("join=ok");
-        ASSERT_NE(login, nullptr);
-        ASSERT_TRUE(Join());
-        ASSERT_TRUE(fakes.backend.WaitForReplyHeld("api/meeting/login", 1, kBoundMs)) << "no sign-in" << Logs();
-        release = [&] { fakes.backend.ReleaseReply("api/meeting/login"); };
-        break;
-    }
     case Arrival::MeetingEnded: {
         meeting = JoinTheMeeting("join=ok;EndOnEvent=1");
         ASSERT_NE(meeting, nullptr);
@@ -444,6 +430,8 @@ TEST_P(MeetingArrivals, TheWindowShowsWithoutTheKeyboardUntilTheUserClicksIt)
         release = [this, seconds] { ASSERT_TRUE(SetTheCount(seconds)); };
         break;
     }
+    default:
+        break;  // a held reply, above
     }
 
     // The user goes to the other program; the source is let go.
