@@ -38,7 +38,16 @@
 //                               0 = the Create… function fails and gives null
 //   "UIController" [1]          0 = the meeting service has no UI controller
 //   "EndAfterMs" [-1]           end the meeting this long after it was entered
-//   "EndReason" [2]             reason of that end
+//   "EndReason" [2]             reason of that end, and of the end "EndOnEvent" asks for
+//   "EndOnEvent" [0]            1 = the meeting ends (with "EndReason") once the test sets
+//                               the named event "brisvane-stand-in-end-<process id>" (an
+//                               auto-reset event, by the id of the program's process): the
+//                               meeting window looks at it at each tick of its timer 1 and
+//                               takes the signal, so one setting ends one meeting. The
+//                               event is made as a meeting is entered; the test may make
+//                               it first (CreateEvent opens the same one). An event that
+//                               cannot be made is a fault. Other values than 0 and 1 do
+//                               not parse
 //   "ShareAfterMs" [-1]         start a share this long after the meeting was entered
 //   "ShareBySelf" [1]           that share is the own one (else another participant's)
 //   "ShowNoVideoUser" [0]       value of video settings operation 31

@@ -62,7 +62,7 @@ const std::map<std::string, int> g_defaults = {
         {"ShowNoVideoUser", 0},  {"GeneralOption", 0},   {"CompatibleMode", 0},
         {"UIController", 1},     {"KeepMeetingWindow", 0}, {"NoContentPanel", 0},
         {"RefuseRemovals", 0},   {"RawFramesOnWorker", 0}, {"SyncCallbacks", 0},
-        {"CleanUpMs", 0},
+        {"CleanUpMs", 0},        {"EndOnEvent", 0},
 };
 
 const std::map<std::string, int>& defaults()
@@ -181,6 +181,10 @@ Settings parsePair(const std::string& key, const std::string& value, std::string
     }
     if (!parseInt(value, &number)) {
         *problem = key + " takes a whole number";
+        return {};
+    }
+    if (key == "EndOnEvent" && number != 0 && number != 1) {
+        *problem = "EndOnEvent takes 0 or 1";
         return {};
     }
     return {{key, number}};

@@ -4,6 +4,7 @@
 // join / end / share timeline, and the test-control exports that fire callbacks.
 // Windows are made and destroyed on the InitSDK thread, from tasks posted there.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "stand_ins/meeting_sdk/StandInControl.h"
@@ -60,6 +61,9 @@ uint64_t g_number = 0;
 std::wstring g_password;
 std::wstring g_topic;
 unsigned int g_generation = 0;  // tells timers of an earlier meeting apart
+// The test's signal that ends the meeting ("EndOnEvent"): made once, kept for the
+// process.
+HANDLE g_endEvent = nullptr;
 
 void fireStatus(int status, int result)
 {
@@ -83,6 +87,34 @@ WindowData* ownData(HWND hwnd, WindowData* expected)
 
 LRESULT CALLBACK ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// "EndOnEvent": the event the test sets to end the meeting, made at the first meeting
+// that asks for it. False (and a fault) when it cannot be made.
+bool makeEndEvent()
+{
+    if (g_endEvent)
+        return true;
+    const std::wstring name = L"brisvane-stand-in-end-" + std::to_wstring(GetCurrentProcessId());
+    g_endEvent = CreateEventW(nullptr, FALSE, FALSE, name.c_str());
+    if (!g_endEvent)
+        fault("EndOnEvent: the event " + toUtf8(name) + " cannot be made (error " + std::to_string(GetLastError()) +
+              ")");
+    return g_endEvent != nullptr;
+}
+
+// At a tick of the meeting window's timer 1: the test's signal, taken, ends the meeting
+// (from the host, as a close of the window does).
+void lookAtEndEvent()
+{
+    if (!g_inMeeting || config("EndOnEvent") == 0 || !g_endEvent || WaitForSingleObject(g_endEvent, 0) != WAIT_OBJECT_0)
+        return;
+    const unsigned int generation = g_generation;
+    const int reason = config("EndReason");
+    post([generation, reason] {
+        if (generation == g_generation)
+            endMeeting(reason);
+    });
+}
+
 LRESULT CALLBACK MeetingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (hwnd != g_meetingWnd)
@@ -92,6 +124,8 @@ LRESULT CALLBACK MeetingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         for (int i = 0; i < 3; ++i) {
             if (wParam != kOwnTimers[i])
                 continue;
+            if (kOwnTimers[i] == 1)
+                lookAtEndEvent();
             if (data) {
                 ++data->ticks[i];
                 if (kOwnTimers[i] == 42) {
@@ -246,6 +280,8 @@ void enterMeeting(unsigned int generation)
         ShowWindow(g_meetingWnd, SW_SHOWNORMAL);
         UpdateWindow(g_meetingWnd);
     }
+    if (config("EndOnEvent") != 0)
+        makeEndEvent();
     g_inMeeting = true;
     fireStatus(MEETING_STATUS_INMEETING, 0);
     const int shareAfter = config("ShareAfterMs");

@@ -97,6 +97,31 @@ TEST_F(MeetingSdkTest, ScenarioEndsTheMeetingWithItsReasonAndDestroysTheWindows)
     }
 }
 
+// "EndOnEvent": the meeting runs on, its window ticking, until the test sets the named
+// event of the process; it then ends with its reason and its windows go. The signal is
+// taken: it ends that one meeting.
+TEST_F(MeetingSdkTest, ScenarioEndsTheMeetingOnceTheTestSetsTheNamedEvent)
+{
+    ASSERT_TRUE(StandIn_ApplyScenario("EndOnEvent=1;EndReason=4"));
+    EnterMeeting();
+    HWND meeting = recorder->infoFirst;
+    const std::wstring name = L"brisvane-stand-in-end-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE end = OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, name.c_str());
+    ASSERT_NE(end, nullptr) << "the stand-in made no event " << Utf8(name) << ": error " << GetLastError();
+    // Its timer 1, which looks at the event, ticks on; the meeting stays.
+    const int ticks = StandIn_MeetingWindowTimerTicks(1);
+    EXPECT_TRUE(PumpUntil([&] { return StandIn_MeetingWindowTimerTicks(1) >= ticks + 3; }))
+        << "the meeting window's timer 1 does not tick: " << StandIn_MeetingWindowTimerTicks(1);
+    EXPECT_THAT(recorder->events, ElementsAre("InMeeting:1", "MeetingInfo"));
+    EXPECT_TRUE(StandIn_InMeeting());
+    ASSERT_TRUE(SetEvent(end));
+    EXPECT_TRUE(PumpUntil([this] { return recorder->events.size() >= 3; }));
+    EXPECT_THAT(recorder->events, ElementsAre("InMeeting:1", "MeetingInfo", "MeetingEnded:4"));
+    EXPECT_FALSE(IsWindow(meeting));
+    EXPECT_EQ(WaitForSingleObject(end, 0), WAIT_TIMEOUT) << "the signal was not taken";
+    CloseHandle(end);
+}
+
 TEST_F(MeetingSdkTest, ScenarioStartsAShareAfterTheGivenTime)
 {
     ASSERT_TRUE(StandIn_ApplyScenario("share=0@other"));
@@ -114,7 +139,7 @@ TEST(MeetingSdkScenario, GoodPairsAreAppliedAndABadPairIsLeftOutWhole)
 {
     using Config = std::map<std::string, int>;
     const Config untouched = {{"JoinOutcome", 0}, {"EndReason", 2},  {"EndAfterMs", -1},
-                              {"ShareAfterMs", -1}, {"ShareBySelf", 1}, {"Join", 0}};
+                              {"ShareAfterMs", -1}, {"ShareBySelf", 1}, {"Join", 0}, {"EndOnEvent", 0}};
     const struct {
         const char* text;
         bool good;
@@ -127,7 +152,9 @@ TEST(MeetingSdkScenario, GoodPairsAreAppliedAndABadPairIsLeftOutWhole)
         {"share=5@other", true, {{"ShareAfterMs", 5000}, {"ShareBySelf", 0}}},
         {"share=0", true, {{"ShareAfterMs", 0}}},
         {" KeepMeetingWindow = 1 ;; EndAfterMs=-1", true, {{"KeepMeetingWindow", 1}}},
+        {"EndOnEvent=1", true, {{"EndOnEvent", 1}}},
         {"share=5@others", false, {}},
+        {"EndOnEvent=2", false, {}},
         {"join=8;share=5@others;end=4@1", false, {{"JoinOutcome", 8}, {"EndReason", 4}, {"EndAfterMs", 1000}}},
         {"share=-1", false, {}},
         {"share=x@self", false, {}},

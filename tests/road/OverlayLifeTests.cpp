@@ -5,7 +5,6 @@
 // time, and each meeting's overlay follows that meeting's settings. The shares are the
 // user's own, started and stopped in the program by the stand-in's controls.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <atomic>
 #include <cstdio>
@@ -28,88 +27,6 @@ using namespace Road;
 const wchar_t kLink[] = L"velmora://num=861234567&name=Ada&psw=pw-7Q/";
 constexpr uint32_t kRemindFrame = 0xFFA502;
 constexpr uint32_t kOvertimeFrame = 0xFF4757;
-
-// The offset of a module's export in another process, read from its export table there;
-// 0 when there is none of that name.
-ULONG_PTR ExportOffset(HANDLE process, const BYTE* base, const char* name)
-{
-    auto read = [&](ULONG_PTR offset, void* to, size_t size) {
-        SIZE_T got = 0;
-        return ReadProcessMemory(process, base + offset, to, size, &got) && got == size;
-    };
-    IMAGE_DOS_HEADER dos = {};
-    IMAGE_NT_HEADERS nt = {};
-    if (!read(0, &dos, sizeof(dos)) || !read(static_cast<ULONG_PTR>(dos.e_lfanew), &nt, sizeof(nt)))
-        return 0;
-    const IMAGE_DATA_DIRECTORY dir = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
-    IMAGE_EXPORT_DIRECTORY exports = {};
-    if (!dir.VirtualAddress || !read(dir.VirtualAddress, &exports, sizeof(exports)))
-        return 0;
-    const std::string wanted(name);
-    for (DWORD i = 0; i < exports.NumberOfNames; ++i) {
-        DWORD nameRva = 0;
-        WORD ordinal = 0;
-        char text[64] = {};
-        if (!read(exports.AddressOfNames + i * sizeof(DWORD), &nameRva, sizeof(nameRva)) ||
-            !read(nameRva, text, wanted.size() + 1) || wanted != text)
-            continue;
-        DWORD functionRva = 0;
-        if (!read(exports.AddressOfNameOrdinals + i * sizeof(WORD), &ordinal, sizeof(ordinal)) ||
-            !read(exports.AddressOfFunctions + ordinal * sizeof(DWORD), &functionRva, sizeof(functionRva)))
-            return 0;
-        return functionRva;
-    }
-    return 0;
-}
-
-// Calls an export of the stand-in SDK (sdk.dll) inside the running program, on a thread
-// started there for it (the stand-in's controls post their work to its callback
-// thread), and waits for that thread's end. Empty, or what went wrong.
-std::string CallStandIn(const Program& program, const char* exportName, ULONG_PTR argument)
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, program.Pid());
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return "no module list: " + std::to_string(GetLastError());
-    MODULEENTRY32W module = {};
-    module.dwSize = sizeof(module);
-    bool found = false;
-    for (BOOL more = Module32FirstW(snapshot, &module); more; more = Module32NextW(snapshot, &module)) {
-        if (_wcsicmp(module.szModule, L"sdk.dll") == 0) {
-            found = true;
-            break;
-        }
-    }
-    CloseHandle(snapshot);
-    if (!found)
-        return "sdk.dll is not loaded";
-    const ULONG_PTR offset = ExportOffset(program.Process(), module.modBaseAddr, exportName);
-    if (!offset) {
-        char where[64];
-        std::snprintf(where, sizeof(where), " (module at %p, %lu bytes)", static_cast<void*>(module.modBaseAddr),
-                      module.modBaseSize);
-        return std::string("no export ") + exportName + where;
-    }
-    const auto start = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<ULONG_PTR>(module.modBaseAddr) + offset);
-    HANDLE thread = CreateRemoteThread(program.Process(), nullptr, 0, start, reinterpret_cast<void*>(argument), 0,
-                                       nullptr);
-    if (!thread)
-        return "no thread: " + std::to_string(GetLastError());
-    const bool ended = WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0;
-    CloseHandle(thread);
-    return ended ? std::string() : "the call did not end";
-}
-
-// Shares as the meeting's own share button and its stop would start and end them.
-::testing::AssertionResult StartOwnShare(const Program& program)
-{
-    const std::string problem = CallStandIn(program, "StandIn_StartShare", 1);
-    return problem.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << problem;
-}
-::testing::AssertionResult StopShare(const Program& program)
-{
-    const std::string problem = CallStandIn(program, "StandIn_StopShare", 0);
-    return problem.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << problem;
-}
 
 // Pings a window of the program's UI thread (WM_NULL, answered within 2 s or not at all)
 // every `periodMs` on a thread of its own, and adds up how long the thread did not
@@ -178,15 +95,6 @@ bool OverlayFrameIs(uint32_t colour)
     const UiTest::Pixels px = UiTest::CaptureScreen(rc);
     return !px.Empty() && px.CountNear(RECT{0, 0, px.Width(), px.Height()}, colour, 8) > 0;
 }
-
-bool OverlayShown()
-{
-    const HWND overlay = OverlayWindow();
-    return overlay && IsWindowVisible(overlay);
-}
-
-// Whether the overlay's pipe takes a client now (asked without connecting).
-bool OverlayListens() { return WaitNamedPipeW(L"\\\\.\\Pipe\\client", 1) != FALSE; }
 
 void EndProcess(DWORD pid)
 {

@@ -1,5 +1,7 @@
 #include "tests/road/RoadDriver.h"
 
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -71,6 +73,24 @@ HWND EditAt(DWORD pid, POINT screenPoint)
     EditSearch search = {pid, screenPoint, nullptr};
     EnumWindows(&FindEditTop, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+// Types `text` through the X server, key by key, into whatever has the keyboard; false
+// (with the failure added) for a character that has no key of its own here.
+bool XType(const std::wstring& text)
+{
+    for (const wchar_t c : text) {
+        const bool plain = (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+        if (!plain && c != L' ') {
+            ADD_FAILURE() << "no X key for the character " << static_cast<unsigned>(c) << " of \"" << Narrow(text)
+                          << "\"";
+            return false;
+        }
+        const char key[2] = {static_cast<char>(c), 0};
+        if (!XKey(c == L' ' ? "space" : key))
+            return false;
+    }
+    return true;
 }
 
 std::wstring DemoFolder()
@@ -233,13 +253,27 @@ LessonCards ReadLessonCards(HWND lessons)
     return cards;
 }
 
-bool TypeInto(const Program& program, HWND window, POINT at, const std::wstring& text)
+bool ClickIn(HWND window, POINT at, Input input)
 {
-    // A person's click also brings the window to the front; a posted click does not, and
-    // an edit opened in a window that is not active loses its focus at once.
-    SetForegroundWindow(window);
-    WaitFor([&] { return GetForegroundWindow() == window; }, 2000);
-    ClickAt(window, at);
+    if (input == Input::Posted) {
+        ClickAt(window, at);
+        return true;
+    }
+    POINT screen = at;
+    ClientToScreen(window, &screen);
+    return XClick(screen);
+}
+
+bool TypeInto(const Program& program, HWND window, POINT at, const std::wstring& text, Input input)
+{
+    if (input == Input::Posted) {
+        // A person's click also brings the window to the front; a posted click does not,
+        // and an edit opened in a window that is not active loses its focus at once.
+        SetForegroundWindow(window);
+        WaitFor([&] { return GetForegroundWindow() == window; }, 2000);
+    }
+    if (!ClickIn(window, at, input))
+        return false;
     POINT screenPoint = at;
     ClientToScreen(window, &screenPoint);
     HWND edit = nullptr;
@@ -256,8 +290,12 @@ bool TypeInto(const Program& program, HWND window, POINT at, const std::wstring&
         return false;
     }
     // Select what the edit holds (its placeholder or an earlier entry), then type.
-    PostMessageW(edit, EM_SETSEL, 0, -1);
-    TypeChars(edit, text);
+    if (input == Input::Posted) {
+        PostMessageW(edit, EM_SETSEL, 0, -1);
+        TypeChars(edit, text);
+    } else if (!XKey("End") || !XKey("shift+Home") || !XType(text)) {
+        return false;
+    }
     // Numbers are shown in groups ("861 234 567"): blanks do not count.
     const auto bare = [](std::wstring t) {
         t.erase(std::remove(t.begin(), t.end(), L' '), t.end());
@@ -270,7 +308,7 @@ bool TypeInto(const Program& program, HWND window, POINT at, const std::wstring&
     return true;
 }
 
-bool JoinFromLoginWindow(const Program& program, const std::string& number, const std::wstring& name)
+bool JoinFromLoginWindow(const Program& program, const std::string& number, const std::wstring& name, Input input)
 {
     const HWND login = program.FindWindowOf(nullptr, kLoginTitle);
     if (!login)
@@ -286,12 +324,12 @@ bool JoinFromLoginWindow(const Program& program, const std::string& number, cons
                       << layout.buttonTops.size() << " buttons";
         return false;
     }
-    if (!TypeInto(program, login, layout.Edit(0), Widen(number)) || !TypeInto(program, login, layout.Edit(1), name)) {
+    if (!TypeInto(program, login, layout.Edit(0), Widen(number), input) ||
+        !TypeInto(program, login, layout.Edit(1), name, input)) {
         ADD_FAILURE() << "typing into the login form failed";
         return false;
     }
-    ClickAt(login, layout.Button(layout.buttonTops.size() - 1));
-    return true;
+    return ClickIn(login, layout.Button(layout.buttonTops.size() - 1), input);
 }
 
 HWND WaitForMeeting(const Program& program, int ms)
@@ -375,6 +413,100 @@ std::string DescribeWindows(const Program& program)
 HWND OverlayWindow()
 {
     return FindWindowW(kOverlayClass, nullptr);
+}
+
+bool OverlayShown()
+{
+    const HWND overlay = OverlayWindow();
+    return overlay && IsWindowVisible(overlay);
+}
+
+bool OverlayListens()
+{
+    return WaitNamedPipeW(L"\\\\.\\Pipe\\client", 1) != FALSE;
+}
+
+namespace {
+
+// The offset of a module's export in another process, read from its export table there;
+// 0 when there is none of that name.
+ULONG_PTR ExportOffset(HANDLE process, const BYTE* base, const char* name)
+{
+    auto read = [&](ULONG_PTR offset, void* to, size_t size) {
+        SIZE_T got = 0;
+        return ReadProcessMemory(process, base + offset, to, size, &got) && got == size;
+    };
+    IMAGE_DOS_HEADER dos = {};
+    IMAGE_NT_HEADERS nt = {};
+    if (!read(0, &dos, sizeof(dos)) || !read(static_cast<ULONG_PTR>(dos.e_lfanew), &nt, sizeof(nt)))
+        return 0;
+    const IMAGE_DATA_DIRECTORY dir = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    IMAGE_EXPORT_DIRECTORY exports = {};
+    if (!dir.VirtualAddress || !read(dir.VirtualAddress, &exports, sizeof(exports)))
+        return 0;
+    const std::string wanted(name);
+    for (DWORD i = 0; i < exports.NumberOfNames; ++i) {
+        DWORD nameRva = 0;
+        WORD ordinal = 0;
+        char text[64] = {};
+        if (!read(exports.AddressOfNames + i * sizeof(DWORD), &nameRva, sizeof(nameRva)) ||
+            !read(nameRva, text, wanted.size() + 1) || wanted != text)
+            continue;
+        DWORD functionRva = 0;
+        if (!read(exports.AddressOfNameOrdinals + i * sizeof(WORD), &ordinal, sizeof(ordinal)) ||
+            !read(exports.AddressOfFunctions + ordinal * sizeof(DWORD), &functionRva, sizeof(functionRva)))
+            return 0;
+        return functionRva;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string CallStandIn(const Program& program, const char* exportName, ULONG_PTR argument)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, program.Pid());
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return "no module list: " + std::to_string(GetLastError());
+    MODULEENTRY32W module = {};
+    module.dwSize = sizeof(module);
+    bool found = false;
+    for (BOOL more = Module32FirstW(snapshot, &module); more; more = Module32NextW(snapshot, &module)) {
+        if (_wcsicmp(module.szModule, L"sdk.dll") == 0) {
+            found = true;
+            break;
+        }
+    }
+    CloseHandle(snapshot);
+    if (!found)
+        return "sdk.dll is not loaded";
+    const ULONG_PTR offset = ExportOffset(program.Process(), module.modBaseAddr, exportName);
+    if (!offset) {
+        char where[64];
+        std::snprintf(where, sizeof(where), " (module at %p, %lu bytes)", static_cast<void*>(module.modBaseAddr),
+                      module.modBaseSize);
+        return std::string("no export ") + exportName + where;
+    }
+    const auto start = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<ULONG_PTR>(module.modBaseAddr) + offset);
+    HANDLE thread = CreateRemoteThread(program.Process(), nullptr, 0, start, reinterpret_cast<void*>(argument), 0,
+                                       nullptr);
+    if (!thread)
+        return "no thread: " + std::to_string(GetLastError());
+    const bool ended = WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    return ended ? std::string() : "the call did not end";
+}
+
+::testing::AssertionResult StartOwnShare(const Program& program)
+{
+    const std::string problem = CallStandIn(program, "StandIn_StartShare", 1);
+    return problem.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << problem;
+}
+
+::testing::AssertionResult StopShare(const Program& program)
+{
+    const std::string problem = CallStandIn(program, "StandIn_StopShare", 0);
+    return problem.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << problem;
 }
 
 bool WaitForPainted(HWND hwnd, int ms)

@@ -85,11 +85,21 @@ struct LessonCards {
 };
 LessonCards ReadLessonCards(HWND lessons);
 
+// How a step's input reaches the program: as mouse and keyboard messages posted to its
+// windows (ClickAt, TypeChars), or through the X server as a person's mouse and keyboard
+// make it (XClick, XKey): a click then lands on what the screen shows there and brings
+// its window in front, and keys go to the window that has the keyboard. Text typed
+// through the X server is ASCII letters, digits and blanks.
+enum class Input { Posted, X };
+// A click at `at` (client coordinates of `window`); false when it could not be made.
+bool ClickIn(HWND window, POINT at, Input input);
+
 // Clicks into the skinned edit at `at`, waits for its native pop-up, replaces its text
 // by typing and waits until the pop-up shows it (blanks aside: numbers show in groups). False when that did not happen.
-bool TypeInto(const Program& program, HWND window, POINT at, const std::wstring& text);
+bool TypeInto(const Program& program, HWND window, POINT at, const std::wstring& text, Input input = Input::Posted);
 // The login window's meeting page: number and name typed, the join button clicked.
-bool JoinFromLoginWindow(const Program& program, const std::string& number, const std::wstring& name);
+bool JoinFromLoginWindow(const Program& program, const std::string& number, const std::wstring& name,
+                         Input input = Input::Posted);
 
 // The stand-in's meeting window in the meeting (taken over by the companion, under the
 // product's title, the login window hidden); null when it did not come in time.
@@ -102,6 +112,18 @@ HWND WaitForLoginBack(const Program& program, int ms = kWaitMs);
 std::string DescribeWindows(const Program& program);
 // The overlay's window (Tallowick's, any process), or null.
 HWND OverlayWindow();
+// Whether the overlay's window shows; whether its pipe takes a client now (asked
+// without connecting).
+bool OverlayShown();
+bool OverlayListens();
+
+// Calls an export of the stand-in SDK (sdk.dll) inside the running program, on a thread
+// started there for it (the stand-in's controls post their work to its callback
+// thread), and waits for that thread's end. Empty, or what went wrong.
+std::string CallStandIn(const Program& program, const char* exportName, ULONG_PTR argument);
+// Shares as the meeting's own share button and its stop would start and end them.
+::testing::AssertionResult StartOwnShare(const Program& program);
+::testing::AssertionResult StopShare(const Program& program);
 
 // Waits until the screen shows the window drawn (most of it not the black of an empty
 // screen); false when it was not in time.
