@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The test command's runner on small projects of its own.
 #   runner_tests.sh <repository> <work folder> report|starts|soak|timeouts|stop|run|ends|setup
+#   runner_tests.sh <repository> <work folder> setup-stop <step> TERM|INT
 # report: scripts/run_tests.sh on a CTest project of its own (project/): every test that did
 #   not pass is named and fails the run, a GoogleTest test passes or skips by its own
 #   program's verdict (never by a child's lines in its output), a skip is listed with its
@@ -31,8 +32,8 @@
 #   code that is not 0 and leaves nothing running (CTest, the tests, their Wine programs,
 #   the screens) and no prefix. Before, cmake/wine-exec.sh names the Wine program an
 #   earlier test left on its screen, path and all, and the run says on its output that the
-#   screen's kept-up desktop ended when a test ended it (and no other desktop, though the
-#   run's end ends them all).
+#   screen's kept-up desktop was ended from outside when a test killed it (and no other
+#   desktop, though the run's end ends them all).
 # run: scripts/run.sh hands its arguments to Brisvane.exe (a stand-in, run_command/), and
 #   without a display refuses them.
 # ends: scripts/dev.sh on a GoogleTest program under Wine, linked with tests/support (ends/),
@@ -47,11 +48,21 @@
 #   runs in it (a tar in front of the real one fails a read of a prefix in which one runs, as
 #   the real one fails when they write in it meanwhile), and runs the test; when the copy
 #   fails, the run stops before its tests, naming the step and tar's words.
+# setup-stop <step> <signal>: scripts/dev.sh held at one step of its set-up
+#   (BRISVANE_SETUP_HOLD, scripts/wine-env.sh: xvfb, prefix, registry, screen-xvfb, copy, warm,
+#   desktop-program, desktops) and stopped there by SIGTERM or SIGINT, to dev.sh alone: the
+#   run ends at once with 143 or 130 and leaves nothing: no process of the run (its Xvfb
+#   screens, wineservers, Wine programs, what the set-up ran), nothing in the TMPDIR it was
+#   given (its prefixes, screens, scratch files and Wine's server folders) and no display
+#   lock of its Xvfb screens.
 set -uo pipefail
 root=$1 work=$2 part=$3
 rm -rf "$work"; mkdir -p "$work"
+# The time-out scale of a loaded soak (scripts/soak.sh) lengthens the waits of a part too.
+scale=${BRISVANE_TEST_TIMEOUT_SCALE:-1}
 # The inner runs are on their own: nothing of the outer run's set-up reaches them.
-unset CTEST_ARGS BRISVANE_RESOURCE_SPEC BRISVANE_SCREENS BUILD_DIR SCREENSHOTS WINEPREFIX BRISVANE_TEST_TIMEOUT_SCALE
+unset CTEST_ARGS BRISVANE_RESOURCE_SPEC BRISVANE_SCREENS BUILD_DIR SCREENSHOTS WINEPREFIX BRISVANE_TEST_TIMEOUT_SCALE \
+  BRISVANE_SETUP_HOLD
 export JOBS=2
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
@@ -110,7 +121,10 @@ part_report() {
   [ "$rc" -ne 0 ] || fail "the run with failing tests ended with code 0"
   expect "a set-up whose start Wine refused" "$work/failed" "  silent_setup: "
   expect "the test that needs it" "$work/failed" "  needs_the_setup: "
-  expect "the set-up ran again with the test that needs it" "$log" "Running again the tests whose start Wine refused (with the tests of their fixtures): ^(needs_the_setup|silent_setup)$"
+  expect "the set-up ran again with the test that needs it" "$log" "Running again the tests whose start Wine refused (with the tests of their fixtures): ^(needs_the_setup|refused_then_slow|silent_setup)$"
+  section "$log" "Tests that passed only on their second run (the first run's result):" >"$work/again"
+  grep -qE "^  refused_then_slow: Failed after [0-9.]+ s, Wine refused to start the process" "$work/again" ||
+    fail "refused_then_slow did not pass on its second run as a start that Wine refused: $(cat "$work/again")"
   expect "a missing executable" "$work/failed" "  missing_program: not run: Unable to find executable"
   expect "a missing test program run through the wrapper" "$work/failed" \
     "  missing_test_program: Failed after"
@@ -138,13 +152,61 @@ part_report() {
   grep -lsxzF "RUNNER_LEFT_CHILD=1" /proc/[0-9]*/environ | sed 's#^/proc/\([0-9]*\)/environ$#\1#' | xargs -r kill 2>/dev/null
   refuse "a disabled test" "$work/failed" "disabled_case"
   refuse "a Python error" "$log" "Traceback"
-  # The report's first list: the ten slowest tests of the run (it has ten that are
-  # not disabled), each with its time, slowest first.
+  # The report's first list: the ten slowest tests of the run (it has more that are not
+  # disabled), each with its time, slowest first.
   section "$log" "The 10 slowest tests (seconds):" >"$work/slowest"
   [ "$(wc -l <"$work/slowest")" = 10 ] || fail "the report lists ten slowest tests, but: $(cat "$work/slowest")"
   grep -qvE '^ +[0-9]+\.[0-9] {2}[^ ]' "$work/slowest" && fail "a slowest test without its time: $(cat "$work/slowest")"
   sort -s -k1,1 -rn "$work/slowest" | cmp -s - "$work/slowest" ||
     fail "the slowest tests are not listed slowest first: $(cat "$work/slowest")"
+  # Each time is that of the run whose result counts, as CTest's results of the runs have it
+  # (scripts/run_tests.sh keeps them): a test that ran again shows its second run's time and
+  # says so, never its first run's. refused_then_slow's second run takes a while more than its
+  # first, a start that Wine refused.
+  python3 - "$work/cases/Testing/runs" "$work/slowest" >"$work/slowest.check" 2>&1 <<'PY' ||
+import re
+import sys
+import xml.etree.ElementTree as ET
+
+runs, listed = sys.argv[1], sys.argv[2]
+
+
+def times(run):
+    try:
+        root = ET.parse("%s/%s.xml" % (runs, run)).getroot()
+    except (OSError, ET.ParseError) as e:
+        print("no results of CTest's %s run: %s" % (run, e))
+        return {}
+    return {case.get("name"): float(case.get("time") or 0) for case in root.iter("testcase")}
+
+
+first, second = times("first"), times("second")
+faults, names = [], []
+for line in open(listed):
+    m = re.match(r"^ +([0-9]+\.[0-9])  (\S+)( \(its second run\))?$", line.rstrip("\n"))
+    if not m:
+        faults.append("a line of another form: %r" % line)
+        continue
+    shown, name, said_again = m.group(1), m.group(2), bool(m.group(3))
+    names.append(name)
+    run, took = ("second", second.get(name)) if name in second else ("first", first.get(name))
+    if took is None:
+        faults.append("%s: in neither run's results" % name)
+        continue
+    if shown != "%.1f" % took:
+        faults.append("%s: %s s shown, but its %s run, whose result counts, took %.1f s (its first run %s)"
+                      % (name, shown, run, took,
+                         "%.1f s" % first[name] if name in first else "none"))
+    if said_again != (run == "second"):
+        faults.append("%s: %s as its second run's time, but its result is its %s run's"
+                      % (name, "shown" if said_again else "not shown", run))
+if "refused_then_slow" not in names:
+    faults.append("refused_then_slow, which passed on its second run after a while, is not listed")
+for fault in faults:
+    print(fault)
+sys.exit(1 if faults else 0)
+PY
+    fail "the slowest tests' times are not those of the runs whose results count: $(cat "$work/slowest.check") (the list: $(cat "$work/slowest"))"
 
   log="$work/lists_nothing.log"
   configure "$work/lists_nothing" -DRUNNER_CASES_LISTS_NOTHING=ON
@@ -406,8 +468,9 @@ part_stop() {
   # run's own end ends are not.
   grep -qE "^[0-9]+/[0-9]+ Test +#[0-9]+: ends_its_desktop \.+ +Passed" "$log" ||
     fail "the test that ends its screen's desktop did not pass"
+  # A desktop killed from outside (a Unix signal: Wine gives code 0) is said so, on one line.
   expect "the desktop that ended during the run, said" "$log" \
-    "wine-env: the desktop of screen s0 ended during the run, after it came up: the tests there from now on have none kept up (screen-desktop: the desktop ended during the run (explorer.exe /desktop ended with code"
+    "wine-env: the desktop of screen s0 ended during the run, after it came up: the tests there from now on have none kept up (screen-desktop: the desktop was ended from outside during the run (killed, or ended by another process; explorer.exe /desktop ended with code 0))"
   refuse "only that desktop said" "$log" "wine-env: the desktop of the prefix the tests without a screen share ended"
   finish "SIGTERM and SIGINT ended the runs at once and left nothing" "$work/term.log" "$work/int.log"
 }
@@ -494,6 +557,59 @@ part_setup() {
     "$work/quiet.log" "$work/changing.log"
 }
 
+part_setup_stop() {
+  local step=$1 signal=$2 code
+  case $signal in
+    TERM) code=143 ;;
+    INT) code=130 ;;
+    *) echo "runner_tests.sh: setup-stop takes TERM or INT, not \"$signal\"" >&2; exit 2 ;;
+  esac
+  # The cases project as scripts/dev.sh builds it; the run stops before its tests.
+  configure "$work/stop/x86_64" -G Ninja -DRUNNER_CASES_SOAK=ON
+  mkdir "$work/tmp"
+  local mark="runner-$$-$step-$signal" log="$work/run.log" held="$work/held" rc
+  # SIGINT to dev.sh alone, as in part_stop (a command started in the background ignores it
+  # unless told).
+  (cd "$work" && RUNNER_MARK=$mark TMPDIR="$work/tmp" BRISVANE_SETUP_HOLD="$step:$held" BUILD_DIR=stop \
+    exec env --default-signal=INT bash "$root/scripts/dev.sh" '^passes$') >"$log" 2>&1 &
+  local dev=$!
+  held_or_ended() { [ -e "$held" ] || ended "$dev"; }
+  if ! within $((400 * scale)) held_or_ended || [ ! -e "$held" ]; then
+    fail "the set-up did not hold at the step \"$step\" within $((400 * scale)) s (dev.sh $(ended "$dev" && echo ended || echo "still ran"); its last lines: $(tail -n 5 "$log" | tr '\n' ' '))"
+  else
+    # What runs at the step: the run's Xvfb screens are known by their pids (the display lock
+    # each leaves if it does not end as it should holds its pid).
+    local pid xvfbs="" running started=$SECONDS
+    running=$(marked "$mark" | xargs -r ps -o pid=,args= -p | cut -c 1-100 | tr '\n' ';')
+    for pid in $(marked "$mark"); do
+      [ "$(basename "$(readlink "/proc/$pid/exe" 2>/dev/null)")" != Xvfb ] || xvfbs="$xvfbs $pid"
+    done
+    kill -"$signal" "$dev"
+    within $((120 * scale)) ended "$dev" || fail "dev.sh still ran $((120 * scale)) s after SIG$signal at the step \"$step\""
+    wait "$dev"; rc=$?
+    [ "$rc" = "$code" ] || fail "dev.sh stopped by SIG$signal at the step \"$step\" ended with code $rc, not $code"
+    within $((15 * scale)) none_marked "$mark" ||
+      fail "left running after SIG$signal at the step \"$step\": $(marked "$mark" | xargs -r ps -o pid=,args= -p | cut -c 1-120 | tr '\n' ';') (running at the step: $running)"
+    local left
+    left=$(find "$work/tmp" -mindepth 1 -maxdepth 4 2>/dev/null | head -n 8 | tr '\n' ' ')
+    [ -z "$left" ] || fail "left in the run's TMPDIR after SIG$signal at the step \"$step\": $left"
+    for pid in $xvfbs; do
+      left=$(grep -lsxE " *$pid" /tmp/.X*-lock)
+      [ -z "$left" ] || fail "the display lock of the run's Xvfb $pid is left after SIG$signal at the step \"$step\": $left"
+    done
+    echo "dev.sh held at the step \"$step\" ended $((SECONDS - started)) s after SIG$signal (running at the step: $running)"
+  fi
+  kill -KILL "$dev" 2>/dev/null
+  if [ "$failures" -ne 0 ]; then
+    # What the run left is not left to the machine: its processes (Xvfb by SIGTERM, which
+    # removes its display lock) and its folder.
+    marked "$mark" | xargs -r kill 2>/dev/null
+    within 5 none_marked "$mark" || marked "$mark" | xargs -r kill -KILL 2>/dev/null
+    rm -rf "$work/tmp"
+  fi
+  finish "SIG$signal at the step \"$step\" of the set-up ended the run at once and left nothing" "$log"
+}
+
 part_run() {
   local link='velmora://num=861234567&name=Ada&psw=pw-7Q/' log="$work/run.log" rc
   cmake -S "$root/tests/runner/run_command" -B "$work/run/x86_64" -G Ninja \
@@ -528,5 +644,6 @@ case $part in
   run) part_run ;;
   ends) part_ends ;;
   setup) part_setup ;;
-  *) echo "runner_tests.sh: no part \"$part\" (report, starts, soak, timeouts, stop, run, ends or setup)" >&2; exit 2 ;;
+  setup-stop) part_setup_stop "${4:-}" "${5:-}" ;;
+  *) echo "runner_tests.sh: no part \"$part\" (report, starts, soak, timeouts, stop, run, ends, setup or setup-stop)" >&2; exit 2 ;;
 esac
