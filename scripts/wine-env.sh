@@ -135,23 +135,26 @@ PY
 }
 
 # brisvane_end_processes: ends every process of the run (brisvane_run_processes). Each round
-# stops them all first, so that none starts another meanwhile, sends them SIGTERM (SIGKILL
-# after 3 s: Xvfb and Wine's server end on SIGTERM as they should, removing their sockets)
-# and lets them go on; until none is left, for 10 s at most.
+# stops them all first, so that none starts another meanwhile, sends them SIGTERM (SIGKILL once
+# 3 s have passed: Xvfb and Wine's server end on SIGTERM as they should, removing their
+# sockets) and lets them go on; until none is left, for 30 s at most.
 brisvane_end_processes() {
-  local round pids
-  for round in $(seq 1 100); do
+  local started=$SECONDS pids
+  while :; do
     pids=$(brisvane_run_processes)
     [ -n "$pids" ] || return 0
+    if [ $((SECONDS - started)) -ge 30 ]; then
+      echo "wine-env: processes of the run still there 30 s after the clean-up began to end them: $(printf '%s\n' "$pids" | xargs -r ps -o pid=,args= -p | cut -c 1-100 | tr '\n' ';')" >&2
+      return 1
+    fi
     # shellcheck disable=SC2086
     {
       kill -STOP $pids
-      if [ "$round" -le 30 ]; then kill -TERM $pids; else kill -KILL $pids; fi
+      if [ $((SECONDS - started)) -lt 3 ]; then kill -TERM $pids; else kill -KILL $pids; fi
       kill -CONT $pids
     } 2>/dev/null
     sleep 0.1
   done
-  echo "wine-env: processes of the run still there 10 s after the clean-up ended them: $(brisvane_run_processes | xargs -r ps -o pid=,args= -p | cut -c 1-100 | tr '\n' ';')" >&2
 }
 
 # brisvane_stoppable <command> [args...]: runs a long phase of the run (the tests, the
