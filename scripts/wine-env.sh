@@ -253,9 +253,9 @@ brisvane_start_xvfb() {
 }
 
 # brisvane_step <step> <what> <command...>: one step of the set-up (<step> names it for
-# brisvane_hold; "-" for none). When the command fails, says which step failed and why (its exit code and
-# the last lines it printed on standard error, as one line) and returns its code; what a step
-# that succeeds printed on standard error is passed on.
+# brisvane_hold; "-" for none). When the command fails, says which step failed and why (its
+# exit code and the last lines it printed on standard error, as one line) and returns its
+# code; what a step that succeeds printed on standard error is passed on.
 brisvane_step() {
   local step=$1 what=$2 err rc=0 said
   shift 2
@@ -448,7 +448,7 @@ brisvane_hold_desktops() {
     waited=0
     until grep -q '^ready' "$out" 2>/dev/null; do
       if ! kill -0 "$pid" 2>/dev/null || [ "$waited" -ge 2000 ]; then
-        said=$(tr -d '\r' <"$out" 2>/dev/null | tr '\n' ' ' | sed 's/ *$//')
+        said=$(tr -d '\r' 2>/dev/null <"$out" | tr '\n' ' ' | sed 's/ *$//')
         echo "wine-env: the desktop of $(basename "${out%.desktop}") did not come up (${said:-no word from tests/screen_desktop after $((waited / 10)) s})" >&2
         return 1
       fi
@@ -467,7 +467,7 @@ brisvane_desktop_news() {
   for out in "${BRISVANE_SCREENS:-/nonexistent}"/*.desktop; do
     [ -f "$out" ] && [ ! -e "$out.said" ] || continue
     # tests/screen_desktop's lines end with CR LF, as a Windows program's console output does.
-    said=$(tr -d '\r' <"$out" 2>/dev/null | awk 'on && NF; /^ready/ {on = 1}' | tr '\n' ' ') || true
+    said=$(tr -d '\r' 2>/dev/null <"$out" | awk 'on && NF; /^ready/ {on = 1}' | tr '\n' ' ') || true
     [ -n "$said" ] || continue
     where=$(basename "${out%.desktop}")
     if [ "$where" = shared ]; then where="the prefix the tests without a screen share"; else where="screen $where"; fi
