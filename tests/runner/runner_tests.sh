@@ -54,7 +54,7 @@
 #   run ends at once with 143 or 130 and leaves nothing: no process of the run (its Xvfb
 #   screens, wineservers, Wine programs, what the set-up ran), nothing in the TMPDIR it was
 #   given (its prefixes, screens, scratch files and Wine's server folders) and no display
-#   lock of its Xvfb screens.
+#   socket of its Xvfb screens.
 set -uo pipefail
 root=$1 work=$2 part=$3
 rm -rf "$work"; mkdir -p "$work"
@@ -95,6 +95,17 @@ marked() { # marked <mark>: the processes whose environment holds RUNNER_MARK=<m
   grep -lsxzF "RUNNER_MARK=$1" /proc/[0-9]*/environ | sed 's#^/proc/\([0-9]*\)/environ$#\1#'
 }
 none_marked() { [ -z "$(marked "$1")" ]; }
+x_sockets() { # x_sockets <pid...>: "<path>:<inode>" of each display socket an Xvfb among them listens on
+  local pid inodes=""
+  for pid; do
+    [ "$(basename "$(readlink "/proc/$pid/exe" 2>/dev/null)")" = Xvfb ] || continue
+    inodes="$inodes $(find "/proc/$pid/fd" -lname 'socket:*' -printf '%l\n' 2>/dev/null | tr -dc '0-9\n' | tr '\n' ' ')"
+  done
+  # /proc/net/unix: "... Inode Path"; the socket's inode is the kernel's, not the file's.
+  awk -v want="$inodes" 'BEGIN { n = split(want, w, " "); for (i = 1; i <= n; i++) ours[w[i]] = 1 }
+    ($7 in ours) && $8 ~ "^/tmp/[.]X11-unix/X[0-9]+$" { print $8 }' /proc/net/unix | sort -u |
+    while read -r path; do printf '%s:%s\n' "$path" "$(stat -c %i "$path" 2>/dev/null)"; done
+}
 configure() { # configure <build folder> [cmake args...]: the cases project
   local dir=$1; shift
   cmake -S "$root/tests/runner/project" -B "$dir" "$@" >"$work/configure.log" 2>&1 ||
@@ -577,13 +588,12 @@ part_setup_stop() {
   if ! within $((400 * scale)) held_or_ended || [ ! -e "$held" ]; then
     fail "the set-up did not hold at the step \"$step\" within $((400 * scale)) s (dev.sh $(ended "$dev" && echo ended || echo "still ran"); its last lines: $(tail -n 5 "$log" | tr '\n' ' '))"
   else
-    # What runs at the step: the run's Xvfb screens are known by their pids (the display lock
-    # each leaves if it does not end as it should holds its pid).
-    local pid xvfbs="" running started=$SECONDS
+    # What runs at the step, and the display sockets of the run's Xvfb screens that are up (an
+    # Xvfb that does not end as it should leaves its socket; one may not have made it yet):
+    # each a path and the inode of the socket file there now.
+    local running sockets started=$SECONDS
     running=$(marked "$mark" | xargs -r ps -o pid=,args= -p | cut -c 1-100 | tr '\n' ';')
-    for pid in $(marked "$mark"); do
-      [ "$(basename "$(readlink "/proc/$pid/exe" 2>/dev/null)")" != Xvfb ] || xvfbs="$xvfbs $pid"
-    done
+    sockets=$(x_sockets $(marked "$mark"))
     kill -"$signal" "$dev"
     within $((120 * scale)) ended "$dev" || fail "dev.sh still ran $((120 * scale)) s after SIG$signal at the step \"$step\""
     wait "$dev"; rc=$?
@@ -593,9 +603,10 @@ part_setup_stop() {
     local left
     left=$(find "$work/tmp" -mindepth 1 -maxdepth 4 2>/dev/null | head -n 8 | tr '\n' ' ')
     [ -z "$left" ] || fail "left in the run's TMPDIR after SIG$signal at the step \"$step\": $left"
-    for pid in $xvfbs; do
-      left=$(grep -lsxE " *$pid" /tmp/.X*-lock)
-      [ -z "$left" ] || fail "the display lock of the run's Xvfb $pid is left after SIG$signal at the step \"$step\": $left"
+    local socket
+    for socket in $sockets; do
+      [ "$(stat -c %i "${socket%:*}" 2>/dev/null)" != "${socket##*:}" ] ||
+        fail "the display socket ${socket%:*} of the run's Xvfb is left after SIG$signal at the step \"$step\""
     done
     echo "dev.sh held at the step \"$step\" ended $((SECONDS - started)) s after SIG$signal (running at the step: $running)"
   fi
