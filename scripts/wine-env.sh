@@ -136,10 +136,11 @@ PY
 
 # brisvane_end_processes: ends every process of the run (brisvane_run_processes). Each round
 # stops them all first, so that none starts another meanwhile, sends them SIGTERM (SIGKILL once
-# 3 s have passed: Xvfb and Wine's server end on SIGTERM as they should, removing their
-# sockets) and lets them go on; until none is left, for 30 s at most.
+# 3 s have passed since the first SIGTERM: Xvfb and Wine's server end on SIGTERM as they
+# should, removing their sockets) and lets them go on; until none is left, for 30 s at most.
+# (On a loaded machine one scan of the processes took 3 s.)
 brisvane_end_processes() {
-  local started=$SECONDS pids
+  local started=$SECONDS termed= pids
   while :; do
     pids=$(brisvane_run_processes)
     [ -n "$pids" ] || return 0
@@ -147,10 +148,11 @@ brisvane_end_processes() {
       echo "wine-env: processes of the run still there 30 s after the clean-up began to end them: $(printf '%s\n' "$pids" | xargs -r ps -o pid=,args= -p | cut -c 1-100 | tr '\n' ';')" >&2
       return 1
     fi
+    termed=${termed:-$SECONDS}
     # shellcheck disable=SC2086
     {
       kill -STOP $pids
-      if [ $((SECONDS - started)) -lt 3 ]; then kill -TERM $pids; else kill -KILL $pids; fi
+      if [ $((SECONDS - termed)) -lt 3 ]; then kill -TERM $pids; else kill -KILL $pids; fi
       kill -CONT $pids
     } 2>/dev/null
     sleep 0.1
