@@ -140,7 +140,7 @@ PY
 # should, removing their sockets) and lets them go on; until none is left, for 30 s at most.
 # (On a loaded machine one scan of the processes took 3 s.)
 brisvane_end_processes() {
-  local started=$SECONDS termed= pids
+  local started=$SECONDS termed='' pids
   while :; do
     pids=$(brisvane_run_processes)
     [ -n "$pids" ] || return 0
