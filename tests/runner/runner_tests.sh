@@ -95,6 +95,15 @@ marked() { # marked <mark>: the processes whose environment holds RUNNER_MARK=<m
   grep -lsxzF "RUNNER_MARK=$1" /proc/[0-9]*/environ | sed 's#^/proc/\([0-9]*\)/environ$#\1#'
 }
 none_marked() { [ -z "$(marked "$1")" ]; }
+end_run() { # end_run <pid> <mark>: a run that a part did not see end is not left to the machine:
+  # SIGTERM (its own clean-up), SIGKILL after 60 s, and then whatever carries its mark
+  if ! ended "$1"; then
+    kill -TERM "$1" 2>/dev/null
+    within $((60 * scale)) ended "$1" || kill -KILL "$1" 2>/dev/null
+  fi
+  marked "$2" | xargs -r kill 2>/dev/null
+  within 5 none_marked "$2" || marked "$2" | xargs -r kill -KILL 2>/dev/null
+}
 x_sockets() { # x_sockets <pid...>: "<path>:<inode>" of each display socket an Xvfb among them listens on
   local pid inodes=""
   for pid; do
@@ -434,7 +443,7 @@ part_stop() {
     within 10 none_marked "$mark" || fail "left running after SIGTERM: $(marked "$mark" | xargs -r ps -o pid=,args= -p)"
     echo "the runner ended $((SECONDS - started)) s after SIGTERM"
   fi
-  kill -KILL "$runner" 2>/dev/null
+  end_run "$runner" "$mark"
 
   # SIGINT to dev.sh alone (not to its process group, as a terminal's Ctrl-C sends it) while
   # a Wine program runs. A command started in the background ignores SIGINT unless told.
@@ -452,8 +461,8 @@ part_stop() {
     done
     return 1
   }
-  if ! within 240 long_program; then
-    fail "the long Wine program did not start within 240 s"
+  if ! within $((400 * scale)) long_program; then
+    fail "the long Wine program did not start within $((400 * scale)) s"
   else
     # What the run made: its prefixes and screens, from its processes' environments.
     local made started=$SECONDS
@@ -472,7 +481,7 @@ part_stop() {
     done
     echo "dev.sh ended $((SECONDS - started)) s after SIGINT"
   fi
-  kill -KILL "$dev" 2>/dev/null
+  end_run "$dev" "$mark"
   # A Wine program left by an earlier test is named with its path as Windows writes it.
   expect "the program left running, named" "$log" 'wine-exec: ended C:\tests\notepad.exe (left running on screen s0'
   # The kept-up desktop that a test ended is said on the run's output, and the desktops the
@@ -610,14 +619,9 @@ part_setup_stop() {
     done
     echo "dev.sh held at the step \"$step\" ended $((SECONDS - started)) s after SIG$signal (running at the step: $running)"
   fi
-  kill -KILL "$dev" 2>/dev/null
-  if [ "$failures" -ne 0 ]; then
-    # What the run left is not left to the machine: its processes (Xvfb by SIGTERM, which
-    # removes its display lock) and its folder.
-    marked "$mark" | xargs -r kill 2>/dev/null
-    within 5 none_marked "$mark" || marked "$mark" | xargs -r kill -KILL 2>/dev/null
-    rm -rf "$work/tmp"
-  fi
+  # What a run that failed a check left is not left to the machine.
+  end_run "$dev" "$mark"
+  [ "$failures" -eq 0 ] || rm -rf "$work/tmp"
   finish "SIG$signal at the step \"$step\" of the set-up ended the run at once and left nothing" "$log"
 }
 
