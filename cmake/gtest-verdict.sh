@@ -117,8 +117,9 @@ brisvane_gtest_list() {
   unstarted=" before its own code ran"
   if [ -e "$list_mark" ]; then unstarted=; fi
   # The program's own error, if it printed one, is named with its code: the line of a code
-  # alone reads as a silent end.
-  err_said=$(grep -v '^[[:space:]]*$' "$list_mark.err" | tail -n 1 | cut -c 1-200)
+  # alone reads as a silent end. A Windows program ends its lines with CR LF: the CR goes, or
+  # it would split the line where it is shown (the closing summary reads CR as a line end).
+  err_said=$(tr -d '\r' <"$list_mark.err" | grep -v '^[[:space:]]*$' | tail -n 1 | cut -c 1-200)
   if [ -n "$err_said" ]; then err_said=", after printing on standard error: $err_said"; fi
   rm -f "$list_mark" "$list_mark.err"
   printf '%s\n' "$listing"

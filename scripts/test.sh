@@ -3,8 +3,9 @@
 #   BUILD_DIR   build folder (default: build/ in the repository; a relative one is taken
 #               from the current folder)
 #   CTEST_ARGS  extra arguments for ctest (for example "-R Kernel")
-# Ctrl-C or SIGTERM end the run at once: CTest, the tests and their Wine programs, the
-# screens and prefixes (scripts/wine-env.sh); the script then exits with 130 or 143.
+# Ctrl-C or SIGTERM end the run at once, in the set-up of the screens and prefixes too: CTest,
+# the tests and their Wine programs, the screens and prefixes (scripts/wine-env.sh); the script
+# then exits with 130 or 143.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 started=$SECONDS

@@ -1,8 +1,21 @@
-# Sourced by test.sh, dev.sh, bench.sh and run.sh: starts a private Xvfb display
+# Sourced by test.sh, dev.sh, bench.sh, soak.sh and run.sh: starts a private Xvfb display
 # and a throwaway Wine prefix that renders like Windows: fonts, font replacements,
 # Windows 10, Wine-drawn window frames; for the tests also one more screen and prefix
 # per parallel job (brisvane_start_screens). Cleans all of them up on exit, and on
-# Ctrl-C or SIGTERM ends the run at once (brisvane_env_traps, brisvane_stoppable).
+# Ctrl-C or SIGTERM ends the run at once, in its set-up too (brisvane_env_traps,
+# brisvane_stoppable).
+#
+# What a run makes is its own and found again by its clean-up whenever it stops: every file
+# and folder in one folder of the run (brisvane_run_folder: its prefixes, its screens'
+# settings, its scratch files and, through TMPDIR, Wine's server folders), and every
+# process it starts carries that folder's name in its environment (BRISVANE_RUN), also one
+# whose pid the set-up had not yet written down when the stop came.
+#
+# For the runner's own test (tests/runner) the set-up can be held at one step:
+# BRISVANE_SETUP_HOLD=<step>:<file> (brisvane_hold).
+
+# The run's folder: none yet (one named in the environment is an outer run's).
+BRISVANE_RUN=
 
 # brisvane_env_traps: on exit, brisvane_env_cleanup; on SIGINT or SIGTERM, brisvane_stop.
 brisvane_env_traps() {
@@ -11,34 +24,137 @@ brisvane_env_traps() {
   trap 'brisvane_stop TERM 143' TERM
 }
 
+# brisvane_run_folder: makes the run's folder once, in TMPDIR (default /tmp); exports its path
+# as BRISVANE_RUN, which every process started from here on carries, and points TMPDIR into
+# it, so that Wine's server folders and the scratch files of the run's programs go with it.
+brisvane_run_folder() {
+  [ -z "${BRISVANE_RUN:-}" ] || return 0
+  # One assignment: a stop that comes meanwhile (its trap runs once the assignment is made)
+  # finds the folder named, or not made at all.
+  BRISVANE_RUN=$(mktemp -d "${TMPDIR:-/tmp}/brisvane-run.XXXXXX") ||
+    { echo "wine-env: the set-up failed at making the run's folder in ${TMPDIR:-/tmp}" >&2; return 1; }
+  export BRISVANE_RUN
+  mkdir "$BRISVANE_RUN/tmp" ||
+    { echo "wine-env: the set-up failed at making $BRISVANE_RUN/tmp" >&2; return 1; }
+  export TMPDIR="$BRISVANE_RUN/tmp"
+}
+
 # brisvane_env_cleanup: says a kept-up desktop that ended during the run (if not yet said),
-# ends every Wine program of the run's prefixes and the run's Xvfb screens, and removes the
-# prefixes.
+# ends every process of the run (its Wine programs and servers, its Xvfb screens, what a step
+# of the set-up still ran) and removes the run's folder with its prefixes. It goes on past
+# whatever fails (a caller's set -e does not hold here), and a signal does not cut it short.
 brisvane_env_cleanup() {
-  local p
+  set +e
+  trap '' INT TERM
+  [ -n "${BRISVANE_RUN:-}" ] || return 0
   # A desktop that ended during the run is said before the run ends every desktop.
   if [ -n "${BRISVANE_DESKTOP_WATCH:-}" ]; then
-    kill "$BRISVANE_DESKTOP_WATCH" 2>/dev/null || true
-    wait "$BRISVANE_DESKTOP_WATCH" 2>/dev/null || true
+    kill "$BRISVANE_DESKTOP_WATCH" 2>/dev/null
+    wait "$BRISVANE_DESKTOP_WATCH" 2>/dev/null
     BRISVANE_DESKTOP_WATCH=
     brisvane_desktop_news
   fi
-  for p in ${BRISVANE_SCREEN_PREFIXES:-}; do
-    WINEPREFIX="$p" /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
-    rm -rf "$p"
+  brisvane_end_processes
+  # Nothing of the run writes in its folder any more; a removal that fails all the same
+  # (a process that outlived everything above) is tried again after ending what is left.
+  local try said=
+  for try in 1 2 3 4 5; do
+    said=$(rm -rf "$BRISVANE_RUN" 2>&1)
+    [ -e "$BRISVANE_RUN" ] || break
+    sleep 0.2
+    brisvane_end_processes
   done
-  if [ -n "${WINEPREFIX:-}" ] && [ -n "${BRISVANE_OWN_PREFIX:-}" ]; then
-    WINEPREFIX="$BRISVANE_OWN_PREFIX" /usr/lib/wine/wineserver64 -k >/dev/null 2>&1 || true
-    rm -rf "$BRISVANE_OWN_PREFIX"
+  if [ -e "$BRISVANE_RUN" ]; then
+    echo "wine-env: could not remove the run's folder $BRISVANE_RUN ($try tries; rm: $(printf '%s\n' "$said" | tail -n 2 | tr '\n' ' ' | cut -c 1-300))" >&2
   fi
-  local xvfbs="${BRISVANE_XVFB_PID:-} ${BRISVANE_SCREEN_XVFB_PIDS:-}"
-  for p in $xvfbs; do kill "$p" 2>/dev/null || true; done
-  if [ -n "${BRISVANE_SCREENS:-}" ]; then rm -rf "$BRISVANE_SCREENS"; fi
-  # The screens are gone when the script ends (up to 5 s).
-  for _ in $(seq 1 50); do
-    local left=
-    for p in $xvfbs; do kill -0 "$p" 2>/dev/null && left=1; done
-    [ -n "$left" ] || break
+}
+
+# brisvane_run_processes: the processes of the run that are still there, one pid a line: every
+# process this shell started and what they started in turn (a step of the set-up, a screen, a
+# phase; a subshell of this one is a copy of it, whose environment in /proc is the script's
+# own from its start), and every process of Wine's (a server, a program, which outlive the
+# command that started them) whose environment carries the run's mark (BRISVANE_RUN); never
+# this shell nor the scan. A Wine program's own start of a program that is not Wine's (a
+# browser for a link), left by its parent, is not the run's to end.
+brisvane_run_processes() {
+  [ -n "${BRISVANE_RUN:-}" ] || return 0
+  # One process reads /proc: a loaded machine starts each process late. The system's Python:
+  # a version manager's python3 on PATH can take seconds to start.
+  local py=python3
+  [ ! -x /usr/bin/python3 ] || py=/usr/bin/python3
+  "$py" - $$ "$BASHPID" "$BRISVANE_RUN" <<'PY'
+import os
+import sys
+
+top, scan, mark = int(sys.argv[1]), int(sys.argv[2]), ("BRISVANE_RUN=" + sys.argv[3]).encode()
+me = os.getpid()
+parent = {}
+for name in os.listdir("/proc"):
+    if not name.isdigit():
+        continue
+    try:
+        with open("/proc/%s/stat" % name, "rb") as f:
+            stat = f.read()
+    except OSError:
+        continue
+    # "pid (command) state ppid ...": the command may hold spaces and parentheses.
+    fields = stat[stat.rfind(b")") + 2:].split()
+    if fields and fields[0] != b"Z":
+        parent[int(name)] = int(fields[1])
+
+
+def descends(pid):
+    """True when pid is a descendant of this shell but not of the scan."""
+    q = pid
+    for _ in range(len(parent)):
+        if q in (scan, me):
+            return False
+        q = parent.get(q)
+        if q is None:
+            return False
+        if q == top:
+            return True
+    return False
+
+
+for pid in sorted(parent):
+    if pid in (top, scan, me):
+        continue
+    if descends(pid):
+        print(pid)
+        continue
+    try:
+        if "/wine" not in os.readlink("/proc/%d/exe" % pid):
+            continue
+        with open("/proc/%d/environ" % pid, "rb") as f:
+            if mark in f.read().split(b"\0"):
+                print(pid)
+    except OSError:
+        pass
+PY
+}
+
+# brisvane_end_processes: ends every process of the run (brisvane_run_processes). Each round
+# stops them all first, so that none starts another meanwhile, sends them SIGTERM (SIGKILL once
+# 3 s have passed since the first SIGTERM: Xvfb and Wine's server end on SIGTERM as they
+# should, removing their sockets) and lets them go on; until none is left, for 30 s at most.
+# (On a loaded machine one scan of the processes took 3 s.)
+brisvane_end_processes() {
+  local started=$SECONDS termed='' pids
+  while :; do
+    pids=$(brisvane_run_processes)
+    [ -n "$pids" ] || return 0
+    if [ $((SECONDS - started)) -ge 30 ]; then
+      echo "wine-env: processes of the run still there 30 s after the clean-up began to end them: $(printf '%s\n' "$pids" | xargs -r ps -o pid=,args= -p | cut -c 1-100 | tr '\n' ';')" >&2
+      return 1
+    fi
+    termed=${termed:-$SECONDS}
+    # shellcheck disable=SC2086
+    {
+      kill -STOP $pids
+      if [ $((SECONDS - termed)) -lt 3 ]; then kill -TERM $pids; else kill -KILL $pids; fi
+      kill -CONT $pids
+    } 2>/dev/null
     sleep 0.1
   done
 }
@@ -58,6 +174,14 @@ brisvane_stoppable() {
   return "$rc"
 }
 
+# brisvane_fg <command> [args...]: runs a command of the set-up so that a stop acts at once
+# (wineboot alone takes 7 s or more): in the background, with the caller's standard input,
+# waited for. Its exit code is the command's.
+brisvane_fg() {
+  "$@" <&0 &
+  wait "$!"
+}
+
 # brisvane_stop <signal> <exit code>: sends SIGTERM to the running phase's process group
 # (scripts/run_tests.sh then ends CTest with every test it runs), waits for its end (up to
 # 20 s, then kills what is left) and exits, which cleans up as every exit does.
@@ -75,17 +199,40 @@ brisvane_stop() {
   exit "$2"
 }
 
-# brisvane_xvfb: starts one more Xvfb screen; sets xvfb_display and xvfb_pid.
+# brisvane_hold <step>: with BRISVANE_SETUP_HOLD=<step>:<file>, the set-up holds at that step
+# (tests/runner stops it there by a signal): it makes <file> once the step's programs have
+# started, before it waits for them, and goes on only when the file is removed. The steps:
+# xvfb (the run's own Xvfb starts), prefix (wineboot makes the prefix), registry (regedit
+# imports the settings), screen-xvfb (a screen's Xvfb starts), copy (a screen's prefix is
+# copied), warm (a prefix's persistent wineserver is up and Wine's services start),
+# desktop-program (tests/screen_desktop is built), desktops (the kept-up desktops start).
+brisvane_hold() {
+  local file
+  case ${BRISVANE_SETUP_HOLD:-} in
+    "$1":?*) file=${BRISVANE_SETUP_HOLD#*:} ;;
+    *) return 0 ;;
+  esac
+  : >"$file"
+  while [ -e "$file" ]; do
+    sleep 0.1 &
+    wait "$!"
+  done
+}
+
+# brisvane_xvfb <step>: starts one more Xvfb screen; sets xvfb_display and xvfb_pid. <step>
+# names it for brisvane_hold.
 # Xvfb picks a free display number itself and reports it once it listens (-displayfd):
 # two runs on one machine can never take the same display.
 brisvane_xvfb() {
   local report n=""
-  report=$(mktemp /tmp/brisvane-xvfb.XXXXXX)
+  brisvane_run_folder || return 1
+  report=$(mktemp "$BRISVANE_RUN/xvfb.XXXXXX")
   # The tests expect 1920x1080 (the overlay's placement); BRISVANE_XVFB_SCREEN=1920x1440x24
   # gives the login window room for scale 1.5 (650 x 820 becomes 975 x 1230) to look at.
   Xvfb -displayfd 3 -screen 0 "${BRISVANE_XVFB_SCREEN:-1920x1080x24}" -nolisten tcp \
     3>"$report" >/dev/null 2>&1 &
   xvfb_pid=$!
+  brisvane_hold "$1"
   for _ in $(seq 1 400); do
     # The number is written with its line end when the server is ready.
     if [ "$(wc -l <"$report")" -ge 1 ]; then n=$(tr -dc 0-9 <"$report"); break; fi
@@ -103,24 +250,27 @@ brisvane_xvfb() {
 
 brisvane_start_xvfb() {
   local xvfb_display xvfb_pid
-  brisvane_xvfb
-  BRISVANE_XVFB_PID=$xvfb_pid
+  brisvane_xvfb xvfb
   export DISPLAY="$xvfb_display"
 }
 
-# brisvane_step <what> <command...>: one step of the set-up. When the command fails, says
-# which step failed and why (its exit code and the last lines it printed on standard error)
-# and returns its code; what a step that succeeds printed on standard error is passed on.
+# brisvane_step <step> <what> <command...>: one step of the set-up (<step> names it for
+# brisvane_hold; "-" for none). When the command fails, says which step failed and why (its
+# exit code and the last lines it printed on standard error, as one line) and returns its
+# code; what a step that succeeds printed on standard error is passed on.
 brisvane_step() {
-  local what=$1 err rc=0 said
-  shift
-  err=$(mktemp /tmp/brisvane-step.XXXXXX) ||
-    { echo "wine-env: the set-up failed at $what: no file for its messages in /tmp" >&2; return 1; }
-  "$@" 2>"$err" || rc=$?
+  local step=$1 what=$2 err rc=0 said
+  shift 2
+  err=$(mktemp "$BRISVANE_RUN/step.XXXXXX") ||
+    { echo "wine-env: the set-up failed at $what: no file for its messages in $BRISVANE_RUN" >&2; return 1; }
+  "$@" <&0 2>"$err" &
+  brisvane_hold "$step"
+  wait "$!" || rc=$?
   if [ "$rc" = 0 ]; then
     cat "$err" >&2
   else
-    said=$(grep -v '^[[:space:]]*$' "$err" | tail -n 6 | sed '$!s/$/;/' | tr '\n' ' ' | cut -c 1-800)
+    # A Windows program ends its lines with CR LF: no CR is left to split the line.
+    said=$(tr -d '\r' <"$err" | grep -v '^[[:space:]]*$' | tail -n 6 | sed '$!s/$/;/' | tr '\n' ' ' | cut -c 1-800)
     echo "wine-env: the set-up failed at $what (exit code $rc): ${said:-it printed nothing}" | sed 's/ *$//' >&2
   fi
   rm -f "$err"
@@ -132,17 +282,21 @@ brisvane_step() {
 # brisvane_start_screens copies it so and then warms it with the copies; a run without
 # screens warms it itself (brisvane_warm_prefix "$WINEPREFIX").
 brisvane_make_prefix() {
-  BRISVANE_OWN_PREFIX=$(mktemp -d /tmp/brisvane-wine.XXXXXX)
-  export WINEPREFIX="$BRISVANE_OWN_PREFIX"
+  brisvane_run_folder || return 1
+  mkdir "$BRISVANE_RUN/wine" ||
+    { echo "wine-env: the set-up failed at making the Wine prefix: no folder $BRISVANE_RUN/wine" >&2; return 1; }
+  export WINEPREFIX="$BRISVANE_RUN/wine"
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEARCH=win64
   # wineboot's error about syswow64\rundll32.exe is harmless: the prefix is made when its
   # registry and system folder are there.
   local log="$WINEPREFIX/wineboot.log"
-  /usr/lib/wine/wine64 wineboot -i >"$log" 2>&1 || true
-  /usr/lib/wine/wineserver64 -w
+  /usr/lib/wine/wine64 wineboot -i >"$log" 2>&1 &
+  brisvane_hold prefix
+  wait "$!" || true
+  brisvane_fg /usr/lib/wine/wineserver64 -w
   if [ ! -s "$WINEPREFIX/system.reg" ] || [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
-    echo "wine-env: the set-up failed at making the Wine prefix: wineboot -i left no registry or system folder in $WINEPREFIX (its last lines: $(tail -n 3 "$log" | tr '\n' ' '))" >&2
+    echo "wine-env: the set-up failed at making the Wine prefix: wineboot -i left no registry or system folder in $WINEPREFIX (its last lines: $(tail -n 3 "$log" | tr -d '\r' | tr '\n' ' '))" >&2
     return 1
   fi
   rm -f "$log"
@@ -150,7 +304,7 @@ brisvane_make_prefix() {
   cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
   local reg="$WINEPREFIX/brisvane.reg"
   # regedit wants UTF-16LE with a BOM and CRLF line ends.
-  brisvane_step "writing the registry settings" python3 - "$reg" <<'PY' || return 1
+  brisvane_step - "writing the registry settings" python3 - "$reg" <<'PY' || return 1
 import sys
 lines = [
  "Windows Registry Editor Version 5.00", "",
@@ -191,8 +345,10 @@ lines = [
 ]
 open(sys.argv[1], "wb").write(b"\xff\xfe" + "\r\n".join(lines).encode("utf-16-le"))
 PY
-  /usr/lib/wine/wine64 regedit /S "$reg" >/dev/null 2>&1 || true
-  /usr/lib/wine/wineserver64 -w
+  /usr/lib/wine/wine64 regedit /S "$reg" >/dev/null 2>&1 &
+  brisvane_hold registry
+  wait "$!" || true
+  brisvane_fg /usr/lib/wine/wineserver64 -w
 }
 
 # brisvane_warm_prefix <prefix>: one persistent wineserver for the whole run, with
@@ -200,9 +356,11 @@ PY
 # From then on they write in the prefix (the server saves the registry there every 30 s
 # while it changes), until the run ends them.
 brisvane_warm_prefix() {
-  WINEPREFIX="$1" /usr/lib/wine/wineserver64 -p </dev/null >/dev/null 2>&1 ||
+  WINEPREFIX="$1" brisvane_fg /usr/lib/wine/wineserver64 -p </dev/null >/dev/null 2>&1 ||
     { echo "wine-env: the set-up failed at starting the wineserver of $1 (wineserver -p: exit code $?)" >&2; return 1; }
-  WINEPREFIX="$1" /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
+  WINEPREFIX="$1" /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 &
+  brisvane_hold warm
+  wait "$!" || true
   touch "$1/.brisvane-warm"
 }
 
@@ -235,15 +393,16 @@ brisvane_start_screens() {
     return 1
   fi
   # Nothing runs in it: a server still there (none is persistent yet) has its end waited for.
-  WINEPREFIX="$WINEPREFIX" /usr/lib/wine/wineserver64 -w
-  BRISVANE_SCREENS=$(mktemp -d /tmp/brisvane-screens.XXXXXX)
-  export BRISVANE_SCREENS
+  brisvane_fg /usr/lib/wine/wineserver64 -w
+  export BRISVANE_SCREENS="$BRISVANE_RUN/screens"
+  mkdir "$BRISVANE_SCREENS" ||
+    { echo "wine-env: the set-up failed at making the screens' folder $BRISVANE_SCREENS" >&2; return 1; }
   for i in $(seq 0 $((count - 1))); do
-    brisvane_xvfb
-    BRISVANE_SCREEN_XVFB_PIDS="${BRISVANE_SCREEN_XVFB_PIDS:-} $xvfb_pid"
-    prefix=$(mktemp -d /tmp/brisvane-wine.XXXXXX)
-    BRISVANE_SCREEN_PREFIXES="${BRISVANE_SCREEN_PREFIXES:-} $prefix"
-    brisvane_step "copying the Wine prefix for screen s$i" brisvane_copy_prefix "$WINEPREFIX" "$prefix" || return 1
+    brisvane_xvfb screen-xvfb || return 1
+    prefix="$BRISVANE_RUN/wine-s$i"
+    mkdir "$prefix" ||
+      { echo "wine-env: the set-up failed at copying the Wine prefix for screen s$i: no folder $prefix" >&2; return 1; }
+    brisvane_step copy "copying the Wine prefix for screen s$i" brisvane_copy_prefix "$WINEPREFIX" "$prefix" || return 1
     printf 'DISPLAY=%s\nWINEPREFIX=%s\n' "$xvfb_display" "$prefix" >"$BRISVANE_SCREENS/s$i.env"
     entries="$entries${entries:+,}{\"id\":\"s$i\",\"slots\":1}"
   done
@@ -276,7 +435,7 @@ brisvane_hold_desktops() {
   local root exe started="" entry env out pid waited said
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
   exe="$BRISVANE_SCREENS/screen-desktop.exe"
-  brisvane_step "building tests/screen_desktop" \
+  brisvane_step desktop-program "building tests/screen_desktop" \
     x86_64-w64-mingw32-gcc-posix -O2 -Wall -o "$exe" "$root/tests/screen_desktop/screen_desktop.c" || return 1
   printf 'DISPLAY=%s\nWINEPREFIX=%s\n' "$DISPLAY" "$WINEPREFIX" >"$BRISVANE_SCREENS/shared.env"
   for env in "$BRISVANE_SCREENS"/*.env; do
@@ -284,13 +443,14 @@ brisvane_hold_desktops() {
     ( set -a; . "$env"; exec /usr/lib/wine/wine64 "$exe" 180 ) </dev/null >"$out" 2>&1 &
     started="$started $!:$out"
   done
+  brisvane_hold desktops
   for entry in $started; do
     pid=${entry%%:*}
     out=${entry#*:}
     waited=0
     until grep -q '^ready' "$out" 2>/dev/null; do
       if ! kill -0 "$pid" 2>/dev/null || [ "$waited" -ge 2000 ]; then
-        said=$(cat "$out" 2>/dev/null)
+        said=$(tr -d '\r' 2>/dev/null <"$out" | tr '\n' ' ' | sed 's/ *$//')
         echo "wine-env: the desktop of $(basename "${out%.desktop}") did not come up (${said:-no word from tests/screen_desktop after $((waited / 10)) s})" >&2
         return 1
       fi
@@ -308,7 +468,8 @@ brisvane_desktop_news() {
   local out said where
   for out in "${BRISVANE_SCREENS:-/nonexistent}"/*.desktop; do
     [ -f "$out" ] && [ ! -e "$out.said" ] || continue
-    said=$(awk 'on && NF; /^ready/ {on = 1}' "$out" 2>/dev/null | tr '\n' ' ') || true
+    # tests/screen_desktop's lines end with CR LF, as a Windows program's console output does.
+    said=$(tr -d '\r' 2>/dev/null <"$out" | awk 'on && NF; /^ready/ {on = 1}' | tr '\n' ' ') || true
     [ -n "$said" ] || continue
     where=$(basename "${out%.desktop}")
     if [ "$where" = shared ]; then where="the prefix the tests without a screen share"; else where="screen $where"; fi

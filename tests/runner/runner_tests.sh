@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The test command's runner on small projects of its own.
 #   runner_tests.sh <repository> <work folder> report|starts|soak|timeouts|stop|run|ends|setup
+#   runner_tests.sh <repository> <work folder> setup-stop <step> TERM|INT
 # report: scripts/run_tests.sh on a CTest project of its own (project/): every test that did
 #   not pass is named and fails the run, a GoogleTest test passes or skips by its own
 #   program's verdict (never by a child's lines in its output), a skip is listed with its
@@ -31,8 +32,8 @@
 #   code that is not 0 and leaves nothing running (CTest, the tests, their Wine programs,
 #   the screens) and no prefix. Before, cmake/wine-exec.sh names the Wine program an
 #   earlier test left on its screen, path and all, and the run says on its output that the
-#   screen's kept-up desktop ended when a test ended it (and no other desktop, though the
-#   run's end ends them all).
+#   screen's kept-up desktop was ended from outside when a test killed it (and no other
+#   desktop, though the run's end ends them all).
 # run: scripts/run.sh hands its arguments to Brisvane.exe (a stand-in, run_command/), and
 #   without a display refuses them.
 # ends: scripts/dev.sh on a GoogleTest program under Wine, linked with tests/support (ends/),
@@ -47,11 +48,21 @@
 #   runs in it (a tar in front of the real one fails a read of a prefix in which one runs, as
 #   the real one fails when they write in it meanwhile), and runs the test; when the copy
 #   fails, the run stops before its tests, naming the step and tar's words.
+# setup-stop <step> <signal>: scripts/dev.sh held at one step of its set-up
+#   (BRISVANE_SETUP_HOLD, scripts/wine-env.sh: xvfb, prefix, registry, screen-xvfb, copy, warm,
+#   desktop-program, desktops) and stopped there by SIGTERM or SIGINT, to dev.sh alone: the
+#   run ends at once with 143 or 130 and leaves nothing: no process of the run (its Xvfb
+#   screens, wineservers, Wine programs, what the set-up ran), nothing in the TMPDIR it was
+#   given (its prefixes, screens, scratch files and Wine's server folders) and no display
+#   socket of its Xvfb screens.
 set -uo pipefail
 root=$1 work=$2 part=$3
 rm -rf "$work"; mkdir -p "$work"
+# The time-out scale of a loaded soak (scripts/soak.sh) lengthens the waits of a part too.
+scale=${BRISVANE_TEST_TIMEOUT_SCALE:-1}
 # The inner runs are on their own: nothing of the outer run's set-up reaches them.
-unset CTEST_ARGS BRISVANE_RESOURCE_SPEC BRISVANE_SCREENS BUILD_DIR SCREENSHOTS WINEPREFIX BRISVANE_TEST_TIMEOUT_SCALE
+unset CTEST_ARGS BRISVANE_RESOURCE_SPEC BRISVANE_SCREENS BUILD_DIR SCREENSHOTS WINEPREFIX BRISVANE_TEST_TIMEOUT_SCALE \
+  BRISVANE_SETUP_HOLD
 export JOBS=2
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
@@ -84,6 +95,26 @@ marked() { # marked <mark>: the processes whose environment holds RUNNER_MARK=<m
   grep -lsxzF "RUNNER_MARK=$1" /proc/[0-9]*/environ | sed 's#^/proc/\([0-9]*\)/environ$#\1#'
 }
 none_marked() { [ -z "$(marked "$1")" ]; }
+end_run() { # end_run <pid> <mark>: a run that a part did not see end is not left to the machine:
+  # SIGTERM (its own clean-up), SIGKILL after 60 s, and then whatever carries its mark
+  if ! ended "$1"; then
+    kill -TERM "$1" 2>/dev/null
+    within $((60 * scale)) ended "$1" || kill -KILL "$1" 2>/dev/null
+  fi
+  marked "$2" | xargs -r kill 2>/dev/null
+  within 5 none_marked "$2" || marked "$2" | xargs -r kill -KILL 2>/dev/null
+}
+x_sockets() { # x_sockets <pid...>: "<path>:<inode>" of each display socket an Xvfb among them listens on
+  local pid inodes=""
+  for pid; do
+    [ "$(basename "$(readlink "/proc/$pid/exe" 2>/dev/null)")" = Xvfb ] || continue
+    inodes="$inodes $(find "/proc/$pid/fd" -lname 'socket:*' -printf '%l\n' 2>/dev/null | tr -dc '0-9\n' | tr '\n' ' ')"
+  done
+  # /proc/net/unix: "... Inode Path"; the socket's inode is the kernel's, not the file's.
+  awk -v want="$inodes" 'BEGIN { n = split(want, w, " "); for (i = 1; i <= n; i++) ours[w[i]] = 1 }
+    ($7 in ours) && $8 ~ "^/tmp/[.]X11-unix/X[0-9]+$" { print $8 }' /proc/net/unix | sort -u |
+    while read -r path; do printf '%s:%s\n' "$path" "$(stat -c %i "$path" 2>/dev/null)"; done
+}
 configure() { # configure <build folder> [cmake args...]: the cases project
   local dir=$1; shift
   cmake -S "$root/tests/runner/project" -B "$dir" "$@" >"$work/configure.log" 2>&1 ||
@@ -110,7 +141,10 @@ part_report() {
   [ "$rc" -ne 0 ] || fail "the run with failing tests ended with code 0"
   expect "a set-up whose start Wine refused" "$work/failed" "  silent_setup: "
   expect "the test that needs it" "$work/failed" "  needs_the_setup: "
-  expect "the set-up ran again with the test that needs it" "$log" "Running again the tests whose start Wine refused (with the tests of their fixtures): ^(needs_the_setup|silent_setup)$"
+  expect "the set-up ran again with the test that needs it" "$log" "Running again the tests whose start Wine refused (with the tests of their fixtures): ^(needs_the_setup|refused_then_slow|silent_setup)$"
+  section "$log" "Tests that passed only on their second run (the first run's result):" >"$work/again"
+  grep -qE "^  refused_then_slow: Failed after [0-9.]+ s, Wine refused to start the process" "$work/again" ||
+    fail "refused_then_slow did not pass on its second run as a start that Wine refused: $(cat "$work/again")"
   expect "a missing executable" "$work/failed" "  missing_program: not run: Unable to find executable"
   expect "a missing test program run through the wrapper" "$work/failed" \
     "  missing_test_program: Failed after"
@@ -138,13 +172,61 @@ part_report() {
   grep -lsxzF "RUNNER_LEFT_CHILD=1" /proc/[0-9]*/environ | sed 's#^/proc/\([0-9]*\)/environ$#\1#' | xargs -r kill 2>/dev/null
   refuse "a disabled test" "$work/failed" "disabled_case"
   refuse "a Python error" "$log" "Traceback"
-  # The report's first list: the ten slowest tests of the run (it has ten that are
-  # not disabled), each with its time, slowest first.
+  # The report's first list: the ten slowest tests of the run (it has more that are not
+  # disabled), each with its time, slowest first.
   section "$log" "The 10 slowest tests (seconds):" >"$work/slowest"
   [ "$(wc -l <"$work/slowest")" = 10 ] || fail "the report lists ten slowest tests, but: $(cat "$work/slowest")"
   grep -qvE '^ +[0-9]+\.[0-9] {2}[^ ]' "$work/slowest" && fail "a slowest test without its time: $(cat "$work/slowest")"
   sort -s -k1,1 -rn "$work/slowest" | cmp -s - "$work/slowest" ||
     fail "the slowest tests are not listed slowest first: $(cat "$work/slowest")"
+  # Each time is that of the run whose result counts, as CTest's results of the runs have it
+  # (scripts/run_tests.sh keeps them): a test that ran again shows its second run's time and
+  # says so, never its first run's. refused_then_slow's second run takes a while more than its
+  # first, a start that Wine refused.
+  python3 - "$work/cases/Testing/runs" "$work/slowest" >"$work/slowest.check" 2>&1 <<'PY' ||
+import re
+import sys
+import xml.etree.ElementTree as ET
+
+runs, listed = sys.argv[1], sys.argv[2]
+
+
+def times(run):
+    try:
+        root = ET.parse("%s/%s.xml" % (runs, run)).getroot()
+    except (OSError, ET.ParseError) as e:
+        print("no results of CTest's %s run: %s" % (run, e))
+        return {}
+    return {case.get("name"): float(case.get("time") or 0) for case in root.iter("testcase")}
+
+
+first, second = times("first"), times("second")
+faults, names = [], []
+for line in open(listed):
+    m = re.match(r"^ +([0-9]+\.[0-9])  (\S+)( \(its second run\))?$", line.rstrip("\n"))
+    if not m:
+        faults.append("a line of another form: %r" % line)
+        continue
+    shown, name, said_again = m.group(1), m.group(2), bool(m.group(3))
+    names.append(name)
+    run, took = ("second", second.get(name)) if name in second else ("first", first.get(name))
+    if took is None:
+        faults.append("%s: in neither run's results" % name)
+        continue
+    if shown != "%.1f" % took:
+        faults.append("%s: %s s shown, but its %s run, whose result counts, took %.1f s (its first run %s)"
+                      % (name, shown, run, took,
+                         "%.1f s" % first[name] if name in first else "none"))
+    if said_again != (run == "second"):
+        faults.append("%s: %s as its second run's time, but its result is its %s run's"
+                      % (name, "shown" if said_again else "not shown", run))
+if "refused_then_slow" not in names:
+    faults.append("refused_then_slow, which passed on its second run after a while, is not listed")
+for fault in faults:
+    print(fault)
+sys.exit(1 if faults else 0)
+PY
+    fail "the slowest tests' times are not those of the runs whose results count: $(cat "$work/slowest.check") (the list: $(cat "$work/slowest"))"
 
   log="$work/lists_nothing.log"
   configure "$work/lists_nothing" -DRUNNER_CASES_LISTS_NOTHING=ON
@@ -361,7 +443,7 @@ part_stop() {
     within 10 none_marked "$mark" || fail "left running after SIGTERM: $(marked "$mark" | xargs -r ps -o pid=,args= -p)"
     echo "the runner ended $((SECONDS - started)) s after SIGTERM"
   fi
-  kill -KILL "$runner" 2>/dev/null
+  end_run "$runner" "$mark"
 
   # SIGINT to dev.sh alone (not to its process group, as a terminal's Ctrl-C sends it) while
   # a Wine program runs. A command started in the background ignores SIGINT unless told.
@@ -379,8 +461,8 @@ part_stop() {
     done
     return 1
   }
-  if ! within 240 long_program; then
-    fail "the long Wine program did not start within 240 s"
+  if ! within $((400 * scale)) long_program; then
+    fail "the long Wine program did not start within $((400 * scale)) s"
   else
     # What the run made: its prefixes and screens, from its processes' environments.
     local made started=$SECONDS
@@ -399,15 +481,16 @@ part_stop() {
     done
     echo "dev.sh ended $((SECONDS - started)) s after SIGINT"
   fi
-  kill -KILL "$dev" 2>/dev/null
+  end_run "$dev" "$mark"
   # A Wine program left by an earlier test is named with its path as Windows writes it.
   expect "the program left running, named" "$log" 'wine-exec: ended C:\tests\notepad.exe (left running on screen s0'
   # The kept-up desktop that a test ended is said on the run's output, and the desktops the
   # run's own end ends are not.
   grep -qE "^[0-9]+/[0-9]+ Test +#[0-9]+: ends_its_desktop \.+ +Passed" "$log" ||
     fail "the test that ends its screen's desktop did not pass"
+  # A desktop killed from outside (a Unix signal: Wine gives code 0) is said so, on one line.
   expect "the desktop that ended during the run, said" "$log" \
-    "wine-env: the desktop of screen s0 ended during the run, after it came up: the tests there from now on have none kept up (screen-desktop: the desktop ended during the run (explorer.exe /desktop ended with code"
+    "wine-env: the desktop of screen s0 ended during the run, after it came up: the tests there from now on have none kept up (screen-desktop: the desktop was ended from outside during the run (killed, or ended by another process; explorer.exe /desktop ended with code 0))"
   refuse "only that desktop said" "$log" "wine-env: the desktop of the prefix the tests without a screen share ended"
   finish "SIGTERM and SIGINT ended the runs at once and left nothing" "$work/term.log" "$work/int.log"
 }
@@ -494,6 +577,54 @@ part_setup() {
     "$work/quiet.log" "$work/changing.log"
 }
 
+part_setup_stop() {
+  local step=$1 signal=$2 code
+  case $signal in
+    TERM) code=143 ;;
+    INT) code=130 ;;
+    *) echo "runner_tests.sh: setup-stop takes TERM or INT, not \"$signal\"" >&2; exit 2 ;;
+  esac
+  # The cases project as scripts/dev.sh builds it; the run stops before its tests.
+  configure "$work/stop/x86_64" -G Ninja -DRUNNER_CASES_SOAK=ON
+  mkdir "$work/tmp"
+  local mark="runner-$$-$step-$signal" log="$work/run.log" held="$work/held" rc
+  # SIGINT to dev.sh alone, as in part_stop (a command started in the background ignores it
+  # unless told).
+  (cd "$work" && RUNNER_MARK=$mark TMPDIR="$work/tmp" BRISVANE_SETUP_HOLD="$step:$held" BUILD_DIR=stop \
+    exec env --default-signal=INT bash "$root/scripts/dev.sh" '^passes$') >"$log" 2>&1 &
+  local dev=$!
+  held_or_ended() { [ -e "$held" ] || ended "$dev"; }
+  if ! within $((400 * scale)) held_or_ended || [ ! -e "$held" ]; then
+    fail "the set-up did not hold at the step \"$step\" within $((400 * scale)) s (dev.sh $(ended "$dev" && echo ended || echo "still ran"); its last lines: $(tail -n 5 "$log" | tr '\n' ' '))"
+  else
+    # What runs at the step, and the display sockets of the run's Xvfb screens that are up (an
+    # Xvfb that does not end as it should leaves its socket; one may not have made it yet):
+    # each a path and the inode of the socket file there now.
+    local running sockets started=$SECONDS
+    running=$(marked "$mark" | xargs -r ps -o pid=,args= -p | cut -c 1-100 | tr '\n' ';')
+    sockets=$(x_sockets $(marked "$mark"))
+    kill -"$signal" "$dev"
+    within $((120 * scale)) ended "$dev" || fail "dev.sh still ran $((120 * scale)) s after SIG$signal at the step \"$step\""
+    wait "$dev"; rc=$?
+    [ "$rc" = "$code" ] || fail "dev.sh stopped by SIG$signal at the step \"$step\" ended with code $rc, not $code"
+    within $((15 * scale)) none_marked "$mark" ||
+      fail "left running after SIG$signal at the step \"$step\": $(marked "$mark" | xargs -r ps -o pid=,args= -p | cut -c 1-120 | tr '\n' ';') (running at the step: $running)"
+    local left
+    left=$(find "$work/tmp" -mindepth 1 -maxdepth 4 2>/dev/null | head -n 8 | tr '\n' ' ')
+    [ -z "$left" ] || fail "left in the run's TMPDIR after SIG$signal at the step \"$step\": $left"
+    local socket
+    for socket in $sockets; do
+      [ "$(stat -c %i "${socket%:*}" 2>/dev/null)" != "${socket##*:}" ] ||
+        fail "the display socket ${socket%:*} of the run's Xvfb is left after SIG$signal at the step \"$step\""
+    done
+    echo "dev.sh held at the step \"$step\" ended $((SECONDS - started)) s after SIG$signal (running at the step: $running)"
+  fi
+  # What a run that failed a check left is not left to the machine.
+  end_run "$dev" "$mark"
+  [ "$failures" -eq 0 ] || rm -rf "$work/tmp"
+  finish "SIG$signal at the step \"$step\" of the set-up ended the run at once and left nothing" "$log"
+}
+
 part_run() {
   local link='velmora://num=861234567&name=Ada&psw=pw-7Q/' log="$work/run.log" rc
   cmake -S "$root/tests/runner/run_command" -B "$work/run/x86_64" -G Ninja \
@@ -528,5 +659,6 @@ case $part in
   run) part_run ;;
   ends) part_ends ;;
   setup) part_setup ;;
-  *) echo "runner_tests.sh: no part \"$part\" (report, starts, soak, timeouts, stop, run, ends or setup)" >&2; exit 2 ;;
+  setup-stop) part_setup_stop "${4:-}" "${5:-}" ;;
+  *) echo "runner_tests.sh: no part \"$part\" (report, starts, soak, timeouts, stop, run, ends, setup or setup-stop)" >&2; exit 2 ;;
 esac

@@ -11,9 +11,12 @@
    the prefix, may have asked for the desktop first: the explorer.exe started here then
    finds the desktop taken and ends, and the one Wine started holds it (it is waited for
    in the same way). Should the desktop's process end during the run all the same, it
-   says so on stdout, with the process's exit code, and ends (the run passes that line
-   on: brisvane_desktop_news in scripts/wine-env.sh). Otherwise it ends when the run ends
-   its prefix. */
+   says so on stdout and ends (the run passes that line on: brisvane_desktop_news in
+   scripts/wine-env.sh). A desktop does not end by itself while a program is on it, as this
+   one is: something outside ended it. Killed (a Unix signal, wineserver -k) or ended by
+   TerminateProcess(0), its process ends with code 0 under Wine (measured): that is said as
+   an end from outside, not as a code; a crash ends it with its exception's code, said with
+   it. Otherwise it ends when the run ends its prefix. */
 #include <windows.h>
 #include <tlhelp32.h>
 #include <stdio.h>
@@ -123,8 +126,13 @@ int main(int argc, char **argv)
   fflush(stdout);
   WaitForSingleObject(desktop, INFINITE);
   GetExitCodeProcess(desktop, &code);
-  printf("screen-desktop: the desktop ended during the run (explorer.exe /desktop ended with code %lu)\n",
-         (unsigned long)code);
+  if (code >= 0x80000000u)
+    printf("screen-desktop: the desktop ended during the run: explorer.exe /desktop ended with the "
+           "exception code 0x%08lX (it crashed, or something outside ended it with that code)\n",
+           (unsigned long)code);
+  else
+    printf("screen-desktop: the desktop was ended from outside during the run (killed, or ended by "
+           "another process; explorer.exe /desktop ended with code %lu)\n", (unsigned long)code);
   fflush(stdout);
   return 1;
 }

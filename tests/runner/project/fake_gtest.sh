@@ -89,6 +89,14 @@ case $name in
     exit 0 ;;
   EndsSilently)
     exit 0 ;;
+  PassesAfterAWhile)
+    # Not listed: the test of a program whose first start Wine refused (CMakeLists.txt,
+    # refused_then_slow), whose second run takes longer than its first.
+    sleep 2
+    echo "[       OK ] Cases.$name (2000 ms)"
+    echo "[  PASSED  ] 1 test."
+    report completed
+    exit 0 ;;
 esac
 echo "no test matches $filter"
 exit 1
