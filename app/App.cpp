@@ -68,6 +68,10 @@ constexpr wchar_t kUserAwayName[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-away"
 // activation going to a window of another start is no leaving of the program.
 constexpr wchar_t kProcessMarkPrefix[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-process-";
 constexpr wchar_t kProgramImage[] = L"brisvane.exe";
+// Held by a start's question while it takes the keyboard: the starts that ask at once take
+// it one at a time, each looking again, once it holds this, at what is in front (another
+// start's question that has just taken it keeps it).
+constexpr wchar_t kQuestionActsName[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-question-acts";
 // The crash store's member that names the process of the run it describes.
 constexpr const char kRunProcessKey[] = "pid";
 constexpr UINT kIconResource = 123;
@@ -133,6 +137,9 @@ constexpr UINT kKeepInFrontMs = 100;
 constexpr UINT kRunningInstanceAnswerMs = 250;
 // How many unchanged ticks of the keeper pass between two lines that say so.
 constexpr unsigned long kKeeperRepeatTicks = 600;
+// How long the question waits, at most, for another start's question to have taken the
+// keyboard (kQuestionActsName) before it looks again at its next tick.
+constexpr DWORD kQuestionActsWaitMs = 200;
 
 // Whose a foreground window is, as the question's keeper judges it.
 enum class Holder {
@@ -305,12 +312,39 @@ void CALLBACK KeepQuestionInFront(HWND, UINT, UINT_PTR, DWORD)
     const bool act = !away && (holder == Holder::RunningInstance || (nobodySinceLastTick && !behind));
     BOOL answer = FALSE;
     HWND after = active;
+    bool yielded = false;  // another start's question took the keyboard meanwhile
     if (act) {
-        RaiseQuestion();
-        answer = SetForegroundWindow(g_question);
-        after = GetForegroundWindow();
+        // One start's question at a time: two that both saw nobody (or the running
+        // instance) in front would otherwise both take the keyboard, the display's going
+        // to one while the other is the foreground window. Once this start holds the
+        // mark, what is in front decides again.
+        static const HANDLE acting = CreateMutexW(nullptr, FALSE, kQuestionActsName);
+        const DWORD waited = acting ? WaitForSingleObject(acting, kQuestionActsWaitMs) : WAIT_FAILED;
+        const bool held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+        if (acting && !held) {
+            yielded = true;  // another start takes it now: looked at again at the next tick
+        } else {
+            const HWND now = GetForegroundWindow();
+            DWORD nowPid = 0;
+            const Holder nowHolder = HolderOf(now, &nowPid);
+            if (nowHolder != holder && !(nowHolder == Holder::Nobody && holder == Holder::RunningInstance)) {
+                yielded = true;
+                active = now;
+                holder = nowHolder;
+                pid = nowPid;
+            } else if (nowHolder == Holder::Nobody && !QuestionInFrontIsOurs()) {
+                yielded = true;
+            } else {
+                RaiseQuestion();
+                answer = SetForegroundWindow(g_question);
+                after = GetForegroundWindow();
+            }
+        }
+        if (held)
+            ReleaseMutex(acting);
     }
-    if (seen.logged && active == seen.foreground && holder == seen.holder && act == seen.acted &&
+    const bool acted = act && !yielded;
+    if (seen.logged && active == seen.foreground && holder == seen.holder && acted == seen.acted &&
         answer == seen.answer && away == seen.away && behind == seen.behind) {
         // A state that lasts is said again now and then (once a minute): a log read
         // during a long wait shows that it still holds and that the keeper still runs.
@@ -322,8 +356,10 @@ void CALLBACK KeepQuestionInFront(HWND, UINT, UINT_PTR, DWORD)
     line << L"question " << g_question << L": foreground " << Described(active, pid) << L", " << HolderText(holder);
     if (holder == Holder::RunningInstance)
         line << (waited ? L"; it answered" : L"; it did not answer in time");
-    if (act)
+    if (acted)
         line << L": acted; SetForegroundWindow answered " << answer << L", foreground now " << after;
+    else if (yielded)
+        line << L": declined: another start's question takes the keyboard now";
     else if (away && holder != Holder::Question)
         line << L": declined: the user is in another program (it keeps the keyboard until the user comes back)";
     else if (behind)
@@ -337,7 +373,7 @@ void CALLBACK KeepQuestionInFront(HWND, UINT, UINT_PTR, DWORD)
     LOG_DEBUG(line.str());
     seen.foreground = active;
     seen.holder = holder;
-    seen.acted = act;
+    seen.acted = acted;
     seen.answer = answer;
     seen.away = away;
     seen.behind = behind;
