@@ -135,12 +135,15 @@ PY
 }
 
 # brisvane_end_processes: ends every process of the run (brisvane_run_processes). Each round
-# stops them all first, so that none starts another meanwhile, sends them SIGTERM (SIGKILL once
-# 3 s have passed since the first SIGTERM: Xvfb and Wine's server end on SIGTERM as they
-# should, removing their sockets) and lets them go on; until none is left, for 30 s at most.
-# (On a loaded machine one scan of the processes took 3 s.)
+# takes the processes it has not seen yet: it stops them all first, so that none starts
+# another meanwhile, sends them SIGTERM and lets them go on; a process that SIGTERM has not
+# ended 3 s after it was sent gets SIGKILL (Xvfb and Wine's server end on SIGTERM as they
+# should, removing their sockets: one stopped again at every round could not, on a loaded
+# machine, and was killed with its socket left). Until none is left, for 30 s at most. (On a
+# loaded machine one scan of the processes took 3 s.)
 brisvane_end_processes() {
-  local started=$SECONDS termed='' pids
+  local started=$SECONDS pids pid fresh late
+  local -A termed=()
   while :; do
     pids=$(brisvane_run_processes)
     [ -n "$pids" ] || return 0
@@ -148,12 +151,23 @@ brisvane_end_processes() {
       echo "wine-env: processes of the run still there 30 s after the clean-up began to end them: $(printf '%s\n' "$pids" | xargs -r ps -o pid=,args= -p | cut -c 1-100 | tr '\n' ';')" >&2
       return 1
     fi
-    termed=${termed:-$SECONDS}
+    fresh='' late=''
+    for pid in $pids; do
+      if [ -z "${termed[$pid]:-}" ]; then
+        fresh="$fresh $pid"
+        termed[$pid]=$SECONDS
+      elif [ $((SECONDS - termed[$pid])) -ge 3 ]; then
+        late="$late $pid"
+      fi
+    done
     # shellcheck disable=SC2086
     {
-      kill -STOP $pids
-      if [ $((SECONDS - termed)) -lt 3 ]; then kill -TERM $pids; else kill -KILL $pids; fi
-      kill -CONT $pids
+      if [ -n "$fresh" ]; then
+        kill -STOP $fresh
+        kill -TERM $fresh
+        kill -CONT $fresh
+      fi
+      [ -z "$late" ] || kill -KILL $late
     } 2>/dev/null
     sleep 0.1
   done
