@@ -512,6 +512,7 @@ struct LateAnswer {
     size_t downloads;
 };
 
+// (No ';' in what it prints: CTest's test name takes it, and a CMake list would split it.)
 void PrintTo(const LateAnswer& row, std::ostream* out)
 {
     *out << row.name;
@@ -620,13 +621,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "find new package, install it now", 1},
         LateAnswer{"Cancel", "Cancel", false, IDCANCEL, false, false, false, "find new version, download it now", 0},
         LateAnswer{"TheLateAnswerComesWhileTheQuestionIsOpenOk",
-                   "the late answer comes while the question is open; OK", false, IDOK, false, true, false, nullptr,
+                   "the late answer comes while the question is open, OK", false, IDOK, false, true, false, nullptr,
                    1},
         LateAnswer{"CancelOfAnAutoupdateDownloadsInTheBackground",
                    "Cancel of an autoupdate: the download runs in the background", true, IDCANCEL, false, false, false,
                    nullptr, 1},
         LateAnswer{"TheStartUpQuestionFirstOkTheUsersAnswerComesLate",
-                   "the start-up question first, OK; the user's answer comes late", false, IDOK, false, false, true,
+                   "the start-up question first, OK, the user's answer comes late", false, IDOK, false, false, true,
                    nullptr, 1}),
     LateAnswerName);
 

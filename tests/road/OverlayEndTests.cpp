@@ -7,6 +7,7 @@
 // it when the program is gone). Only a crash of the program during a share shows it.
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,9 +61,13 @@ struct MeetingEnd {
     std::function<void(OverlayAtTheEnd&, HWND meeting)> end;  // leaves the program running
 };
 
+// The scenario's entries apart, with no ';': CTest's test name takes what this prints, and
+// a CMake list would split the name there.
 void PrintTo(const MeetingEnd& c, std::ostream* out)
 {
-    *out << c.name << " (scenario \"" << c.scenario << "\")";
+    std::string scenario = c.scenario;
+    std::replace(scenario.begin(), scenario.end(), ';', ' ');
+    *out << c.name << " (scenario " << scenario << ")";
 }
 
 std::string MeetingEndName(const testing::TestParamInfo<MeetingEnd>& info)
