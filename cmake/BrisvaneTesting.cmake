@@ -66,6 +66,20 @@ function(brisvane_add_test name)
   endif()
 endfunction()
 
+# brisvane_test_timeout(<test> <seconds>): the time limit of one test of a program this
+# folder discovers, in place of the default of brisvane_add_test, for a test whose length is
+# its point (a thousand windows opened and closed, the whole road): set from its measured
+# time, at least 4 times its time on a quiet machine. A discovered test exists only once
+# CTest has listed its program's tests, so the limit is set by a file that CTest reads after
+# that listing (the folder's include files are read in the order they were added); a soak's
+# scale lengthens it as it does every other (cmake/TestTimeoutScale.cmake).
+function(brisvane_test_timeout test seconds)
+  string(MAKE_C_IDENTIFIER "${test}" file)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/brisvane_timeout_${file}.cmake)
+  file(WRITE ${file} "set_tests_properties([==[${test}]==] PROPERTIES TIMEOUT ${seconds})\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # brisvane_discover_in_languages(<target> [properties...]): the tests of one program
 # registered twice, as "Chinese.<test>" under LC_ALL=zh_CN.UTF-8 and "English.<test>"
 # under LC_ALL=en_US.UTF-8 (Wine takes the locale from the Unix LC_ALL of the process,

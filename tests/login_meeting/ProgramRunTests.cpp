@@ -177,125 +177,161 @@ TEST_F(ProgramRun, AJoinLinkSignsInEntersTheMeetingAndItsEndBringsTheLoginWindow
 // questions (the plain one, the system box of an "autoupdate" version, the one about a
 // package downloaded before) is asked once the meeting has been left and the login
 // window is back, uncovered, and answered there; then the login window takes a click.
-TEST_F(ProgramRun, AnUpdateOfferedAtALinkStartIsAskedOnceTheMeetingIsLeftNeverUnderIt)
+// One row per question, each a program run of its own.
+struct LinkStartQuestion {
+    const char* row;  // the row's name
+    const char* what;
+    bool autoupdate;
+    bool packageDownloaded;
+    const char* question;
+};
+
+void PrintTo(const LinkStartQuestion& question, std::ostream* out)
 {
-    const std::string package = std::string("updater_") + fake_backend::kOfferedVersion + ".exe";
-    const struct {
-        const char* what;
-        bool autoupdate;
-        bool packageDownloaded;
-        const char* question;
-    } cases[] = {
-        {"plain question", false, false, "find new version, download it now"},
-        {"autoupdate question", true, false, "find new version, download it now"},
-        {"downloaded package question", false, true, "find new package, install it now"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        questionBesideMeeting = false;
-        backend.ClearScenarios();
-        if (c.autoupdate) {
-            nlohmann::json update = backend.UpdateReply();
-            update["data"]["app"]["autoupdate"] = 1;
-            backend.SetScenario("appupdate", fake_backend::Scenario::Json(update));
-        }
-        auto program = Start("join=ok", kNumber, [&](nlohmann::json& config, const std::wstring& data) {
-            if (!c.packageDownloaded)
-                return;
-            config["downloading"] = false;
-            const std::wstring packages = data + L"\\Packages";
-            CreateDirectoryW(packages.c_str(), nullptr);
-            EXPECT_TRUE(WriteAll(packages + L"\\" + Widen(package), "MZ"));
-        });
-        // In the meeting, with the update check answered (asked, or held for later).
-        HWND meeting = nullptr;
-        ASSERT_TRUE(WaitFor([&] {
-            ExpectNoQuestionBesideTheMeeting(*program);
-            meeting = program->FindWindowOf(L"BrisvaneStandInMeeting");
-            const std::string log = Log();
-            return (meeting && IsWindowVisible(meeting) &&
-                    (log.find("question: ") != std::string::npos ||
-                     log.find("update check's answer waits") != std::string::npos)) ||
-                   !program->Running();
-        })) << Log();
-        ASSERT_TRUE(program->Running()) << Log();
-        ExpectNoQuestionBesideTheMeeting(*program);
-        // The user leaves the meeting.
-        PostMessageW(meeting, WM_CLOSE, 0, 0);
-        AnswerUpdateQuestion(*program, {c.question});
-        EXPECT_FALSE(questionBesideMeeting);
-        if (HasFatalFailure())
-            return;
-        // The login window is back and takes a click through the X server (it lands on
-        // whatever the screen shows there): its close button ends the program.
-        const HWND login = program->FindWindowOf(nullptr, kLoginTitle);
-        ASSERT_NE(login, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(login) && IsWindowEnabled(login); }))
-            << "the login window is not back usable\n" << Log();
-        RECT client = {};
-        GetClientRect(login, &client);
-        const double scale = client.right / 650.0;
-        POINT close = {static_cast<LONG>(627 * scale), static_cast<LONG>(29 * scale)};
-        POINT onScreen = close;
-        ClientToScreen(login, &onScreen);
-        ASSERT_TRUE(XClick(onScreen));
-        EXPECT_EQ(program->WaitForExit(60000), 0u) << "the login window took no click (covered on the screen)\n" << Log();
-        program.reset();
-        backend.ClearRequests();
-    }
+    *out << question.what << " (\"" << question.question << "\")";
 }
 
-TEST_F(ProgramRun, RefusedJoinsShowTheirBoxAndTheLoginWindowComesBack)
+std::string LinkStartQuestionName(const testing::TestParamInfo<LinkStartQuestion>& info)
 {
-    const struct {
-        const char* scenario;
-        const char* number;
-        const char* key;     // the box's text: a language key, or the back end's own words
-        const char* suffix;
-    } cases[] = {
-        {"join=3", kNumber, "error code:", " 3"},
-        {"join=6", kNumber, "meeting is closed", ""},
-        {"join=8", kNumber, "meeting not exist", ""},
-        {"Join=1", kNumber, "join meeting faild, retry please", ""},
-        {"join=ok", fake_backend::kClosedMeeting, nullptr, ""},
-        {"AuthResult=5", kNumber, "network connect time out,retry please!", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.scenario + std::string(" ") + c.number);
-        auto program = Start(c.scenario, c.number);
-        std::vector<std::wstring> texts = {L"会议不存在或已结束"};  // the back end's own words
-        if (c.key) {
-            texts = ProgramTexts(c.key);
-            for (std::wstring& text : texts)
-                text += Widen(c.suffix);
-        }
-        const HWND box = WaitForLoginBox(*program, texts);
-        ASSERT_NE(box, nullptr) << Log();
-        if (c.key) {
-            ExpectBoxText(c.key, c.suffix);
-        } else {
-            // The back end's own words, as they are.
-            const std::string log = Log();
-            const std::string line = "box: 会议不存在或已结束";
-            const size_t at = log.find(line);
-            ASSERT_NE(at, std::string::npos) << log;
-            EXPECT_TRUE(log[at + line.size()] == '\r' || log[at + line.size()] == '\n') << log.substr(at, 80);
-            EXPECT_EQ(backend.RequestsTo("api/meeting/login").size(), 1u);
-        }
-        if (std::string(c.scenario) == "AuthResult=5") {
-            const std::string log = Log();
-            for (const char* entry : {"SDKAuthedRetry: 1", "SDKAuthedRetry: 2", "SDKAuthedRetry: 3",
-                                      "SDKAuthedFailed: 5"})
-                EXPECT_NE(log.find(entry), std::string::npos) << entry;
-            EXPECT_TRUE(backend.RequestsTo("api/meeting/login").empty());
-        }
-        AnswerAndExpectLoginBack(*program, box);
-        EXPECT_EQ(BoxesLogged(), 1u);
-        EXPECT_EQ(program->FindWindowOf(L"BrisvaneStandInMeeting"), nullptr);
-        EXPECT_EQ(program->CloseAndWait(), 0u);
-        program.reset();
-        backend.ClearRequests();
-    }
+    return info.param.row;
 }
+
+class AnUpdateOfferedAtALinkStart : public ProgramRun, public testing::WithParamInterface<LinkStartQuestion> {};
+
+TEST_P(AnUpdateOfferedAtALinkStart, IsAskedOnceTheMeetingIsLeftNeverUnderIt)
+{
+    const std::string package = std::string("updater_") + fake_backend::kOfferedVersion + ".exe";
+    const LinkStartQuestion& c = GetParam();
+    if (c.autoupdate) {
+        nlohmann::json update = backend.UpdateReply();
+        update["data"]["app"]["autoupdate"] = 1;
+        backend.SetScenario("appupdate", fake_backend::Scenario::Json(update));
+    }
+    auto program = Start("join=ok", kNumber, [&](nlohmann::json& config, const std::wstring& data) {
+        if (!c.packageDownloaded)
+            return;
+        config["downloading"] = false;
+        const std::wstring packages = data + L"\\Packages";
+        CreateDirectoryW(packages.c_str(), nullptr);
+        EXPECT_TRUE(WriteAll(packages + L"\\" + Widen(package), "MZ"));
+    });
+    // In the meeting, with the update check answered (asked, or held for later).
+    HWND meeting = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        ExpectNoQuestionBesideTheMeeting(*program);
+        meeting = program->FindWindowOf(L"BrisvaneStandInMeeting");
+        const std::string log = Log();
+        return (meeting && IsWindowVisible(meeting) &&
+                (log.find("question: ") != std::string::npos ||
+                 log.find("update check's answer waits") != std::string::npos)) ||
+               !program->Running();
+    })) << Log();
+    ASSERT_TRUE(program->Running()) << Log();
+    ExpectNoQuestionBesideTheMeeting(*program);
+    // The user leaves the meeting.
+    PostMessageW(meeting, WM_CLOSE, 0, 0);
+    AnswerUpdateQuestion(*program, {c.question});
+    EXPECT_FALSE(questionBesideMeeting);
+    if (HasFatalFailure())
+        return;
+    // The login window is back and takes a click through the X server (it lands on
+    // whatever the screen shows there): its close button ends the program.
+    const HWND login = program->FindWindowOf(nullptr, kLoginTitle);
+    ASSERT_NE(login, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(login) && IsWindowEnabled(login); }))
+        << "the login window is not back usable\n" << Log();
+    RECT client = {};
+    GetClientRect(login, &client);
+    const double scale = client.right / 650.0;
+    POINT close = {static_cast<LONG>(627 * scale), static_cast<LONG>(29 * scale)};
+    POINT onScreen = close;
+    ClientToScreen(login, &onScreen);
+    ASSERT_TRUE(XClick(onScreen));
+    EXPECT_EQ(program->WaitForExit(60000), 0u) << "the login window took no click (covered on the screen)\n" << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramRun, AnUpdateOfferedAtALinkStart,
+    testing::Values(LinkStartQuestion{"ThePlainQuestion", "plain question", false, false,
+                                      "find new version, download it now"},
+                    LinkStartQuestion{"TheAutoupdateQuestion", "autoupdate question", true, false,
+                                      "find new version, download it now"},
+                    LinkStartQuestion{"TheDownloadedPackagesQuestion", "downloaded package question", false, true,
+                                      "find new package, install it now"}),
+    LinkStartQuestionName);
+
+// A join refused on its way: by the stand-in's join (its failure codes, its join
+// operation's error), by the back end (a meeting it says is closed, in its own words) or
+// by the SDK's authentication (failed three times more). Each shows its one box; its
+// answer brings the login window back, usable. One row per refusal, each a program run
+// of its own.
+struct RefusedJoin {
+    const char* row;       // the row's name
+    const char* scenario;  // the stand-in's
+    const char* number;
+    const char* key;  // the box's text: a language key, or the back end's own words (null)
+    const char* suffix;
+};
+
+void PrintTo(const RefusedJoin& join, std::ostream* out)
+{
+    *out << "scenario \"" << join.scenario << "\", meeting " << join.number << ", box "
+         << (join.key ? "\"" + std::string(join.key) + join.suffix + "\"" : std::string("in the back end's words"));
+}
+
+std::string RefusedJoinName(const testing::TestParamInfo<RefusedJoin>& info)
+{
+    return info.param.row;
+}
+
+class RefusedJoins : public ProgramRun, public testing::WithParamInterface<RefusedJoin> {};
+
+TEST_P(RefusedJoins, ShowTheirBoxAndTheLoginWindowComesBack)
+{
+    const RefusedJoin& c = GetParam();
+    auto program = Start(c.scenario, c.number);
+    std::vector<std::wstring> texts = {L"会议不存在或已结束"};  // the back end's own words
+    if (c.key) {
+        texts = ProgramTexts(c.key);
+        for (std::wstring& text : texts)
+            text += Widen(c.suffix);
+    }
+    const HWND box = WaitForLoginBox(*program, texts);
+    ASSERT_NE(box, nullptr) << Log();
+    if (c.key) {
+        ExpectBoxText(c.key, c.suffix);
+    } else {
+        // The back end's own words, as they are.
+        const std::string log = Log();
+        const std::string line = "box: 会议不存在或已结束";
+        const size_t at = log.find(line);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_TRUE(log[at + line.size()] == '\r' || log[at + line.size()] == '\n') << log.substr(at, 80);
+        EXPECT_EQ(backend.RequestsTo("api/meeting/login").size(), 1u);
+    }
+    if (std::string(c.scenario) == "AuthResult=5") {
+        const std::string log = Log();
+        for (const char* entry : {"SDKAuthedRetry: 1", "SDKAuthedRetry: 2", "SDKAuthedRetry: 3",
+                                  "SDKAuthedFailed: 5"})
+            EXPECT_NE(log.find(entry), std::string::npos) << entry;
+        EXPECT_TRUE(backend.RequestsTo("api/meeting/login").empty());
+    }
+    AnswerAndExpectLoginBack(*program, box);
+    EXPECT_EQ(BoxesLogged(), 1u);
+    EXPECT_EQ(program->FindWindowOf(L"BrisvaneStandInMeeting"), nullptr);
+    EXPECT_EQ(program->CloseAndWait(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgramRun, RefusedJoins,
+    testing::Values(RefusedJoin{"JoinFailsWithCode3", "join=3", kNumber, "error code:", " 3"},
+                    RefusedJoin{"JoinFailsWithCode6", "join=6", kNumber, "meeting is closed", ""},
+                    RefusedJoin{"JoinFailsWithCode8", "join=8", kNumber, "meeting not exist", ""},
+                    RefusedJoin{"TheJoinOperationFails", "Join=1", kNumber, "join meeting faild, retry please", ""},
+                    RefusedJoin{"TheBackEndSaysTheMeetingIsClosed", "join=ok", fake_backend::kClosedMeeting, nullptr,
+                                ""},
+                    RefusedJoin{"TheAuthenticationFailsEveryTime", "AuthResult=5", kNumber,
+                                "network connect time out,retry please!", ""}),
+    RefusedJoinName);
 
 }  // namespace

@@ -234,114 +234,137 @@ size_t WindowsOf(const Program& program, const wchar_t* className)
 // meanwhile, or that is downloading or downloaded, is dropped; and the user's answer
 // when the start-up question came first. A check asked for later asks again. The check
 // is the settings panel's, clicked through the X server; the panel stays hidden until
-// its gear is clicked.
-TEST_F(QuestionRun, AStartUpCheckAnsweredLateAsksNothingTheUsersCheckAskedMeanwhile)
+// its gear is clicked. One row per answer, each a program run of its own.
+struct LateAnswer {
+    const char* row;  // the row's name
+    const char* name;
+    bool autoupdate;        // the system box; its Cancel downloads in the background
+    int answer;             // to the first question
+    bool downloadEnds;      // the download let go before the late answer comes
+    bool lateWhileAsking;   // the late answer comes while the first question is open
+    bool usersReplyLate;    // the user's check is answered late, after the start-up one
+    const char* laterAsks;  // what a check asked for at the end asks (null: no check)
+    size_t downloads;
+};
+
+// (No ';' in what it prints: CTest's test name takes it, and a CMake list would split it.)
+void PrintTo(const LateAnswer& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+std::string LateAnswerName(const testing::TestParamInfo<LateAnswer>& info)
+{
+    return info.param.row;
+}
+
+class AStartUpCheckAnsweredLate : public QuestionRun, public testing::WithParamInterface<LateAnswer> {};
+
+TEST_P(AStartUpCheckAnsweredLate, AsksNothingTheUsersCheckAskedMeanwhile)
 {
     const std::string download = std::string("downloads/") + kPackage;
-    const struct {
-        const char* name;
-        bool autoupdate;        // the system box; its Cancel downloads in the background
-        int answer;             // to the first question
-        bool downloadEnds;      // the download let go before the late answer comes
-        bool lateWhileAsking;   // the late answer comes while the first question is open
-        bool usersReplyLate;    // the user's check is answered late, after the start-up one
-        const char* laterAsks;  // what a check asked for at the end asks (null: no check)
-        size_t downloads;
-    } rows[] = {
-        {"OK: the download runs", false, IDOK, false, false, false, nullptr, 1},
-        {"OK: the download has ended", false, IDOK, true, false, false, "find new package, install it now", 1},
-        {"Cancel", false, IDCANCEL, false, false, false, "find new version, download it now", 0},
-        {"the late answer comes while the question is open; OK", false, IDOK, false, true, false, nullptr, 1},
-        {"Cancel of an autoupdate: the download runs in the background", true, IDCANCEL, false, false, false,
-         nullptr, 1},
-        {"the start-up question first, OK; the user's answer comes late", false, IDOK, false, false, true, nullptr,
-         1},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        backend.ClearScenarios();
-        backend.ClearRequests();
-        fake_backend::Scenario late;
-        late.holdRequests = row.usersReplyLate ? std::vector<int>{1, 2} : std::vector<int>{1};
-        late.holdTrickleMs = 500;
-        if (row.autoupdate) {
-            nlohmann::json app = backend.UpdateReply()["data"]["app"];
-            app["autoupdate"] = 1;
-            late.dataPatch = {{"app", app}};
-        }
-        backend.SetScenario("appupdate", late);
-        fake_backend::Scenario held;
-        held.holdAt = {4096};
-        held.holdTrickleMs = 1000;
-        backend.SetScenario(download, held);
-        // Holds are counted over the rows.
-        const size_t repliesHeld = backend.ReplyHoldsReached("appupdate");
-        const size_t downloadsHeld = backend.DownloadHoldsReached();
-
-        auto program = Start(false);
-        UnopenedPanelWatch unopened(*program);
-        const HWND login = program->WaitForLoginWindow(kBoundMs);
-        ASSERT_NE(login, nullptr) << Log();
-        ASSERT_TRUE(backend.WaitForReplyHeld("appupdate", repliesHeld + 1, kBoundMs)) << "the start-up check was not sent\n" << Log();
-        ASSERT_TRUE(ClickCheckForUpdates(*program, login, &unopened)) << Road::DescribeWindows(*program) << Log();
-        ASSERT_TRUE(backend.WaitForRequests("appupdate", 2, kBoundMs)) << "the user's check was not sent\n" << Log();
-        if (row.usersReplyLate) {
-            ASSERT_TRUE(backend.WaitForReplyHeld("appupdate", repliesHeld + 2, kBoundMs));
-            backend.ReleaseReply("appupdate");  // the start-up check's
-        }
-
-        const HWND question = WaitForQuestion(*program, "find new version, download it now");
-        ASSERT_NE(question, nullptr);
-        if (row.lateWhileAsking) {
-            backend.ReleaseReply("appupdate");
-            ASSERT_TRUE(WaitFor([&] {
-                const std::string log = Log();
-                return log.find("is dropped") != std::string::npos ||
-                       log.find("waits until the user's window is back and free") != std::string::npos;
-            }, kBoundMs)) << "the late answer did not reach the program\n" << Log();
-        }
-        ASSERT_TRUE(AnswerOnTheScreen(question, row.answer)) << Road::DescribeWindows(*program);
-        if (row.downloads > 0)
-            ASSERT_TRUE(backend.WaitForDownloadHeld(downloadsHeld + 1, kBoundMs)) << "the download did not start\n" << Log();
-        if (row.downloadEnds) {
-            backend.ReleaseDownload();
-            const HWND install = WaitForQuestion(*program, "download compeleted, is it install now?");
-            ASSERT_NE(install, nullptr);
-            ASSERT_TRUE(AnswerOnTheScreen(install, IDCANCEL)) << Road::DescribeWindows(*program);
-        }
-        if (!row.lateWhileAsking)
-            backend.ReleaseReply("appupdate");  // the late one
-
-        // The late answer handled: dropped, or (the fault) asked again.
-        HWND again = nullptr;
-        ASSERT_TRUE(WaitFor([&] {
-            again = program->FindWindowOf(L"#32770");
-            return Log().find("is dropped") != std::string::npos || (again && IsWindowVisible(again)) ||
-                   !program->Running();
-        }, kBoundMs)) << "the late answer was not handled\n" << Log();
-        ASSERT_TRUE(program->Running()) << Log();
-        again = program->FindWindowOf(L"#32770");
-        EXPECT_FALSE(again && IsWindowVisible(again)) << "asked again: " << Narrow(SystemBoxMessage(again)) << "\n"
-                                                      << Log();
-        EXPECT_EQ(WindowsOf(*program, L"update"), row.downloads > 0 && !row.downloadEnds ? 1u : 0u)
-            << Road::DescribeWindows(*program);
-        EXPECT_EQ(backend.RequestsTo(download).size(), row.downloads);
-
-        if (row.laterAsks) {
-            ASSERT_TRUE(ClickCheckForUpdates(*program, login)) << Road::DescribeWindows(*program) << Log();
-            const HWND later = WaitForQuestion(*program, row.laterAsks);
-            ASSERT_NE(later, nullptr);
-            ASSERT_TRUE(AnswerOnTheScreen(later, IDCANCEL)) << Road::DescribeWindows(*program);
-            EXPECT_EQ(backend.RequestsTo(download).size(), row.downloads);
-        }
-
-        PostMessageW(login, WM_CLOSE, 0, 0);
-        EXPECT_EQ(program->WaitForExit(kBoundMs), 0u) << Road::DescribeWindows(*program) << Log();
-        unopened.Stop();
-        program.reset();
-        backend.ReleaseHolds();
+    const LateAnswer& row = GetParam();
+    backend.ClearScenarios();
+    backend.ClearRequests();
+    fake_backend::Scenario late;
+    late.holdRequests = row.usersReplyLate ? std::vector<int>{1, 2} : std::vector<int>{1};
+    late.holdTrickleMs = 500;
+    if (row.autoupdate) {
+        nlohmann::json app = backend.UpdateReply()["data"]["app"];
+        app["autoupdate"] = 1;
+        late.dataPatch = {{"app", app}};
     }
+    backend.SetScenario("appupdate", late);
+    fake_backend::Scenario held;
+    held.holdAt = {4096};
+    held.holdTrickleMs = 1000;
+    backend.SetScenario(download, held);
+    const size_t repliesHeld = backend.ReplyHoldsReached("appupdate");
+    const size_t downloadsHeld = backend.DownloadHoldsReached();
+
+    auto program = Start(false);
+    UnopenedPanelWatch unopened(*program);
+    const HWND login = program->WaitForLoginWindow(kBoundMs);
+    ASSERT_NE(login, nullptr) << Log();
+    ASSERT_TRUE(backend.WaitForReplyHeld("appupdate", repliesHeld + 1, kBoundMs))
+        << "the start-up check was not sent\n" << Log();
+    ASSERT_TRUE(ClickCheckForUpdates(*program, login, &unopened)) << Road::DescribeWindows(*program) << Log();
+    ASSERT_TRUE(backend.WaitForRequests("appupdate", 2, kBoundMs)) << "the user's check was not sent\n" << Log();
+    if (row.usersReplyLate) {
+        ASSERT_TRUE(backend.WaitForReplyHeld("appupdate", repliesHeld + 2, kBoundMs));
+        backend.ReleaseReply("appupdate");  // the start-up check's
+    }
+
+    const HWND question = WaitForQuestion(*program, "find new version, download it now");
+    ASSERT_NE(question, nullptr);
+    if (row.lateWhileAsking) {
+        backend.ReleaseReply("appupdate");
+        ASSERT_TRUE(WaitFor([&] {
+            const std::string log = Log();
+            return log.find("is dropped") != std::string::npos ||
+                   log.find("waits until the user's window is back and free") != std::string::npos;
+        }, kBoundMs)) << "the late answer did not reach the program\n" << Log();
+    }
+    ASSERT_TRUE(AnswerOnTheScreen(question, row.answer)) << Road::DescribeWindows(*program);
+    if (row.downloads > 0)
+        ASSERT_TRUE(backend.WaitForDownloadHeld(downloadsHeld + 1, kBoundMs))
+            << "the download did not start\n" << Log();
+    if (row.downloadEnds) {
+        backend.ReleaseDownload();
+        const HWND install = WaitForQuestion(*program, "download compeleted, is it install now?");
+        ASSERT_NE(install, nullptr);
+        ASSERT_TRUE(AnswerOnTheScreen(install, IDCANCEL)) << Road::DescribeWindows(*program);
+    }
+    if (!row.lateWhileAsking)
+        backend.ReleaseReply("appupdate");  // the late one
+
+    // The late answer handled: dropped, or (the fault) asked again.
+    HWND again = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        again = program->FindWindowOf(L"#32770");
+        return Log().find("is dropped") != std::string::npos || (again && IsWindowVisible(again)) ||
+               !program->Running();
+    }, kBoundMs)) << "the late answer was not handled\n" << Log();
+    ASSERT_TRUE(program->Running()) << Log();
+    again = program->FindWindowOf(L"#32770");
+    EXPECT_FALSE(again && IsWindowVisible(again)) << "asked again: " << Narrow(SystemBoxMessage(again)) << "\n"
+                                                  << Log();
+    EXPECT_EQ(WindowsOf(*program, L"update"), row.downloads > 0 && !row.downloadEnds ? 1u : 0u)
+        << Road::DescribeWindows(*program);
+    EXPECT_EQ(backend.RequestsTo(download).size(), row.downloads);
+
+    if (row.laterAsks) {
+        ASSERT_TRUE(ClickCheckForUpdates(*program, login)) << Road::DescribeWindows(*program) << Log();
+        const HWND later = WaitForQuestion(*program, row.laterAsks);
+        ASSERT_NE(later, nullptr);
+        ASSERT_TRUE(AnswerOnTheScreen(later, IDCANCEL)) << Road::DescribeWindows(*program);
+        EXPECT_EQ(backend.RequestsTo(download).size(), row.downloads);
+    }
+
+    PostMessageW(login, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program->WaitForExit(kBoundMs), 0u) << Road::DescribeWindows(*program) << Log();
+    unopened.Stop();
+    program.reset();
+    backend.ReleaseHolds();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    QuestionRun, AStartUpCheckAnsweredLate,
+    testing::Values(
+        LateAnswer{"OkTheDownloadRuns", "OK: the download runs", false, IDOK, false, false, false, nullptr, 1},
+        LateAnswer{"OkTheDownloadHasEnded", "OK: the download has ended", false, IDOK, true, false, false,
+                   "find new package, install it now", 1},
+        LateAnswer{"Cancel", "Cancel", false, IDCANCEL, false, false, false, "find new version, download it now", 0},
+        LateAnswer{"TheLateAnswerComesWhileTheQuestionIsOpenOk",
+                   "the late answer comes while the question is open, OK", false, IDOK, false, true, false, nullptr,
+                   1},
+        LateAnswer{"CancelOfAnAutoupdateDownloadsInTheBackground",
+                   "Cancel of an autoupdate: the download runs in the background", true, IDCANCEL, false, false, false,
+                   nullptr, 1},
+        LateAnswer{"TheStartUpQuestionFirstOkTheUsersAnswerComesLate",
+                   "the start-up question first, OK, the user's answer comes late", false, IDOK, false, false, true,
+                   nullptr, 1}),
+    LateAnswerName);
 
 // A person's clicks on the settings panel, each held a moment, through the X server:
 // the gear's opens the panel and the next one closes it. A press held on "Check for
@@ -402,41 +425,57 @@ TEST_F(QuestionRun, HeldClicksOnTheGearAndOnCheckForUpdatesAreThePanelsOwn)
 // A key held since before an update question opened answers it by none of its repeats,
 // nor by its release: the offer at start-up and, once OK has downloaded the package,
 // "install now?" both wait; a new press of the key answers each with OK (the package is
-// downloaded; then tried, refused for its missing signature, and the box says so).
-TEST_F(QuestionRun, AKeyHeldFromBeforeAnUpdateQuestionDoesNotAnswerIt)
+// downloaded; then tried, refused for its missing signature, and the box says so). One
+// row per key, each a program run of its own.
+struct HeldKey {
+    const char* row;  // the row's name
+    WORD key;
+};
+
+void PrintTo(const HeldKey& key, std::ostream* out)
+{
+    *out << key.row;
+}
+
+std::string HeldKeyName(const testing::TestParamInfo<HeldKey>& info)
+{
+    return info.param.row;
+}
+
+class AKeyHeldFromBeforeAnUpdateQuestion : public QuestionRun, public testing::WithParamInterface<HeldKey> {};
+
+TEST_P(AKeyHeldFromBeforeAnUpdateQuestion, DoesNotAnswerIt)
 {
     const std::string download = std::string("downloads/") + kPackage;
-    for (const WORD key : {VK_RETURN, VK_SPACE}) {
-        SCOPED_TRACE(key == VK_RETURN ? "Return" : "Space");
-        auto program = Start(false);
-        const HWND login = program->WaitForLoginWindow(kBoundMs);
-        ASSERT_NE(login, nullptr) << Log();
+    const WORD key = GetParam().key;
+    auto program = Start(false);
+    const HWND login = program->WaitForLoginWindow(kBoundMs);
+    ASSERT_NE(login, nullptr) << Log();
 
-        const HWND offer = WaitForQuestion(*program, "find new version, download it now");
-        ASSERT_NE(offer, nullptr);
-        EXPECT_TRUE(HoldKeyOverBox(offer, key, 25));
-        EXPECT_TRUE(backend.RequestsTo(download).empty()) << "the held key started the download";
-        PressKeyInBox(offer, key);
-        ASSERT_TRUE(WaitFor([&] { return !backend.RequestsTo(download).empty() || !program->Running(); }, kBoundMs))
-            << "the new press did not answer OK\n" << Log();
+    const HWND offer = WaitForQuestion(*program, "find new version, download it now");
+    ASSERT_NE(offer, nullptr);
+    EXPECT_TRUE(HoldKeyOverBox(offer, key, 25));
+    EXPECT_TRUE(backend.RequestsTo(download).empty()) << "the held key started the download";
+    PressKeyInBox(offer, key);
+    ASSERT_TRUE(WaitFor([&] { return !backend.RequestsTo(download).empty() || !program->Running(); }, kBoundMs))
+        << "the new press did not answer OK\n" << Log();
 
-        const HWND install = WaitForQuestion(*program, "download compeleted, is it install now?");
-        ASSERT_NE(install, nullptr);
-        EXPECT_TRUE(HoldKeyOverBox(install, key, 25));
-        PressKeyInBox(install, key);
-        const HWND refused = WaitForLoginBox(*program, ProgramTexts("update package refused"), kBoundMs);
-        ASSERT_NE(refused, nullptr) << "the new press did not answer \"install now\"\n" << Log();
-        PostMessageW(refused, WM_CLOSE, 0, 0);  // its one button's answer
-        ASSERT_TRUE(WaitFor([&] { return !IsWindow(refused) || !IsWindowVisible(refused); }, kBoundMs))
-            << "the box was not answered\n" << Road::DescribeWindows(*program);
+    const HWND install = WaitForQuestion(*program, "download compeleted, is it install now?");
+    ASSERT_NE(install, nullptr);
+    EXPECT_TRUE(HoldKeyOverBox(install, key, 25));
+    PressKeyInBox(install, key);
+    const HWND refused = WaitForLoginBox(*program, ProgramTexts("update package refused"), kBoundMs);
+    ASSERT_NE(refused, nullptr) << "the new press did not answer \"install now\"\n" << Log();
+    PostMessageW(refused, WM_CLOSE, 0, 0);  // its one button's answer
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(refused) || !IsWindowVisible(refused); }, kBoundMs))
+        << "the box was not answered\n" << Road::DescribeWindows(*program);
 
-        PostMessageW(login, WM_CLOSE, 0, 0);
-        EXPECT_EQ(program->WaitForExit(kBoundMs), 0u) << Log();
-        program.reset();
-        backend.ClearRequests();
-        if (HasFailure())
-            return;
-    }
+    PostMessageW(login, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program->WaitForExit(kBoundMs), 0u) << Log();
+    program.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(QuestionRun, AKeyHeldFromBeforeAnUpdateQuestion,
+                         testing::Values(HeldKey{"Return", VK_RETURN}, HeldKey{"Space", VK_SPACE}), HeldKeyName);
 
 }  // namespace

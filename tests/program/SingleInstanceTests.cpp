@@ -164,6 +164,26 @@ void ExpectTheQuestionHoldsTheKeyboard(const TwoStarts& starts)
                << starts.SecondLog();
 }
 
+struct InFrontCase {
+    const char* row;  // the row's name
+    const char* answer;
+    bool byReturn;          // else by a click at Cancel
+    bool thenToTheDesktop;  // the desktop window takes the keyboard from the question
+    bool clicked;           // the user clicks the login window (else it is activated)
+};
+
+void PrintTo(const InFrontCase& c, std::ostream* out)
+{
+    *out << (c.clicked ? "the login window clicked" : "the login window activated") << ", answered by " << c.answer;
+}
+
+std::string InFrontCaseName(const testing::TestParamInfo<InFrontCase>& info)
+{
+    return info.param.row;
+}
+
+class TheQuestionStaysInFront : public testing::TestWithParam<InFrontCase> {};
+
 }  // namespace
 
 // While the second start asks, the running instance's login window is activated by
@@ -179,90 +199,87 @@ void ExpectTheQuestionHoldsTheKeyboard(const TwoStarts& starts)
 // get the key. One case makes the desktop the foreground window at once after the
 // question took the keyboard back, the X keyboard staying with the question: nobody
 // holds the keyboard, and the question takes it again.
-TEST(SingleInstance, TheQuestionStaysInFrontWhenTheOtherInstancesWindowIsActivated)
+TEST_P(TheQuestionStaysInFront, WhenTheOtherInstancesWindowIsActivated)
 {
-    const struct {
-        const char* answer;
-        bool byReturn;          // else by a click at Cancel
-        bool thenToTheDesktop;  // the desktop window takes the keyboard from the question
-        bool clicked;           // the user clicks the login window (else it is activated)
-    } cases[] = {{"a click at Cancel", false, false, false},
-                 {"Return", true, false, false},
-                 {"Return after the desktop took the keyboard", true, true, false},
-                 {"Return after a click on the login window", true, false, true}};
+    const InFrontCase& c = GetParam();
     fake_backend::FakeBackend backend;
     ASSERT_TRUE(backend.Start());
     OfferNoUpdate(backend);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer);
-        TwoStarts starts;
-        StartTwo(backend, starts);
-        if (HasFatalFailure())
-            return;
-        Program& first = *starts.first;
-        Program& second = *starts.second;
-        const HWND box = starts.box;
-        const HWND login = starts.login;
+    TwoStarts starts;
+    StartTwo(backend, starts);
+    if (HasFatalFailure())
+        return;
+    Program& first = *starts.first;
+    Program& second = *starts.second;
+    const HWND box = starts.box;
+    const HWND login = starts.login;
 
-        // The first's window is raised and activated by another program, or clicked by the
-        // user beside the question, at its bottom left corner, where nothing of it answers
-        // a click.
-        if (c.clicked) {
-            RECT r = {};
-            ASSERT_TRUE(GetWindowRect(login, &r));
-            ASSERT_TRUE(XClick({r.left + 20, r.bottom - 30}));
-        } else {
-            SetWindowPos(login, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-            ASSERT_TRUE(SetForegroundWindow(login));
-        }
-        // The running instance refused the activation: a start asks.
-        const std::string refused = "a later start asks whether to end this instance: activation refused";
-        EXPECT_TRUE(WaitFor([&] { return ReadAll(FindLogFile(starts.firstData)).find(refused) != std::string::npos; },
-                            60000))
-            << "the running instance never said \"" << refused << "\"; its log:\n"
-            << ReadAll(FindLogFile(starts.firstData));
-        const auto takesTheKeyboardBack = [&](const std::string& from) {
-            HWND front = nullptr;
-            EXPECT_TRUE(WaitFor([&] {
-                front = GetForegroundWindow();
-                return front == box;
-            }, 60000)) << "the question did not take the keyboard back from " << from << " (the question "
-                       << DescribeWindow(box) << "); in front at the end: " << DescribeWindow(front)
-                       << "\nthe second start's log:\n"
-                       << starts.SecondLog();
-        };
-        takesTheKeyboardBack("the login window " + DescribeWindow(login));
-        if (c.thenToTheDesktop) {
-            ASSERT_TRUE(SetForegroundWindow(GetDesktopWindow()));
-            takesTheKeyboardBack("the desktop window " + DescribeWindow(GetDesktopWindow()));
-        }
-        ExpectTheQuestionHoldsTheKeyboard(starts);
-
-        const HWND cancel = GetDlgItem(box, IDCANCEL);
-        RECT cancelRect = {};
-        ASSERT_TRUE(GetWindowRect(cancel, &cancelRect));
-        const POINT atCancel = {(cancelRect.left + cancelRect.right) / 2, (cancelRect.top + cancelRect.bottom) / 2};
-        if (c.byReturn) {
-            ASSERT_TRUE(XKey("Return"));
-        } else {
-            ASSERT_TRUE(XClickWindow(cancel));  // once the screen shows the question there
-        }
-        if (second.WaitForExit(60000) != static_cast<DWORD>(-1)) {
-            ADD_FAILURE() << (c.byReturn ? "Return did not answer the question with Cancel"
-                                         : "the click at Cancel did not answer the question")
-                          << " (its exit code " << second.WaitForExit(0) << "); in front: "
-                          << DescribeWindow(GetForegroundWindow()) << "; on the screen at Cancel: "
-                          << DescribeXWindowAt(atCancel) << "\nthe second start's log:\n"
-                          << starts.SecondLog();
-        }
-        EXPECT_TRUE(first.Running());
-        EXPECT_EQ(first.CloseAndWait(), 0u);
-        const std::string log = ReadAll(FindLogFile(starts.firstData));
-        EXPECT_EQ(log.find("LoginInfo Start"), std::string::npos) << "the first instance joined its remembered meeting";
-        if (HasFailure())
-            return;  // the next run would only wait as long again
+    // The first's window is raised and activated by another program, or clicked by the
+    // user beside the question, at its bottom left corner, where nothing of it answers
+    // a click.
+    if (c.clicked) {
+        RECT r = {};
+        ASSERT_TRUE(GetWindowRect(login, &r));
+        ASSERT_TRUE(XClick({r.left + 20, r.bottom - 30}));
+    } else {
+        SetWindowPos(login, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        ASSERT_TRUE(SetForegroundWindow(login));
     }
+    // The running instance refused the activation: a start asks.
+    const std::string refused = "a later start asks whether to end this instance: activation refused";
+    EXPECT_TRUE(WaitFor([&] { return ReadAll(FindLogFile(starts.firstData)).find(refused) != std::string::npos; },
+                        60000))
+        << "the running instance never said \"" << refused << "\"; its log:\n"
+        << ReadAll(FindLogFile(starts.firstData));
+    const auto takesTheKeyboardBack = [&](const std::string& from) {
+        HWND front = nullptr;
+        EXPECT_TRUE(WaitFor([&] {
+            front = GetForegroundWindow();
+            return front == box;
+        }, 60000)) << "the question did not take the keyboard back from " << from << " (the question "
+                   << DescribeWindow(box) << "); in front at the end: " << DescribeWindow(front)
+                   << "\nthe second start's log:\n"
+                   << starts.SecondLog();
+    };
+    takesTheKeyboardBack("the login window " + DescribeWindow(login));
+    if (c.thenToTheDesktop) {
+        ASSERT_TRUE(SetForegroundWindow(GetDesktopWindow()));
+        takesTheKeyboardBack("the desktop window " + DescribeWindow(GetDesktopWindow()));
+    }
+    ExpectTheQuestionHoldsTheKeyboard(starts);
+
+    const HWND cancel = GetDlgItem(box, IDCANCEL);
+    RECT cancelRect = {};
+    ASSERT_TRUE(GetWindowRect(cancel, &cancelRect));
+    const POINT atCancel = {(cancelRect.left + cancelRect.right) / 2, (cancelRect.top + cancelRect.bottom) / 2};
+    if (c.byReturn) {
+        ASSERT_TRUE(XKey("Return"));
+    } else {
+        ASSERT_TRUE(XClickWindow(cancel));  // once the screen shows the question there
+    }
+    if (second.WaitForExit(60000) != static_cast<DWORD>(-1)) {
+        ADD_FAILURE() << (c.byReturn ? "Return did not answer the question with Cancel"
+                                     : "the click at Cancel did not answer the question")
+                      << " (its exit code " << second.WaitForExit(0) << "); in front: "
+                      << DescribeWindow(GetForegroundWindow()) << "; on the screen at Cancel: "
+                      << DescribeXWindowAt(atCancel) << "\nthe second start's log:\n"
+                      << starts.SecondLog();
+    }
+    EXPECT_TRUE(first.Running());
+    EXPECT_EQ(first.CloseAndWait(), 0u);
+    const std::string log = ReadAll(FindLogFile(starts.firstData));
+    EXPECT_EQ(log.find("LoginInfo Start"), std::string::npos) << "the first instance joined its remembered meeting";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SingleInstance, TheQuestionStaysInFront,
+    testing::Values(InFrontCase{"AClickAtCancel", "a click at Cancel", false, false, false},
+                    InFrontCase{"Return", "Return", true, false, false},
+                    InFrontCase{"ReturnAfterTheDesktopTookTheKeyboard", "Return after the desktop took the keyboard",
+                                true, true, false},
+                    InFrontCase{"ReturnAfterAClickOnTheLoginWindow", "Return after a click on the login window", true,
+                                false, true}),
+    InFrontCaseName);
 
 // While the question stands, the user goes to another program by one of the roads a user
 // takes there: straight to a plain X client (given the X keyboard as a window manager gives
@@ -493,121 +510,165 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An instance that starts while a start asks (its question's mark is held here, as the
 // asking start holds it), the late first showing of two starts at once: its login window
-// shows without taking activation. Without a start asking, it is activated.
-TEST(SingleInstance, WhileAStartAsksTheRunningInstanceShowsWithoutActivation)
+// shows without taking activation. Without a start asking, it is activated. One row each,
+// each a program run of its own.
+namespace {
+
+struct AskingOrNot {
+    const char* row;  // the row's name
+    const char* what;
+    bool asking;
+};
+
+void PrintTo(const AskingOrNot& c, std::ostream* out)
 {
+    *out << c.what;
+}
+
+std::string AskingOrNotName(const testing::TestParamInfo<AskingOrNot>& info)
+{
+    return info.param.row;
+}
+
+class WhileAStartAsks : public testing::TestWithParam<AskingOrNot> {};
+
+}  // namespace
+
+TEST_P(WhileAStartAsks, TheRunningInstanceShowsWithoutActivation)
+{
+    const bool asking = GetParam().asking;
     fake_backend::FakeBackend backend;
     ASSERT_TRUE(backend.Start());
     OfferNoUpdate(backend);
-    for (const bool asking : {true, false}) {
-        SCOPED_TRACE(asking ? "a start asks" : "no start asks");
-        const HANDLE mark =
-            asking ? CreateEventW(nullptr, TRUE, FALSE, L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-question") : nullptr;
-        ASSERT_TRUE(!asking || mark) << "the question's mark could not be made: " << GetLastError();
-        TempFolder appData(L"running");
-        RememberAMeeting(backend, appData);
-        std::unique_ptr<Program> program;
-        HWND login = nullptr;
-        if (!HasFatalFailure())
-            StartUntilDoneLoading(appData, program, &login);
-        if (HasFatalFailure()) {
-            if (mark)
-                CloseHandle(mark);
-            return;
-        }
-        // Its window has been shown and painted; it has answered two messages sent one
-        // behind the other, so what its start-up asked for has been done.
-        for (int i = 0; i < 2; ++i)
-            SendMessageTimeoutW(login, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
-        const std::string refused = "a later start asks whether to end this instance: activation refused";
-        if (asking) {
-            EXPECT_NE(GetForegroundWindow(), login) << "the login window was activated";
-            EXPECT_NE(ReadAll(FindLogFile(appData)).find(refused), std::string::npos)
-                << "its log does not say that it refused activation:\n"
-                << ReadAll(FindLogFile(appData));
+    SCOPED_TRACE(GetParam().what);
+    const HANDLE mark =
+        asking ? CreateEventW(nullptr, TRUE, FALSE, L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-question") : nullptr;
+    ASSERT_TRUE(!asking || mark) << "the question's mark could not be made: " << GetLastError();
+    TempFolder appData(L"running");
+    RememberAMeeting(backend, appData);
+    std::unique_ptr<Program> program;
+    HWND login = nullptr;
+    if (!HasFatalFailure())
+        StartUntilDoneLoading(appData, program, &login);
+    if (HasFatalFailure()) {
+        if (mark)
             CloseHandle(mark);
-        } else {
-            HWND front = nullptr;
-            EXPECT_TRUE(WaitFor([&] { return (front = GetForegroundWindow()) == login; }, 60000))
-                << "the login window was never activated; in front: " << DescribeWindow(front);
-            EXPECT_EQ(ReadAll(FindLogFile(appData)).find(refused), std::string::npos) << "it refused activation";
-        }
-        EXPECT_EQ(program->CloseAndWait(), 0u);
-        if (HasFailure())
-            return;
+        return;
     }
+    // Its window has been shown and painted; it has answered two messages sent one
+    // behind the other, so what its start-up asked for has been done.
+    for (int i = 0; i < 2; ++i)
+        SendMessageTimeoutW(login, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    const std::string refused = "a later start asks whether to end this instance: activation refused";
+    if (asking) {
+        EXPECT_NE(GetForegroundWindow(), login) << "the login window was activated";
+        EXPECT_NE(ReadAll(FindLogFile(appData)).find(refused), std::string::npos)
+            << "its log does not say that it refused activation:\n"
+            << ReadAll(FindLogFile(appData));
+        CloseHandle(mark);
+    } else {
+        HWND front = nullptr;
+        EXPECT_TRUE(WaitFor([&] { return (front = GetForegroundWindow()) == login; }, 60000))
+            << "the login window was never activated; in front: " << DescribeWindow(front);
+        EXPECT_EQ(ReadAll(FindLogFile(appData)).find(refused), std::string::npos) << "it refused activation";
+    }
+    EXPECT_EQ(program->CloseAndWait(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(SingleInstance, WhileAStartAsks,
+                         testing::Values(AskingOrNot{"AStartAsks", "a start asks", true},
+                                         AskingOrNot{"NoStartAsks", "no start asks", false}),
+                         AskingOrNotName);
+
+namespace {
+
+enum QuestionEnd { ByCancel, ByClose, ByKill, TwoAsk };
+struct EndOfAsking {
+    const char* row;  // the row's name
+    const char* end;
+    QuestionEnd how;
+};
+
+void PrintTo(const EndOfAsking& c, std::ostream* out)
+{
+    *out << c.end;
+}
+
+std::string EndOfAskingName(const testing::TestParamInfo<EndOfAsking>& info)
+{
+    return info.param.row;
+}
+
+class OnceNoStartAsks : public testing::TestWithParam<EndOfAsking> {};
+
+}  // namespace
 
 // The running instance refuses activation only while a start asks: once no question
 // stands, whichever way it ended (Cancel; the question's close, as Alt+F4 gives it; the
 // asking start ended from outside), another program's SetForegroundWindow activates its
 // login window again. With two starts asking, it refuses until both have been answered.
-TEST(SingleInstance, OnceNoStartAsksTheRunningInstanceTakesActivationAgain)
+TEST_P(OnceNoStartAsks, TheRunningInstanceTakesActivationAgain)
 {
-    enum End { ByCancel, ByClose, ByKill, TwoAsk };
-    const struct {
-        const char* end;
-        End how;
-    } cases[] = {{"Cancel", ByCancel},
-                 {"the question's close", ByClose},
-                 {"the asking start ended", ByKill},
-                 {"two starts ask, answered one after the other", TwoAsk}};
+    const EndOfAsking& c = GetParam();
     fake_backend::FakeBackend backend;
     ASSERT_TRUE(backend.Start());
     OfferNoUpdate(backend);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.end);
-        TwoStarts starts;
-        StartTwo(backend, starts);
-        if (HasFatalFailure())
-            return;
-        const HWND login = starts.login;
-        // Asks the running instance's window to come to the front, and returns once that
-        // instance has handled it (it answered two messages sent behind the request).
-        const auto activate = [&] {
-            SetForegroundWindow(login);
-            for (int i = 0; i < 2; ++i)
-                SendMessageTimeoutW(login, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
-        };
-        TempFolder thirdData(L"third");
-        std::unique_ptr<Program> third;
-        HWND thirdBox = nullptr;
-        if (c.how == TwoAsk) {
-            third = std::make_unique<Program>(thirdData.Path());
-            thirdBox = WaitForSingleInstanceQuestion(*third, 60000);
-            ASSERT_NE(thirdBox, nullptr) << "the third start showed no box";
-        }
-        switch (c.how) {
-        case ByCancel:
-        case TwoAsk:
-            Press(starts.box, IDCANCEL);
-            break;
-        case ByClose:
-            PostMessageW(starts.box, WM_CLOSE, 0, 0);
-            break;
-        case ByKill:
-            TerminateProcess(starts.second->Process(), 9);
-            break;
-        }
-        EXPECT_EQ(starts.second->WaitForExit(60000), c.how == ByKill ? 9u : static_cast<DWORD>(-1))
-            << "the second start did not end so";
-        if (c.how == TwoAsk) {
-            activate();
-            EXPECT_NE(GetForegroundWindow(), login) << "activated while the third start still asks";
-            Press(thirdBox, IDCANCEL);
-            EXPECT_EQ(third->WaitForExit(60000), static_cast<DWORD>(-1)) << "the third start did not end so";
-        }
-        activate();
-        HWND front = nullptr;
-        EXPECT_TRUE(WaitFor([&] { return (front = GetForegroundWindow()) == login; }, 60000))
-            << "the running instance's login window was not activated; in front: " << DescribeWindow(front)
-            << "\nits log:\n"
-            << ReadAll(FindLogFile(starts.firstData));
-        EXPECT_EQ(starts.first->CloseAndWait(), 0u);
-        if (HasFailure())
-            return;
+    TwoStarts starts;
+    StartTwo(backend, starts);
+    if (HasFatalFailure())
+        return;
+    const HWND login = starts.login;
+    // Asks the running instance's window to come to the front, and returns once that
+    // instance has handled it (it answered two messages sent behind the request).
+    const auto activate = [&] {
+        SetForegroundWindow(login);
+        for (int i = 0; i < 2; ++i)
+            SendMessageTimeoutW(login, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    };
+    TempFolder thirdData(L"third");
+    std::unique_ptr<Program> third;
+    HWND thirdBox = nullptr;
+    if (c.how == TwoAsk) {
+        third = std::make_unique<Program>(thirdData.Path());
+        thirdBox = WaitForSingleInstanceQuestion(*third, 60000);
+        ASSERT_NE(thirdBox, nullptr) << "the third start showed no box";
     }
+    switch (c.how) {
+    case ByCancel:
+    case TwoAsk:
+        Press(starts.box, IDCANCEL);
+        break;
+    case ByClose:
+        PostMessageW(starts.box, WM_CLOSE, 0, 0);
+        break;
+    case ByKill:
+        TerminateProcess(starts.second->Process(), 9);
+        break;
+    }
+    EXPECT_EQ(starts.second->WaitForExit(60000), c.how == ByKill ? 9u : static_cast<DWORD>(-1))
+        << "the second start did not end so";
+    if (c.how == TwoAsk) {
+        activate();
+        EXPECT_NE(GetForegroundWindow(), login) << "activated while the third start still asks";
+        Press(thirdBox, IDCANCEL);
+        EXPECT_EQ(third->WaitForExit(60000), static_cast<DWORD>(-1)) << "the third start did not end so";
+    }
+    activate();
+    HWND front = nullptr;
+    EXPECT_TRUE(WaitFor([&] { return (front = GetForegroundWindow()) == login; }, 60000))
+        << "the running instance's login window was not activated; in front: " << DescribeWindow(front)
+        << "\nits log:\n"
+        << ReadAll(FindLogFile(starts.firstData));
+    EXPECT_EQ(starts.first->CloseAndWait(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(SingleInstance, OnceNoStartAsks,
+                         testing::Values(EndOfAsking{"Cancel", "Cancel", ByCancel},
+                                         EndOfAsking{"TheQuestionsClose", "the question's close", ByClose},
+                                         EndOfAsking{"TheAskingStartEnded", "the asking start ended", ByKill},
+                                         EndOfAsking{"TwoStartsAskAnsweredOneAfterTheOther",
+                                                     "two starts ask, answered one after the other", TwoAsk}),
+                         EndOfAskingName);
 
 TEST(SingleInstance, SecondStartConfirmedEndsTheFirstAndStartsUp)
 {
@@ -642,14 +703,35 @@ TEST(SingleInstance, SecondStartConfirmedEndsTheFirstAndStartsUp)
 // A key held since before the second start's question opened (the Return that started
 // the program from a shortcut, say) answers it by none of its repeats, nor by its release:
 // the question waits; a new press answers it (with Cancel, where it starts), and the first
-// instance runs on.
-TEST(SingleInstance, AKeyHeldFromBeforeTheQuestionDoesNotAnswerIt)
+// instance runs on. One row per key, each with two starts of its own.
+namespace {
+
+struct HeldKey {
+    const char* row;  // the row's name
+    WORD key;
+};
+
+void PrintTo(const HeldKey& key, std::ostream* out)
 {
+    *out << key.row;
+}
+
+std::string HeldKeyName(const testing::TestParamInfo<HeldKey>& info)
+{
+    return info.param.row;
+}
+
+class AKeyHeldFromBeforeTheQuestion : public testing::TestWithParam<HeldKey> {};
+
+}  // namespace
+
+TEST_P(AKeyHeldFromBeforeTheQuestion, DoesNotAnswerIt)
+{
+    const WORD key = GetParam().key;
     TempFolder firstData(L"first");
     Program first(firstData.Path());
     ASSERT_NE(first.WaitForLoginWindow(), nullptr);
-    for (const WORD key : {VK_RETURN, VK_SPACE}) {
-        SCOPED_TRACE(key == VK_RETURN ? "Return" : "Space");
+    {
         TempFolder secondData(L"second");
         Program second(secondData.Path());
         const HWND box = WaitForSingleInstanceQuestion(second);
@@ -662,6 +744,9 @@ TEST(SingleInstance, AKeyHeldFromBeforeTheQuestionDoesNotAnswerIt)
     }
     EXPECT_EQ(first.CloseAndWait(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(SingleInstance, AKeyHeldFromBeforeTheQuestion,
+                         testing::Values(HeldKey{"Return", VK_RETURN}, HeldKey{"Space", VK_SPACE}), HeldKeyName);
 
 namespace {
 

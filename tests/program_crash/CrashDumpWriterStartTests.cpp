@@ -113,40 +113,77 @@ bool HasPart(const std::vector<std::wstring>& names)
                        [](const std::wstring& name) { return name.find(L".part") != std::wstring::npos; });
 }
 
+constexpr int kRuns = 20;
+
+// One run: even runs end the program the moment its writer appears, odd ones 0 to 100 ms
+// after the first paint.
+struct WriterStartRun {
+    int run;
+    bool AtAppearance() const { return run % 2 == 0; }
+    int AfterPaintMs() const { return (run / 2) * 100 / (kRuns / 2 - 1); }
+};
+
+void PrintTo(const WriterStartRun& r, std::ostream* out)
+{
+    *out << "run " << r.run << ": ended "
+         << (r.AtAppearance() ? std::string("as its writer appeared")
+                              : std::to_string(r.AfterPaintMs()) + " ms after the first paint");
+}
+
+std::string WriterStartRunName(const testing::TestParamInfo<WriterStartRun>& info)
+{
+    const WriterStartRun& r = info.param;
+    return "Run" + std::to_string(r.run) +
+           (r.AtAppearance() ? "_EndedAsItsWriterAppeared"
+                             : "_Ended" + std::to_string(r.AfterPaintMs()) + "msAfterTheFirstPaint");
+}
+
+std::vector<WriterStartRun> WriterStartRuns()
+{
+    std::vector<WriterStartRun> runs;
+    for (int run = 0; run < kRuns; ++run)
+        runs.push_back({run});
+    return runs;
+}
+
+class AProgramEndedWhileStartingItsWriter : public testing::TestWithParam<WriterStartRun> {};
+
 }  // namespace
 
 // The system lets a new process run only at the end of its maker's CreateProcess: a
 // program ended in between left its writer suspended, for good. Ended the moment its
 // writer appears, and at moments spread over the first 100 ms after its first paint
 // (the writer is started once the login window has painted itself), every writer the
-// program made ends.
-TEST(CrashDumpWriterStart, AProgramEndedWhileStartingItsWriterLeavesNoWriterRunning)
+// program made ends. One row per run, each a program start of its own: the even runs end
+// the program the moment its writer appears, the odd ones 0 to 100 ms after the paint.
+TEST_P(AProgramEndedWhileStartingItsWriter, LeavesNoWriterRunning)
 {
-    constexpr int kRuns = 20;
-    for (int run = 0; run < kRuns; ++run) {
-        // Even runs: the moment the writer appears; odd runs: 0 to 100 ms after the paint.
-        const bool atAppearance = run % 2 == 0;
-        const int afterPaintMs = (run / 2) * 100 / (kRuns / 2 - 1);
-        SCOPED_TRACE(atAppearance ? "run " + std::to_string(run) + ": ended as its writer appeared"
-                                  : "run " + std::to_string(run) + ": ended " + std::to_string(afterPaintMs) +
-                                        " ms after the first paint");
-        TempFolder appData(L"writerstart");
-        Program program(appData.Path());
-        ASSERT_NE(LoginWindowAsSoonAsShown(program), nullptr) << "no login window";
-        if (atAppearance) {
-            ASSERT_NE(WriterAsSoonAsItAppears(program), 0u) << "the writer was never started";
-        } else {
-            Sleep(static_cast<DWORD>(afterPaintMs));
-        }
-        ASSERT_TRUE(TerminateProcess(program.Process(), 1));
-        ASSERT_EQ(program.WaitForExit(60000), 1u) << "the ended program";
-        // Every writer it made, whether it was still being started or ran.
-        const std::vector<DWORD> writers = ChildProcesses(program.Pid(), kWriter);
-        const std::vector<DWORD> left = StillRunningAfter(writers, 30000);
-        ASSERT_TRUE(left.empty()) << left.size() << " of " << writers.size()
-                                  << " writers still ran 30 s after the program had ended";
+    const int run = GetParam().run;
+    // Even runs: the moment the writer appears; odd runs: 0 to 100 ms after the paint.
+    const bool atAppearance = GetParam().AtAppearance();
+    const int afterPaintMs = GetParam().AfterPaintMs();
+    SCOPED_TRACE(atAppearance ? "run " + std::to_string(run) + ": ended as its writer appeared"
+                              : "run " + std::to_string(run) + ": ended " + std::to_string(afterPaintMs) +
+                                    " ms after the first paint");
+    TempFolder appData(L"writerstart");
+    Program program(appData.Path());
+    ASSERT_NE(LoginWindowAsSoonAsShown(program), nullptr) << "no login window";
+    if (atAppearance) {
+        ASSERT_NE(WriterAsSoonAsItAppears(program), 0u) << "the writer was never started";
+    } else {
+        Sleep(static_cast<DWORD>(afterPaintMs));
     }
+    ASSERT_TRUE(TerminateProcess(program.Process(), 1));
+    ASSERT_EQ(program.WaitForExit(60000), 1u) << "the ended program";
+    // Every writer it made, whether it was still being started or ran.
+    const std::vector<DWORD> writers = ChildProcesses(program.Pid(), kWriter);
+    const std::vector<DWORD> left = StillRunningAfter(writers, 30000);
+    ASSERT_TRUE(left.empty()) << left.size() << " of " << writers.size()
+                              << " writers still ran 30 s after the program had ended";
 }
+
+INSTANTIATE_TEST_SUITE_P(CrashDumpWriterStart, AProgramEndedWhileStartingItsWriter,
+                         testing::ValuesIn(WriterStartRuns()), WriterStartRunName);
 
 // A fault whose dump the writer has begun but not finished when the program stops
 // waiting for it (the writer is held here, suspended, from the moment its piece of a

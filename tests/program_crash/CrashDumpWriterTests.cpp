@@ -193,24 +193,36 @@ private:
     ULONGLONG m_created = 0;
 };
 
-}  // namespace
+struct Fault {
+    std::function<bool(Program&, DWORD*)> make;
+    DWORD code;
+    ULONG64 address;  // where the fault happens; 0: anywhere
+    int afterMs;      // after the fault before it
+};
 
-// One fault, or a second one on another thread while the first one's dump is being
-// written (the second waits for that dump rather than letting the process end under it).
-// A fault under the loader's lock or the process heap's lock too: the dump is written
-// from outside the process, which needs neither. And a fault before the login window's
-// first paint, before the writer has been started: the fault starts it. Starting a
-// process takes the process heap's lock, so a fault holding that lock before the writer
-// has been started leaves no dump (nor a piece of one). However the dump goes, the process is gone
-// within 5 s of the fault, with the fault's code.
-TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsTheProcessWithin5s)
+struct FaultKind {
+    const char* row;  // the row's name
+    const char* name;
+    std::vector<Fault> faults;
+    // Made while the start-up waits at the single-instance question (another
+    // instance runs), before the login window exists, and so before the dump writer
+    // has been started.
+    bool beforeFirstPaint;
+    bool dumped = true;
+};
+
+void PrintTo(const FaultKind& kind, std::ostream* out)
 {
-    struct Fault {
-        std::function<bool(Program&, DWORD*)> make;
-        DWORD code;
-        ULONG64 address;  // where the fault happens; 0: anywhere
-        int afterMs;      // after the fault before it
-    };
+    *out << kind.name;
+}
+
+std::string FaultKindName(const testing::TestParamInfo<FaultKind>& info)
+{
+    return info.param.row;
+}
+
+std::vector<FaultKind> FaultKinds()
+{
     const Fault jump = {[](Program& p, DWORD* t) { return p.Crash(t); },
                         static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), 0x10, 0};
     // The faulting thread has next to no stack left for the filter.
@@ -232,125 +244,138 @@ TEST(CrashDumpWriter, EachKindOfFaultLeavesAWholeDumpNamedByItsTimeAndEndsThePro
     // At once, whatever the program shows.
     const Fault now = {[](Program& p, DWORD* t) { return p.CrashNow(t); },
                        static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION), 0x10, 0};
-    const struct {
-        const char* name;
-        std::vector<Fault> faults;
-        // Made while the start-up waits at the single-instance question (another
-        // instance runs), before the login window exists, and so before the dump writer
-        // has been started.
-        bool beforeFirstPaint;
-        bool dumped = true;
-    } cases[] = {
-        {"a jump to nowhere before the first paint", {now}, true},
-        {"a jump to nowhere holding the process heap's lock before the first paint", {heapLock}, true, false},
-        {"a jump to nowhere", {jump}, false},
-        {"a stack overflow", {overflow}, false},
-        {"two threads jumping to nowhere at once", {jump, jump}, false},
-        {"two threads jumping to nowhere 200 ms apart", {jump, later(jump, 200)}, false},
-        {"a stack overflow, then a jump to nowhere 100 ms later", {overflow, later(jump, 100)}, false},
-        {"a jump to nowhere holding the loader's lock", {loaderLock}, false},
-        {"a jump to nowhere holding the process heap's lock", {heapLock}, false},
+    return {
+        {"AJumpToNowhereBeforeTheFirstPaint", "a jump to nowhere before the first paint", {now}, true},
+        {"AJumpToNowhereHoldingTheProcessHeapsLockBeforeTheFirstPaint",
+         "a jump to nowhere holding the process heap's lock before the first paint", {heapLock}, true, false},
+        {"AJumpToNowhere", "a jump to nowhere", {jump}, false},
+        {"AStackOverflow", "a stack overflow", {overflow}, false},
+        {"TwoThreadsJumpingToNowhereAtOnce", "two threads jumping to nowhere at once", {jump, jump}, false},
+        {"TwoThreadsJumpingToNowhere200msApart", "two threads jumping to nowhere 200 ms apart",
+         {jump, later(jump, 200)}, false},
+        {"AStackOverflowThenAJumpToNowhere100msLater", "a stack overflow, then a jump to nowhere 100 ms later",
+         {overflow, later(jump, 100)}, false},
+        {"AJumpToNowhereHoldingTheLoadersLock", "a jump to nowhere holding the loader's lock", {loaderLock}, false},
+        {"AJumpToNowhereHoldingTheProcessHeapsLock", "a jump to nowhere holding the process heap's lock", {heapLock},
+         false},
     };
-    QuietCrashes();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestStep inCase(std::string("case: ") + c.name);
-        TempFolder appData(L"dumpwriter"), otherData(L"dumpwriter_other");
-        std::unique_ptr<Program> other;
-        if (c.beforeFirstPaint) {
-            other.reset(new Program(otherData.Path()));
-            ASSERT_NE(other->WaitForLoginWindow(), nullptr);
-        }
-        std::vector<DWORD> threads;
-        DWORD exitCode = 0;
-        std::string before, after;
-        long long toEnd = 0;
-        {
-            Program program(appData.Path());
-            if (c.beforeFirstPaint) {
-                ASSERT_NE(WaitForSingleInstanceQuestion(program), nullptr) << "no single-instance question";
-                ASSERT_TRUE(program.Running());
-                ASSERT_EQ(program.FindWindowOf(nullptr, L"翠岭星桥登录"), nullptr);
-                // The writer is started only after the first paint (or by the fault).
-                ASSERT_TRUE(ChildProcesses(program.Pid(), L"CrashDumpWriter.exe").empty());
-            } else {
-                ASSERT_NE(program.WaitForLoginWindow(), nullptr);
-                // Started once the login window has painted itself.
-                TestStep step("waiting for the dump writer of pid " + std::to_string(program.Pid()));
-                ASSERT_TRUE(WaitFor([&] { return ChildProcesses(program.Pid(), L"CrashDumpWriter.exe").size() == 1; }));
-            }
-            before = LocalStamp();
-            FaultToEnd clock;
-            for (const Fault& fault : c.faults) {
-                ::Sleep(fault.afterMs);
-                DWORD thread = 0;
-                // A later fault finds the process ended when the dump was quicker than the delay.
-                if (!fault.make(program, &thread)) {
-                    ASSERT_FALSE(threads.empty()) << "the fault was not made";
-                    ASSERT_NE(program.WaitForExit(10000), static_cast<DWORD>(STILL_ACTIVE)) << "the fault was not made";
-                    thread = 0;
-                }
-                clock.Faulted(thread);
-                threads.push_back(thread);
-            }
-            // The fault ends the process; nothing keeps it alive once the dump is out.
-            exitCode = program.WaitForExit(90000);
-            toEnd = clock.Milliseconds(program.Process());
-            after = LocalStamp();
-        }
-        EXPECT_LE(toEnd, 5000) << "ms from the fault to the end of the process";
-        const std::wstring folder = appData.Path() + L"\\Velmora\\CrashReporter";
-        // A dump the writer did not finish in time it removes once the process has gone.
-        std::vector<std::wstring> dumps;
-        TestStep waitingForTheDump("waiting for the dump (no part left)");
-        WaitFor([&] {
-            dumps = ListNames(folder);
-            return std::none_of(dumps.begin(), dumps.end(),
-                                [](const std::wstring& name) { return name.find(L".part") != std::wstring::npos; });
-        }, 20000);
-        if (!c.dumped) {
-            EXPECT_TRUE(dumps.empty());
-            EXPECT_EQ(exitCode, c.faults[0].code) << std::hex << exitCode;
-            if (other) {
-                EXPECT_EQ(other->CloseAndWait(), 0u);
-            }
-            continue;
-        }
-        ASSERT_EQ(dumps.size(), 1u);
-        const std::string name = Narrow(dumps[0]);
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(name, m, std::regex("1\\.22\\.11071-(\\d{8}-\\d{6})\\.dmp"))) << name;
-        EXPECT_GE(m[1].str(), before);
-        EXPECT_LE(m[1].str(), after);
+}
 
-        const std::string bytes = ReadAll(folder + L"\\" + dumps[0]);
-        const DumpContents dump = ReadDump(bytes);
-        EXPECT_TRUE(dump.whole) << bytes.size() << " bytes";
-        EXPECT_TRUE(dump.hasThreads);
-        EXPECT_TRUE(dump.hasModules);
-        // The exception is recorded for a faulting thread (not for the thread that wrote
-        // the dump), with its own fault and its state at the fault.
-        const auto at = std::find(threads.begin(), threads.end(), static_cast<DWORD>(dump.exceptionThread));
-        ASSERT_NE(at, threads.end()) << "the dump's exception is of thread " << dump.exceptionThread;
-        const Fault& recorded = c.faults[at - threads.begin()];
-        EXPECT_EQ(dump.exceptionCode, recorded.code);
-        EXPECT_TRUE(dump.exceptionThreadListed);
-        if (recorded.address) {
-            EXPECT_EQ(dump.exceptionAddress, recorded.address);
-            EXPECT_EQ(dump.contextAddress, recorded.address);
+class EachKindOfFault : public testing::TestWithParam<FaultKind> {};
+
+}  // namespace
+
+// One fault, or a second one on another thread while the first one's dump is being
+// written (the second waits for that dump rather than letting the process end under it).
+// A fault under the loader's lock or the process heap's lock too: the dump is written
+// from outside the process, which needs neither. And a fault before the login window's
+// first paint, before the writer has been started: the fault starts it. Starting a
+// process takes the process heap's lock, so a fault holding that lock before the writer
+// has been started leaves no dump (nor a piece of one). However the dump goes, the process is gone
+// within 5 s of the fault, with the fault's code. One row per kind of fault, each a program
+// run of its own.
+TEST_P(EachKindOfFault, LeavesAWholeDumpNamedByItsTimeAndEndsTheProcessWithin5s)
+{
+    const FaultKind& c = GetParam();
+    QuietCrashes();
+    TestStep inCase(std::string("case: ") + c.name);
+    TempFolder appData(L"dumpwriter"), otherData(L"dumpwriter_other");
+    std::unique_ptr<Program> other;
+    if (c.beforeFirstPaint) {
+        other.reset(new Program(otherData.Path()));
+        ASSERT_NE(other->WaitForLoginWindow(), nullptr);
+    }
+    std::vector<DWORD> threads;
+    DWORD exitCode = 0;
+    std::string before, after;
+    long long toEnd = 0;
+    {
+        Program program(appData.Path());
+        if (c.beforeFirstPaint) {
+            ASSERT_NE(WaitForSingleInstanceQuestion(program), nullptr) << "no single-instance question";
+            ASSERT_TRUE(program.Running());
+            ASSERT_EQ(program.FindWindowOf(nullptr, L"翠岭星桥登录"), nullptr);
+            // The writer is started only after the first paint (or by the fault).
+            ASSERT_TRUE(ChildProcesses(program.Pid(), L"CrashDumpWriter.exe").empty());
         } else {
-            EXPECT_EQ(dump.contextAddress, dump.exceptionAddress);
+            ASSERT_NE(program.WaitForLoginWindow(), nullptr);
+            // Started once the login window has painted itself.
+            TestStep step("waiting for the dump writer of pid " + std::to_string(program.Pid()));
+            ASSERT_TRUE(WaitFor([&] { return ChildProcesses(program.Pid(), L"CrashDumpWriter.exe").size() == 1; }));
         }
-        // The process ends with the code of one of its faults.
-        bool ofAFault = false;
-        for (const Fault& fault : c.faults)
-            ofAFault = ofAFault || exitCode == fault.code;
-        EXPECT_TRUE(ofAFault) << "exit code 0x" << std::hex << exitCode;
+        before = LocalStamp();
+        FaultToEnd clock;
+        for (const Fault& fault : c.faults) {
+            ::Sleep(fault.afterMs);
+            DWORD thread = 0;
+            // A later fault finds the process ended when the dump was quicker than the delay.
+            if (!fault.make(program, &thread)) {
+                ASSERT_FALSE(threads.empty()) << "the fault was not made";
+                ASSERT_NE(program.WaitForExit(10000), static_cast<DWORD>(STILL_ACTIVE)) << "the fault was not made";
+                thread = 0;
+            }
+            clock.Faulted(thread);
+            threads.push_back(thread);
+        }
+        // The fault ends the process; nothing keeps it alive once the dump is out.
+        exitCode = program.WaitForExit(90000);
+        toEnd = clock.Milliseconds(program.Process());
+        after = LocalStamp();
+    }
+    EXPECT_LE(toEnd, 5000) << "ms from the fault to the end of the process";
+    const std::wstring folder = appData.Path() + L"\\Velmora\\CrashReporter";
+    // A dump the writer did not finish in time it removes once the process has gone.
+    std::vector<std::wstring> dumps;
+    TestStep waitingForTheDump("waiting for the dump (no part left)");
+    WaitFor([&] {
+        dumps = ListNames(folder);
+        return std::none_of(dumps.begin(), dumps.end(),
+                            [](const std::wstring& name) { return name.find(L".part") != std::wstring::npos; });
+    }, 20000);
+    if (!c.dumped) {
+        EXPECT_TRUE(dumps.empty());
+        EXPECT_EQ(exitCode, c.faults[0].code) << std::hex << exitCode;
         if (other) {
             EXPECT_EQ(other->CloseAndWait(), 0u);
         }
+        return;
+    }
+    ASSERT_EQ(dumps.size(), 1u);
+    const std::string name = Narrow(dumps[0]);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(name, m, std::regex("1\\.22\\.11071-(\\d{8}-\\d{6})\\.dmp"))) << name;
+    EXPECT_GE(m[1].str(), before);
+    EXPECT_LE(m[1].str(), after);
+
+    const std::string bytes = ReadAll(folder + L"\\" + dumps[0]);
+    const DumpContents dump = ReadDump(bytes);
+    EXPECT_TRUE(dump.whole) << bytes.size() << " bytes";
+    EXPECT_TRUE(dump.hasThreads);
+    EXPECT_TRUE(dump.hasModules);
+    // The exception is recorded for a faulting thread (not for the thread that wrote
+    // the dump), with its own fault and its state at the fault.
+    const auto at = std::find(threads.begin(), threads.end(), static_cast<DWORD>(dump.exceptionThread));
+    ASSERT_NE(at, threads.end()) << "the dump's exception is of thread " << dump.exceptionThread;
+    const Fault& recorded = c.faults[at - threads.begin()];
+    EXPECT_EQ(dump.exceptionCode, recorded.code);
+    EXPECT_TRUE(dump.exceptionThreadListed);
+    if (recorded.address) {
+        EXPECT_EQ(dump.exceptionAddress, recorded.address);
+        EXPECT_EQ(dump.contextAddress, recorded.address);
+    } else {
+        EXPECT_EQ(dump.contextAddress, dump.exceptionAddress);
+    }
+    // The process ends with the code of one of its faults.
+    bool ofAFault = false;
+    for (const Fault& fault : c.faults)
+        ofAFault = ofAFault || exitCode == fault.code;
+    EXPECT_TRUE(ofAFault) << "exit code 0x" << std::hex << exitCode;
+    if (other) {
+        EXPECT_EQ(other->CloseAndWait(), 0u);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(CrashDumpWriter, EachKindOfFault, testing::ValuesIn(FaultKinds()), FaultKindName);
 
 // The dump writer is a program of its own: when it is not there, or never answers, a
 // fault still ends the process within 5 s, with the fault's code and without a dump.

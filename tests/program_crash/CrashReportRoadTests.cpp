@@ -381,61 +381,89 @@ INSTANTIATE_TEST_SUITE_P(
 
 // OK on the single-instance question ends the running instance: its run ended as the
 // user asked, and is no crash, at that start or the next. A report of an earlier crash
-// that the ended instance still had waiting is sent, once.
-TEST(CrashReportRoads, ARunEndedAtTheSecondStartsQuestionIsNoCrash)
+// that the ended instance still had waiting is sent, once. One row with such a report
+// waiting, one without, each a program's runs of its own.
+namespace {
+
+struct EndedRun {
+    const char* row;  // the row's name
+    const char* what;
+    bool waiting;  // a report of an earlier crash waits in the ended run
+};
+
+void PrintTo(const EndedRun& run, std::ostream* out)
 {
-    QuietCrashes();
-    for (const bool waiting : {false, true}) {
-        SCOPED_TRACE(waiting ? "the ended run had a crash's report waiting" : "a run without a crash before it");
-        Fakes fakes;
-        TempFolder appData(L"crash_ended");
-        Prepare(appData, fakes);
-        ASSERT_FALSE(HasFatalFailure());
-        size_t starts = 0;
-        RunFiles crashed;
-        if (waiting) {
-            crashed = CrashingRun(appData, &starts);
-            ASSERT_FALSE(HasFailure());
-            fakes.Backend().SetScenario(kRoute, HeldRefusal());
-            NextSecond(crashed.log);
-        }
-
-        Program running(appData.Path());
-        ++starts;
-        ASSERT_NE(running.WaitForLoginWindow(), nullptr);
-        const RunFiles ended = {OwnLog(appData, starts), std::string()};
-        if (waiting) {
-            ASSERT_TRUE(fakes.Backend().WaitForReplyHeld(kRoute, 1, 60000)) << "no report reached the back end";
-        }
-        const size_t before = fakes.CrashRecords();
-        NextSecond(ended.log);
-
-        {
-            Program second(appData.Path());
-            const HWND box = WaitForSingleInstanceQuestion(second);
-            ASSERT_NE(box, nullptr) << "the second start showed no question";
-            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
-            EXPECT_EQ(running.WaitForExit(30000), 1u) << "the running instance was not ended";
-            fakes.Backend().ReleaseHolds();
-            ++starts;
-            ASSERT_NE(second.WaitForLoginWindow(), nullptr);
-            EXPECT_TRUE(WaitFor([&] {
-                return ChecksDone(appData) >= starts && WaitingReports(appData).empty() &&
-                       fakes.CrashRecords() >= before + (waiting ? 1 : 0);
-            }, 90000)) << AllLogs(appData);
-            EXPECT_EQ(second.CloseAndWait(), 0u);
-        }
-        {
-            Program third(appData.Path());
-            ++starts;
-            ASSERT_NE(third.WaitForLoginWindow(), nullptr);
-            EXPECT_TRUE(WaitFor([&] { return ChecksDone(appData) >= starts; }, 60000));
-            EXPECT_EQ(third.CloseAndWait(), 0u);
-        }
-        const std::vector<json> posts = fakes.CrashRecordPosts();
-        EXPECT_EQ(ReportsOf(posts, 0, ended), 0u) << "the ended run was reported as a crash\n" << AllLogs(appData);
-        EXPECT_EQ(ReportsOf(posts, before, crashed.log.empty() ? ended : crashed), waiting ? 1u : 0u);
-        EXPECT_EQ(posts.size(), before + (waiting ? 1 : 0)) << AllLogs(appData);
-        EXPECT_TRUE(WaitingReports(appData).empty());
-    }
+    *out << run.what;
 }
+
+std::string EndedRunName(const testing::TestParamInfo<EndedRun>& info)
+{
+    return info.param.row;
+}
+
+class ARunEndedAtTheSecondStartsQuestion : public testing::TestWithParam<EndedRun> {};
+
+}  // namespace
+
+TEST_P(ARunEndedAtTheSecondStartsQuestion, IsNoCrash)
+{
+    const bool waiting = GetParam().waiting;
+    SCOPED_TRACE(GetParam().what);
+    QuietCrashes();
+    Fakes fakes;
+    TempFolder appData(L"crash_ended");
+    Prepare(appData, fakes);
+    ASSERT_FALSE(HasFatalFailure());
+    size_t starts = 0;
+    RunFiles crashed;
+    if (waiting) {
+        crashed = CrashingRun(appData, &starts);
+        ASSERT_FALSE(HasFailure());
+        fakes.Backend().SetScenario(kRoute, HeldRefusal());
+        NextSecond(crashed.log);
+    }
+
+    Program running(appData.Path());
+    ++starts;
+    ASSERT_NE(running.WaitForLoginWindow(), nullptr);
+    const RunFiles ended = {OwnLog(appData, starts), std::string()};
+    if (waiting) {
+        ASSERT_TRUE(fakes.Backend().WaitForReplyHeld(kRoute, 1, 60000)) << "no report reached the back end";
+    }
+    const size_t before = fakes.CrashRecords();
+    NextSecond(ended.log);
+
+    {
+        Program second(appData.Path());
+        const HWND box = WaitForSingleInstanceQuestion(second);
+        ASSERT_NE(box, nullptr) << "the second start showed no question";
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+        EXPECT_EQ(running.WaitForExit(30000), 1u) << "the running instance was not ended";
+        fakes.Backend().ReleaseHolds();
+        ++starts;
+        ASSERT_NE(second.WaitForLoginWindow(), nullptr);
+        EXPECT_TRUE(WaitFor([&] {
+            return ChecksDone(appData) >= starts && WaitingReports(appData).empty() &&
+                   fakes.CrashRecords() >= before + (waiting ? 1 : 0);
+        }, 90000)) << AllLogs(appData);
+        EXPECT_EQ(second.CloseAndWait(), 0u);
+    }
+    {
+        Program third(appData.Path());
+        ++starts;
+        ASSERT_NE(third.WaitForLoginWindow(), nullptr);
+        EXPECT_TRUE(WaitFor([&] { return ChecksDone(appData) >= starts; }, 60000));
+        EXPECT_EQ(third.CloseAndWait(), 0u);
+    }
+    const std::vector<json> posts = fakes.CrashRecordPosts();
+    EXPECT_EQ(ReportsOf(posts, 0, ended), 0u) << "the ended run was reported as a crash\n" << AllLogs(appData);
+    EXPECT_EQ(ReportsOf(posts, before, crashed.log.empty() ? ended : crashed), waiting ? 1u : 0u);
+    EXPECT_EQ(posts.size(), before + (waiting ? 1 : 0)) << AllLogs(appData);
+    EXPECT_TRUE(WaitingReports(appData).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CrashReportRoads, ARunEndedAtTheSecondStartsQuestion,
+    testing::Values(EndedRun{"WithoutACrashBeforeIt", "a run without a crash before it", false},
+                    EndedRun{"WithACrashsReportWaiting", "the ended run had a crash's report waiting", true}),
+    EndedRunName);

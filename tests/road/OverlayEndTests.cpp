@@ -7,9 +7,11 @@
 // it when the program is gone). Only a crash of the program during a share shows it.
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,8 @@ protected:
         EXPECT_TRUE(WaitForOverlayShown()) << "the share did not show the overlay\n" << Log();
         return meeting;
     }
+
+public:  // also for the rows' ends, written as lambdas
     static bool WaitForOverlayShown()
     {
         return WaitFor([] {
@@ -48,14 +52,33 @@ protected:
     }
 };
 
-TEST_F(OverlayAtTheEnd, EveryEndOfAMeetingWithAShareLetsTheProgramCloseWithoutTheWarning)
+// Every end of a meeting with a share a user meets, one row each (a program run of its
+// own): the program then closes, and the overlay ends without its warning.
+struct MeetingEnd {
+    const char* row;  // the row's name
+    const char* name;
+    const char* scenario;
+    std::function<void(OverlayAtTheEnd&, HWND meeting)> end;  // leaves the program running
+};
+
+// The scenario's entries apart, with no ';': CTest's test name takes what this prints, and
+// a CMake list would split the name there.
+void PrintTo(const MeetingEnd& c, std::ostream* out)
 {
-    const struct Case {
-        const char* name;
-        const char* scenario;
-        std::function<void(OverlayAtTheEnd&, HWND meeting)> end;  // leaves the program running
-    } cases[] = {
-        {"leave, join again and leave", kShare,
+    std::string scenario = c.scenario;
+    std::replace(scenario.begin(), scenario.end(), ';', ' ');
+    *out << c.name << " (scenario " << scenario << ")";
+}
+
+std::string MeetingEndName(const testing::TestParamInfo<MeetingEnd>& info)
+{
+    return info.param.row;
+}
+
+std::vector<MeetingEnd> MeetingEnds()
+{
+    return {
+        {"LeaveJoinAgainAndLeave", "leave, join again and leave", kShare,
          [](OverlayAtTheEnd& t, HWND meeting) {
              PostMessageW(meeting, WM_CLOSE, 0, 0);
              ASSERT_NE(WaitForLoginBack(*t.program), nullptr) << t.Log();
@@ -63,38 +86,46 @@ TEST_F(OverlayAtTheEnd, EveryEndOfAMeetingWithAShareLetsTheProgramCloseWithoutTh
              ASSERT_TRUE(JoinFromLoginWindow(*t.program, kMeetingNumber, L"Ada"));
              const HWND next = WaitForMeeting(*t.program);
              ASSERT_NE(next, nullptr) << t.Log();
-             EXPECT_TRUE(WaitForOverlayShown()) << "the second meeting's share did not show the overlay";
+             EXPECT_TRUE(OverlayAtTheEnd::WaitForOverlayShown())
+                 << "the second meeting's share did not show the overlay";
              PostMessageW(next, WM_CLOSE, 0, 0);
          }},
-        {"the host ends the meeting", "share=5@other;end=2@14",
+        {"TheHostEndsTheMeeting", "the host ends the meeting", "share=5@other;end=2@14",
          [](OverlayAtTheEnd& t, HWND) {
              const HWND box = WaitForLoginBox(*t.program, ProgramTexts("meeting is ended"));
              ASSERT_NE(box, nullptr) << "no box of the meeting's end\n" << DescribeWindows(*t.program) << t.Log();
              PostMessageW(box, WM_CLOSE, 0, 0);
          }},
         // The end reported as a failed join, the meeting window kept by the SDK.
-        {"the meeting ends in a window the SDK keeps", "share=5@other;KeepMeetingWindow=1;end=0@14",
-         [](OverlayAtTheEnd&, HWND) {}},
+        {"TheMeetingEndsInAWindowTheSdkKeeps", "the meeting ends in a window the SDK keeps",
+         "share=5@other;KeepMeetingWindow=1;end=0@14", [](OverlayAtTheEnd&, HWND) {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const HWND meeting = JoinAndSeeTheShare(c.scenario);
-        if (HasFatalFailure() || !meeting)
-            return;
-        c.end(*this, meeting);
-        if (HasFatalFailure())
-            return;
-        const HWND login = WaitForLoginBack(*program);
-        ASSERT_NE(login, nullptr) << DescribeWindows(*program) << Log();
-        EXPECT_TRUE(WaitFor([] {
-            const HWND overlay = OverlayWindow();
-            return !overlay || !IsWindowVisible(overlay);
-        }, kWaitMs)) << "the overlay still shows";
-        PostMessageW(login, WM_CLOSE, 0, 0);
-        EXPECT_EQ(program->WaitForExit(kWaitMs), 0u) << Log();
-        program.reset();
-    }
 }
+
+class EveryEndOfAMeetingWithAShare : public OverlayAtTheEnd, public testing::WithParamInterface<MeetingEnd> {};
+
+TEST_P(EveryEndOfAMeetingWithAShare, LetsTheProgramCloseWithoutTheWarning)
+{
+    const MeetingEnd& c = GetParam();
+    const HWND meeting = JoinAndSeeTheShare(c.scenario);
+    if (HasFatalFailure() || !meeting)
+        return;
+    c.end(*this, meeting);
+    if (HasFatalFailure())
+        return;
+    const HWND login = WaitForLoginBack(*program);
+    ASSERT_NE(login, nullptr) << DescribeWindows(*program) << Log();
+    EXPECT_TRUE(WaitFor([] {
+        const HWND overlay = OverlayWindow();
+        return !overlay || !IsWindowVisible(overlay);
+    }, kWaitMs)) << "the overlay still shows";
+    PostMessageW(login, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program->WaitForExit(kWaitMs), 0u) << Log();
+    program.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(OverlayAtTheEnd, EveryEndOfAMeetingWithAShare, testing::ValuesIn(MeetingEnds()),
+                         MeetingEndName);
 
 // Closed while the meeting runs (its login window hidden): the companion ends before the
 // login window goes.

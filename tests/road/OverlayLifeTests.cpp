@@ -139,76 +139,92 @@ protected:
 };
 
 struct StopKind {
+    const char* row;  // the row's name
     const char* name;
     bool spareWindowThread;  // the thread that owns the overlay's window runs on
 };
-const StopKind kStops[] = {{"every thread stopped", false}, {"every thread but the window's stopped", true}};
+const StopKind kStops[] = {{"EveryThread", "every thread stopped", false},
+                           {"EveryThreadButTheWindows", "every thread but the window's stopped", true}};
+
+void PrintTo(const StopKind& stop, std::ostream* out)
+{
+    *out << stop.name;
+}
+
+std::string StopKindName(const testing::TestParamInfo<StopKind>& info)
+{
+    return info.param.row;
+}
+
+// One row per kind of stop, each a program run of its own.
+class AShareWhileTheOverlayIsStopped : public OverlayLife, public testing::WithParamInterface<StopKind> {};
+class AProgramClosedWhileTheOverlayIsStopped : public OverlayLife, public testing::WithParamInterface<StopKind> {};
 
 // An own share that starts while the overlay's threads are stopped: the program's
 // window answers throughout; once the overlay runs again it shows the share and hides
 // at its end.
-TEST_F(OverlayLife, AShareWhileTheOverlayIsStoppedNeverHoldsTheProgram)
+TEST_P(AShareWhileTheOverlayIsStopped, NeverHoldsTheProgram)
 {
-    for (const StopKind& stop : kStops) {
-        SCOPED_TRACE(stop.name);
-        const HWND meeting = JoinWithAnOverlay();
-        ASSERT_FALSE(HasFatalFailure());
-        DWORD pid = 0;
-        const DWORD windowThread = GetWindowThreadProcessId(OverlayWindow(), &pid);
-        {
-            ThreadStop stopped(pid, stop.spareWindowThread ? windowThread : 0);
-            ASSERT_GT(stopped.Count(), 0u);
-            UiPinger pinger(meeting, 100);
-            ASSERT_TRUE(StartOwnShare(*program));
-            // The share's start is on its way to the overlay (the program logs its
-            // handler first); the program is watched a while longer.
-            EXPECT_TRUE(WaitFor([&] { return Log().find("onShareContentNotification") != std::string::npos; },
-                                kWaitMs));
-            Sleep(3000);
-            pinger.Stop();
-            EXPECT_EQ(pinger.Unanswered(), 0) << "the meeting window did not answer within 2 s (longest "
-                                              << pinger.Longest() << " ms)";
-            EXPECT_FALSE(OverlayShown());
-        }
-        EXPECT_TRUE(WaitFor(OverlayShown, kWaitMs)) << "the overlay did not show the share once it ran again\n"
-                                                    << Log();
-        ASSERT_TRUE(StopShare(*program));
-        EXPECT_TRUE(WaitFor([] { return !OverlayShown(); }, kWaitMs)) << "the overlay still shows after the share";
-        // The overlay follows the next share as well.
+    const StopKind& stop = GetParam();
+    const HWND meeting = JoinWithAnOverlay();
+    ASSERT_FALSE(HasFatalFailure());
+    DWORD pid = 0;
+    const DWORD windowThread = GetWindowThreadProcessId(OverlayWindow(), &pid);
+    {
+        ThreadStop stopped(pid, stop.spareWindowThread ? windowThread : 0);
+        ASSERT_GT(stopped.Count(), 0u);
+        UiPinger pinger(meeting, 100);
         ASSERT_TRUE(StartOwnShare(*program));
-        EXPECT_TRUE(WaitFor(OverlayShown, kWaitMs)) << "the next share did not show the overlay";
-        ASSERT_TRUE(StopShare(*program));
-        EXPECT_TRUE(WaitFor([] { return !OverlayShown(); }, kWaitMs));
-        EXPECT_EQ(program->CloseAndWait(), 0u) << Log();
-        program.reset();  // and the overlay ends without its warning
+        // The share's start is on its way to the overlay (the program logs its
+        // handler first); the program is watched a while longer.
+        EXPECT_TRUE(WaitFor([&] { return Log().find("onShareContentNotification") != std::string::npos; },
+                            kWaitMs));
+        Sleep(3000);
+        pinger.Stop();
+        EXPECT_EQ(pinger.Unanswered(), 0) << "the meeting window did not answer within 2 s (longest "
+                                          << pinger.Longest() << " ms)";
+        EXPECT_FALSE(OverlayShown());
     }
+    EXPECT_TRUE(WaitFor(OverlayShown, kWaitMs)) << "the overlay did not show the share once it ran again\n"
+                                                << Log();
+    ASSERT_TRUE(StopShare(*program));
+    EXPECT_TRUE(WaitFor([] { return !OverlayShown(); }, kWaitMs)) << "the overlay still shows after the share";
+    // The overlay follows the next share as well.
+    ASSERT_TRUE(StartOwnShare(*program));
+    EXPECT_TRUE(WaitFor(OverlayShown, kWaitMs)) << "the next share did not show the overlay";
+    ASSERT_TRUE(StopShare(*program));
+    EXPECT_TRUE(WaitFor([] { return !OverlayShown(); }, kWaitMs));
+    EXPECT_EQ(program->CloseAndWait(), 0u) << Log();
+    program.reset();  // and the overlay ends without its warning
 }
+
+INSTANTIATE_TEST_SUITE_P(OverlayLife, AShareWhileTheOverlayIsStopped, testing::ValuesIn(kStops), StopKindName);
 
 // The program closed during a share while the overlay's threads are stopped ends all
 // the same; the stopped overlay is then ended here (a warning from it, once it ran
 // again, would be its due).
-TEST_F(OverlayLife, AProgramClosedWhileTheOverlayIsStoppedEnds)
+TEST_P(AProgramClosedWhileTheOverlayIsStopped, Ends)
 {
-    for (const StopKind& stop : kStops) {
-        SCOPED_TRACE(stop.name);
-        JoinWithAnOverlay();
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(StartOwnShare(*program));
-        ASSERT_TRUE(WaitFor(OverlayShown, kWaitMs)) << Log();
-        DWORD pid = 0;
-        const DWORD windowThread = GetWindowThreadProcessId(OverlayWindow(), &pid);
-        ThreadStop stopped(pid, stop.spareWindowThread ? windowThread : 0);
-        ASSERT_GT(stopped.Count(), 0u);
-        const HWND login = program->FindWindowOf(nullptr, kLoginTitle);
-        ASSERT_NE(login, nullptr);
-        PostMessageW(login, WM_CLOSE, 0, 0);
-        const DWORD code = program->WaitForExit(20000);
-        EXPECT_EQ(code, 0u) << "the program did not end within 20 s\n" << Log();
-        EndProcess(pid);
-        stopped.Resume();
-        program.reset();
-    }
+    const StopKind& stop = GetParam();
+    JoinWithAnOverlay();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(StartOwnShare(*program));
+    ASSERT_TRUE(WaitFor(OverlayShown, kWaitMs)) << Log();
+    DWORD pid = 0;
+    const DWORD windowThread = GetWindowThreadProcessId(OverlayWindow(), &pid);
+    ThreadStop stopped(pid, stop.spareWindowThread ? windowThread : 0);
+    ASSERT_GT(stopped.Count(), 0u);
+    const HWND login = program->FindWindowOf(nullptr, kLoginTitle);
+    ASSERT_NE(login, nullptr);
+    PostMessageW(login, WM_CLOSE, 0, 0);
+    const DWORD code = program->WaitForExit(20000);
+    EXPECT_EQ(code, 0u) << "the program did not end within 20 s\n" << Log();
+    EndProcess(pid);
+    stopped.Resume();
+    program.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(OverlayLife, AProgramClosedWhileTheOverlayIsStopped, testing::ValuesIn(kStops), StopKindName);
 
 // An overlay window with no pipe behind it (made here, so that the program starts no
 // overlay of its own) during a 10 s share: the program's UI thread, pinged every 10 ms,

@@ -70,79 +70,109 @@ protected:
 
 }  // namespace
 
-TEST_F(UpdatePromptsTest, EachUpdateTypeOffersAsItShouldAtStartUp)
-{
-    enum Box { None, Plain, System };
-    const struct {
-        const char* name;
-        int updatetype;
-        bool autoupdate;
-        const char* announcedBefore;
-        bool skipped;
-        int answer;
-        Box box;
-        bool downloads;
-        bool windowShown;
-        bool loginShown;
-    } cases[] = {
-        {"type 0 stays silent", 0, false, "1.22.11071", false, IDOK, None, false, false, true},
-        {"type 1 offers a new version", 1, false, "1.22.11071", false, IDOK, Plain, true, true, true},
-        {"type 1 offers a version once", 1, false, kVersion, true, IDOK, None, false, false, true},
-        {"type 1 asks again until declined", 1, false, kVersion, false, IDCANCEL, Plain, false, false, true},
-        {"type 2 always offers", 2, false, kVersion, true, IDOK, Plain, true, true, true},
-        {"type 3 downloads at once with the login window hidden", 3, false, kVersion, true, IDOK, None, true, true,
-         false},
-        {"another type downloads without asking", 7, false, kVersion, true, IDOK, None, true, true, true},
-        {"autoupdate accepted", 2, true, "1.22.11071", false, IDOK, System, true, true, true},
-        {"autoupdate declined downloads in the background", 2, true, "1.22.11071", false, IDCANCEL, System, true,
-         false, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Close();
-        Utility::setValue<std::string>("newversion", c.announcedBefore);
-        Utility::setValue<bool>("skipversion", c.skipped);
-        Utility::setValue<bool>("downloading", false);
-        version->downloads.clear();
-        ASSERT_NE(nullptr, Open());
-        buttonStates.clear();
-        login->SetUpdateButtonHandler([this](bool enabled) { buttonStates.push_back(enabled); });
+// What each update type offers at start-up, one row per type and answer (a login window
+// of its own).
+namespace {
 
-        const VersionInfo offer = Offer(c.updatetype, c.autoupdate);
-        {
-            Answers answers(c.answer);
-            Announce(&offer);
-            EXPECT_FALSE(answers.SkinnedShown());
-            EXPECT_EQ(c.box != None, answers.SystemAsked());
-            if (c.box != None) {
-                EXPECT_EQ(hwnd, answers.seen.owner);
-                EXPECT_EQ(Tr(L"%[info]"), answers.seen.caption);
-                EXPECT_EQ(Tr(L"%[find new version, download it now]"), answers.seen.text);
-            }
-            if (c.box == System) {
-                EXPECT_EQ(Tr(L"%[update now]"), answers.seen.okText);
-                EXPECT_EQ(Tr(L"%[install later]"), answers.seen.cancelText);
-            }
-        }
-        EXPECT_TRUE(login->IsVersionCheckDone());
-        EXPECT_EQ(kVersion, Utility::getValue<std::string>("newversion", ""));
-        if (c.updatetype == 1) {
-            EXPECT_TRUE(Utility::getValue<bool>("skipversion", false));
-        }
-        EXPECT_EQ(c.downloads ? 1u : 0u, version->downloads.size());
-        EXPECT_EQ(c.downloads, Utility::getValue<bool>("downloading", false));
-        UpdateUI* window = login->GetUpdateWindow();
-        EXPECT_EQ(c.downloads, window != nullptr);
-        if (window) {
-            EXPECT_EQ(c.windowShown, ::IsWindowVisible(window->GetWindowHandle()) != FALSE);
-            EXPECT_EQ(!c.windowShown, window->IsBackgroundDownload());
-            // Disabled for the download; enabled again when it runs in the background.
-            ASSERT_FALSE(buttonStates.empty());
-            EXPECT_EQ(!c.windowShown, buttonStates.back());
-        }
-        EXPECT_EQ(c.loginShown, LoginShown());
-    }
+enum class OfferBox { None, Plain, System };
+struct UpdateOffer {
+    const char* row;  // the row's name
+    const char* name;
+    int updatetype;
+    bool autoupdate;
+    const char* announcedBefore;
+    bool skipped;
+    int answer;
+    OfferBox box;
+    bool downloads;
+    bool windowShown;
+    bool loginShown;
+};
+
+void PrintTo(const UpdateOffer& c, std::ostream* out)
+{
+    *out << c.name;
 }
+
+std::string UpdateOfferName(const testing::TestParamInfo<UpdateOffer>& info)
+{
+    return info.param.row;
+}
+
+class EachUpdateType : public UpdatePromptsTest, public testing::WithParamInterface<UpdateOffer> {};
+
+}  // namespace
+
+TEST_P(EachUpdateType, OffersAsItShouldAtStartUp)
+{
+    const UpdateOffer& c = GetParam();
+    Close();
+    Utility::setValue<std::string>("newversion", c.announcedBefore);
+    Utility::setValue<bool>("skipversion", c.skipped);
+    Utility::setValue<bool>("downloading", false);
+    version->downloads.clear();
+    ASSERT_NE(nullptr, Open());
+    buttonStates.clear();
+    login->SetUpdateButtonHandler([this](bool enabled) { buttonStates.push_back(enabled); });
+
+    const VersionInfo offer = Offer(c.updatetype, c.autoupdate);
+    {
+        Answers answers(c.answer);
+        Announce(&offer);
+        EXPECT_FALSE(answers.SkinnedShown());
+        EXPECT_EQ(c.box != OfferBox::None, answers.SystemAsked());
+        if (c.box != OfferBox::None) {
+            EXPECT_EQ(hwnd, answers.seen.owner);
+            EXPECT_EQ(Tr(L"%[info]"), answers.seen.caption);
+            EXPECT_EQ(Tr(L"%[find new version, download it now]"), answers.seen.text);
+        }
+        if (c.box == OfferBox::System) {
+            EXPECT_EQ(Tr(L"%[update now]"), answers.seen.okText);
+            EXPECT_EQ(Tr(L"%[install later]"), answers.seen.cancelText);
+        }
+    }
+    EXPECT_TRUE(login->IsVersionCheckDone());
+    EXPECT_EQ(kVersion, Utility::getValue<std::string>("newversion", ""));
+    if (c.updatetype == 1) {
+        EXPECT_TRUE(Utility::getValue<bool>("skipversion", false));
+    }
+    EXPECT_EQ(c.downloads ? 1u : 0u, version->downloads.size());
+    EXPECT_EQ(c.downloads, Utility::getValue<bool>("downloading", false));
+    UpdateUI* window = login->GetUpdateWindow();
+    EXPECT_EQ(c.downloads, window != nullptr);
+    if (window) {
+        EXPECT_EQ(c.windowShown, ::IsWindowVisible(window->GetWindowHandle()) != FALSE);
+        EXPECT_EQ(!c.windowShown, window->IsBackgroundDownload());
+        // Disabled for the download; enabled again when it runs in the background.
+        ASSERT_FALSE(buttonStates.empty());
+        EXPECT_EQ(!c.windowShown, buttonStates.back());
+    }
+    EXPECT_EQ(c.loginShown, LoginShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UpdatePromptsTest, EachUpdateType,
+    testing::Values(UpdateOffer{"Type0StaysSilent", "type 0 stays silent", 0, false, "1.22.11071", false, IDOK,
+                                OfferBox::None, false, false, true},
+                    UpdateOffer{"Type1OffersANewVersion", "type 1 offers a new version", 1, false, "1.22.11071", false,
+                                IDOK, OfferBox::Plain, true, true, true},
+                    UpdateOffer{"Type1OffersAVersionOnce", "type 1 offers a version once", 1, false, kVersion, true,
+                                IDOK, OfferBox::None, false, false, true},
+                    UpdateOffer{"Type1AsksAgainUntilDeclined", "type 1 asks again until declined", 1, false, kVersion,
+                                false, IDCANCEL, OfferBox::Plain, false, false, true},
+                    UpdateOffer{"Type2AlwaysOffers", "type 2 always offers", 2, false, kVersion, true, IDOK,
+                                OfferBox::Plain, true, true, true},
+                    UpdateOffer{"Type3DownloadsAtOnceWithTheLoginWindowHidden",
+                                "type 3 downloads at once with the login window hidden", 3, false, kVersion, true, IDOK,
+                                OfferBox::None, true, true, false},
+                    UpdateOffer{"AnotherTypeDownloadsWithoutAsking", "another type downloads without asking", 7, false,
+                                kVersion, true, IDOK, OfferBox::None, true, true, true},
+                    UpdateOffer{"AutoupdateAccepted", "autoupdate accepted", 2, true, "1.22.11071", false, IDOK,
+                                OfferBox::System, true, true, true},
+                    UpdateOffer{"AutoupdateDeclinedDownloadsInTheBackground",
+                                "autoupdate declined downloads in the background", 2, true, "1.22.11071", false,
+                                IDCANCEL, OfferBox::System, true, false, true}),
+    UpdateOfferName);
 
 TEST_F(UpdatePromptsTest, AnEmptyVersionAndTheUsersOwnCheck)
 {

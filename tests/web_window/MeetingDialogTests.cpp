@@ -371,46 +371,78 @@ TEST_F(MeetingDialogTests, ClosesFromItsButtonOrThePagesCloseDialogOnly)
 
 // Pictures of the dialog with its page and in its reconnect state, in Chinese and
 // English at the screen factors 1.0 and 1.5, left in "pictures" to be looked at; the
-// dialog lies on the screen and the reconnect box's texts fit.
-TEST_F(MeetingDialogTests, PicturesWithThePageAndReconnectingInBothLanguagesAtBothScales)
+// dialog lies on the screen and the reconnect box's texts fit. One row per picture.
+namespace {
+
+struct DialogPicture {
+    size_t look;   // of WindowsBaseTest::PictureLooks()
+    bool failing;  // the page fails: the reconnect state
+};
+
+void PrintTo(const DialogPicture& p, std::ostream* out)
+{
+    const std::wstring suffix = WindowsBaseTest::PictureLooks()[p.look].Suffix();
+    *out << (p.failing ? "reconnecting" : "with the page") << ", " << std::string(suffix.begin(), suffix.end());
+}
+
+std::string DialogPictureName(const testing::TestParamInfo<DialogPicture>& info)
+{
+    const std::wstring suffix = WindowsBaseTest::PictureLooks()[info.param.look].Suffix();
+    return (info.param.failing ? "Reconnecting_" : "WithThePage_") + std::string(suffix.begin(), suffix.end());
+}
+
+std::vector<DialogPicture> DialogPictures()
+{
+    std::vector<DialogPicture> pictures;
+    for (size_t look = 0; look < WindowsBaseTest::PictureLooks().size(); ++look)
+        for (bool failing : {false, true})
+            pictures.push_back({look, failing});
+    return pictures;
+}
+
+class Pictures : public MeetingDialogTests, public testing::WithParamInterface<DialogPicture> {};
+
+}  // namespace
+
+TEST_P(Pictures, WithThePageAndReconnectingInBothLanguagesAtBothScales)
 {
     const std::string good = Page("web/dialog/picture.html", "<html><title>Lessons</title></html>");
     const std::string down = Page("web/dialog/picture-down.html", "<html><title>down</title></html>", 500);
-    for (const WindowsBaseTest::PictureLook& look : WindowsBaseTest::PictureLooks()) {
-        WindowsBaseTest::ScopedPictureLook pinned(look);
-        ASSERT_TRUE(pinned.Loaded());
-        const std::wstring suffix = L"_" + look.Suffix() + L".bmp";
-        SCOPED_TRACE(std::string(suffix.begin(), suffix.end()));
-        for (bool failing : {false, true}) {
-            g_nPageLoadCount = failing ? MeetingDialogUI::kReloadLimit : 0;
-            MeetingDialogUI* dialog = Open(failing ? down : good, "C");
-            ASSERT_NE(dialog, nullptr);
-            if (failing)
-                ASSERT_TRUE(UiTest::PumpUntil([&] { return ReconnectShown(dialog); }, 15000));
-            else
-                ASSERT_TRUE(UiTest::PumpUntil([&] { return State(dialog).loadsFinished == 1; }, 15000));
-            UiTest::PumpPending();
-            RECT rc = {};
-            ::GetWindowRect(dialog->GetWindowHandle(), &rc);
-            EXPECT_EQ(rc.right - rc.left, static_cast<int>(500 * look.scale));
-            EXPECT_TRUE(rc.left >= 0 && rc.top >= 0 && rc.right <= ::GetSystemMetrics(SM_CXSCREEN) &&
-                        rc.bottom <= ::GetSystemMetrics(SM_CYSCREEN))
-                << RectText(rc);
-            const auto faults = UiTest::TextFaults(dialog->GetManager(), dialog->GetWindowHandle());
-            EXPECT_TRUE(faults.empty()) << UiTest::JoinLines(faults);
-            if (failing) {
-                // The reconnect box stands in the middle of the page at every scale.
-                RECT client = {};
-                ::GetClientRect(dialog->GetWindowHandle(), &client);
-                const RECT box = Find(dialog, L"box_reconnect")->GetBounds();
-                EXPECT_NEAR((box.left + box.right) / 2, client.right / 2, 1) << RectText(box);
-                EXPECT_NEAR((box.top + box.bottom) / 2, client.bottom / 2, 1) << RectText(box);
-            }
-            ::RedrawWindow(dialog->GetWindowHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-            UiTest::PumpPending();
-            SavePicture((failing ? L"web_dialog_reconnect" : L"web_dialog") + suffix, dialog->GetWindowHandle());
-            ::DestroyWindow(dialog->GetWindowHandle());
-            UiTest::PumpPending();
-        }
+    const WindowsBaseTest::PictureLook& look = WindowsBaseTest::PictureLooks()[GetParam().look];
+    const bool failing = GetParam().failing;
+    WindowsBaseTest::ScopedPictureLook pinned(look);
+    ASSERT_TRUE(pinned.Loaded());
+    const std::wstring suffix = L"_" + look.Suffix() + L".bmp";
+    SCOPED_TRACE(std::string(suffix.begin(), suffix.end()));
+    g_nPageLoadCount = failing ? MeetingDialogUI::kReloadLimit : 0;
+    MeetingDialogUI* dialog = Open(failing ? down : good, "C");
+    ASSERT_NE(dialog, nullptr);
+    if (failing)
+        ASSERT_TRUE(UiTest::PumpUntil([&] { return ReconnectShown(dialog); }, 15000));
+    else
+        ASSERT_TRUE(UiTest::PumpUntil([&] { return State(dialog).loadsFinished == 1; }, 15000));
+    UiTest::PumpPending();
+    RECT rc = {};
+    ::GetWindowRect(dialog->GetWindowHandle(), &rc);
+    EXPECT_EQ(rc.right - rc.left, static_cast<int>(500 * look.scale));
+    EXPECT_TRUE(rc.left >= 0 && rc.top >= 0 && rc.right <= ::GetSystemMetrics(SM_CXSCREEN) &&
+                rc.bottom <= ::GetSystemMetrics(SM_CYSCREEN))
+        << RectText(rc);
+    const auto faults = UiTest::TextFaults(dialog->GetManager(), dialog->GetWindowHandle());
+    EXPECT_TRUE(faults.empty()) << UiTest::JoinLines(faults);
+    if (failing) {
+        // The reconnect box stands in the middle of the page at every scale.
+        RECT client = {};
+        ::GetClientRect(dialog->GetWindowHandle(), &client);
+        const RECT box = Find(dialog, L"box_reconnect")->GetBounds();
+        EXPECT_NEAR((box.left + box.right) / 2, client.right / 2, 1) << RectText(box);
+        EXPECT_NEAR((box.top + box.bottom) / 2, client.bottom / 2, 1) << RectText(box);
     }
+    ::RedrawWindow(dialog->GetWindowHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    UiTest::PumpPending();
+    SavePicture((failing ? L"web_dialog_reconnect" : L"web_dialog") + suffix, dialog->GetWindowHandle());
+    ::DestroyWindow(dialog->GetWindowHandle());
+    UiTest::PumpPending();
 }
+
+INSTANTIATE_TEST_SUITE_P(MeetingDialogTests, Pictures, testing::ValuesIn(DialogPictures()), DialogPictureName);

@@ -477,8 +477,31 @@ TEST_F(MessageBoxTest, AKindWithoutABoxShowsNothing)
 }
 
 // Pictures of each kind at 1.0 and 1.5 in Chinese and English, left in "pictures"
-// beside the executable to be looked at; each shows its blue button and its text.
-TEST_F(MessageBoxTest, PicturesOfEveryKindAtBothScalesInBothLanguages)
+// beside the executable to be looked at; each shows its blue button and its text. One
+// row per picture.
+namespace {
+
+struct BoxPicture {
+    int language;
+    float scale;
+    int kind;
+    const wchar_t* content;
+    const wchar_t* button;
+};
+
+void PrintTo(const BoxPicture& p, std::ostream* out)
+{
+    *out << "kind " << p.kind << " in " << (p.language == 0 ? "Chinese" : "English") << " at " << p.scale;
+}
+
+std::string BoxPictureName(const testing::TestParamInfo<BoxPicture>& info)
+{
+    const BoxPicture& p = info.param;
+    return "Kind" + std::to_string(p.kind) + (p.language == 0 ? "_Chinese_" : "_English_") +
+           std::to_string(static_cast<int>(p.scale * 100));
+}
+
+std::vector<BoxPicture> BoxPictures()
 {
     const struct {
         int kind;
@@ -489,36 +512,47 @@ TEST_F(MessageBoxTest, PicturesOfEveryKindAtBothScalesInBothLanguages)
         {1, L"%[is last version]", L"btn_ok_1"},
         {2, L"%[there are no Velmora period, go to our webite]", L"btn_ok_2"},
     };
-    for (int language = 0; language < 2; ++language) {
-        ASSERT_TRUE(LoadLanguage(language));
-        for (float scale : {1.0f, 1.5f}) {
-            ScopedScreenScale pinned(scale);
-            for (const auto& k : kinds) {
-                SCOPED_TRACE(testing::Message() << "language " << language << " scale " << scale << " kind " << k.kind);
-                MessageBoxUI box(true);
-                ASSERT_TRUE(box.CreateNativeWindow(Owner(), L"", 0x96C80000, 0x108));
-                box.ShowMessage(Utility::translate(L"%[info]"), Utility::translate(k.content),
-                                Utility::translate(L"%[ok]"), k.kind);
-                box.CenterOnOwner();
-                UiTest::Pixels picture;
-                UINT result = 0;
-                ASSERT_TRUE(RunAndClick(box, k.button, [&] {
-                    UiTest::PumpPending();
-                    picture = UiTest::CaptureWindow(box.GetWindowHandle());
-                }, &result));
-                EXPECT_EQ(result, 1u);
-                ASSERT_FALSE(picture.Empty());
-                wchar_t name[64] = {};
-                swprintf(name, 64, L"box%d_%ls_%d.bmp", k.kind, language == 0 ? L"zh" : L"en",
-                         static_cast<int>(scale * 100));
-                picture.SaveBmp(PictureFolder() + name);
+    std::vector<BoxPicture> pictures;
+    for (int language = 0; language < 2; ++language)
+        for (float scale : {1.0f, 1.5f})
+            for (const auto& k : kinds)
+                pictures.push_back({language, scale, k.kind, k.content, k.button});
+    return pictures;
+}
 
-                const RECT all = {0, 0, picture.Width(), picture.Height()};
-                EXPECT_GT(picture.CountNear(all, 0x4787FF, 12), 100) << "no button";
-                // Text: dark grey content, blue title, white button label.
-                EXPECT_GT(picture.CountNear(all, 0x333333, 40), 20) << "no content text";
-            }
-        }
-    }
+class PicturesOfEveryKind : public MessageBoxTest, public testing::WithParamInterface<BoxPicture> {};
+
+}  // namespace
+
+TEST_P(PicturesOfEveryKind, AtBothScalesInBothLanguages)
+{
+    const BoxPicture& k = GetParam();
+    const int language = k.language;
+    const float scale = k.scale;
+    ASSERT_TRUE(LoadLanguage(language));
+    ScopedScreenScale pinned(scale);
+    MessageBoxUI box(true);
+    ASSERT_TRUE(box.CreateNativeWindow(Owner(), L"", 0x96C80000, 0x108));
+    box.ShowMessage(Utility::translate(L"%[info]"), Utility::translate(k.content),
+                    Utility::translate(L"%[ok]"), k.kind);
+    box.CenterOnOwner();
+    UiTest::Pixels picture;
+    UINT result = 0;
+    ASSERT_TRUE(RunAndClick(box, k.button, [&] {
+        UiTest::PumpPending();
+        picture = UiTest::CaptureWindow(box.GetWindowHandle());
+    }, &result));
+    EXPECT_EQ(result, 1u);
+    ASSERT_FALSE(picture.Empty());
+    wchar_t name[64] = {};
+    swprintf(name, 64, L"box%d_%ls_%d.bmp", k.kind, language == 0 ? L"zh" : L"en", static_cast<int>(scale * 100));
+    picture.SaveBmp(PictureFolder() + name);
+
+    const RECT all = {0, 0, picture.Width(), picture.Height()};
+    EXPECT_GT(picture.CountNear(all, 0x4787FF, 12), 100) << "no button";
+    // Text: dark grey content, blue title, white button label.
+    EXPECT_GT(picture.CountNear(all, 0x333333, 40), 20) << "no content text";
     LoadLanguage(0);
 }
+
+INSTANTIATE_TEST_SUITE_P(MessageBoxTest, PicturesOfEveryKind, testing::ValuesIn(BoxPictures()), BoxPictureName);
