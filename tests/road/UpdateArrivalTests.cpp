@@ -209,8 +209,12 @@ TEST_P(UpdateArrivals, WhatArrivesWhileTheUserIsInAnotherProgramTakesTheKeyboard
         ASSERT_TRUE(Road::WaitForPlainGear(*program, login)) << log();
         // The user clicks into the number's edit, to type there (the window the program
         // activated as it started has had no keyboard of the display yet).
-        const Road::LoginLayout layout = Road::ReadLoginLayout(login);
-        ASSERT_TRUE(layout.Found(2, 1)) << "the login form is not on the screen\n" << log();
+        Road::LoginLayout layout;
+        ASSERT_TRUE(WaitFor([&] {
+            layout = Road::ReadLoginLayout(login);
+            return layout.Found(2, 1);
+        }, kBoundMs)) << "the login form is not on the screen: " << layout.editTops.size() << " edits, "
+                      << layout.buttonTops.size() << " buttons\n" << log();
         POINT edit = layout.Edit(0);
         ClientToScreen(login, &edit);
         ASSERT_TRUE(XClick(edit));
