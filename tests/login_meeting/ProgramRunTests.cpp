@@ -13,6 +13,7 @@
 
 #include "fake_servers/backend/FakeBackend.h"
 #include "tests/program/ProgramHarness.h"
+#include "tests/ui_harness/RowName.h"
 #include "utils/Utility.h"
 
 namespace {
@@ -191,11 +192,6 @@ void PrintTo(const LinkStartQuestion& question, std::ostream* out)
     *out << question.what << " (\"" << question.question << "\")";
 }
 
-std::string LinkStartQuestionName(const testing::TestParamInfo<LinkStartQuestion>& info)
-{
-    return info.param.row;
-}
-
 class AnUpdateOfferedAtALinkStart : public ProgramRun, public testing::WithParamInterface<LinkStartQuestion> {};
 
 TEST_P(AnUpdateOfferedAtALinkStart, IsAskedOnceTheMeetingIsLeftNeverUnderIt)
@@ -258,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "find new version, download it now"},
                     LinkStartQuestion{"TheDownloadedPackagesQuestion", "downloaded package question", false, true,
                                       "find new package, install it now"}),
-    LinkStartQuestionName);
+    UiTest::RowName());
 
 // A join refused on its way: by the stand-in's join (its failure codes, its join
 // operation's error), by the back end (a meeting it says is closed, in its own words) or
@@ -277,11 +273,6 @@ void PrintTo(const RefusedJoin& join, std::ostream* out)
 {
     *out << "scenario \"" << join.scenario << "\", meeting " << join.number << ", box "
          << (join.key ? "\"" + std::string(join.key) + join.suffix + "\"" : std::string("in the back end's words"));
-}
-
-std::string RefusedJoinName(const testing::TestParamInfo<RefusedJoin>& info)
-{
-    return info.param.row;
 }
 
 class RefusedJoins : public ProgramRun, public testing::WithParamInterface<RefusedJoin> {};
@@ -332,6 +323,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 ""},
                     RefusedJoin{"TheAuthenticationFailsEveryTime", "AuthResult=5", kNumber,
                                 "network connect time out,retry please!", ""}),
-    RefusedJoinName);
+    UiTest::RowName());
 
 }  // namespace

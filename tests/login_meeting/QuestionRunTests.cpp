@@ -17,6 +17,7 @@
 #include "fake_servers/backend/FakeBackend.h"
 #include "tests/program/ProgramHarness.h"
 #include "tests/road/RoadDriver.h"
+#include "tests/ui_harness/RowName.h"
 #include "utils/Utility.h"
 
 namespace {
@@ -253,11 +254,6 @@ void PrintTo(const LateAnswer& row, std::ostream* out)
     *out << row.name;
 }
 
-std::string LateAnswerName(const testing::TestParamInfo<LateAnswer>& info)
-{
-    return info.param.row;
-}
-
 class AStartUpCheckAnsweredLate : public QuestionRun, public testing::WithParamInterface<LateAnswer> {};
 
 TEST_P(AStartUpCheckAnsweredLate, AsksNothingTheUsersCheckAskedMeanwhile)
@@ -364,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
         LateAnswer{"TheStartUpQuestionFirstOkTheUsersAnswerComesLate",
                    "the start-up question first, OK, the user's answer comes late", false, IDOK, false, false, true,
                    nullptr, 1}),
-    LateAnswerName);
+    UiTest::RowName());
 
 // A person's clicks on the settings panel, each held a moment, through the X server:
 // the gear's opens the panel and the next one closes it. A press held on "Check for
@@ -437,11 +433,6 @@ void PrintTo(const HeldKey& key, std::ostream* out)
     *out << key.row;
 }
 
-std::string HeldKeyName(const testing::TestParamInfo<HeldKey>& info)
-{
-    return info.param.row;
-}
-
 class AKeyHeldFromBeforeAnUpdateQuestion : public QuestionRun, public testing::WithParamInterface<HeldKey> {};
 
 TEST_P(AKeyHeldFromBeforeAnUpdateQuestion, DoesNotAnswerIt)
@@ -476,6 +467,6 @@ TEST_P(AKeyHeldFromBeforeAnUpdateQuestion, DoesNotAnswerIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(QuestionRun, AKeyHeldFromBeforeAnUpdateQuestion,
-                         testing::Values(HeldKey{"Return", VK_RETURN}, HeldKey{"Space", VK_SPACE}), HeldKeyName);
+                         testing::Values(HeldKey{"Return", VK_RETURN}, HeldKey{"Space", VK_SPACE}), UiTest::RowName());
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "ProgramHarness.h"
 #include "fake_servers/backend/FakeBackend.h"
+#include "tests/ui_harness/RowName.h"
 #include "utils/Utility.h"
 
 namespace {
@@ -44,11 +45,6 @@ struct StoreFile {
 void PrintTo(const StoreFile& file, std::ostream* out)
 {
     *out << file.name;
-}
-
-std::string StoreFileName(const testing::TestParamInfo<StoreFile>& info)
-{
-    return info.param.row;
 }
 
 // The file's bytes; a cut one begins with the settings of `backend`.
@@ -138,4 +134,4 @@ INSTANTIATE_TEST_SUITE_P(ProgramStores, ABrokenSettingsFile,
                          testing::Values(StoreFile{"CutShort", "cut short", StoreBytes::CutShort, true},
                                          StoreFile{"Garbage", "garbage", StoreBytes::Garbage, true},
                                          StoreFile{"AnEmptyObject", "empty object", StoreBytes::EmptyObject, false}),
-                         StoreFileName);
+                         UiTest::RowName());

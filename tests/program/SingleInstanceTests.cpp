@@ -14,6 +14,7 @@
 #include "fake_servers/backend/FakeBackend.h"
 #include "fake_servers/common/UnansweringHost.h"
 #include "tests/support/Notepad.h"
+#include "tests/ui_harness/RowName.h"
 
 namespace {
 
@@ -177,11 +178,6 @@ void PrintTo(const InFrontCase& c, std::ostream* out)
     *out << (c.clicked ? "the login window clicked" : "the login window activated") << ", answered by " << c.answer;
 }
 
-std::string InFrontCaseName(const testing::TestParamInfo<InFrontCase>& info)
-{
-    return info.param.row;
-}
-
 class TheQuestionStaysInFront : public testing::TestWithParam<InFrontCase> {};
 
 }  // namespace
@@ -279,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 true, true, false},
                     InFrontCase{"ReturnAfterAClickOnTheLoginWindow", "Return after a click on the login window", true,
                                 false, true}),
-    InFrontCaseName);
+    UiTest::RowName());
 
 // While the question stands, the user goes to another program by one of the roads a user
 // takes there: straight to a plain X client (given the X keyboard as a window manager gives
@@ -525,11 +521,6 @@ void PrintTo(const AskingOrNot& c, std::ostream* out)
     *out << c.what;
 }
 
-std::string AskingOrNotName(const testing::TestParamInfo<AskingOrNot>& info)
-{
-    return info.param.row;
-}
-
 class WhileAStartAsks : public testing::TestWithParam<AskingOrNot> {};
 
 }  // namespace
@@ -578,7 +569,7 @@ TEST_P(WhileAStartAsks, TheRunningInstanceShowsWithoutActivation)
 INSTANTIATE_TEST_SUITE_P(SingleInstance, WhileAStartAsks,
                          testing::Values(AskingOrNot{"AStartAsks", "a start asks", true},
                                          AskingOrNot{"NoStartAsks", "no start asks", false}),
-                         AskingOrNotName);
+                         UiTest::RowName());
 
 namespace {
 
@@ -592,11 +583,6 @@ struct EndOfAsking {
 void PrintTo(const EndOfAsking& c, std::ostream* out)
 {
     *out << c.end;
-}
-
-std::string EndOfAskingName(const testing::TestParamInfo<EndOfAsking>& info)
-{
-    return info.param.row;
 }
 
 class OnceNoStartAsks : public testing::TestWithParam<EndOfAsking> {};
@@ -668,7 +654,7 @@ INSTANTIATE_TEST_SUITE_P(SingleInstance, OnceNoStartAsks,
                                          EndOfAsking{"TheAskingStartEnded", "the asking start ended", ByKill},
                                          EndOfAsking{"TwoStartsAskAnsweredOneAfterTheOther",
                                                      "two starts ask, answered one after the other", TwoAsk}),
-                         EndOfAskingName);
+                         UiTest::RowName());
 
 TEST(SingleInstance, SecondStartConfirmedEndsTheFirstAndStartsUp)
 {
@@ -716,11 +702,6 @@ void PrintTo(const HeldKey& key, std::ostream* out)
     *out << key.row;
 }
 
-std::string HeldKeyName(const testing::TestParamInfo<HeldKey>& info)
-{
-    return info.param.row;
-}
-
 class AKeyHeldFromBeforeTheQuestion : public testing::TestWithParam<HeldKey> {};
 
 }  // namespace
@@ -746,7 +727,7 @@ TEST_P(AKeyHeldFromBeforeTheQuestion, DoesNotAnswerIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(SingleInstance, AKeyHeldFromBeforeTheQuestion,
-                         testing::Values(HeldKey{"Return", VK_RETURN}, HeldKey{"Space", VK_SPACE}), HeldKeyName);
+                         testing::Values(HeldKey{"Return", VK_RETURN}, HeldKey{"Space", VK_SPACE}), UiTest::RowName());
 
 namespace {
 

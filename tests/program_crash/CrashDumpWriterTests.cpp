@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/program/ProgramHarness.h"
+#include "tests/ui_harness/RowName.h"
 
 namespace {
 
@@ -216,11 +217,6 @@ void PrintTo(const FaultKind& kind, std::ostream* out)
     *out << kind.name;
 }
 
-std::string FaultKindName(const testing::TestParamInfo<FaultKind>& info)
-{
-    return info.param.row;
-}
-
 std::vector<FaultKind> FaultKinds()
 {
     const Fault jump = {[](Program& p, DWORD* t) { return p.Crash(t); },
@@ -375,7 +371,7 @@ TEST_P(EachKindOfFault, LeavesAWholeDumpNamedByItsTimeAndEndsTheProcessWithin5s)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(CrashDumpWriter, EachKindOfFault, testing::ValuesIn(FaultKinds()), FaultKindName);
+INSTANTIATE_TEST_SUITE_P(CrashDumpWriter, EachKindOfFault, testing::ValuesIn(FaultKinds()), UiTest::RowName());
 
 // The dump writer is a program of its own: when it is not there, or never answers, a
 // fault still ends the process within 5 s, with the fault's code and without a dump.

@@ -22,6 +22,7 @@
 
 #include "tests/program/ProgramHarness.h"
 #include "tests/program_crash/CrashFakes.h"
+#include "tests/ui_harness/RowName.h"
 #include "utils/Utility.h"
 
 namespace {
@@ -396,11 +397,6 @@ void PrintTo(const EndedRun& run, std::ostream* out)
     *out << run.what;
 }
 
-std::string EndedRunName(const testing::TestParamInfo<EndedRun>& info)
-{
-    return info.param.row;
-}
-
 class ARunEndedAtTheSecondStartsQuestion : public testing::TestWithParam<EndedRun> {};
 
 }  // namespace
@@ -466,4 +462,4 @@ INSTANTIATE_TEST_SUITE_P(
     CrashReportRoads, ARunEndedAtTheSecondStartsQuestion,
     testing::Values(EndedRun{"WithoutACrashBeforeIt", "a run without a crash before it", false},
                     EndedRun{"WithACrashsReportWaiting", "the ended run had a crash's report waiting", true}),
-    EndedRunName);
+    UiTest::RowName());

@@ -17,6 +17,7 @@
 
 #include "tests/road/OverlayProgramTest.h"
 #include "tests/road/RoadDriver.h"
+#include "tests/ui_harness/RowName.h"
 
 namespace {
 
@@ -70,11 +71,6 @@ void PrintTo(const MeetingEnd& c, std::ostream* out)
     *out << c.name << " (scenario " << scenario << ")";
 }
 
-std::string MeetingEndName(const testing::TestParamInfo<MeetingEnd>& info)
-{
-    return info.param.row;
-}
-
 std::vector<MeetingEnd> MeetingEnds()
 {
     return {
@@ -125,7 +121,7 @@ TEST_P(EveryEndOfAMeetingWithAShare, LetsTheProgramCloseWithoutTheWarning)
 }
 
 INSTANTIATE_TEST_SUITE_P(OverlayAtTheEnd, EveryEndOfAMeetingWithAShare, testing::ValuesIn(MeetingEnds()),
-                         MeetingEndName);
+                         UiTest::RowName());
 
 // Closed while the meeting runs (its login window hidden): the companion ends before the
 // login window goes.

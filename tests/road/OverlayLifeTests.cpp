@@ -19,6 +19,7 @@
 #include "tests/road/RoadDriver.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
+#include "tests/ui_harness/RowName.h"
 
 namespace {
 
@@ -151,11 +152,6 @@ void PrintTo(const StopKind& stop, std::ostream* out)
     *out << stop.name;
 }
 
-std::string StopKindName(const testing::TestParamInfo<StopKind>& info)
-{
-    return info.param.row;
-}
-
 // One row per kind of stop, each a program run of its own.
 class AShareWhileTheOverlayIsStopped : public OverlayLife, public testing::WithParamInterface<StopKind> {};
 class AProgramClosedWhileTheOverlayIsStopped : public OverlayLife, public testing::WithParamInterface<StopKind> {};
@@ -198,7 +194,7 @@ TEST_P(AShareWhileTheOverlayIsStopped, NeverHoldsTheProgram)
     program.reset();  // and the overlay ends without its warning
 }
 
-INSTANTIATE_TEST_SUITE_P(OverlayLife, AShareWhileTheOverlayIsStopped, testing::ValuesIn(kStops), StopKindName);
+INSTANTIATE_TEST_SUITE_P(OverlayLife, AShareWhileTheOverlayIsStopped, testing::ValuesIn(kStops), UiTest::RowName());
 
 // The program closed during a share while the overlay's threads are stopped ends all
 // the same; the stopped overlay is then ended here (a warning from it, once it ran
@@ -224,7 +220,7 @@ TEST_P(AProgramClosedWhileTheOverlayIsStopped, Ends)
     program.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(OverlayLife, AProgramClosedWhileTheOverlayIsStopped, testing::ValuesIn(kStops), StopKindName);
+INSTANTIATE_TEST_SUITE_P(OverlayLife, AProgramClosedWhileTheOverlayIsStopped, testing::ValuesIn(kStops), UiTest::RowName());
 
 // An overlay window with no pipe behind it (made here, so that the program starts no
 // overlay of its own) during a 10 s share: the program's UI thread, pinged every 10 ms,

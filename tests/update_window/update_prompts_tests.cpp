@@ -10,6 +10,7 @@
 #include "tests/ui_harness/WindowCapture.h"
 #include "tests/update_window/UpdateFixture.h"
 #include "tests/windows_base/WindowsBaseFixture.h"
+#include "tests/ui_harness/RowName.h"
 #include "ui_framework/core/CControlUI.h"
 #include "utils/TextFunctions.h"
 #include "utils/Utility.h"
@@ -94,11 +95,6 @@ void PrintTo(const UpdateOffer& c, std::ostream* out)
     *out << c.name;
 }
 
-std::string UpdateOfferName(const testing::TestParamInfo<UpdateOffer>& info)
-{
-    return info.param.row;
-}
-
 class EachUpdateType : public UpdatePromptsTest, public testing::WithParamInterface<UpdateOffer> {};
 
 }  // namespace
@@ -172,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UpdateOffer{"AutoupdateDeclinedDownloadsInTheBackground",
                                 "autoupdate declined downloads in the background", 2, true, "1.22.11071", false,
                                 IDCANCEL, OfferBox::System, true, false, true}),
-    UpdateOfferName);
+    UiTest::RowName());
 
 TEST_F(UpdatePromptsTest, AnEmptyVersionAndTheUsersOwnCheck)
 {
