@@ -135,10 +135,6 @@ constexpr UINT kKeepInFrontMs = 100;
 // How long the question waits, at most, for each of its two messages to the running
 // instance before it takes the keyboard back from it.
 constexpr UINT kRunningInstanceAnswerMs = 250;
-// The same wait once the question has ended (Cancel), before the running instance's
-// window takes the keyboard: this start shows nothing any more and ends right after it,
-// and a loaded machine can take the running instance longer than the keeper's bound.
-constexpr UINT kHandOverAnswerMs = 2000;
 // How many unchanged ticks of the keeper pass between two lines that say so.
 constexpr unsigned long kKeeperRepeatTicks = 600;
 // How long the question waits, at most, for another start's question to have taken the
@@ -268,10 +264,10 @@ void RaiseQuestion()
 // before them, and the thread sends what that activation asked of the display (Wine's
 // request for the X keyboard) as it next waits for input, before it takes the second:
 // once both are answered, that request no longer comes after the question's own.
-bool RunningInstanceAnswered(HWND window, UINT boundMs = kRunningInstanceAnswerMs)
+bool RunningInstanceAnswered(HWND window)
 {
     for (int i = 0; i < 2; ++i) {
-        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, boundMs, nullptr))
+        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kRunningInstanceAnswerMs, nullptr))
             return false;
     }
     return true;
@@ -528,17 +524,13 @@ void HandKeyboardToRunningInstance()
         LOG_INFO(L"the running instance shows no window that takes the keyboard");
         return;
     }
-    // Under Wine the window asks the display for its keyboard with the time of the last
-    // message its thread took: one that took none since the user's click at the question
-    // asks with an older time than that click's, and the display ignores it. A message
-    // posted now, taken before the activation (two sent behind it are answered once it
-    // has been), gives the request the time of the question's end.
-    PostMessageW(search.found, WM_NULL, 0, 0);
-    const bool answered = RunningInstanceAnswered(search.found, kHandOverAnswerMs);
-    const BOOL answer = SetForegroundWindow(search.found);
-    LOG_INFO(L"the running instance's window " << Described(search.found, search.pid) << L" takes the keyboard"
-                                                << (answered ? L"" : L" (it did not answer in time)")
-                                                << L": SetForegroundWindow answered " << answer);
+    // The running instance activates its window itself, as it takes the message: under
+    // Wine a window activated from another process asks the display for its keyboard with
+    // the time of the last message its own thread took, older than the user's click at
+    // the question, and the display ignores it.
+    const BOOL posted = PostMessageW(search.found, SkinUI::UserPresence::TakeTheKeyboardMessage(), 0, 0);
+    LOG_INFO(L"the running instance's window " << Described(search.found, search.pid) << L" is asked to take the keyboard"
+                                                << (posted ? L"" : L" (the message could not be posted)"));
 }
 
 std::wstring ModulePath()

@@ -169,8 +169,21 @@ LRESULT CALLBACK OnSent(int code, WPARAM wParam, LPARAM lParam)
 
 LRESULT CALLBACK OnRetrieved(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HC_ACTION && wParam == PM_REMOVE && g_watch)
+    if (code == HC_ACTION && wParam == PM_REMOVE && g_watch) {
         g_watch->keyboardLeft = false;
+        auto* msg = reinterpret_cast<MSG*>(lParam);
+        if (msg && msg->hwnd && msg->message == UserPresence::TakeTheKeyboardMessage()) {
+            // Activated from its own thread while it handles a message posted just now:
+            // under Wine the request for the display's keyboard carries that message's
+            // time, never one older than the user's last click (which the display would
+            // ignore). The activation hook still refuses it while the user is away.
+            const HWND window = ::GetAncestor(msg->hwnd, GA_ROOT);
+            msg->message = WM_NULL;
+            const BOOL answer = ::SetForegroundWindow(window);
+            Say(L"asked to take the keyboard: " + Described(window) + L", SetForegroundWindow answered " +
+                std::to_wstring(answer));
+        }
+    }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
@@ -222,6 +235,12 @@ bool UserPresence::Away()
 void UserPresence::CameBack(const wchar_t* how)
 {
     SetAway(false, how ? how : L"");
+}
+
+UINT UserPresence::TakeTheKeyboardMessage()
+{
+    static const UINT message = ::RegisterWindowMessageW(L"SkinUI.UserPresence.TakeTheKeyboard");
+    return message;
 }
 
 void UserPresence::SetActivationRule(ActivationRule rule)

@@ -40,6 +40,10 @@ public:
     // The user is in the program again (`how` is said in the log).
     static void CameBack(const wchar_t* how);
 
+    // A message that, posted to a window of a watched thread (of any of the program's
+    // processes), makes that thread activate the window's top-level window itself.
+    static UINT TakeTheKeyboardMessage();
+
     // A further rule of the program's for an activation that the user's state allows:
     // a reason to refuse `window` the activation, or null to allow it. Asked after the
     // user's click was noted, so that a click refused by it still brings the user back.
