@@ -179,6 +179,11 @@ LRESULT CALLBACK OnRetrieved(int code, WPARAM wParam, LPARAM lParam)
             // ignore). The activation hook still refuses it while the user is away.
             const HWND window = ::GetAncestor(msg->hwnd, GA_ROOT);
             msg->message = WM_NULL;
+            // Wine asks the display for the keyboard only when the foreground changes: a
+            // window that is the foreground one already, without the display's keyboard,
+            // gives it up first.
+            if (::GetForegroundWindow() == window)
+                ::SetForegroundWindow(::GetDesktopWindow());
             const BOOL answer = ::SetForegroundWindow(window);
             Say(L"asked to take the keyboard: " + Described(window) + L", SetForegroundWindow answered " +
                 std::to_wstring(answer));
