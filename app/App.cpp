@@ -336,7 +336,7 @@ void CALLBACK KeepQuestionInFront(HWND, UINT, UINT_PTR, DWORD)
                 yielded = true;
             } else {
                 RaiseQuestion();
-                answer = SetForegroundWindow(g_question);
+                answer = SkinUI::UserPresence::TakeForeground(g_question);
                 after = GetForegroundWindow();
             }
         }
@@ -516,6 +516,11 @@ void HandKeyboardToRunningInstance()
 {
     if (SkinUI::UserPresence::Away()) {
         LOG_INFO(L"the user is in another program: the running instance's window does not take the keyboard");
+        return;
+    }
+    if (const HANDLE mark = OpenEventW(SYNCHRONIZE, FALSE, kQuestionMarkName)) {
+        CloseHandle(mark);
+        LOG_INFO(L"another start still asks: its question takes the keyboard, not the running instance");
         return;
     }
     RunningInstanceSearch search;

@@ -606,6 +606,31 @@ std::string DescribeXWindow(unsigned long long xid)
     return std::string("X window ") + id + ": " + (window ? DescribeWindow(window) : "no window of Wine's");
 }
 
+bool XPassOver(HWND window)
+{
+    const HWND top = GetAncestor(window, GA_ROOT);
+    RECT r = {};
+    DWORD_PTR ignored = 0;
+    if (!top || !GetWindowRect(top, &r)) {
+        ADD_FAILURE() << "no window to pass the pointer over: " << window;
+        return false;
+    }
+    if (!SendMessageTimeoutW(top, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 60000, &ignored)) {
+        ADD_FAILURE() << DescribeWindow(top) << " took no message within a minute (error " << GetLastError() << ")";
+        return false;
+    }
+    const POINT at = {(r.left + r.right) / 2, r.top + 20};
+    const unsigned long long own = XWindowOf(top), there = XWindowAt(at);
+    if (own == 0 || there != own) {
+        ADD_FAILURE() << "the pointer at (" << at.x << ", " << at.y << ") is not on " << DescribeWindow(top)
+                      << ": there " << (there ? DescribeXWindow(there) : "nothing read");
+        return false;
+    }
+    // The pointer's event is taken as the thread next looks at its queue.
+    SendMessageTimeoutW(top, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 60000, &ignored);
+    return true;
+}
+
 std::string DescribeXWindowAt(POINT screen)
 {
     const unsigned long long there = XWindowAt(screen);

@@ -200,6 +200,18 @@ bool XClick(POINT screen);
 // screen shows its top-level window there; false (with what the screen showed there) when
 // it never did within a minute, or the window went.
 bool XClickWindow(HWND window);
+// Moves the pointer onto `window`'s top-level window, near the middle of its top edge,
+// once its thread takes messages, as the user's hand passes over a window it sees. Wine
+// matches the display's clock to the system's at the first pointer or key event a
+// process takes, and later only when an event comes in sooner than that match says it
+// can: when that first event waited (the pointer lay on the window as it came up, while
+// the program's start held its thread), the process's later requests for the keyboard
+// carry times older than they are, and the X server drops a request older than its last
+// change of the keyboard. A real hand passes over the windows it goes to and puts that
+// right; the X server's jumps of the pointer in these tests do not. False (with what the
+// screen showed there) when the thread did not answer within a minute or the screen
+// shows another window there.
+bool XPassOver(HWND window);
 // The window that the screen shows at `screen` (its top-level window, described), as the
 // X server answers with the pointer put there.
 std::string DescribeXWindowAt(POINT screen);

@@ -393,6 +393,10 @@ TEST_P(QuestionRoads, KeysTypedInAnotherProgramNeverReachAQuestion)
             left = r.right + 20;
         }
     }
+    // The user's hand has passed over the windows it sees (see XPassOver).
+    ASSERT_TRUE(XPassOver(starts.login)) << logs();
+    for (const Asker& a : askers)
+        ASSERT_TRUE(XPassOver(a.box)) << logs();
     std::unique_ptr<AnotherProgram> other;
     Notepad notepad;
     if (road.elsewhere == Elsewhere::Notepad) {

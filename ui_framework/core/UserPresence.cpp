@@ -45,9 +45,16 @@ struct Watch {
     bool keyboardLeft = false;
     // The last window refused, said once.
     HWND refusedSaid = nullptr;
+    // The thread is in TakeForeground.
+    bool taking = false;
 };
 
 Watch* g_watch = nullptr;
+
+// TakeTheKeyboardMessage's wParam for a window activated for another thread: asked
+// again only while it is still the window in front (the user may have clicked another
+// meanwhile).
+constexpr WPARAM kAgainWhileInFront = 1;
 
 void Say(const std::wstring& line)
 {
@@ -132,6 +139,15 @@ LRESULT CALLBACK OnActivation(int code, WPARAM wParam, LPARAM lParam)
         }
         if (g_watch->rule && g_watch->rule(window))
             return 1;
+        // Activated for another thread (under Wine, another process activates the window
+        // in front of its own as that one goes, whatever process has it): the request
+        // for the display's keyboard goes with this thread's last message time, which may
+        // be older than the keyboard's last change, and the display then drops it, leaving
+        // the window in front without the keyboard. The thread asks again, dated now, as
+        // it next takes its messages.
+        if (!g_watch->taking && (::InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_NOTIFY)) &&
+            !::PostMessageW(window, UserPresence::TakeTheKeyboardMessage(), kAgainWhileInFront, 0))
+            Say(L"activated by another thread: " + Described(window) + L" could not be asked to take the keyboard");
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -179,14 +195,25 @@ LRESULT CALLBACK OnRetrieved(int code, WPARAM wParam, LPARAM lParam)
             // ignore). The activation hook still refuses it while the user is away.
             const HWND window = ::GetAncestor(msg->hwnd, GA_ROOT);
             msg->message = WM_NULL;
-            // Wine asks the display for the keyboard only when the foreground changes: a
-            // window that is the foreground one already, without the display's keyboard,
-            // gives it up first.
-            if (::GetForegroundWindow() == window)
-                ::SetForegroundWindow(::GetDesktopWindow());
-            const BOOL answer = ::SetForegroundWindow(window);
-            Say(L"asked to take the keyboard: " + Described(window) + L", SetForegroundWindow answered " +
-                std::to_wstring(answer));
+            const wchar_t* refused = AwayNow() ? L"the user is in another program"
+                                     : msg->wParam == kAgainWhileInFront && ::GetForegroundWindow() != window
+                                         ? L"it is no longer in front"
+                                     : g_watch->rule ? g_watch->rule(window)
+                                                     : nullptr;
+            if (refused) {
+                // Not tried: a refused activation would still take the foreground from
+                // the window that has it, leaving nobody in front.
+                Say(L"asked to take the keyboard: " + Described(window) + L", not taken: " + refused);
+            } else {
+                // Wine asks the display for the keyboard only when the foreground
+                // changes: a window that is the foreground one already, without the
+                // display's keyboard, gives it up first.
+                if (::GetForegroundWindow() == window)
+                    ::SetForegroundWindow(::GetDesktopWindow());
+                const BOOL answer = UserPresence::TakeForeground(window);
+                Say(L"asked to take the keyboard: " + Described(window) + L", SetForegroundWindow answered " +
+                    std::to_wstring(answer));
+            }
         }
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
@@ -240,6 +267,25 @@ bool UserPresence::Away()
 void UserPresence::CameBack(const wchar_t* how)
 {
     SetAway(false, how ? how : L"");
+}
+
+BOOL UserPresence::TakeForeground(HWND window)
+{
+    // Long enough for the clocks' mismatch seen under Wine (a few hundredths of a second
+    // at most), short enough not to be felt.
+    constexpr DWORD kDisplayClockMarginMs = 40;
+    static const UINT now = ::RegisterWindowMessageW(L"SkinUI.UserPresence.Now");
+    if (now && ::PostThreadMessageW(::GetCurrentThreadId(), now, 0, 0)) {
+        MSG msg;
+        if (::PeekMessageW(&msg, reinterpret_cast<HWND>(static_cast<INT_PTR>(-1)), now, now, PM_REMOVE))
+            ::Sleep(kDisplayClockMarginMs);
+    }
+    if (g_watch)
+        g_watch->taking = true;
+    const BOOL answer = ::SetForegroundWindow(window);
+    if (g_watch)
+        g_watch->taking = false;
+    return answer;
 }
 
 UINT UserPresence::TakeTheKeyboardMessage()

@@ -44,6 +44,16 @@ public:
     // processes), makes that thread activate the window's top-level window itself.
     static UINT TakeTheKeyboardMessage();
 
+    // SetForegroundWindow(window), its request for the display's keyboard dated now.
+    // Under Wine that request carries the time of the last message the thread took from
+    // its queue, and the display drops a request older than its keyboard's last change:
+    // a window activated after a wait (for another process's answer, a mark held by
+    // another start) would come in front without the keyboard when the keyboard moved
+    // meanwhile (the last key of a box that went). The thread takes a message posted
+    // just now, then pauses a moment, since the display also drops a request dated after
+    // its own clock, which Wine's match of the two clocks may run a little ahead of.
+    static BOOL TakeForeground(HWND window);
+
     // A further rule of the program's for an activation that the user's state allows:
     // a reason to refuse `window` the activation, or null to allow it. Asked after the
     // user's click was noted, so that a click refused by it still brings the user back.
