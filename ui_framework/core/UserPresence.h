@@ -41,7 +41,8 @@ public:
     static void CameBack(const wchar_t* how);
 
     // A message that, posted to a window of a watched thread (of any of the program's
-    // processes), makes that thread activate the window's top-level window itself.
+    // processes) with wParam 0, makes that thread activate the window's top-level window
+    // itself (unless the user is away or the activation rule refuses it).
     static UINT TakeTheKeyboardMessage();
 
     // SetForegroundWindow(window), its request for the display's keyboard dated now.
