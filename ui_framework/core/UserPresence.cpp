@@ -51,6 +51,16 @@ struct Watch {
 
 Watch* g_watch = nullptr;
 
+// The display's requests for the keyboard are dated, and dropped when old, only under
+// Wine: on Windows an activation gives the window the keyboard, and nothing here needs
+// to be asked again.
+bool UnderWine()
+{
+    static const bool wine =
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    return wine;
+}
+
 // TakeTheKeyboardMessage's wParam for a window activated for another thread: asked
 // again only while it is still the window in front (the user may have clicked another
 // meanwhile).
@@ -145,7 +155,7 @@ LRESULT CALLBACK OnActivation(int code, WPARAM wParam, LPARAM lParam)
         // be older than the keyboard's last change, and the display then drops it, leaving
         // the window in front without the keyboard. The thread asks again, dated now, as
         // it next takes its messages.
-        if (!g_watch->taking && (::InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_NOTIFY)) &&
+        if (UnderWine() && !g_watch->taking && (::InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_NOTIFY)) &&
             !::PostMessageW(window, UserPresence::TakeTheKeyboardMessage(), kAgainWhileInFront, 0))
             Say(L"activated by another thread: " + Described(window) + L" could not be asked to take the keyboard");
     }
@@ -208,7 +218,7 @@ LRESULT CALLBACK OnRetrieved(int code, WPARAM wParam, LPARAM lParam)
                 // Wine asks the display for the keyboard only when the foreground
                 // changes: a window that is the foreground one already, without the
                 // display's keyboard, gives it up first.
-                if (::GetForegroundWindow() == window)
+                if (UnderWine() && ::GetForegroundWindow() == window)
                     ::SetForegroundWindow(::GetDesktopWindow());
                 const BOOL answer = UserPresence::TakeForeground(window);
                 Say(L"asked to take the keyboard: " + Described(window) + L", SetForegroundWindow answered " +
@@ -275,7 +285,7 @@ BOOL UserPresence::TakeForeground(HWND window)
     // at most), short enough not to be felt.
     constexpr DWORD kDisplayClockMarginMs = 40;
     static const UINT now = ::RegisterWindowMessageW(L"SkinUI.UserPresence.Now");
-    if (now && ::PostThreadMessageW(::GetCurrentThreadId(), now, 0, 0)) {
+    if (UnderWine() && now && ::PostThreadMessageW(::GetCurrentThreadId(), now, 0, 0)) {
         MSG msg;
         if (::PeekMessageW(&msg, reinterpret_cast<HWND>(static_cast<INT_PTR>(-1)), now, now, PM_REMOVE))
             ::Sleep(kDisplayClockMarginMs);

@@ -53,6 +53,7 @@ public:
     // meanwhile (the last key of a box that went). The thread takes a message posted
     // just now, then pauses a moment, since the display also drops a request dated after
     // its own clock, which Wine's match of the two clocks may run a little ahead of.
+    // Elsewhere a plain SetForegroundWindow.
     static BOOL TakeForeground(HWND window);
 
     // A further rule of the program's for an activation that the user's state allows:
