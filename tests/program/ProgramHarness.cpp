@@ -539,10 +539,33 @@ unsigned long long XWindowOf(HWND topLevel)
     return reinterpret_cast<ULONG_PTR>(GetPropA(topLevel, "__wine_x11_whole_window"));
 }
 
+namespace {
+
+// xdotool's "mousemove --sync" waits until the pointer has left the place it was at; sent
+// to the place where the pointer already is, it waits for a move that never comes and
+// gives up only after about 16 s (measured on the test displays under Wine: a second press
+// at the same point took 15.8-16.0 s, one elsewhere 0.1 s). So the pointer is moved (and
+// the move waited for) only when it is elsewhere. Arguments of the host shell: $1 and $2
+// the point on the screen, then xdotool's commands to run there.
+const char kMoveThere[] =
+    "x=$1; y=$2; shift 2; eval \"$(xdotool getmouselocation --shell)\"; "
+    "if [ \"$X\" = \"$x\" ] && [ \"$Y\" = \"$y\" ]; then xdotool \"$@\"; "
+    "else xdotool mousemove --sync \"$x\" \"$y\" \"$@\"; fi";
+
+// xdotool's `commands` with the pointer at `screen` (kMoveThere); its exit code as RunOnHost gives it.
+int XAt(POINT screen, std::vector<std::string> commands)
+{
+    std::vector<std::string> arguments = {"sh", "-c", kMoveThere, "xdotool-at", std::to_string(screen.x),
+                                          std::to_string(screen.y)};
+    arguments.insert(arguments.end(), commands.begin(), commands.end());
+    return RunOnHost(arguments);
+}
+
+}  // namespace
+
 bool XClick(POINT screen)
 {
-    return RunOnHost({"xdotool", "mousemove", "--sync", std::to_string(screen.x), std::to_string(screen.y),
-                      "click", "1"}) == 0;
+    return XAt(screen, {"click", "1"}) == 0;
 }
 
 std::string HostOutput(const std::string& script, const std::vector<std::string>& arguments)
@@ -572,8 +595,8 @@ namespace {
 // the pointer put there; 0 when none could be read.
 unsigned long long XWindowAt(POINT screen)
 {
-    const std::string answer = HostOutput("xdotool mousemove --sync \"$1\" \"$2\" getmouselocation --shell",
-                                          {std::to_string(screen.x), std::to_string(screen.y)});
+    const std::string answer = HostOutput(kMoveThere, {std::to_string(screen.x), std::to_string(screen.y),
+                                                       "getmouselocation", "--shell"});
     const size_t at = answer.find("WINDOW=");
     return at == std::string::npos ? 0 : std::strtoull(answer.c_str() + at + 7, nullptr, 10);
 }
@@ -774,8 +797,7 @@ std::string HostXClient::KeysReleased() const
 
 bool XPress(POINT screen)
 {
-    return RunOnHost({"xdotool", "mousemove", "--sync", std::to_string(screen.x), std::to_string(screen.y),
-                      "mousedown", "1"}) == 0;
+    return XAt(screen, {"mousedown", "1"}) == 0;
 }
 
 bool XRelease()
