@@ -642,9 +642,10 @@ bool XPassOver(HWND window)
         ADD_FAILURE() << DescribeWindow(top) << " took no message within a minute (error " << GetLastError() << ")";
         return false;
     }
+    // Two places a pixel apart, so that the pointer moves on the window wherever it was.
     const POINT at = {(r.left + r.right) / 2, r.top + 20};
-    const unsigned long long own = XWindowOf(top), there = XWindowAt(at);
-    if (own == 0 || there != own) {
+    const unsigned long long own = XWindowOf(top), before = XWindowAt({at.x - 1, at.y}), there = XWindowAt(at);
+    if (own == 0 || there != own || before != own) {
         ADD_FAILURE() << "the pointer at (" << at.x << ", " << at.y << ") is not on " << DescribeWindow(top)
                       << ": there " << (there ? DescribeXWindow(there) : "nothing read");
         return false;
