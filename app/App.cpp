@@ -414,13 +414,20 @@ LRESULT CALLBACK PutBoxOnTop(int code, WPARAM wParam, LPARAM lParam)
 // user's return to the program. Each change between refusing and not refusing is logged.
 bool g_refusingActivation = false;
 
-const wchar_t* RefuseActivationWhileAsked(HWND window)
+// Whether a start asks the question now (its mark exists).
+bool AStartAsks()
 {
     const HANDLE mark = OpenEventW(SYNCHRONIZE, FALSE, kQuestionMarkName);
     if (mark)
         CloseHandle(mark);
-    if ((mark != nullptr) != g_refusingActivation) {
-        g_refusingActivation = mark != nullptr;
+    return mark != nullptr;
+}
+
+const wchar_t* RefuseActivationWhileAsked(HWND window)
+{
+    const bool asked = AStartAsks();
+    if (asked != g_refusingActivation) {
+        g_refusingActivation = asked;
         LOG_INFO((g_refusingActivation ? L"a later start asks whether to end this instance: activation refused to "
                                        : L"no start asks any more: activation allowed again, to ")
                  << window);
@@ -518,8 +525,7 @@ void HandKeyboardToRunningInstance()
         LOG_INFO(L"the user is in another program: the running instance's window does not take the keyboard");
         return;
     }
-    if (const HANDLE mark = OpenEventW(SYNCHRONIZE, FALSE, kQuestionMarkName)) {
-        CloseHandle(mark);
+    if (AStartAsks()) {
         LOG_INFO(L"another start still asks: its question takes the keyboard, not the running instance");
         return;
     }
