@@ -37,7 +37,7 @@ PACKAGES=(
   fonts-wine fonts-wqy-microhei fonts-liberation2
   cmake ninja-build make perl dpkg-dev python3 zip unzip
   libz-mingw-w64-dev nlohmann-json3-dev libstb-dev
-  g++ libssl-dev zlib1g-dev openssl ca-certificates osslsigncode
+  g++ libssl-dev zlib1g-dev openssl ca-certificates osslsigncode libx11-dev libxext-dev
 )
 
 need_install=()

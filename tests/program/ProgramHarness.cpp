@@ -502,13 +502,7 @@ void TypeChars(HWND hwnd, const std::wstring& text)
         PostMessageW(hwnd, WM_CHAR, c, 1);
 }
 
-namespace {
-
-// Runs a program of the host (not a Windows one: xdotool, sh) with `arguments` and waits
-// for it, through Wine's own way to start a host program; its exit code, or -1 when it
-// could not be run. A code other than 0 is added to the running test as a failure
-// unless `quiet`.
-int RunOnHost(std::vector<std::string> arguments, bool quiet = false)
+int RunOnHost(std::vector<std::string> arguments, bool quiet)
 {
     using Spawn = LONG(CDECL*)(char* const argv[], int wait);
     static const auto spawn =
@@ -531,8 +525,6 @@ int RunOnHost(std::vector<std::string> arguments, bool quiet = false)
         ADD_FAILURE() << arguments[0] << " " << arguments[1] << " on " << display << " failed: " << code;
     return static_cast<int>(code);
 }
-
-}  // namespace
 
 unsigned long long XWindowOf(HWND topLevel)
 {
@@ -725,9 +717,6 @@ bool XGiveFocus(unsigned long long xid)
     return RunOnHost({"xdotool", "windowfocus", std::to_string(xid)}) == 0;
 }
 
-namespace {
-
-// A host path (through Wine's Z: drive) of a Windows one; empty when none.
 std::string HostPath(const std::wstring& windowsPath)
 {
     using UnixName = char*(CDECL*)(const wchar_t*);
@@ -740,8 +729,6 @@ std::string HostPath(const std::wstring& windowsPath)
     }
     return path;
 }
-
-}  // namespace
 
 HostXClient::HostXClient()
 {

@@ -280,6 +280,17 @@ bool HoldKeyOverBox(HWND box, WORD vk, int repeats);
 // waiting for their handling: the user's answer.
 void PressKeyInBox(HWND box, WORD vk);
 
+// Runs a program of the host (not a Windows one: xdotool, sh) with `arguments` and waits
+// for it, through Wine's own way to start a host program; its exit code, or -1 when it
+// could not be run. A code other than 0 is added to the running test as a failure
+// unless `quiet`.
+int RunOnHost(std::vector<std::string> arguments, bool quiet = false);
+// What a host shell script printed on its standard output (`arguments` are its $1, $2,
+// ...), read back through a file of this run; "" when it could not be run or failed.
+std::string HostOutput(const std::string& script, const std::vector<std::string>& arguments);
+// A host path (through Wine's Z: drive) of a Windows one; empty when none.
+std::string HostPath(const std::wstring& windowsPath);
+
 // The X server maps the window (its X window is viewable): what stands over it on the
 // screen now is what covers it, so a click at it proves it in front.
 bool XViewable(HWND window);

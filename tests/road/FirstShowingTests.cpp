@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "stand_ins/web_engine/NodeTestControl.h"
 #include "tests/program/ProgramHarness.h"
 #include "tests/road/RoadDriver.h"
+#include "tests/road/StartUpHold.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
 
@@ -28,41 +28,6 @@ constexpr int kBoundMs = 60000;
 // The wait for the screen to show what the held program drew before its hold: the X
 // server takes the picture a moment after the program has handed it over.
 constexpr int kScreenBoundMs = 10000;
-
-// The stand-in engine's start held in the program started next: the program sets "held"
-// as its start reaches the engine's, and waits for "release" (or for this object's end).
-class EngineStartHold {
-public:
-    EngineStartHold()
-        : m_name(L"brisvane_engine_start_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                 std::to_wstring(++s_count)),
-          m_held(CreateEventW(nullptr, TRUE, FALSE, (m_name + NODE_START_HELD_SUFFIX).c_str())),
-          m_release(CreateEventW(nullptr, TRUE, FALSE, (m_name + NODE_START_RELEASE_SUFFIX).c_str()))
-    {
-    }
-    ~EngineStartHold()
-    {
-        Release();
-        CloseHandle(m_held);
-        CloseHandle(m_release);
-    }
-    EngineStartHold(const EngineStartHold&) = delete;
-    EngineStartHold& operator=(const EngineStartHold&) = delete;
-
-    bool Made() const { return m_held && m_release; }
-    // The program's environment entry that asks for the hold.
-    std::wstring Variable() const { return std::wstring(NODE_START_HOLD_VARIABLE) + L"=" + m_name; }
-    bool WaitHeld(int ms) const { return WaitForSingleObject(m_held, ms) == WAIT_OBJECT_0; }
-    void Release() { SetEvent(m_release); }
-
-private:
-    static int s_count;
-    std::wstring m_name;
-    HANDLE m_held;
-    HANDLE m_release;
-};
-
-int EngineStartHold::s_count = 0;
 
 // The spinner's square as the screen shows it: its picture is a ring of blue dots on
 // white, and a square the program has not drawn yet is black.
@@ -89,54 +54,6 @@ SpinnerOnScreen ReadSpinner(const RECT& onScreen)
     seen.white = pixels.CountNear(all, 0xFFFFFF, 8);
     seen.black = pixels.CountNear(all, 0x000000, 8);
     return seen;
-}
-
-// The screen's DPI for the programs started while it lives, as a user sets it
-// (HKCU\Control Panel\Desktop, LogPixels: a program reads it as it starts); the value
-// before is put back at the end. The test holds its screen, and the screen's Wine
-// prefix, alone.
-class ScreenDpi {
-public:
-    explicit ScreenDpi(DWORD dpi) : m_dpi(dpi)
-    {
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_READ | KEY_WRITE,
-                            nullptr, &m_key, nullptr) != ERROR_SUCCESS)
-            m_key = nullptr;
-        DWORD size = sizeof(m_before);
-        m_had = m_key && RegQueryValueExW(m_key, L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&m_before),
-                                          &size) == ERROR_SUCCESS;
-    }
-    ~ScreenDpi()
-    {
-        if (!m_key)
-            return;
-        if (m_had)
-            RegSetValueExW(m_key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&m_before),
-                           sizeof(m_before));
-        else
-            RegDeleteValueW(m_key, L"LogPixels");
-        RegCloseKey(m_key);
-    }
-    ScreenDpi(const ScreenDpi&) = delete;
-    ScreenDpi& operator=(const ScreenDpi&) = delete;
-
-    bool Set()
-    {
-        return m_key && RegSetValueExW(m_key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&m_dpi),
-                                       sizeof(m_dpi)) == ERROR_SUCCESS;
-    }
-
-private:
-    DWORD m_dpi;
-    HKEY m_key = nullptr;
-    DWORD m_before = 0;
-    bool m_had = false;
-};
-
-std::string RectText(const RECT& r)
-{
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
 }
 
 }  // namespace

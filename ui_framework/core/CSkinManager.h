@@ -182,6 +182,7 @@ private:
     bool HandleWindowMessageNow(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result,
                                 const HandlerScope* scope);
     void RunPaintPass();
+    void PutFirstPicture(HDC paintDc, const RECT& paint);
     void FreeOffscreenBuffers();
     void PrintLayeredChildWindows(const RECT& paint);
     void ComposeLayeredOutput(const RECT& paint, int width, int height);

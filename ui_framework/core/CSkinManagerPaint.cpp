@@ -112,6 +112,7 @@ void CSkinManager::RunPaintPass()
 
     HandlerScope scope(*this);
     m_inPaint = true;
+    bool first = false;  // the window's first picture: "windowinit" was sent in this pass
 
     // The buffers keep the size they were made at. A client area that changed
     // without the root asking for a new layout (a size handler that resized the
@@ -148,6 +149,7 @@ void CSkinManager::RunPaintPass()
                 return;
             if (m_firstLayoutPending) {
                 m_firstLayoutPending = false;
+                first = true;
                 SendNotification(m_root, L"windowinit", 0, 0, false);
                 if (scope.ManagerDestroyed())
                     return;
@@ -249,6 +251,8 @@ void CSkinManager::RunPaintPass()
 
     if (m_layered) {
         ComposeLayeredOutput(paint, width, height);
+    } else if (first) {
+        PutFirstPicture(hdcPaint, paint);
     } else {
         ::BitBlt(hdcPaint, paint.left, paint.top, paint.right - paint.left, paint.bottom - paint.top,
                  m_hdcOffscreen, paint.left, paint.top, SRCCOPY);
@@ -266,6 +270,37 @@ void CSkinManager::RunPaintPass()
     m_opacityChanged = false;
     if (m_layoutDue)
         MarkAllDirty();
+}
+
+// The window's first picture, put on the window in one go, the places of its native child
+// windows that have not painted themselves yet included (those that the "windowinit"
+// handlers made and showed, such as the loading spinner). The paint's DC would leave their
+// places out (WS_CLIPCHILDREN), and a place that nothing has drawn yet is black: the system
+// may hand the window's picture to the screen as soon as it is drawn (Wine does at once
+// when the window's surface waits for a picture since it was mapped, and at EndPaint), so
+// the screen would show a black square at each such place until the child's own paint.
+// With what lies under them they show the window's background there until then. A child
+// that has painted itself (none has at the first picture, unless a handler painted it)
+// is left out.
+void CSkinManager::PutFirstPicture(HDC paintDc, const RECT& paint)
+{
+    // A DC of the window that does not leave its children out.
+    HDC dc = ::GetDCEx(m_hwnd, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+    if (dc) {
+        ::IntersectClipRect(dc, paint.left, paint.top, paint.right, paint.bottom);
+        for (HWND child = ::GetWindow(m_hwnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            if (!::IsWindowVisible(child) || ::GetUpdateRect(child, nullptr, FALSE))
+                continue;
+            const RECT drawn = GetChildWindowRect(child);
+            ::ExcludeClipRect(dc, drawn.left, drawn.top, drawn.right, drawn.bottom);
+        }
+    } else {
+        dc = paintDc;  // the children's places left out, as in every other paint
+    }
+    ::BitBlt(dc, paint.left, paint.top, paint.right - paint.left, paint.bottom - paint.top, m_hdcOffscreen, paint.left,
+             paint.top, SRCCOPY);
+    if (dc != paintDc)
+        ::ReleaseDC(m_hwnd, dc);
 }
 
 // Native child windows do not draw into a layered window's buffer by
