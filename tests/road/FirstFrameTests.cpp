@@ -113,15 +113,12 @@ TEST_P(FirstFrame, ShowsTheSpinnerOrTheBackgroundAtTheSpinnersPlaceNeverABlackSq
     ASSERT_TRUE(recording.WaitRecording(kBoundMs))
         << "the screen's recorder wrote no first picture in " << kBoundMs << " ms: " << recording.What();
     std::unique_ptr<Program> started;
-    const ULONGLONG t0 = GetTickCount64();
     {
         ScreenDpi dpi(start.dpi);
         ASSERT_TRUE(dpi.Set());
         started = std::make_unique<Program>(appData.Path(), std::vector<std::wstring>{hold.Variable()});
         ASSERT_TRUE(started->Started());
-        std::printf("DEBUG started after %llu ms\n", GetTickCount64() - t0);
         ASSERT_TRUE(hold.WaitHeld(kBoundMs)) << "the program's start never reached the web engine's" << log();
-        std::printf("DEBUG held after %llu ms\n", GetTickCount64() - t0);
     }
     Program& program = *started;
 
