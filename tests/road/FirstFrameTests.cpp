@@ -8,7 +8,9 @@
 // loaded machine makes it likelier), so every start is a test of its own, several at
 // each of the scales 1.0 and 1.5 (the screen's DPI as a user sets it). The web engine's
 // start is held (the stand-in's hold), so that the screen stands still once the start-up
-// has come there: the recording ends once it shows the spinner drawn.
+// has come there: the recording ends once it shows the spinner drawn (or, where the
+// window's first picture did not reach the screen while the start was held, once the
+// window is painted after the start is let go).
 #include <windows.h>
 
 #include <cstdio>
@@ -34,6 +36,13 @@ namespace {
 constexpr int kBoundMs = 60000;
 // The starts at each scale.
 constexpr int kStartsPerScale = 8;
+// How long the held start waits for the spinner on the screen before it is let go. Wine
+// maps a window on one connection to the X server and hands it the window's picture on
+// another: the server may take the picture first, into a window not yet mapped, and drop
+// it; the window then stands unpainted until its thread takes its messages again, after
+// the held start. Let go, the start goes on and the recording with it: the pictures are
+// checked the same way, only the spinner may be gone by the time the window is painted.
+constexpr int kHeldMs = 15000;
 
 struct Start {
     const char* scale;  // as the test's name says it
@@ -138,6 +147,7 @@ TEST_P(FirstFrame, ShowsTheSpinnerOrTheBackgroundAtTheSpinnersPlaceNeverABlackSq
     IntersectRect(&around, &around, &window);
 
     bool painted = false;
+    bool released = false;  // the start-up let go before the spinner was seen
     AtTheSpinner firstPainted, black, afterBlack, last;
     bool blackSeen = false, blackEnded = false;
     UiTest::Pixels firstPaintedPicture, blackPicture;
@@ -164,13 +174,21 @@ TEST_P(FirstFrame, ShowsTheSpinnerOrTheBackgroundAtTheSpinnersPlaceNeverABlackSq
             blackEnded = true;
             afterBlack = seen;
         }
-        return seen.WindowPainted() && seen.SpinnerDrawn();
+        if (!seen.WindowPainted())
+            return false;
+        return released ? !seen.BlackSquare() : seen.SpinnerDrawn();
     };
-    const bool drawn = WaitFor([&] { return recording.ReadOn(look); }, kBoundMs);
+    bool drawn = WaitFor([&] { return recording.ReadOn(look); }, kHeldMs);
+    if (!drawn) {
+        released = true;
+        hold.Release();
+        drawn = WaitFor([&] { return recording.ReadOn(look); }, kBoundMs);
+    }
     const bool stopped = recording.Stop(kBoundMs);
     hold.Release();
-    ASSERT_TRUE(drawn) << "the recorded screen never showed the spinner drawn at " << RectText(square)
-                       << " in the painted window within " << kBoundMs << " ms; the last picture: " << last.Describe()
+    ASSERT_TRUE(drawn) << "the recorded screen never showed the window painted with the spinner (or, once the "
+                       << "start-up was let go after " << kHeldMs << " ms, with no black square) at "
+                       << RectText(square) << " within " << kBoundMs << " ms; the last picture: " << last.Describe()
                        << "; " << recording.What();
     EXPECT_TRUE(stopped) << "the screen's recorder did not stop: " << recording.What();
     // When the window's X window was mapped, for the messages below.
@@ -198,7 +216,9 @@ TEST_P(FirstFrame, ShowsTheSpinnerOrTheBackgroundAtTheSpinnersPlaceNeverABlackSq
                       << "; " << mapped << "; pictures of the window: " << Narrow(paintedFile) << ", "
                       << Narrow(blackFile) << "; " << recording.What();
     }
-    std::printf("first painted %s; spinner drawn in %s; %s; %s\n", firstPainted.Describe().c_str(),
+    std::printf("first painted %s; %s %s; %s; %s\n", firstPainted.Describe().c_str(),
+                released ? "the start-up let go before the spinner was on the screen, the window painted in"
+                         : "the spinner drawn in",
                 last.Describe().c_str(), mapped.c_str(), recording.What().c_str());
 
     // Released, the start goes on: the form becomes usable, and the program ends cleanly.
