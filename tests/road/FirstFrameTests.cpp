@@ -121,23 +121,11 @@ TEST_P(FirstFrame, ShowsTheSpinnerOrTheBackgroundAtTheSpinnersPlaceNeverABlackSq
     ScreenRecording recording;
     ASSERT_TRUE(recording.WaitRecording(kBoundMs))
         << "the screen's recorder wrote no first picture in " << kBoundMs << " ms: " << recording.What();
-    std::unique_ptr<Program> started;
-    {
-        ScreenDpi dpi(start.dpi);
-        ASSERT_TRUE(dpi.Set());
-        started = std::make_unique<Program>(appData.Path(), std::vector<std::wstring>{hold.Variable()});
-        ASSERT_TRUE(started->Started());
-        ASSERT_TRUE(hold.WaitHeld(kBoundMs)) << "the program's start never reached the web engine's" << log();
-    }
-    Program& program = *started;
-
-    // The program's thread is held: its windows stand where the recorded pictures show them.
-    const HWND login = program.FindWindowOf(nullptr, kLoginTitle);
-    ASSERT_TRUE(login && IsWindowVisible(login)) << "no login window shown before the engine's start\n"
-                                                 << DescribeWindows(program);
-    const HWND spinner = program.FindAnyWindowOf(L"loading");
-    ASSERT_TRUE(spinner && IsWindowVisible(spinner))
-        << "no spinner shown by the login window's first paint\n" << DescribeWindows(program);
+    HeldStart held = StartHeld(appData.Path(), start.dpi, hold, kBoundMs);
+    ASSERT_TRUE(held.error.empty()) << held.error << log();
+    Program& program = *held.program;
+    const HWND login = held.login;
+    const HWND spinner = held.spinner;
     RECT window = {}, square = {};
     GetWindowRect(login, &window);
     GetWindowRect(spinner, &square);

@@ -1,6 +1,10 @@
 #include "tests/road/StartUpHold.h"
 
+#include <vector>
+
 #include "stand_ins/web_engine/NodeTestControl.h"
+#include "tests/program/ProgramHarness.h"
+#include "tests/road/RoadDriver.h"
 
 int EngineStartHold::s_count = 0;
 
@@ -48,6 +52,36 @@ bool ScreenDpi::Set()
 {
     return m_key && RegSetValueExW(m_key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&m_dpi),
                                    sizeof(m_dpi)) == ERROR_SUCCESS;
+}
+
+HeldStart StartHeld(const std::wstring& appData, DWORD dpi, const EngineStartHold& hold, int boundMs)
+{
+    HeldStart start;
+    {
+        // The program reads the DPI as it starts; the value before comes back once it has.
+        ScreenDpi screen(dpi);
+        if (!screen.Set()) {
+            start.error = "the screen's DPI could not be set to " + std::to_string(dpi);
+            return start;
+        }
+        start.program = std::make_unique<Program>(appData, std::vector<std::wstring>{hold.Variable()});
+        if (!start.program->Started()) {
+            start.error = "the program did not start";
+            return start;
+        }
+        if (!hold.WaitHeld(boundMs)) {
+            start.error = "the program's start never reached the web engine's in " + std::to_string(boundMs) + " ms";
+            return start;
+        }
+    }
+    // The program's thread is held: its windows stand as they were shown.
+    start.login = start.program->FindWindowOf(nullptr, Road::kLoginTitle);
+    start.spinner = start.program->FindAnyWindowOf(L"loading");
+    if (!start.login || !IsWindowVisible(start.login))
+        start.error = "no login window shown before the engine's start\n" + Road::DescribeWindows(*start.program);
+    else if (!start.spinner || !IsWindowVisible(start.spinner))
+        start.error = "no spinner shown by the login window's first paint\n" + Road::DescribeWindows(*start.program);
+    return start;
 }
 
 std::string RectText(const RECT& r)

@@ -3,7 +3,10 @@
 // the stand-in web engine's start held, and the screen's DPI as a user sets it.
 #include <windows.h>
 
+#include <memory>
 #include <string>
+
+class Program;
 
 // The stand-in engine's start held in the program started next: the program sets "held"
 // as its start reaches the engine's, and waits for "release" (or for this object's end).
@@ -46,6 +49,18 @@ private:
     DWORD m_before = 0;
     bool m_had = false;
 };
+
+// A start of the program with its settings in `appData`, at the screen's DPI `dpi`, held at
+// the web engine's start (`hold`): once `error` is empty the program's thread is held, and
+// its login window and the loading spinner that the window's first paint showed are
+// visible. `error` says what went wrong otherwise (within `boundMs` for each wait).
+struct HeldStart {
+    std::unique_ptr<Program> program;
+    HWND login = nullptr;
+    HWND spinner = nullptr;
+    std::string error;
+};
+HeldStart StartHeld(const std::wstring& appData, DWORD dpi, const EngineStartHold& hold, int boundMs);
 
 // "left,top-right,bottom", for a failure message.
 std::string RectText(const RECT& r);
