@@ -7,7 +7,9 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -719,10 +721,16 @@ bool FakeBackend::Start(const Options& options)
             return false;
     }
     httplib::Server* server = d.server.get();
-    d.thread = std::thread([server] { server->listen_after_bind(); });
-    for (int i = 0; i < 500 && !server->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return server->is_running();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    d.thread = std::thread([server, finished] {
+        server->listen_after_bind();
+        *finished = true;
+    });
+    // Until its thread runs it: a stop() before that would be lost and leave the server
+    // listening for ever (a busy machine may take long to start a thread).
+    while (!server->is_running() && !*finished)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return !*finished;
 }
 
 void FakeBackend::Stop()
