@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(OverlayLife, AProgramClosedWhileTheOverlayIsStopped, te
 
 // An overlay window with no pipe behind it (made here, so that the program starts no
 // overlay of its own) during a 10 s share: the program's UI thread, pinged every 10 ms,
-// does not answer for less than a fifth of that time.
+// does not answer for less than a fifth of that time more than in 10 s without a share.
 TEST_F(OverlayLife, AnOverlayThatDoesNotListenCostsTheProgramLittle)
 {
     std::atomic<HWND> window{nullptr};
@@ -265,14 +265,23 @@ TEST_F(OverlayLife, AnOverlayThatDoesNotListenCostsTheProgramLittle)
     ASSERT_FALSE(ProcessRunning(L"Tallowick.exe"));
     ASSERT_FALSE(OverlayListens());
 
+    // What the machine costs the thread without a share (a busy machine answers late as
+    // well): the share may add less than a fifth of its time to that.
+    UiPinger before(meeting, 10);
+    Sleep(10000);
+    before.Stop();
     UiPinger pinger(meeting, 10);
     ASSERT_TRUE(StartOwnShare(*program));
     Sleep(10000);
     pinger.Stop();
     ASSERT_TRUE(StopShare(*program));
-    EXPECT_LT(pinger.StuckShare(), 0.20) << "longest unanswered ping " << pinger.Longest() << " ms";
-    std::printf("the UI thread did not answer for %.1f %% of a 10 s share (longest ping %llu ms)\n",
-                pinger.StuckShare() * 100.0, static_cast<unsigned long long>(pinger.Longest()));
+    EXPECT_LT(pinger.StuckShare() - before.StuckShare(), 0.20)
+        << "the UI thread did not answer for " << pinger.StuckShare() * 100.0 << " % of a 10 s share (longest ping "
+        << pinger.Longest() << " ms), against " << before.StuckShare() * 100.0
+        << " % of 10 s before the share (longest ping " << before.Longest() << " ms)";
+    std::printf("the UI thread did not answer for %.1f %% of a 10 s share (longest ping %llu ms), %.1f %% before it\n",
+                pinger.StuckShare() * 100.0, static_cast<unsigned long long>(pinger.Longest()),
+                before.StuckShare() * 100.0);
     EXPECT_EQ(program->CloseAndWait(), 0u) << Log();
     program.reset();
 }
