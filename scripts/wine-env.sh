@@ -153,6 +153,7 @@ brisvane_end_processes() {
     fi
     if [ $((SECONDS - started)) -ge 30 ]; then
       echo "wine-env: processes of the run still there 30 s after the clean-up began to end them: $(printf '%s\n' "$pids" | xargs -r ps -o pid=,args= -p | cut -c 1-100 | tr '\n' ';')" >&2
+      brisvane_remove_display_files "${!killed[@]}"
       return 1
     fi
     fresh='' late=''
