@@ -189,7 +189,8 @@ brisvane_remove_display_files() {
     owner=$(tr -d ' \n' <"$lock" 2>/dev/null) || continue
     for pid in "$@"; do
       [ "$owner" = "$pid" ] || continue
-      kill -0 "$pid" 2>/dev/null && continue
+      # Gone, or a zombie that its parent (this shell, busy cleaning up) has not reaped.
+      case "$(ps -o stat= -p "$pid" 2>/dev/null)" in "" | Z*) ;; *) continue ;; esac
       n=${lock#/tmp/.X}
       n=${n%-lock}
       rm -f "/tmp/.X11-unix/X$n" "$lock"
