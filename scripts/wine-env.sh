@@ -139,21 +139,21 @@ PY
 # another meanwhile, sends them SIGTERM and lets them go on; a process that SIGTERM has not
 # ended 3 s after it was sent gets SIGKILL (Xvfb and Wine's server end on SIGTERM as they
 # should, removing their sockets: one stopped again at every round could not, on a loaded
-# machine, and was killed with its socket left). An Xvfb that SIGTERM did not end in time (one
-# still starting) leaves its display's files when killed: they are removed once it is gone.
+# machine, and was killed with its socket left). An Xvfb still starting as the stop came may
+# end without removing its display's files, or be killed: they are removed once it is gone.
 # Until none is left, for 30 s at most. (On a loaded machine one scan of the processes took 3 s.)
 brisvane_end_processes() {
   local started=$SECONDS pids pid fresh late
-  local -A termed=() killed=()
+  local -A termed=()
   while :; do
     pids=$(brisvane_run_processes)
     if [ -z "$pids" ]; then
-      brisvane_remove_display_files "${!killed[@]}"
+      brisvane_remove_display_files "${!termed[@]}"
       return 0
     fi
     if [ $((SECONDS - started)) -ge 30 ]; then
       echo "wine-env: processes of the run still there 30 s after the clean-up began to end them: $(printf '%s\n' "$pids" | xargs -r ps -o pid=,args= -p | cut -c 1-100 | tr '\n' ';')" >&2
-      brisvane_remove_display_files "${!killed[@]}"
+      brisvane_remove_display_files "${!termed[@]}"
       return 1
     fi
     fresh='' late=''
@@ -174,14 +174,14 @@ brisvane_end_processes() {
       fi
       [ -z "$late" ] || kill -KILL $late
     } 2>/dev/null
-    for pid in $late; do killed[$pid]=1; done
     sleep 0.1
   done
 }
 
-# brisvane_remove_display_files <pid>...: an Xvfb that had to be killed (one still starting
-# as the stop came, on a loaded machine) leaves its display's lock file and socket behind:
-# those whose lock file names one of the given processes, now gone, are removed.
+# brisvane_remove_display_files <pid>...: an Xvfb ended as it was still starting (SIGTERM
+# before it could act on it, or SIGKILL on a loaded machine) leaves its display's lock file
+# and socket behind: those whose lock file names one of the given processes, now gone, are
+# removed (an Xvfb that ended as it should has removed them itself).
 brisvane_remove_display_files() {
   local lock n owner pid
   for lock in /tmp/.X*-lock; do
