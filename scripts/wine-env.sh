@@ -140,20 +140,22 @@ PY
 # ended 3 s after it was sent gets SIGKILL (Xvfb and Wine's server end on SIGTERM as they
 # should, removing their sockets: one stopped again at every round could not, on a loaded
 # machine, and was killed with its socket left). An Xvfb still starting as the stop came may
-# end without removing its display's files, or be killed: they are removed once it is gone.
+# end without removing its display's socket, or be killed: the sockets that each process
+# listens on are noted as it is stopped, and those left are removed once it is gone.
 # Until none is left, for 30 s at most. (On a loaded machine one scan of the processes took 3 s.)
 brisvane_end_processes() {
-  local started=$SECONDS pids pid fresh late
+  local started=$SECONDS pids pid fresh late entry
   local -A termed=()
+  local -a sockets=()
   while :; do
     pids=$(brisvane_run_processes)
     if [ -z "$pids" ]; then
-      brisvane_remove_display_files "${!termed[@]}"
+      brisvane_remove_display_files "${sockets[@]}"
       return 0
     fi
     if [ $((SECONDS - started)) -ge 30 ]; then
       echo "wine-env: processes of the run still there 30 s after the clean-up began to end them: $(printf '%s\n' "$pids" | xargs -r ps -o pid=,args= -p | cut -c 1-100 | tr '\n' ';')" >&2
-      brisvane_remove_display_files "${!termed[@]}"
+      brisvane_remove_display_files "${sockets[@]}"
       return 1
     fi
     fresh='' late=''
@@ -169,32 +171,61 @@ brisvane_end_processes() {
     {
       if [ -n "$fresh" ]; then
         kill -STOP $fresh
+        while IFS= read -r entry; do sockets+=("$entry"); done < <(brisvane_display_sockets $fresh)
         kill -TERM $fresh
         kill -CONT $fresh
       fi
-      [ -z "$late" ] || kill -KILL $late
+      if [ -n "$late" ]; then
+        while IFS= read -r entry; do sockets+=("$entry"); done < <(brisvane_display_sockets $late)
+        kill -KILL $late
+      fi
     } 2>/dev/null
     sleep 0.1
   done
 }
 
-# brisvane_remove_display_files <pid>...: an Xvfb ended as it was still starting (SIGTERM
-# before it could act on it, or SIGKILL on a loaded machine) leaves its display's lock file
-# and socket behind: those whose lock file names one of the given processes, now gone, are
-# removed (an Xvfb that ended as it should has removed them itself).
+# brisvane_display_sockets <pid>...: "pid path" lines for the display sockets
+# (/tmp/.X11-unix/X<n>) that the given processes listen on: an Xvfb's.
+brisvane_display_sockets() {
+  [ $# -gt 0 ] || return 0
+  local py=python3
+  [ ! -x /usr/bin/python3 ] || py=/usr/bin/python3
+  "$py" - "$@" <<'PY'
+import os
+import sys
+
+paths = {}
+try:
+    with open("/proc/net/unix") as f:
+        next(f)
+        for line in f:
+            fields = line.split()
+            if len(fields) >= 8 and fields[7].startswith("/tmp/.X11-unix/X"):
+                paths[fields[6]] = fields[7]
+except OSError:
+    pass
+for pid in sys.argv[1:]:
+    try:
+        for fd in os.listdir("/proc/%s/fd" % pid):
+            target = os.readlink("/proc/%s/fd/%s" % (pid, fd))
+            if target.startswith("socket:[") and target[8:-1] in paths:
+                print(pid, paths[target[8:-1]])
+    except OSError:
+        pass
+PY
+}
+
+# brisvane_remove_display_files "pid path"...: an Xvfb ended as it was still starting (SIGTERM
+# before it could act on it, or SIGKILL on a loaded machine) leaves its display's socket
+# behind (with -displayfd it makes no lock file): each socket whose Xvfb is gone (or a zombie
+# that this shell, busy cleaning up, has not reaped) is removed. An Xvfb that ended as it
+# should has removed its socket itself.
 brisvane_remove_display_files() {
-  local lock n owner pid
-  for lock in /tmp/.X*-lock; do
-    [ -f "$lock" ] || continue
-    owner=$(tr -d ' \n' <"$lock" 2>/dev/null) || continue
-    for pid in "$@"; do
-      [ "$owner" = "$pid" ] || continue
-      # Gone, or a zombie that its parent (this shell, busy cleaning up) has not reaped.
-      case "$(ps -o stat= -p "$pid" 2>/dev/null)" in "" | Z*) ;; *) continue ;; esac
-      n=${lock#/tmp/.X}
-      n=${n%-lock}
-      rm -f "/tmp/.X11-unix/X$n" "$lock"
-    done
+  local entry pid path
+  for entry in "$@"; do
+    pid=${entry%% *}
+    path=${entry#* }
+    case "$(ps -o stat= -p "$pid" 2>/dev/null)" in "" | Z*) rm -f "$path" ;; esac
   done
 }
 
