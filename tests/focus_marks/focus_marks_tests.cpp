@@ -275,6 +275,18 @@ std::vector<std::string> PeriodCardFaults(CControlUI* button, const UiTest::Pixe
     return faults;
 }
 
+// Pixels that differ between two pictures (every pixel when their sizes differ).
+int Differing(const UiTest::Pixels& a, const UiTest::Pixels& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+        return (std::max)(a.Width() * a.Height(), b.Width() * b.Height());
+    int count = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            count += UiTest::ColorNear(a.At(x, y), b.At(x, y), 4) ? 0 : 1;
+    return count;
+}
+
 // Walks the window's tab stops as Tab does, from no focus round to the first stop
 // again. Every button, option and check box among them (the edits show their caret)
 // must show a mark as it takes the keyboard, against the window with no control
@@ -290,9 +302,22 @@ std::vector<std::string> StopsWithoutMark(CSkinManager& manager, const std::wstr
 {
     std::vector<std::string> faults;
     manager.SetFocusControl(nullptr, false);
-    const UiTest::Pixels before = Render(manager);
+    UiTest::Pixels before = Render(manager);
     if (before.Empty())
         return {"the window could not be captured"};
+    // The window may still be settling as the display places it (a late move or size):
+    // the picture without focus counts once a render a moment later shows the same.
+    int changing = 0;
+    const bool settled = UiTest::PumpUntil([&] {
+        ::Sleep(100);
+        UiTest::Pixels again = Render(manager);
+        changing = Differing(before, again);
+        before = std::move(again);
+        return changing == 0;
+    }, 10000);
+    if (!settled)
+        return {"the window without focus did not settle: " + std::to_string(changing) +
+                " pixels changed between its last two renders"};
     std::set<CControlUI*> seen;
     for (int i = 0; i < 64; ++i) {
         manager.MoveFocusToNextTabStop(true);
@@ -327,6 +352,8 @@ std::vector<std::string> StopsWithoutMark(CSkinManager& manager, const std::wstr
             PanelsTest::SavePicture(now, picture + L".png");
     }
     manager.SetFocusControl(nullptr, false);
+    if (!faults.empty())
+        PanelsTest::SavePicture(before, picture + L"_unfocused.png");  // what the stops were weighed against
     return faults;
 }
 
