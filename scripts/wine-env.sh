@@ -184,8 +184,9 @@ brisvane_end_processes() {
   done
 }
 
-# brisvane_display_sockets <pid>...: "pid path" lines for the display sockets
-# (/tmp/.X11-unix/X<n>) that the given processes listen on: an Xvfb's.
+# brisvane_display_sockets <pid>...: "pid inode path" lines for the display sockets
+# (/tmp/.X11-unix/X<n>) that the given processes listen on (an Xvfb's), with the socket
+# file's inode: another run's Xvfb that takes the display number later makes a new file.
 brisvane_display_sockets() {
   [ $# -gt 0 ] || return 0
   local py=python3
@@ -209,23 +210,26 @@ for pid in sys.argv[1:]:
         for fd in os.listdir("/proc/%s/fd" % pid):
             target = os.readlink("/proc/%s/fd/%s" % (pid, fd))
             if target.startswith("socket:[") and target[8:-1] in paths:
-                print(pid, paths[target[8:-1]])
+                path = paths[target[8:-1]]
+                print(pid, os.stat(path).st_ino, path)
     except OSError:
         pass
 PY
 }
 
-# brisvane_remove_display_files "pid path"...: an Xvfb ended as it was still starting (SIGTERM
+# brisvane_remove_display_files "pid inode path"...: an Xvfb ended as it was still starting (SIGTERM
 # before it could act on it, or SIGKILL on a loaded machine) leaves its display's socket
 # behind (with -displayfd it makes no lock file): each socket whose Xvfb is gone (or a zombie
-# that this shell, busy cleaning up, has not reaped) is removed. An Xvfb that ended as it
+# that this shell, busy cleaning up, has not reaped) is removed, unless the file is no longer
+# the one it made (another run's Xvfb has taken the display since). An Xvfb that ended as it
 # should has removed its socket itself.
 brisvane_remove_display_files() {
-  local entry pid path
+  local entry pid inode path
   for entry in "$@"; do
-    pid=${entry%% *}
-    path=${entry#* }
-    case "$(ps -o stat= -p "$pid" 2>/dev/null)" in "" | Z*) rm -f "$path" ;; esac
+    read -r pid inode path <<<"$entry"
+    case "$(ps -o stat= -p "$pid" 2>/dev/null)" in
+      "" | Z*) [ "$(stat -c %i "$path" 2>/dev/null)" != "$inode" ] || rm -f "$path" ;;
+    esac
   done
 }
 
