@@ -355,20 +355,42 @@ brisvane_step() {
 # is left with no Wine process in it and its server ended, so that nothing writes in it:
 # brisvane_start_screens copies it so and then warms it with the copies; a run without
 # screens warms it itself (brisvane_warm_prefix "$WINEPREFIX").
+# Wine's making of a prefix has hung now and then on a loaded machine (a test command's
+# set-up never came to its next step): a try that has not ended within its bound is said on
+# standard error with what ran in the prefix then, ended, and made again from nothing, once.
 brisvane_make_prefix() {
   brisvane_run_folder || return 1
-  mkdir "$BRISVANE_RUN/wine" ||
-    { echo "wine-env: the set-up failed at making the Wine prefix: no folder $BRISVANE_RUN/wine" >&2; return 1; }
   export WINEPREFIX="$BRISVANE_RUN/wine"
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   export WINEARCH=win64
+  local try rc
+  for try in 1 2; do
+    mkdir "$WINEPREFIX" ||
+      { echo "wine-env: the set-up failed at making the Wine prefix: no folder $WINEPREFIX" >&2; return 1; }
+    rc=0
+    brisvane_make_prefix_once || rc=$?
+    [ "$rc" = 124 ] || return "$rc"
+    brisvane_end_prefix "$WINEPREFIX"
+    rm -rf "$WINEPREFIX"
+    [ "$try" = 1 ] || break
+    echo "wine-env: making the Wine prefix again" >&2
+  done
+  echo "wine-env: the set-up failed at making the Wine prefix: Wine hung at it twice" >&2
+  return 1
+}
+
+# brisvane_make_prefix_once: one try of brisvane_make_prefix, in the empty folder
+# $WINEPREFIX: 0 when made, 124 when a step of Wine's did not end within its bound (said),
+# 1 when it failed (said).
+brisvane_make_prefix_once() {
   # wineboot's error about syswow64\rundll32.exe is harmless: the prefix is made when its
   # registry and system folder are there.
   local log="$WINEPREFIX/wineboot.log"
   /usr/lib/wine/wine64 wineboot -i >"$log" 2>&1 &
+  local boot=$!
   brisvane_hold prefix
-  wait "$!" || true
-  brisvane_fg /usr/lib/wine/wineserver64 -w
+  brisvane_wait_bounded "$boot" 240 "wineboot -i" || { [ $? != 124 ] || return 124; }
+  brisvane_wait_server 120 "after wineboot -i" || return 124
   if [ ! -s "$WINEPREFIX/system.reg" ] || [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
     echo "wine-env: the set-up failed at making the Wine prefix: wineboot -i left no registry or system folder in $WINEPREFIX (its last lines: $(tail -n 3 "$log" | tr -d '\r' | tr '\n' ' '))" >&2
     return 1
@@ -419,23 +441,86 @@ lines = [
 ]
 open(sys.argv[1], "wb").write(b"\xff\xfe" + "\r\n".join(lines).encode("utf-16-le"))
 PY
+
   /usr/lib/wine/wine64 regedit /S "$reg" >/dev/null 2>&1 &
+  local regedit=$!
   brisvane_hold registry
-  wait "$!" || true
-  brisvane_fg /usr/lib/wine/wineserver64 -w
+  brisvane_wait_bounded "$regedit" 240 "regedit" || { [ $? != 124 ] || return 124; }
+  brisvane_wait_server 120 "after regedit" || return 124
+}
+
+# brisvane_wait_bounded <pid> <seconds> <what>: waits for a process of the set-up that this
+# shell started, for <seconds> at most (a stop acts meanwhile); its exit code, or 124 when it
+# still runs then: says so on standard error, with what runs in the prefix (WINEPREFIX).
+brisvane_wait_bounded() {
+  local pid=$1 end=$((SECONDS + $2))
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ "$SECONDS" -ge "$end" ]; then
+      echo "wine-env: $3 had not ended within $2 s; in $WINEPREFIX ran then: $(brisvane_prefix_processes "$WINEPREFIX")" >&2
+      return 124
+    fi
+    sleep 0.2 &
+    wait "$!"
+  done
+  wait "$pid"
+}
+
+# brisvane_wait_server <seconds> <when>: waits for the end of the wineserver of WINEPREFIX (it
+# ends a few seconds after its last process), for <seconds> at most; 124 when it still runs
+# then (said, as above).
+brisvane_wait_server() {
+  /usr/lib/wine/wineserver64 -w </dev/null &
+  brisvane_wait_bounded "$!" "$1" "the wineserver's end $2"
+}
+
+# brisvane_prefix_processes <prefix>: the processes of Wine in the prefix, with their states
+# and what each waits in, on one line.
+brisvane_prefix_processes() {
+  local env pids="" said
+  for env in $(grep -lsxzF "WINEPREFIX=$1" /proc/[0-9]*/environ); do
+    pids="$pids,${env//[^0-9]/}"
+  done
+  said=$([ -z "$pids" ] || ps -o pid=,stat=,wchan:24=,etimes=,args= -p "${pids#,}" 2>/dev/null |
+    sed 's/  */ /g' | cut -c 1-140 | tr '\n' ';')
+  echo "${said:-nothing}"
+}
+
+# brisvane_end_prefix <prefix>: ends every Wine process of the prefix and its server.
+brisvane_end_prefix() {
+  local env pid
+  WINEPREFIX="$1" timeout 20 /usr/lib/wine/wineserver64 -k </dev/null >/dev/null 2>&1 || true
+  for env in $(grep -lsxzF "WINEPREFIX=$1" /proc/[0-9]*/environ); do
+    pid=${env#/proc/}
+    kill -KILL "${pid%/environ}" 2>/dev/null || true
+  done
+  WINEPREFIX="$1" timeout 20 /usr/lib/wine/wineserver64 -w </dev/null >/dev/null 2>&1 || true
 }
 
 # brisvane_warm_prefix <prefix>: one persistent wineserver for the whole run, with
 # detached standard streams, and one trivial process that starts Wine's session services.
 # From then on they write in the prefix (the server saves the registry there every 30 s
 # while it changes), until the run ends them.
+# A start of the services that has not ended within its bound is said, ended with the server,
+# and tried again, once (as in brisvane_make_prefix).
 brisvane_warm_prefix() {
-  WINEPREFIX="$1" brisvane_fg /usr/lib/wine/wineserver64 -p </dev/null >/dev/null 2>&1 ||
-    { echo "wine-env: the set-up failed at starting the wineserver of $1 (wineserver -p: exit code $?)" >&2; return 1; }
-  WINEPREFIX="$1" /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 &
-  brisvane_hold warm
-  wait "$!" || true
-  touch "$1/.brisvane-warm"
+  local try rc
+  for try in 1 2; do
+    WINEPREFIX="$1" brisvane_fg /usr/lib/wine/wineserver64 -p </dev/null >/dev/null 2>&1 ||
+      { echo "wine-env: the set-up failed at starting the wineserver of $1 (wineserver -p: exit code $?)" >&2; return 1; }
+    WINEPREFIX="$1" /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 &
+    local services=$!
+    brisvane_hold warm
+    rc=0
+    WINEPREFIX="$1" brisvane_wait_bounded "$services" 240 "the start of Wine's services" || rc=$?
+    if [ "$rc" != 124 ]; then
+      touch "$1/.brisvane-warm"
+      return 0
+    fi
+    brisvane_end_prefix "$1"
+    [ "$try" = 1 ] && echo "wine-env: starting Wine's services in $1 again" >&2
+  done
+  echo "wine-env: the set-up failed at starting Wine's services in $1: Wine hung at it twice" >&2
+  return 1
 }
 
 # brisvane_copy_prefix <from> <to>: a copy of a prefix in which nothing runs (its server

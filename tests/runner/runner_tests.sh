@@ -461,8 +461,8 @@ part_stop() {
     done
     return 1
   }
-  if ! within $((400 * scale)) long_program; then
-    fail "the long Wine program did not start within $((400 * scale)) s"
+  if ! within $((600 * scale)) long_program; then
+    fail "the long Wine program did not start within $((600 * scale)) s"
   else
     # What the run made: its prefixes and screens, from its processes' environments.
     local made started=$SECONDS
@@ -594,8 +594,8 @@ part_setup_stop() {
     exec env --default-signal=INT bash "$root/scripts/dev.sh" '^passes$') >"$log" 2>&1 &
   local dev=$!
   held_or_ended() { [ -e "$held" ] || ended "$dev"; }
-  if ! within $((400 * scale)) held_or_ended || [ ! -e "$held" ]; then
-    fail "the set-up did not hold at the step \"$step\" within $((400 * scale)) s (dev.sh $(ended "$dev" && echo ended || echo "still ran"); its last lines: $(tail -n 5 "$log" | tr '\n' ' '))"
+  if ! within $((700 * scale)) held_or_ended || [ ! -e "$held" ]; then
+    fail "the set-up did not hold at the step \"$step\" within $((700 * scale)) s (dev.sh $(ended "$dev" && echo ended || echo "still ran"); its last lines: $(tail -n 5 "$log" | tr '\n' ' '); what the run ran then, with each process's state and what it waited in: $(marked "$mark" | xargs -r ps -o pid=,ppid=,stat=,wchan:24=,etimes=,args= -p | cut -c 1-160 | tr '\n' ';'))"
   else
     # What runs at the step, and the display sockets of the run's Xvfb screens that are up (an
     # Xvfb that does not end as it should leaves its socket; one may not have made it yet):
