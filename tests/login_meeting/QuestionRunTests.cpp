@@ -302,9 +302,10 @@ TEST_P(AStartUpCheckAnsweredLate, AsksNothingTheUsersCheckAskedMeanwhile)
         }, kBoundMs)) << "the late answer did not reach the program\n" << Log();
     }
     ASSERT_TRUE(AnswerOnTheScreen(question, row.answer)) << Road::DescribeWindows(*program);
-    if (row.downloads > 0)
+    if (row.downloads > 0) {
         ASSERT_TRUE(backend.WaitForDownloadHeld(downloadsHeld + 1, kBoundMs))
             << "the download did not start\n" << Log();
+    }
     if (row.downloadEnds) {
         backend.ReleaseDownload();
         const HWND install = WaitForQuestion(*program, "download compeleted, is it install now?");
