@@ -50,6 +50,14 @@ brisvane_env_cleanup() {
   # A desktop that ended during the run is said before the run ends every desktop.
   if [ -n "${BRISVANE_DESKTOP_WATCH:-}" ]; then
     kill "$BRISVANE_DESKTOP_WATCH" 2>/dev/null
+    # Its trap has now and then failed to run (bash: "unexpected EOF" as it read the trap while
+    # in a command substitution), and the watch went on: it gets 5 s, then SIGKILL.
+    local waited
+    for waited in $(seq 1 50); do
+      kill -0 "$BRISVANE_DESKTOP_WATCH" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$BRISVANE_DESKTOP_WATCH" 2>/dev/null
     wait "$BRISVANE_DESKTOP_WATCH" 2>/dev/null
     BRISVANE_DESKTOP_WATCH=
     brisvane_desktop_news
