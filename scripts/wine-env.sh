@@ -12,7 +12,8 @@
 # whose pid the set-up had not yet written down when the stop came.
 #
 # For the runner's own test (tests/runner) the set-up can be held at one step:
-# BRISVANE_SETUP_HOLD=<step>:<file> (brisvane_hold).
+# BRISVANE_SETUP_HOLD=<step>:<file> (brisvane_hold); and a desktop's start can hang:
+# BRISVANE_SETUP_HANG=desktop:<name>:<count> (brisvane_start_desktop).
 
 # The run's folder: none yet (one named in the environment is an outer run's).
 BRISVANE_RUN=
@@ -287,7 +288,8 @@ brisvane_stop() {
 # xvfb (the run's own Xvfb starts), prefix (wineboot makes the prefix), registry (regedit
 # imports the settings), screen-xvfb (a screen's Xvfb starts), copy (a screen's prefix is
 # copied), warm (a prefix's persistent wineserver is up and Wine's services start),
-# desktop-program (tests/screen_desktop is built), desktops (the kept-up desktops start).
+# desktop-program (tests/screen_desktop is built), desktops (the kept-up desktops start),
+# desktop-again (a desktop that did not come up starts again: BRISVANE_SETUP_HANG).
 brisvane_hold() {
   local file
   case ${BRISVANE_SETUP_HOLD:-} in
@@ -481,25 +483,37 @@ brisvane_wait_server() {
   brisvane_wait_bounded "$!" "$1" "the wineserver's end $2"
 }
 
+# brisvane_prefix_pids <prefix>: the Wine processes of the prefix (its programs and server),
+# one pid a line. Every process the set-up starts once the run's prefix is made carries that
+# prefix's name in WINEPREFIX too (a screen's Xvfb, a sleep of the set-up's): those are not
+# Wine's, and ending them with that prefix took the screens' displays away.
+brisvane_prefix_pids() {
+  local env pid
+  for env in $(grep -lsxzF "WINEPREFIX=$1" /proc/[0-9]*/environ); do
+    pid=${env#/proc/}
+    pid=${pid%/environ}
+    case $(readlink "/proc/$pid/exe" 2>/dev/null) in
+      */wine*) echo "$pid" ;;
+    esac
+  done
+}
+
 # brisvane_prefix_processes <prefix>: the processes of Wine in the prefix, with their states
 # and what each waits in, on one line.
 brisvane_prefix_processes() {
-  local env pids="" said
-  for env in $(grep -lsxzF "WINEPREFIX=$1" /proc/[0-9]*/environ); do
-    pids="$pids,${env//[^0-9]/}"
-  done
-  said=$([ -z "$pids" ] || ps -o pid=,stat=,wchan:24=,etimes=,args= -p "${pids#,}" 2>/dev/null |
+  local pids said
+  pids=$(brisvane_prefix_pids "$1" | tr '\n' ',')
+  said=$([ -z "$pids" ] || ps -o pid=,stat=,wchan:24=,etimes=,args= -p "${pids%,}" 2>/dev/null |
     sed 's/  */ /g' | cut -c 1-140 | tr '\n' ';')
   echo "${said:-nothing}"
 }
 
 # brisvane_end_prefix <prefix>: ends every Wine process of the prefix and its server.
 brisvane_end_prefix() {
-  local env pid
+  local pid
   WINEPREFIX="$1" timeout 20 /usr/lib/wine/wineserver64 -k </dev/null >/dev/null 2>&1 || true
-  for env in $(grep -lsxzF "WINEPREFIX=$1" /proc/[0-9]*/environ); do
-    pid=${env#/proc/}
-    kill -KILL "${pid%/environ}" 2>/dev/null || true
+  for pid in $(brisvane_prefix_pids "$1"); do
+    kill -KILL "$pid" 2>/dev/null || true
   done
   WINEPREFIX="$1" timeout 20 /usr/lib/wine/wineserver64 -w </dev/null >/dev/null 2>&1 || true
 }
@@ -598,35 +612,103 @@ brisvane_start_screens() {
 # 1400"). Kept up, the desktop is started once, before any test, with a bound of its own,
 # and no test meets one that starts or goes. Should one end all the same, the run says so
 # on its output as it happens (brisvane_desktop_watch).
+# A desktop's start has also hung on a loaded machine (the program said after its 180 s that
+# the desktop did not come up), as Wine's other steps of the set-up did: a desktop that has not
+# come up within its bound, or whose program ended without it, is said on standard error with
+# what ran in its prefix then; everything in that prefix is ended (the hang may be in its
+# server or services as well as in the program, and no test runs there yet), the prefix is
+# warmed again as brisvane_start_screens warmed it (its files stay as they are) and the
+# desktop started again, once; a second time fails the set-up. The desktops that came up stay
+# up, each in a prefix of its own.
 brisvane_hold_desktops() {
-  local root exe started="" entry env out pid waited said
+  local root exe i since desktop_pid desktop_bound name said
+  local -a envs pids bounds hung=()
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
   exe="$BRISVANE_SCREENS/screen-desktop.exe"
   brisvane_step desktop-program "building tests/screen_desktop" \
     x86_64-w64-mingw32-gcc-posix -O2 -Wall -o "$exe" "$root/tests/screen_desktop/screen_desktop.c" || return 1
   printf 'DISPLAY=%s\nWINEPREFIX=%s\n' "$DISPLAY" "$WINEPREFIX" >"$BRISVANE_SCREENS/shared.env"
-  for env in "$BRISVANE_SCREENS"/*.env; do
-    out="${env%.env}.desktop"
-    ( set -a; . "$env"; exec /usr/lib/wine/wine64 "$exe" 180 ) </dev/null >"$out" 2>&1 &
-    started="$started $!:$out"
+  envs=("$BRISVANE_SCREENS"/*.env)
+  for i in "${!envs[@]}"; do
+    brisvane_start_desktop "$exe" "${envs[$i]}" 1
+    pids[i]=$desktop_pid
+    bounds[i]=$desktop_bound
   done
   brisvane_hold desktops
-  for entry in $started; do
-    pid=${entry%%:*}
-    out=${entry#*:}
-    waited=0
-    until grep -q '^ready' "$out" 2>/dev/null; do
-      if ! kill -0 "$pid" 2>/dev/null || [ "$waited" -ge 2000 ]; then
-        said=$(tr -d '\r' 2>/dev/null <"$out" | tr '\n' ' ' | sed 's/ *$//')
-        echo "wine-env: the desktop of $(basename "${out%.desktop}") did not come up (${said:-no word from tests/screen_desktop after $((waited / 10)) s})" >&2
+  since=$SECONDS
+  for i in "${!envs[@]}"; do
+    brisvane_wait_desktop "${pids[$i]}" "${envs[$i]}" "$since" "${bounds[$i]}" || hung+=("$i")
+  done
+  if [ "${#hung[@]}" -gt 0 ]; then
+    for i in "${hung[@]}"; do
+      name=$(basename "${envs[$i]%.env}")
+      # In the background and waited for, as every step here, so that a stop acts at once.
+      brisvane_fg brisvane_end_prefix "$(sed -n 's/^WINEPREFIX=//p' "${envs[$i]}")"
+      wait "${pids[$i]}" 2>/dev/null || true
+      echo "wine-env: starting the desktop of $name again, in its prefix warmed again" >&2
+      ( set -a; . "${envs[$i]}"; set +a; brisvane_warm_prefix "$WINEPREFIX" ) &
+      wait "$!" || return 1
+      brisvane_start_desktop "$exe" "${envs[$i]}" 2
+      pids[i]=$desktop_pid
+      bounds[i]=$desktop_bound
+    done
+    brisvane_hold desktop-again
+    since=$SECONDS
+    for i in "${hung[@]}"; do
+      name=$(basename "${envs[$i]%.env}")
+      if ! brisvane_wait_desktop "${pids[$i]}" "${envs[$i]}" "$since" "${bounds[$i]}"; then
+        said=$(tr -d '\r' 2>/dev/null <"${envs[$i]%.env}.desktop" | grep -v '^[[:space:]]*$' | head -n 1) || true
+        echo "wine-env: the set-up failed at starting the desktop of $name: it did not come up twice (the second time: ${said:-no word from tests/screen_desktop})" >&2
         return 1
       fi
-      sleep 0.1
-      waited=$((waited + 1))
     done
-  done
+  fi
   brisvane_desktop_watch &
   BRISVANE_DESKTOP_WATCH=$!
+}
+
+# brisvane_start_desktop <program> <screen's .env file> <try>: starts tests/screen_desktop in
+# the prefix and on the display the file names, in the background, its output in the file's
+# .desktop; sets desktop_pid, and desktop_bound: the seconds the set-up waits for its "ready"
+# (the program's own bound of 180 s, and 20 s for Wine's start of it).
+# For tests/runner, BRISVANE_SETUP_HANG=desktop:<name>:<count> makes the first <count> tries
+# of the desktop of <name> (s0, shared, ...) hang as the set-up sees them: the program runs and
+# its desktop comes up, but its word goes nowhere, and the set-up waits for it 20 s.
+brisvane_start_desktop() {
+  local out="${2%.env}.desktop" to hang=${BRISVANE_SETUP_HANG:-}
+  : >"$out"
+  to=$out
+  desktop_bound=200
+  case $hang in
+    "desktop:$(basename "${2%.env}"):"*)
+      if [ "$3" -le "${hang##*:}" ]; then
+        to=/dev/null
+        desktop_bound=20
+      fi
+      ;;
+  esac
+  ( set -a; . "$2"; exec /usr/lib/wine/wine64 "$1" 180 ) </dev/null >"$to" 2>&1 &
+  desktop_pid=$!
+}
+
+# brisvane_wait_desktop <pid> <screen's .env file> <since> <bound>: waits for the "ready" of
+# a desktop that brisvane_start_desktop started, until <bound> seconds after <since> (a stop
+# acts meanwhile). 1 when it has not come up by then or its program ended without it: said on
+# standard error, with what ran in its prefix then.
+brisvane_wait_desktop() {
+  local out="${2%.env}.desktop" said prefix
+  until grep -q '^ready' "$out" 2>/dev/null; do
+    if ! kill -0 "$1" 2>/dev/null || [ "$SECONDS" -ge $(($3 + $4)) ]; then
+      # It may have said "ready" as it ended.
+      ! grep -q '^ready' "$out" 2>/dev/null || return 0
+      said=$(tr -d '\r' 2>/dev/null <"$out" | tr '\n' ' ' | sed 's/ *$//') || true
+      prefix=$(sed -n 's/^WINEPREFIX=//p' "$2")
+      echo "wine-env: the desktop of $(basename "${2%.env}") did not come up (${said:-no word from tests/screen_desktop after $((SECONDS - $3)) s}); in $prefix ran then: $(brisvane_prefix_processes "$prefix")" >&2
+      return 1
+    fi
+    sleep 0.1 &
+    wait "$!"
+  done
 }
 
 # brisvane_desktop_news: says on standard error, once each, every kept-up desktop that ended

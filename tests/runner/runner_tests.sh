@@ -2,6 +2,7 @@
 # The test command's runner on small projects of its own.
 #   runner_tests.sh <repository> <work folder> report|starts|soak|timeouts|stop|run|ends|setup
 #   runner_tests.sh <repository> <work folder> setup-stop <step> TERM|INT
+#   runner_tests.sh <repository> <work folder> setup-hang <desktop> <count>
 # report: scripts/run_tests.sh on a CTest project of its own (project/): every test that did
 #   not pass is named and fails the run, a GoogleTest test passes or skips by its own
 #   program's verdict (never by a child's lines in its output), a skip is listed with its
@@ -50,11 +51,19 @@
 #   fails, the run stops before its tests, naming the step and tar's words.
 # setup-stop <step> <signal>: scripts/dev.sh held at one step of its set-up
 #   (BRISVANE_SETUP_HOLD, scripts/wine-env.sh: xvfb, prefix, registry, screen-xvfb, copy, warm,
-#   desktop-program, desktops) and stopped there by SIGTERM or SIGINT, to dev.sh alone: the
+#   desktop-program, desktops, and desktop-again: screen s0's desktop hung once and starts
+#   again) and stopped there by SIGTERM or SIGINT, to dev.sh alone: the
 #   run ends at once with 143 or 130 and leaves nothing: no process of the run (its Xvfb
 #   screens, wineservers, Wine programs, what the set-up ran), nothing in the TMPDIR it was
 #   given (its prefixes, screens, scratch files and Wine's server folders) and no display
 #   socket of its Xvfb screens.
+# setup-hang <desktop> <count>: scripts/dev.sh whose kept-up desktop <desktop> (s0, shared)
+#   hangs at its first <count> starts (BRISVANE_SETUP_HANG, scripts/wine-env.sh). Each hang is
+#   said with what ran in its prefix (the program that hung among it), and no other desktop's;
+#   hung once, the desktop is started again and the run goes on with every desktop up, one
+#   program of tests/screen_desktop in each prefix (the one that hung was ended), and none said
+#   to have ended; hung twice, the set-up fails saying so, after what ran at the first hang
+#   was ended, and no test runs.
 set -uo pipefail
 root=$1 work=$2 part=$3
 rm -rf "$work"; mkdir -p "$work"
@@ -587,10 +596,12 @@ part_setup_stop() {
   # The cases project as scripts/dev.sh builds it; the run stops before its tests.
   configure "$work/stop/x86_64" -G Ninja -DRUNNER_CASES_SOAK=ON
   mkdir "$work/tmp"
-  local mark="runner-$$-$step-$signal" log="$work/run.log" held="$work/held" rc
+  local mark="runner-$$-$step-$signal" log="$work/run.log" held="$work/held" rc hang=
+  # A desktop starts again only after its first start hung.
+  [ "$step" != desktop-again ] || hang=desktop:s0:1
   # SIGINT to dev.sh alone, as in part_stop (a command started in the background ignores it
   # unless told).
-  (cd "$work" && RUNNER_MARK=$mark TMPDIR="$work/tmp" BRISVANE_SETUP_HOLD="$step:$held" BUILD_DIR=stop \
+  (cd "$work" && RUNNER_MARK=$mark TMPDIR="$work/tmp" BRISVANE_SETUP_HOLD="$step:$held" BRISVANE_SETUP_HANG=$hang BUILD_DIR=stop \
     exec env --default-signal=INT bash "$root/scripts/dev.sh" '^passes$') >"$log" 2>&1 &
   local dev=$!
   held_or_ended() { [ -e "$held" ] || ended "$dev"; }
@@ -623,6 +634,56 @@ part_setup_stop() {
   end_run "$dev" "$mark"
   [ "$failures" -eq 0 ] || rm -rf "$work/tmp"
   finish "SIG$signal at the step \"$step\" of the set-up ended the run at once and left nothing" "$log"
+}
+
+part_setup_hang() {
+  local desktop=$1 hangs=$2
+  case $hangs in
+    1 | 2) ;;
+    *) echo "runner_tests.sh: setup-hang takes a desktop and 1 or 2 hangs, not \"$hangs\"" >&2; exit 2 ;;
+  esac
+  configure "$work/hang/x86_64" -G Ninja -DRUNNER_CASES_DESKTOPS=ON
+  local log="$work/run.log" rc line n=0
+  (cd "$work" && BRISVANE_SETUP_HANG="desktop:$desktop:$hangs" BUILD_DIR=hang \
+    bash "$root/scripts/dev.sh" '^desktops_up$') >"$log" 2>&1
+  rc=$?
+  # Each hang said, with what ran in the prefix then: the program that hung among it.
+  local -a ran=()
+  while IFS= read -r line; do
+    n=$((n + 1))
+    case $line in
+      "wine-env: the desktop of $desktop did not come up (no word from tests/screen_desktop after "*" s); in "*" ran then: "*[Ss]creen-[Dd]esktop.[Ee][Xx][Ee]*)
+        ran+=("${line#* ran then: }") ;;
+      *) fail "the hang of the desktop of $desktop is not said with its program among what ran in its prefix: $line" ;;
+    esac
+  done < <(grep -F "wine-env: the desktop of " "$log" | grep -F " did not come up")
+  [ "$n" = "$hangs" ] || fail "the set-up said $n desktops that did not come up, not the $hangs hangs of $desktop's"
+  [ "$(grep -cxF "wine-env: starting the desktop of $desktop again, in its prefix warmed again" "$log")" = 1 ] ||
+    fail "the desktop of $desktop was not said to start again, once"
+  if [ "$hangs" = 1 ]; then
+    [ "$rc" = 0 ] || fail "dev.sh whose desktop $desktop hung once ended with code $rc"
+    grep -qE "Test +#[0-9]+: desktops_up \.+ +Passed" "$log" ||
+      fail "the test that every desktop is up after the hung one started again did not pass: $(grep -F 'every desktop is up' "$log" | head -1)"
+    refuse "no step of the set-up failed" "$log" "wine-env: the set-up failed"
+    refuse "no desktop ended during the run" "$log" "ended during the run"
+  else
+    [ "$rc" -ne 0 ] || fail "dev.sh whose desktop $desktop hung twice ended with code 0"
+    expect "the set-up's failure, said" "$log" \
+      "wine-env: the set-up failed at starting the desktop of $desktop: it did not come up twice (the second time: no word from tests/screen_desktop)"
+    refuse "no test ran" "$log" "Test jobs:"
+    # What ran at the first hang was ended before the second start: none of it ran at the second.
+    if [ "${#ran[@]}" = 2 ]; then
+      local pid
+      for pid in $(printf '%s\n' "${ran[0]}" | tr ';' '\n' | awk '{print $1}'); do
+        printf '%s\n' "${ran[1]}" | tr ';' '\n' | awk '{print $1}' | grep -qxF "$pid" &&
+          fail "process $pid, which ran at the first hang, still ran at the second: $(printf '%s\n' "${ran[1]}" | tr ';' '\n' | grep -E "^ *$pid ")"
+      done
+    fi
+  fi
+  if [ "$hangs" = 1 ]; then
+    finish "the desktop of $desktop that hung once was said, ended and started again, and every desktop was up" "$log"
+  fi
+  finish "the desktop of $desktop that hung twice was said each time, and the set-up failed saying so" "$log"
 }
 
 part_run() {
@@ -660,5 +721,6 @@ case $part in
   ends) part_ends ;;
   setup) part_setup ;;
   setup-stop) part_setup_stop "${4:-}" "${5:-}" ;;
-  *) echo "runner_tests.sh: no part \"$part\" (report, starts, soak, timeouts, stop, run, ends, setup or setup-stop)" >&2; exit 2 ;;
+  setup-hang) part_setup_hang "${4:-}" "${5:-}" ;;
+  *) echo "runner_tests.sh: no part \"$part\" (report, starts, soak, timeouts, stop, run, ends, setup, setup-stop or setup-hang)" >&2; exit 2 ;;
 esac
