@@ -33,7 +33,7 @@ as_root() {
 
 PACKAGES=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools
-  wine64 xvfb imagemagick xdotool x11-apps x11-utils twm xfonts-base
+  wine64 xvfb imagemagick xdotool x11-apps x11-utils twm openbox wmctrl xfonts-base
   fonts-wine fonts-wqy-microhei fonts-liberation2
   cmake ninja-build make perl dpkg-dev python3 zip unzip
   libz-mingw-w64-dev nlohmann-json3-dev libstb-dev
