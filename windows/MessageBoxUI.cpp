@@ -115,6 +115,16 @@ void MessageBoxUI::ShowMessage(const std::wstring& title, const std::wstring& co
     ShowNative(false);
 }
 
+LRESULT MessageBoxUI::HandleDefaultKey(WPARAM key)
+{
+    // Reached only when no button holds the keyboard (a button takes its own Return).
+    if (key == VK_RETURN) {
+        CButtonUI* defaultButton = m_cancelButton ? m_cancelButton : m_okButton;
+        return defaultButton && defaultButton->Trigger() ? 1 : 0;
+    }
+    return BaseWindow::HandleDefaultKey(key);
+}
+
 void MessageBoxUI::FitBeforeShow()
 {
     ScaleBeforeShow();

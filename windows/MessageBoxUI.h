@@ -23,7 +23,10 @@ enum MessageBoxKind : int {
 // The program's own modal message box, drawn from the skin. Callers make one on their
 // stack, fill it with ShowMessage and run it modally (Run does all of it); every
 // button ends the box with 1. Escape answers a box that has a Cancel with Cancel and
-// does nothing in a box with only OK. UI thread only.
+// does nothing in a box with only OK. Return presses the button that holds the keyboard,
+// else the box's default button (its first: Cancel where it has one, else OK), as in a
+// dialog: a click on the box's text, which takes the keyboard from the button, leaves
+// Return its answer. UI thread only.
 class MessageBoxUI : public BaseWindow {
 public:
     explicit MessageBoxUI(bool hasShadow);
@@ -58,6 +61,9 @@ public:
     SkinUI::CContainerUI* GetBox() const { return m_box; }
     // The box around the content label that scrolls a text too tall for the screen.
     SkinUI::CContainerUI* GetTextBox() const { return m_textBox; }
+
+protected:
+    LRESULT HandleDefaultKey(WPARAM key) override;
 
 private:
     void FitBeforeShow();

@@ -1,9 +1,13 @@
 // UserPresence: whether the user is in the program, judged from the program's own
-// activation. Three hooks of the UI thread: the activation hook (WH_CBT) refuses
-// activation while the user is away, unless the user's click asks for it, which brings
-// the user back; the sent-message hook (WH_CALLWNDPROC) sees the thread lose activation
-// and judges whether the user left; the retrieved-message hook (WH_GETMESSAGE) bounds
-// the display's word that its keyboard left to the handling of that one event.
+// activation, and what the program may do by itself meanwhile. Four hooks of the UI
+// thread: the activation hook (WH_CBT) judges who asks for each activation and refuses
+// the program's own while the user is away; it also puts the show-without-activation
+// watch on each top-level window the thread makes; the sent-message hooks (WH_CALLWNDPROC
+// and WH_CALLWNDPROCRET) see the thread lose activation and judge whether the user left,
+// and tell the program's own handling of a message another thread sent from another
+// thread's request for activation; the retrieved-message hook (WH_GETMESSAGE) bounds the
+// display's words (its keyboard left, its window manager asks) to the handling of that
+// one event.
 //
 // How the user leaves, as the thread sees it:
 // - activation goes to a window of a process that is none of the program's (the user's
@@ -18,9 +22,36 @@
 // The thread losing activation because its own active window went (hidden, destroyed)
 // is not the user leaving, nor is activation going to another of the program's windows,
 // of this process or another.
+//
+// Who asks for an activation, and so whether it waits for the user:
+// - the user's click in one of the program's windows (the activation says it is the
+//   mouse's): the user, back;
+// - the window manager (Wine's answer to its WM_TAKE_FOCUS: a click on a frame or a
+//   title bar, Alt+Tab, an X taskbar, a focus that follows the pointer): Wine asks the
+//   window whether a click would activate it (WM_MOUSEACTIVATE, sent by the thread to
+//   itself while it handles the display's event) and activates it right after: the
+//   user, back;
+// - another program (a taskbar, a switcher, the program the user is in, Wine activating
+//   the next window as another program's window goes): its SetForegroundWindow,
+//   SwitchToThisWindow or SetWindowPos reaches this thread as a request of another
+//   thread that Wine handles itself, outside every window procedure of the program:
+//   the user, back;
+// - anything else is the program's own doing (a window or box shown after a wait, a
+//   window activated after another process answered, a focus given by a handler, also
+//   one that handles a message another of the program's threads or processes sent).
+//   While the user is away it is refused, and a top-level window that the program
+//   shows or raises meanwhile shows without activation, so that the foreground never
+//   moves: the program the user is in keeps it and every key, also a Windows program.
+// That is the rule Windows itself keeps (its foreground lock lets the user and the
+// shell switch programs and keeps a program in the background from taking the
+// foreground, flashing its taskbar button instead): on Windows the program relies on
+// it and refuses nothing itself; under Wine, which has no such lock, the program holds
+// back its own activations.
 // UI thread only; the state is this process's, or the named event the program's
 // processes share.
 #include "ui_framework/core/UserPresence.h"
+
+#include <commctrl.h>
 
 #include <sstream>
 
@@ -35,6 +66,7 @@ struct Watch {
     bool away = false;        // without a shared event
     HHOOK activation = nullptr;
     HHOOK sent = nullptr;
+    HHOOK sentReturned = nullptr;
     HHOOK retrieved = nullptr;
     DWORD thread = 0;
     // The thread's last active window, and whether the thread holds activation.
@@ -43,17 +75,29 @@ struct Watch {
     // The foreground window had WM_CANCELMODE since the thread last took a message from
     // its queue: the display's keyboard left it, when nobody is made the foreground.
     bool keyboardLeft = false;
-    // The last window refused, said once.
+    // A window of the thread was asked whether a click activates it (WM_MOUSEACTIVATE)
+    // since the thread last took a message from its queue: the display's event that it
+    // handles now (a click, its window manager's WM_TAKE_FOCUS) activates it next.
+    bool displayAsks = false;
+    // How many messages that another thread sent the thread's window procedures handle
+    // now (nested): what a handler does in one is the program's own doing.
+    int othersMessages = 0;
+    // The last window refused, and the last shown without activation, each said once.
     HWND refusedSaid = nullptr;
+    HWND heldBackSaid = nullptr;
     // The thread is in TakeForeground.
     bool taking = false;
 };
 
 Watch* g_watch = nullptr;
 
+// The id of the show-without-activation watch on each of the thread's top-level windows.
+constexpr UINT_PTR kHoldBackId = 0x55500001;
+
 // The display's requests for the keyboard are dated, and dropped when old, only under
 // Wine: on Windows an activation gives the window the keyboard, and nothing here needs
-// to be asked again.
+// to be asked again. Wine has no foreground lock either: there the program holds back
+// its own activations while the user is away.
 bool UnderWine()
 {
     static const bool wine =
@@ -107,7 +151,49 @@ void SetAway(bool away, const std::wstring& why)
     }
     g_watch->away = away;
     g_watch->refusedSaid = nullptr;
+    g_watch->heldBackSaid = nullptr;
     Say((away ? L"the user went to another program: " : L"the user is back in the program: ") + why);
+}
+
+// Who asks for an activation of one of the thread's windows (the file's head says why).
+enum class Asker {
+    Click,          // the user's click in the window
+    WindowManager,  // the display's window manager, for the user
+    OtherThread,    // another program (or Wine for it), outside the program's handlers
+    Program,        // the program's own doing
+};
+
+// A request of another thread that Wine handles itself: the thread is in a message that
+// another thread sent, and in none of its own window procedures for such a message.
+bool ForAnotherThread()
+{
+    return g_watch->othersMessages == 0 && (::InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_NOTIFY)) != 0;
+}
+
+Asker WhoAsks(const CBTACTIVATESTRUCT* activation)
+{
+    if (activation && activation->fMouse)
+        return Asker::Click;
+    if (g_watch->displayAsks)
+        return Asker::WindowManager;
+    if (ForAnotherThread())
+        return Asker::OtherThread;
+    return Asker::Program;
+}
+
+std::wstring HowAsked(Asker asker, HWND window)
+{
+    switch (asker) {
+    case Asker::Click:
+        return L"a click on " + Described(window);
+    case Asker::WindowManager:
+        return L"the window manager gave " + Described(window) + L" the focus";
+    case Asker::OtherThread:
+        return L"another program activated " + Described(window);
+    case Asker::Program:
+        break;
+    }
+    return L"the program activated " + Described(window);
 }
 
 // The thread has lost activation to another thread's window, or to nobody.
@@ -133,14 +219,75 @@ void JudgeDeactivation()
     }
 }
 
+struct PopupSearch {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK LookAtPopup(HWND candidate, LPARAM data)
+{
+    auto* search = reinterpret_cast<PopupSearch*>(data);
+    if (::GetWindow(candidate, GW_OWNER) == search->owner && ::IsWindowVisible(candidate)) {
+        search->found = candidate;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The enabled window that a modal run of `window` (disabled by it) shows above it: its
+// box, or the box of that box. Null when `window` is enabled or shows none.
+HWND EnabledPopupOf(HWND window)
+{
+    HWND at = window;
+    for (int depth = 0; depth < 8 && at && !::IsWindowEnabled(at); ++depth) {
+        PopupSearch search = {at, nullptr};
+        // The thread's windows in their order on the screen, the one in front first.
+        ::EnumThreadWindows(::GetWindowThreadProcessId(at, nullptr), &LookAtPopup, reinterpret_cast<LPARAM>(&search));
+        if (!search.found)
+            return nullptr;
+        at = search.found;
+    }
+    return at != window && at && ::IsWindowEnabled(at) ? at : nullptr;
+}
+
+LRESULT CALLBACK HoldBackOwnActivation(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_WINDOWPOSCHANGING && lParam && g_watch && UnderWine()) {
+        // Shown, raised or brought in front by the program while the user is away: it
+        // shows (in front of the program's other windows, as asked) without activation.
+        // Under Wine the activation that would follow moves the foreground before the
+        // activation hook could refuse it: the program the user is in would lose it.
+        auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+        if (!(pos->flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) && !g_watch->displayAsks && !ForAnotherThread() &&
+            AwayNow()) {
+            pos->flags |= SWP_NOACTIVATE;
+            if (g_watch->heldBackSaid != window) {
+                g_watch->heldBackSaid = window;
+                Say(L"the user is in another program: " + Described(window) + L" shows without activation");
+            }
+        }
+    } else if (message == WM_NCDESTROY) {
+        ::RemoveWindowSubclass(window, &HoldBackOwnActivation, kHoldBackId);
+    }
+    return ::DefSubclassProc(window, message, wParam, lParam);
+}
+
 LRESULT CALLBACK OnActivation(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HCBT_ACTIVATE && wParam && g_watch) {  // a window's activation (a deactivation passes)
+    if (code == HCBT_CREATEWND && g_watch && UnderWine()) {
+        // Every top-level window of the thread shows without activation while the user
+        // is away (HoldBackOwnActivation).
+        const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
         const HWND window = reinterpret_cast<HWND>(wParam);
-        const auto* activation = reinterpret_cast<const CBTACTIVATESTRUCT*>(lParam);
-        if (activation && activation->fMouse) {
-            SetAway(false, L"a click on " + Described(window));
-        } else if (AwayNow()) {
+        if (create && create->lpcs && !(create->lpcs->style & WS_CHILD) &&
+            !::SetWindowSubclass(window, &HoldBackOwnActivation, kHoldBackId, 0))
+            Say(L"the activation of " + Described(window) + L" cannot be held back while the user is away");
+    } else if (code == HCBT_ACTIVATE && wParam && g_watch) {  // a window's activation (a deactivation passes)
+        const HWND window = reinterpret_cast<HWND>(wParam);
+        const Asker asker = WhoAsks(reinterpret_cast<const CBTACTIVATESTRUCT*>(lParam));
+        if (asker != Asker::Program) {
+            SetAway(false, HowAsked(asker, window));
+        } else if (UnderWine() && AwayNow()) {
             if (g_watch->refusedSaid != window) {
                 g_watch->refusedSaid = window;
                 Say(L"the user is in another program: " + Described(window) + L" is refused activation");
@@ -149,6 +296,16 @@ LRESULT CALLBACK OnActivation(int code, WPARAM wParam, LPARAM lParam)
         }
         if (g_watch->rule && g_watch->rule(window))
             return 1;
+        // A window that a modal run disabled, brought back by the user or another program:
+        // as Windows does, its box comes in front and takes the keyboard (dated now, as
+        // the thread next takes its messages).
+        if (asker != Asker::Program) {
+            if (const HWND box = EnabledPopupOf(window)) {
+                if (!::PostMessageW(box, UserPresence::TakeTheKeyboardMessage(), 0, 0))
+                    Say(L"the box " + Described(box) + L" of " + Described(window) +
+                        L" could not be asked to take the keyboard");
+            }
+        }
         // Activated for another thread (under Wine, another process activates the window
         // in front of its own as that one goes, whatever process has it): the request
         // for the display's keyboard goes with this thread's last message time, which may
@@ -166,10 +323,19 @@ LRESULT CALLBACK OnSent(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HC_ACTION && lParam && g_watch) {
         const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        // wParam: whether this thread sent it. One that another thread sent is handled by
+        // the program's own window procedure, until the matching return.
+        if (!wParam)
+            ++g_watch->othersMessages;
         switch (sent->message) {
         case WM_CANCELMODE:
             if (::GetForegroundWindow() == sent->hwnd)
                 g_watch->keyboardLeft = true;
+            break;
+        case WM_MOUSEACTIVATE:
+            // Sent by the display's driver in this thread, never by the program.
+            if (wParam && g_watch->othersMessages == 0)
+                g_watch->displayAsks = true;
             break;
         case WM_ACTIVATE:
             if (LOWORD(sent->wParam) != WA_INACTIVE) {
@@ -180,6 +346,10 @@ LRESULT CALLBACK OnSent(int code, WPARAM wParam, LPARAM lParam)
         case WM_ACTIVATEAPP:
             // Sent to each of the thread's top-level windows: the first one judges.
             if (sent->wParam) {
+                // On Windows the system gives a program in the background the foreground
+                // only when the user or the shell asks for it.
+                if (!g_watch->threadActive && !UnderWine())
+                    SetAway(false, L"the system made " + Described(sent->hwnd) + L" the foreground window");
                 g_watch->threadActive = true;
             } else if (g_watch->threadActive) {
                 g_watch->threadActive = false;
@@ -193,10 +363,18 @@ LRESULT CALLBACK OnSent(int code, WPARAM wParam, LPARAM lParam)
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+LRESULT CALLBACK OnSentReturned(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION && g_watch && !wParam && g_watch->othersMessages > 0)
+        --g_watch->othersMessages;
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 LRESULT CALLBACK OnRetrieved(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HC_ACTION && wParam == PM_REMOVE && g_watch) {
         g_watch->keyboardLeft = false;
+        g_watch->displayAsks = false;
         auto* msg = reinterpret_cast<MSG*>(lParam);
         if (msg && msg->hwnd && msg->message == UserPresence::TakeTheKeyboardMessage()) {
             // Activated from its own thread while it handles a message posted just now:
@@ -245,8 +423,9 @@ bool UserPresence::Start(Settings settings)
     }
     g_watch->activation = ::SetWindowsHookExW(WH_CBT, &OnActivation, nullptr, g_watch->thread);
     g_watch->sent = ::SetWindowsHookExW(WH_CALLWNDPROC, &OnSent, nullptr, g_watch->thread);
+    g_watch->sentReturned = ::SetWindowsHookExW(WH_CALLWNDPROCRET, &OnSentReturned, nullptr, g_watch->thread);
     g_watch->retrieved = ::SetWindowsHookExW(WH_GETMESSAGE, &OnRetrieved, nullptr, g_watch->thread);
-    if (!g_watch->activation || !g_watch->sent || !g_watch->retrieved) {
+    if (!g_watch->activation || !g_watch->sent || !g_watch->sentReturned || !g_watch->retrieved) {
         Say(L"the user's activation could not be watched: error " + std::to_wstring(::GetLastError()));
         Stop();
         return false;
@@ -259,7 +438,7 @@ void UserPresence::Stop()
 {
     if (!g_watch)
         return;
-    for (HHOOK hook : {g_watch->activation, g_watch->sent, g_watch->retrieved}) {
+    for (HHOOK hook : {g_watch->activation, g_watch->sent, g_watch->sentReturned, g_watch->retrieved}) {
         if (hook)
             ::UnhookWindowsHookEx(hook);
     }
@@ -281,6 +460,12 @@ void UserPresence::CameBack(const wchar_t* how)
 
 BOOL UserPresence::TakeForeground(HWND window)
 {
+    // Never while the user is away under Wine: SetForegroundWindow moves the foreground
+    // before the activation hook refuses the activation.
+    if (UnderWine() && AwayNow()) {
+        Say(L"the user is in another program: " + Described(window) + L" does not take the foreground");
+        return FALSE;
+    }
     // Long enough for the clocks' mismatch seen under Wine (a few hundredths of a second
     // at most), short enough not to be felt.
     constexpr DWORD kDisplayClockMarginMs = 40;

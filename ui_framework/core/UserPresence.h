@@ -8,12 +8,19 @@ namespace SkinUI {
 
 // Whether the user is in the program or has gone to another one, the one place that
 // knows it. Once the user has gone to another program (a window of another process, a
-// window that is none of this system's, the display's root), no window of the program
-// takes activation, and with it the keyboard, until the user comes back by a click on
-// one of its windows: a window or box that arrives meanwhile shows without it, as the
-// system shows a program the user left. While the user stays in the program nothing is
-// refused. The state may be shared by several processes of the program (a named event):
-// where one of them sees the user go, the others know it too.
+// window that is none of this system's, the display's root), what the program does by
+// itself waits for the user: no window of the program takes activation, and with it the
+// keyboard, on the program's own account, and a window that it shows meanwhile shows
+// without activation, as the system shows a program the user left; the foreground stays
+// where the user is. Every road back that the user or the desktop takes goes through and
+// brings the user back: a click in one of the program's windows, the window manager's
+// focus (a title bar, Alt+Tab, an X taskbar, a focus that follows the pointer), another
+// program's activation (a taskbar, a switcher). A window disabled by its box, brought
+// back so, hands the keyboard to the box. While the user stays in the program nothing is
+// refused. On Windows the system's own foreground lock holds a program in the background
+// back: there nothing is refused here, and the state only follows the user. The state may
+// be shared by several processes of the program (a named event): where one of them sees
+// the user go, the others know it too.
 // UI thread only: Start on the thread that makes the program's windows, before the first.
 class UserPresence {
 public:
@@ -53,7 +60,8 @@ public:
     // meanwhile (the last key of a box that went). The thread takes a message posted
     // just now, then pauses a moment, since the display also drops a request dated after
     // its own clock, which Wine's match of the two clocks may run a little ahead of.
-    // Elsewhere a plain SetForegroundWindow.
+    // Elsewhere a plain SetForegroundWindow. Under Wine nothing is done while the user is
+    // away (FALSE): the foreground would move before the activation is refused.
     static BOOL TakeForeground(HWND window);
 
     // A further rule of the program's for an activation that the user's state allows:
