@@ -75,6 +75,8 @@ HWND EditAt(DWORD pid, POINT screenPoint)
     return search.found;
 }
 
+}  // namespace
+
 // Types `text` through the X server, key by key, into whatever has the keyboard; false
 // (with the failure added) for a character that has no key of its own here.
 bool XType(const std::wstring& text)
@@ -92,6 +94,8 @@ bool XType(const std::wstring& text)
     }
     return true;
 }
+
+namespace {
 
 std::wstring DemoFolder()
 {

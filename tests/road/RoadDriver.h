@@ -92,6 +92,9 @@ LessonCards ReadLessonCards(HWND lessons);
 // through the X server is ASCII letters, digits and blanks.
 enum class Input { Posted, X };
 // A click at `at` (client coordinates of `window`); false when it could not be made.
+// Types `text` through the X server, key by key, into whatever has the keyboard (ASCII
+// letters, digits and blanks); false (with the failure added) otherwise.
+bool XType(const std::wstring& text);
 bool ClickIn(HWND window, POINT at, Input input);
 
 // Clicks into the skinned edit at `at`, waits for its native pop-up, replaces its text
