@@ -1,8 +1,8 @@
 // The roads by which the user comes back to the program after a visit to another one,
 // with the real Brisvane.exe against the fake back end and real input through the X
 // server of the test's screen. Each test is one start of the program and one window the
-// user comes back to (the login window, the meeting window, an update question that
-// arrived while the user was away), under one desktop (no window manager, or openbox,
+// user comes back to (the login window, the meeting window, the lesson window after a
+// phone sign-in, an update question that arrived while the user was away), under one desktop (no window manager, or openbox,
 // the program's windows then managed by it as Wine does by default). The user goes
 // to a plain X client and comes back by each road of that desktop in turn; each road's
 // result is said on its own: the window is in front with the display's keyboard, what
@@ -57,6 +57,7 @@ enum class RoadBack {
 enum class Target {
     Login,           // the login window, its number edit holding the keyboard
     Meeting,         // the meeting window in a meeting
+    Lesson,          // the lesson window after a phone sign-in
     UpdateQuestion,  // the update offer, arrived while the user was away
 };
 
@@ -88,6 +89,7 @@ const char* NameOf(Target target)
     switch (target) {
     case Target::Login: return "Login";
     case Target::Meeting: return "Meeting";
+    case Target::Lesson: return "Lesson";
     case Target::UpdateQuestion: return "UpdateQuestion";
     }
     return "";
@@ -533,6 +535,37 @@ TEST_P(RoadsBack, EveryRoadBringsTheUserBackWithTheKeyboard)
         at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
 
+    if (row.target == Target::Lesson) {
+        // The phone sign-in: the phone page, the number, the code asked for and typed.
+        RECT client = {};
+        GetClientRect(login, &client);
+        const double scale = client.right / 650.0;
+        ASSERT_TRUE(ClickIn(login, POINT{static_cast<LONG>(463 * scale), static_cast<LONG>(198 * scale)}, Input::X));
+        LoginLayout phone;
+        ASSERT_TRUE(WaitFor([&] {
+            phone = ReadLoginLayout(login, 420, 520);
+            return phone.Found(2, 2);
+        }, kBoundMs)) << "no phone page: " << phone.editTops.size() << " edits, " << phone.buttonTops.size()
+                      << " buttons" << Logs();
+        ASSERT_TRUE(TypeInto(*program, login, phone.Edit(0), Widen(fake_backend::kPhoneNumber), Input::X)) << Logs();
+        ASSERT_TRUE(ClickIn(login, POINT{static_cast<LONG>(525 * phone.scale),
+                                         phone.buttonTops[0] + static_cast<LONG>(30 * phone.scale)},
+                            Input::X));
+        ASSERT_TRUE(fakes.backend.WaitForRequests("api/sms/sendCode", 1, kBoundMs)) << "no code asked for" << Logs();
+        ASSERT_TRUE(TypeInto(*program, login, phone.Edit(1), Widen(fake_backend::kPhoneCode), Input::X)) << Logs();
+        ASSERT_TRUE(ClickIn(login, phone.Button(1), Input::X));
+        ASSERT_TRUE(WaitFor([&] {
+            window = program->FindWindowOf(kPhoneWindowClass);
+            return window && IsWindowVisible(window);
+        }, kBoundMs)) << "no lesson window" << Logs();
+        ASSERT_TRUE(WaitForPainted(window));
+        ASSERT_TRUE(WaitForTheKeyboardIn(window, "the lesson window after the sign-in")) << Logs();
+        // The title band's left part, where nothing answers a click.
+        RECT r = {};
+        GetWindowRect(window, &r);
+        at = {r.left + 40, r.top + 15};
+    }
+
     int digit = 0;
     for (const RoadBack road : RoadsOf(row.desktop, row.target)) {
         SCOPED_TRACE(std::string("the road back: ") + NameOf(road));
@@ -596,6 +629,13 @@ TEST_P(RoadsBack, EveryRoadBringsTheUserBackWithTheKeyboard)
     }
     ASSERT_FALSE(HasFatalFailure());
 
+    if (row.target == Target::Lesson) {
+        // The user logs out: the login window comes back.
+        const LessonCards cards = ReadLessonCards(window);
+        ASSERT_TRUE(ClickIn(window, cards.Logout(), Input::X));
+        ASSERT_NE(WaitForLoginBack(*program, kBoundMs), nullptr) << "the login window is not back" << Logs();
+        ASSERT_TRUE(WaitForTheKeyboardIn(login, "the login window after the log-out")) << Logs();
+    }
     if (row.target == Target::Meeting) {
         ASSERT_TRUE(XKey("alt+F4"));  // the meeting is left
         ASSERT_NE(WaitForLoginBack(*program, kBoundMs), nullptr) << "the login window is not back" << Logs();
@@ -612,7 +652,7 @@ TEST_P(RoadsBack, EveryRoadBringsTheUserBackWithTheKeyboard)
 std::vector<Row> AllRows()
 {
     std::vector<Row> rows;
-    for (const Target target : {Target::Login, Target::Meeting, Target::UpdateQuestion}) {
+    for (const Target target : {Target::Login, Target::Meeting, Target::Lesson, Target::UpdateQuestion}) {
         for (const Desktop desktop : {Desktop::None, Desktop::Openbox})
             rows.push_back({target, desktop});
     }
