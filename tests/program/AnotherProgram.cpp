@@ -1,5 +1,6 @@
 // The user's roads to another program, driven through the X server of the test's screen
-// (xdotool, xev and twm of the host); the Wine program on the way is the prefix's Notepad.
+// (xdotool, xev and twm of the host); the Wine program, on the way or where the user
+// stays, is the prefix's Notepad.
 #include "tests/program/AnotherProgram.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,24 @@ constexpr int kBoundMs = 60000;
 // releases (of Alt+F4, Alt first).
 const char* const kKeys[] = {"Tab", "space", "Return", "Escape", "alt+F4"};
 constexpr char kKeysReleased[] = "Tab space Return Escape Alt_L F4";
+// The letters typed in Notepad, others at each typing, so that a failure can say which
+// were lost. None is the mnemonic of a box's button (OK, Cancel, Yes, No, Abort, Retry,
+// Ignore, Try Again, Continue, Help): typed into a box that took the keyboard they answer
+// nothing, and the failure says where they went.
+const char* const kLetters[] = {"xz", "jk", "qv", "wm"};
+
+// Where the keys go in the foreground window's thread: its focus, and whether a menu
+// takes them (a menu's mode, as an Alt pressed and let go alone enters it, eats letters).
+std::string DescribeWhereKeysGo()
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    const HWND front = GetForegroundWindow();
+    if (!front || !GetGUIThreadInfo(GetWindowThreadProcessId(front, nullptr), &info))
+        return "in front " + DescribeWindow(front);
+    return "in front " + DescribeWindow(front) + " (its thread's focus at " + DescribeWindow(info.hwndFocus) +
+           ((info.flags & GUI_INMENUMODE) ? ", in a menu's mode" : "") + ")";
+}
 
 }  // namespace
 
@@ -27,6 +46,7 @@ const char* NameOf(RoadAway road)
     case RoadAway::ToAnXClient: return "straight to a plain X client";
     case RoadAway::ThroughAWineProgram: return "through a Wine program to a plain X client";
     case RoadAway::ToTheXRoot: return "to the X root";
+    case RoadAway::ToAWineProgram: return "to a Wine program (Notepad) the user types in";
     }
     return "";
 }
@@ -37,6 +57,7 @@ std::string RowNameOf(RoadAway road)
     case RoadAway::ToAnXClient: return "ToAnXClient";
     case RoadAway::ThroughAWineProgram: return "ThroughAWineProgram";
     case RoadAway::ToTheXRoot: return "ToTheXRoot";
+    case RoadAway::ToAWineProgram: return "ToAWineProgram";
     }
     return "";
 }
@@ -52,7 +73,7 @@ bool AnotherProgram::Open()
         EXPECT_NE(m_target, 0u) << "the X root could not be read";
         return m_target != 0;
     }
-    if (m_road == RoadAway::ThroughAWineProgram) {
+    if (m_road == RoadAway::ThroughAWineProgram || m_road == RoadAway::ToAWineProgram) {
         if (!m_notepad.Start()) {
             ADD_FAILURE() << "Notepad could not be started: " << GetLastError();
             return false;
@@ -72,6 +93,11 @@ bool AnotherProgram::Open()
             ADD_FAILURE() << "Notepad did not come to its place: it is at " << r.left << ", " << r.top;
             return false;
         }
+        if (m_road == RoadAway::ToAWineProgram) {
+            m_target = XWindowOf(window);
+            EXPECT_NE(m_target, 0u) << "Notepad's window " << DescribeWindow(window) << " has no X window";
+            return m_target != 0;
+        }
     }
     m_client = std::make_unique<HostXClient>();
     m_target = m_client->WaitForWindow();
@@ -83,17 +109,19 @@ bool AnotherProgram::Go()
 {
     if (!m_target && !Open())
         return false;
-    if (m_road == RoadAway::ThroughAWineProgram) {
-        // Notepad takes the keyboard at the user's click.
+    if (m_road == RoadAway::ThroughAWineProgram || m_road == RoadAway::ToAWineProgram) {
+        // Notepad takes the keyboard at the user's click (in its edit).
         if (!XClick(kNotepadClick))
             return false;
-        std::string at;
         if (!WaitFor([&] { return m_notepad.InFront() && XFocus() == XWindowOf(m_notepad.Window()); }, kBoundMs)) {
             ADD_FAILURE() << "the click did not give Notepad the keyboard; in front: "
                           << DescribeWindow(GetForegroundWindow()) << ", the X keyboard at "
                           << DescribeXWindow(XFocus());
             return false;
         }
+        // The user stays there and types, before anything of the program arrives.
+        if (m_road == RoadAway::ToAWineProgram)
+            return TypeKeys();
     }
     // As a window manager gives a window the keyboard, then the user's click in it.
     if (!XGiveFocus(m_target) || !XClick(m_road == RoadAway::ToTheXRoot ? kEmptyPlace : kXClientClick))
@@ -108,6 +136,27 @@ bool AnotherProgram::Go()
 
 bool AnotherProgram::TypeKeys()
 {
+    if (m_road == RoadAway::ToAWineProgram) {
+        const std::string letters = kLetters[m_typings++ % (sizeof(kLetters) / sizeof(kLetters[0]))];
+        for (const char letter : letters) {
+            const char key[] = {letter, '\0'};
+            if (!XKey(key))
+                return false;
+        }
+        const std::string before = m_typed;
+        m_typed += letters;
+        std::string text;
+        if (!WaitFor([&] { return (text = Narrow(m_notepad.Text())) == m_typed; }, kBoundMs)) {
+            const bool inOrder = m_typed.compare(0, text.size(), text) == 0;
+            ADD_FAILURE() << "the letters typed in " << Describe() << " never all reached its edit: typed "
+                          << (before.empty() ? std::string() : "\"" + before + "\" earlier and ") << "\""
+                          << letters << "\" now, it holds \"" << text << "\""
+                          << (inOrder ? ", lost \"" + m_typed.substr(text.size()) + "\"" : std::string())
+                          << "; " << DescribeWhereKeysGo() << ", the X keyboard at " << DescribeXWindow(XFocus());
+            return false;
+        }
+        return true;
+    }
     for (const char* key : kKeys) {
         if (!XKey(key))
             return false;
@@ -126,6 +175,12 @@ bool AnotherProgram::TypeKeys()
 bool AnotherProgram::HasTheKeyboard(std::string* at) const
 {
     const unsigned long long focus = XFocus();
+    if (m_road == RoadAway::ToAWineProgram) {
+        const HWND front = GetForegroundWindow();
+        if (at)
+            *at = DescribeXWindow(focus) + ", in front " + DescribeWindow(front);
+        return focus == m_target && front && front == m_notepad.Window();
+    }
     if (at)
         *at = DescribeXWindow(focus);
     return focus == m_target;
@@ -133,6 +188,8 @@ bool AnotherProgram::HasTheKeyboard(std::string* at) const
 
 std::string AnotherProgram::Describe() const
 {
+    if (m_road == RoadAway::ToAWineProgram)
+        return "Notepad (" + DescribeWindow(m_notepad.Window()) + ")";
     return std::string(m_road == RoadAway::ToTheXRoot ? "the X root" : "the plain X client") + " (" +
            DescribeXWindow(m_target) + ")";
 }
@@ -208,7 +265,7 @@ bool ExpectTheKeysStayElsewhere(AnotherProgram& other, const Program& program, H
     bool held = true;
     std::string at;
     if (!other.HasTheKeyboard(&at)) {
-        ADD_FAILURE() << "the X keyboard left " << other.Describe() << " for " << at << " as " << what
+        ADD_FAILURE() << "the keyboard left " << other.Describe() << " for " << at << " as " << what
                       << " came up\n" << log();
         held = false;
     }

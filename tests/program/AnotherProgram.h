@@ -20,6 +20,9 @@ enum class RoadAway {
     ThroughAWineProgram,
     // To the display's root: it gets the X keyboard, the user clicks an empty place.
     ToTheXRoot,
+    // To a Wine program (Notepad, clicked: it takes the keyboard) that the user stays in
+    // and types in: a Windows program of the same prefix, the foreground window.
+    ToAWineProgram,
 };
 const char* NameOf(RoadAway road);
 // For the names of parameterized rows.
@@ -38,13 +41,17 @@ public:
     // not come up.
     bool Open();
     // Goes there by the road; returns once the X keyboard is there (false, with what it
-    // is at added, when it never was).
+    // is at added, when it never was). In a Wine program the user then types there
+    // (TypeKeys) before anything arrives.
     bool Go();
     // Types Tab, Space, Return, Escape and Alt+F4 there, and waits until the keys have
     // reached it where it can tell (an X client reports them; the root shows nothing).
-    // False (with what it had added) when they never did.
+    // In a Wine program (Notepad), where Alt+F4 would close it, two letters instead,
+    // others at each typing, and waits until its edit holds every letter typed there so
+    // far, in order. False (with what it had added) when they never did.
     bool TypeKeys();
-    // Whether the X keyboard is still there; `at` receives where it is, described.
+    // Whether the keyboard is still there: the X keyboard, and for a Wine program the
+    // foreground window too; `at` receives where they are, described.
     bool HasTheKeyboard(std::string* at) const;
     std::string Describe() const;
 
@@ -53,6 +60,8 @@ private:
     std::unique_ptr<HostXClient> m_client;
     Notepad m_notepad;
     unsigned long long m_target = 0;  // the X window that is to keep the X keyboard
+    std::string m_typed;              // the letters typed in Notepad so far, in order
+    size_t m_typings = 0;
 };
 
 // A window manager (twm) on the test's display while the object lives: windows that are
@@ -78,9 +87,11 @@ bool WaitForTheKeyboardIn(HWND window, const std::string& what);
 
 // The user is in `other` (gone there by its road) while `arrived`, a window of `program`
 // (a box, a question, the meeting window), came up meanwhile. Waits until the display
-// shows it, types the keys there (AnotherProgram::TypeKeys) and checks 3 s later that
-// the other program still has the X keyboard, that no window of the program is in front,
-// and that `arrived` still stands and the program runs (what was typed answered nothing).
+// shows it, types the keys there (AnotherProgram::TypeKeys: in a Wine program, every
+// letter typed there before and after the arrival has reached it) and checks 3 s later
+// that the other program still has the keyboard, that no window of the program is in
+// front, and that `arrived` still stands and the program runs (what was typed answered
+// nothing).
 // Each failure is added to the running test with `log()` (the program's log). False when
 // one was.
 bool ExpectTheKeysStayElsewhere(AnotherProgram& other, const Program& program, HWND arrived,

@@ -6,10 +6,10 @@
 // meeting, the count of the countdown, each let go by the test); the user goes to another
 // program by one of the roads a user takes there; the test lets the source go. The
 // window that arrives shows without the keyboard: the keys typed in the other program
-// (Tab, Space, Return, Escape, Alt+F4) stay there and answer nothing of the program, and
-// 3 s later the other program still has the keyboard. The user's click on the window
-// (its text, not a button) brings the keyboard to it; the user then answers it and the
-// program is closed.
+// (Tab, Space, Return, Escape, Alt+F4; letters in a Windows program, where the user typed
+// before the arrival too) stay there and answer nothing of the program, and 3 s later the
+// other program still has the keyboard. The user's click on the window (its text, not a
+// button) brings the keyboard to it; the user then answers it and the program is closed.
 #include <windows.h>
 
 #include <functional>
@@ -276,13 +276,13 @@ protected:
             << "the band never showed on the screen" << Logs();
         ASSERT_TRUE(other->TypeKeys()) << "(the band " << DescribeWindow(band) << " had come up)" << Logs();
         std::string at;
-        EXPECT_TRUE(other->HasTheKeyboard(&at)) << "the X keyboard left " << other->Describe() << " for " << at
+        EXPECT_TRUE(other->HasTheKeyboard(&at)) << "the keyboard left " << other->Describe() << " for " << at
                                                 << " as the band came up" << Logs();
         EXPECT_FALSE(ProgramInFront()) << "a window of the program took activation: "
                                        << DescribeWindow(GetForegroundWindow()) << Logs();
         ASSERT_TRUE(WaitFor([&] { return !IsWindow(band); }, kBoundMs)) << "the band never closed itself" << Logs();
         Sleep(3000);
-        EXPECT_TRUE(other->HasTheKeyboard(&at)) << "the X keyboard left " << other->Describe() << " for " << at
+        EXPECT_TRUE(other->HasTheKeyboard(&at)) << "the keyboard left " << other->Describe() << " for " << at
                                                 << " after the band closed itself" << Logs();
         EXPECT_FALSE(ProgramInFront()) << "a window of the program took activation after the band: "
                                        << DescribeWindow(GetForegroundWindow()) << Logs();
@@ -522,7 +522,8 @@ std::vector<ArrivalRow> AllRows()
     std::vector<ArrivalRow> rows;
     for (const Arrival arrival : {Arrival::RefusedJoin, Arrival::RefusedPhoneSignIn, Arrival::RegisterOffer,
                                   Arrival::Meeting, Arrival::MeetingEnded, Arrival::Reminder, Arrival::Overrun}) {
-        for (const RoadAway road : {RoadAway::ToAnXClient, RoadAway::ThroughAWineProgram, RoadAway::ToTheXRoot})
+        for (const RoadAway road : {RoadAway::ToAnXClient, RoadAway::ThroughAWineProgram, RoadAway::ToTheXRoot,
+                                    RoadAway::ToAWineProgram})
             rows.push_back({arrival, road});
     }
     return rows;

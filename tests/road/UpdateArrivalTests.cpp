@@ -6,10 +6,12 @@
 // download. (A failed download of an offered update shows nothing new: the login window
 // stood on the screen all along.) Each row brings the program to just before its
 // arrival by the user's own clicks, with the arrival's source held in the fake back end
-// (a reply or a download), sends the user to another program by one of three roads,
+// (a reply or a download), sends the user to another program by one of four roads,
 // lets the hold go and waits for what arrives. That window shows without taking the
 // keyboard: what the user types in the other program stays there and answers nothing
-// of the program; a click on the arrived window (not on a button) gives it the keyboard.
+// of the program (in a Windows program, the foreground window, it reaches it, also what
+// was typed there before the arrival); a click on the arrived window (not on a button)
+// gives it the keyboard.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -88,7 +90,8 @@ std::vector<ArrivalRow> AllRows()
     std::vector<ArrivalRow> rows;
     for (const Arrival arrival : {Arrival::OfferAtStart, Arrival::OfferAfterUsersCheck, Arrival::CheckFailed,
                                   Arrival::IsLatestVersion, Arrival::DownloadFailed, Arrival::InstallNow}) {
-        for (const RoadAway road : {RoadAway::ToAnXClient, RoadAway::ThroughAWineProgram, RoadAway::ToTheXRoot})
+        for (const RoadAway road : {RoadAway::ToAnXClient, RoadAway::ThroughAWineProgram, RoadAway::ToTheXRoot,
+                                    RoadAway::ToAWineProgram})
             rows.push_back({arrival, road});
     }
     return rows;
