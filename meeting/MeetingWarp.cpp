@@ -38,8 +38,20 @@ constexpr DWORD kPopupStyle = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPC
 MeetingWarp::Environment g_environment;
 bool g_environmentSet = false;
 
+// Whether a window of this process is the foreground one: a key made with keybd_event
+// goes to whatever has the keyboard, and while the user is in another program that is
+// the other program (an Alt there opens its menu, which then takes the keys the user types).
+bool OwnWindowInFront()
+{
+    DWORD pid = 0;
+    const HWND front = ::GetForegroundWindow();
+    return front && ::GetWindowThreadProcessId(front, &pid) && pid == ::GetCurrentProcessId();
+}
+
 void DefaultAltKey()
 {
+    if (!OwnWindowInFront())
+        return;
     ::keybd_event(VK_MENU, 0, 0, 0);
     ::Sleep(50);
     ::keybd_event(VK_MENU, 0, KEYEVENTF_KEYUP, 0);
@@ -387,7 +399,8 @@ void MeetingWarp::ShowWebPanel(bool show)
         PlaceContentPanel();
     Env().altKey();
     if (option) {
-        ::keybd_event(VK_MENU, 0, KEYEVENTF_KEYUP, 0);
+        if (OwnWindowInFront())
+            ::keybd_event(VK_MENU, 0, KEYEVENTF_KEYUP, 0);
         app->ShowMeetingUiOption(true);
     }
 }

@@ -492,12 +492,13 @@ TEST_P(MeetingArrivals, TheWindowShowsWithoutTheKeyboardUntilTheUserClicksIt)
     case Arrival::RegisterOffer:
     case Arrival::MeetingEnded:
     case Arrival::Overrun:
-        // Cancel of the offer to register (Escape); OK of a box with one button, by Tab to it
-        // (the click on the text took the keyboard from it) and Return.
+        // Cancel of the offer to register (Escape); OK of a box with one button by Return,
+        // its default button, as in a box shown with the keyboard (the click on the text
+        // took the keyboard from the button).
         if (row.arrival == Arrival::RegisterOffer)
             ASSERT_TRUE(XKey("Escape"));
         else
-            ASSERT_TRUE(XKey("Tab") && XKey("Return"));
+            ASSERT_TRUE(XKey("Return"));
         ASSERT_TRUE(WaitFor([&] { return !IsWindow(arrived) || !IsWindowVisible(arrived); }, kBoundMs))
             << "the key did not answer " << DescribeWindow(arrived) << Logs();
         break;

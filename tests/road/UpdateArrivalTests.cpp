@@ -318,8 +318,9 @@ TEST_P(UpdateArrivals, WhatArrivesWhileTheUserIsInAnotherProgramTakesTheKeyboard
                         : ExpectAClickGivesTheKeyboard(arrived, clickAt, log));
 
     // The user answers as a user does: a question with Cancel (no download, or "install
-    // later"), the program's own box with Tab to its OK (the click on its message took
-    // the keyboard from OK to the text) and Return there.
+    // later"), the program's own box with Return, which presses its default button OK as
+    // in a box shown with the keyboard (the click on its message took the keyboard from
+    // OK to the text).
     switch (arrival) {
     case Arrival::OfferAtStart:
     case Arrival::OfferAfterUsersCheck:
@@ -329,9 +330,9 @@ TEST_P(UpdateArrivals, WhatArrivesWhileTheUserIsInAnotherProgramTakesTheKeyboard
         break;
     case Arrival::CheckFailed:
     case Arrival::IsLatestVersion:
-        ASSERT_TRUE(XKey("Tab") && XKey("Return"));
+        ASSERT_TRUE(XKey("Return"));
         ASSERT_TRUE(WaitFor([&] { return !IsWindow(arrived) || !IsWindowVisible(arrived); }, kBoundMs))
-            << "Tab and Return did not answer the box\n" << Road::DescribeWindows(*program) << log();
+            << "Return did not answer the box\n" << Road::DescribeWindows(*program) << log();
         break;
     case Arrival::DownloadFailed:
         break;
