@@ -42,6 +42,7 @@ constexpr char kBack[] = "the user is back in the program";
 enum class Desktop {
     None,     // no window manager: the program's windows are Wine's alone (the tests' default)
     Openbox,  // openbox manages every window, the program's too (Wine's default)
+    Twm,      // twm manages every window and gives the keyboard to the window under the pointer
 };
 
 enum class RoadBack {
@@ -52,6 +53,7 @@ enum class RoadBack {
     TitleBar,       // a click on the window manager's title bar of the window
     AltTab,         // the window manager's Alt+Tab
     Wmctrl,         // an X taskbar's activation (wmctrl -a: _NET_ACTIVE_WINDOW)
+    Pointer,        // the pointer moved onto the window (twm gives it the keyboard)
 };
 
 enum class Target {
@@ -66,6 +68,7 @@ const char* NameOf(Desktop desktop)
     switch (desktop) {
     case Desktop::None: return "NoWindowManager";
     case Desktop::Openbox: return "Openbox";
+    case Desktop::Twm: return "Twm";
     }
     return "";
 }
@@ -80,6 +83,7 @@ const char* NameOf(RoadBack road)
     case RoadBack::TitleBar: return "a click on the window manager's title bar";
     case RoadBack::AltTab: return "Alt+Tab";
     case RoadBack::Wmctrl: return "wmctrl -a (an X taskbar)";
+    case RoadBack::Pointer: return "the pointer onto the window (the keyboard follows the pointer)";
     }
     return "";
 }
@@ -105,6 +109,8 @@ std::vector<RoadBack> RoadsOf(Desktop desktop, Target target)
         if (target == Target::UpdateQuestion)
             return {RoadBack::AltTab, RoadBack::Wmctrl, RoadBack::TitleBar, RoadBack::Click};
         return {RoadBack::AltTab, RoadBack::Wmctrl, RoadBack::Click};
+    case Desktop::Twm:
+        return {RoadBack::Pointer};
     }
     return {};
 }
@@ -175,42 +181,59 @@ private:
     HKEY m_key = nullptr;
 };
 
-// openbox on the test's display while the object lives, with its own default settings
-// (Alt+Tab, title bars, a click focuses, new windows focused). Started() is false (with
-// the failure added) when it did not come up.
-class Openbox {
+// A window manager on the test's display while the object lives: openbox with its own
+// default settings (Alt+Tab, title bars, a click focuses, new windows focused), or twm
+// with settings of this run (its fonts the server's own, windows placed where they ask;
+// the keyboard follows the pointer). Started() is false (with the failure added) when it
+// did not come up.
+class WindowManagerOf {
 public:
-    Openbox()
+    explicit WindowManagerOf(Desktop desktop)
     {
         const std::string said = HostOutput(
-            "command -v openbox >/dev/null || exit 1; timeout 900 openbox --sm-disable >/dev/null 2>&1 & echo \"$!\"",
+            desktop == Desktop::Openbox
+                ? "command -v openbox >/dev/null || exit 1; "
+                  "timeout 900 openbox --sm-disable >/dev/null 2>&1 & echo \"$! -\""
+                : "command -v twm >/dev/null || exit 1; rc=$(mktemp) || exit 1; "
+                  "printf '%s \"fixed\"\\n' TitleFont ResizeFont MenuFont IconFont IconManagerFont >\"$rc\"; "
+                  "printf 'UsePPosition \"on\"\\nRandomPlacement\\n' >>\"$rc\"; "
+                  "timeout 900 twm -f \"$rc\" >/dev/null 2>&1 & echo \"$! $rc\"",
             {});
-        m_pid = said;
-        while (!m_pid.empty() && (m_pid.back() == '\n' || m_pid.back() == '\r'))
-            m_pid.pop_back();
-        if (m_pid.empty()) {
-            ADD_FAILURE() << "openbox could not be started";
+        const size_t blank = said.find(' ');
+        if (blank == std::string::npos) {
+            ADD_FAILURE() << "the window manager (" << NameOf(desktop) << ") could not be started";
             return;
         }
-        // It has taken the display once it has put its check window on the root window.
+        m_pid = said.substr(0, blank);
+        m_settings = said.substr(blank + 1);
+        while (!m_settings.empty() && (m_settings.back() == '\n' || m_settings.back() == '\r'))
+            m_settings.pop_back();
+        if (m_settings == "-")
+            m_settings.clear();
+        // It has taken the display once it has put its mark on the root window (openbox:
+        // its check window; twm: its colours).
+        const std::string mark = desktop == Desktop::Openbox ? "_NET_SUPPORTING_WM_CHECK" : "_MIT_PRIORITY_COLORS";
         std::string seen;
         if (!WaitFor([&] {
-                seen = HostOutput("kill -0 \"$1\" 2>/dev/null || echo ended; xprop -root _NET_SUPPORTING_WM_CHECK 2>&1",
-                                  {m_pid});
-                return seen.find("ended") != std::string::npos || seen.find("window id") != std::string::npos;
+                seen = HostOutput("kill -0 \"$1\" 2>/dev/null || echo ended; xprop -root \"$2\" 2>&1", {m_pid, mark});
+                return seen.find("ended") != std::string::npos || seen.find("not found") == std::string::npos;
             }, kBoundMs) ||
             seen.find("ended") != std::string::npos) {
-            ADD_FAILURE() << "openbox never took the display: " << seen;
+            ADD_FAILURE() << "the window manager (" << NameOf(desktop) << ") never took the display: " << seen;
             m_pid.clear();
         }
     }
-    ~Openbox() { HostOutput("[ -z \"$1\" ] || kill \"$1\" 2>/dev/null; true", {m_pid}); }
-    Openbox(const Openbox&) = delete;
-    Openbox& operator=(const Openbox&) = delete;
+    ~WindowManagerOf()
+    {
+        HostOutput("[ -z \"$1\" ] || kill \"$1\" 2>/dev/null; [ -z \"$2\" ] || rm -f \"$2\"; true", {m_pid, m_settings});
+    }
+    WindowManagerOf(const WindowManagerOf&) = delete;
+    WindowManagerOf& operator=(const WindowManagerOf&) = delete;
     bool Started() const { return !m_pid.empty(); }
 
 private:
     std::string m_pid;
+    std::string m_settings;
 };
 
 // A switcher of another Windows program: a small window on a thread of this process,
@@ -296,7 +319,7 @@ protected:
             // Wine's defaults: its windows are managed by the window manager, with its frames.
             managed = std::make_unique<X11DriverSetting>(L"Managed", L"Y");
             decorated = std::make_unique<X11DriverSetting>(L"Decorated", L"Y");
-            manager = std::make_unique<Openbox>();
+            manager = std::make_unique<WindowManagerOf>(GetParam().desktop);
             ASSERT_TRUE(manager->Started());
         }
     }
@@ -355,8 +378,14 @@ protected:
     // on the user is that the user went).
     bool GoAway()
     {
-        if (!other->Go())
+        if (GetParam().desktop == Desktop::Twm) {
+            // twm leaves the display's keyboard with the window under the pointer: the user
+            // moves there and clicks into the X client (its top left part).
+            if (!XClick(POINT{110, 110}))
+                return false;
+        } else if (!other->Go()) {
             return false;
+        }
         std::string log;
         if (!WaitFor([&] {
                 log = Log();
@@ -424,6 +453,8 @@ protected:
         }
         case RoadBack::AltTab:
             return XKey("alt+Tab");
+        case RoadBack::Pointer:
+            return RunOnHost({"xdotool", "mousemove", "--sync", std::to_string(at.x), std::to_string(at.y)}) == 0;
         case RoadBack::Wmctrl: {
             char xid[32] = {};
             snprintf(xid, sizeof(xid), "0x%llx", XWindowOf(GetAncestor(window, GA_ROOT)));
@@ -502,7 +533,7 @@ protected:
     std::unique_ptr<TempFolder> appData;
     std::unique_ptr<X11DriverSetting> managed;
     std::unique_ptr<X11DriverSetting> decorated;
-    std::unique_ptr<Openbox> manager;
+    std::unique_ptr<WindowManagerOf> manager;
     std::unique_ptr<Program> program;
     std::unique_ptr<AnotherProgram> other;
     std::unique_ptr<Switcher> switcher;
@@ -653,8 +684,11 @@ std::vector<Row> AllRows()
 {
     std::vector<Row> rows;
     for (const Target target : {Target::Login, Target::Meeting, Target::Lesson, Target::UpdateQuestion}) {
-        for (const Desktop desktop : {Desktop::None, Desktop::Openbox})
+        for (const Desktop desktop : {Desktop::None, Desktop::Openbox, Desktop::Twm}) {
+            if (desktop == Desktop::Twm && target != Target::Login)
+                continue;  // the pointer's road is the same for every window
             rows.push_back({target, desktop});
+        }
     }
     return rows;
 }
