@@ -237,7 +237,11 @@ brisvane_remove_display_files() {
   for entry in "$@"; do
     read -r pid inode path <<<"$entry"
     case "$(ps -o stat= -p "$pid" 2>/dev/null)" in
-      "" | Z*) [ "$(stat -c %i "$path" 2>/dev/null)" != "$inode" ] || rm -f "$path" ;;
+      # The same file, and nothing listens on it: another run's Xvfb that took the display
+      # number since makes a new file, which the file system may give the old one's inode.
+      "" | Z*) [ "$(stat -c %i "$path" 2>/dev/null)" != "$inode" ] ||
+        awk -v path="$path" '$8 == path { found = 1 } END { exit !found }' /proc/net/unix ||
+        rm -f "$path" ;;
     esac
   done
 }

@@ -623,9 +623,13 @@ part_setup_stop() {
     local left
     left=$(find "$work/tmp" -mindepth 1 -maxdepth 4 2>/dev/null | head -n 8 | tr '\n' ' ')
     [ -z "$left" ] || fail "left in the run's TMPDIR after SIG$signal at the step \"$step\": $left"
+    # Left: the same file still there, and nothing listening on it (the run's Xvfb screens are
+    # gone by now). Another run's Xvfb that took the display number since makes a new file, but
+    # the file system may give it the inode the old one had: it listens there.
     local socket
     for socket in $sockets; do
       [ "$(stat -c %i "${socket%:*}" 2>/dev/null)" != "${socket##*:}" ] ||
+        awk -v path="${socket%:*}" '$8 == path { found = 1 } END { exit !found }' /proc/net/unix ||
         fail "the display socket ${socket%:*} of the run's Xvfb is left after SIG$signal at the step \"$step\""
     done
     echo "dev.sh held at the step \"$step\" ended $((SECONDS - started)) s after SIG$signal (running at the step: $running)"
