@@ -2,9 +2,9 @@
 // with the real Brisvane.exe against the fake back end and real input through the X
 // server of the test's screen. Each test is one start of the program and one window the
 // user comes back to (the login window, the meeting window, the lesson window after a
-// phone sign-in, an update question that arrived while the user was away), under one desktop (no window manager, or openbox,
-// the program's windows then managed by it as Wine does by default). The user goes
-// to a plain X client and comes back by each road of that desktop in turn; each road's
+// phone sign-in, an update question that arrived while the user was away), under one
+// desktop (no window manager, openbox or twm, the program's windows then managed by it as
+// Wine does by default). The user goes to a plain X client and comes back by each road of that desktop in turn; each road's
 // result is said on its own: the window is in front with the display's keyboard, what
 // the user types lands there, and the program's log says the user is back. At the end a
 // box that the program shows takes the keyboard, as when the user never left.
@@ -225,7 +225,8 @@ public:
     }
     ~WindowManagerOf()
     {
-        HostOutput("[ -z \"$1\" ] || kill \"$1\" 2>/dev/null; [ -z \"$2\" ] || rm -f \"$2\"; true", {m_pid, m_settings});
+        HostOutput("[ -z \"$1\" ] || kill \"$1\" 2>/dev/null; [ -z \"$2\" ] || rm -f \"$2\"; true",
+                   {m_pid, m_settings});
     }
     WindowManagerOf(const WindowManagerOf&) = delete;
     WindowManagerOf& operator=(const WindowManagerOf&) = delete;
@@ -288,7 +289,8 @@ private:
         RegisterClassW(&wc);
         const RECT& r = kSwitcherPlace;
         const HWND window = CreateWindowExW(0, wc.lpszClassName, L"Switcher", WS_POPUP | WS_VISIBLE, r.left, r.top,
-                                            r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+                                            r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance,
+                                            nullptr);
         if (!window) {
             m_failed = true;
             return;
@@ -367,7 +369,8 @@ protected:
         // The user's hand passes over the window to the edit (Wine matches its clock to the
         // display's at the first pointer event the program takes: see XPassOver); with a
         // window manager its frame stands at the window's top edge, and the click alone passes.
-        if ((GetParam().desktop == Desktop::None && !XPassOver(login)) || !XClick(numberEdit) || !WaitForTheKeyboardIn(login, "the login window the user clicked")) {
+        if ((GetParam().desktop == Desktop::None && !XPassOver(login)) || !XClick(numberEdit) ||
+            !WaitForTheKeyboardIn(login, "the login window the user clicked")) {
             ADD_FAILURE() << Logs();
             return nullptr;
         }
@@ -489,7 +492,8 @@ protected:
             return t;
         };
         HWND edit = nullptr;
-        if (!WaitFor([&] { return (edit = program->FindAnyWindowOf(kEditClass)) && IsWindowVisible(edit); }, kBoundMs)) {
+        if (!WaitFor([&] { return (edit = program->FindAnyWindowOf(kEditClass)) && IsWindowVisible(edit); },
+                     kBoundMs)) {
             ADD_FAILURE() << "the number edit is not open" << Logs();
             return false;
         }
@@ -641,7 +645,8 @@ TEST_P(RoadsBack, EveryRoadBringsTheUserBackWithTheKeyboard)
                 << Logs();
         }
         if (row.target == Target::Login) {
-            const std::wstring digits = {static_cast<wchar_t>(L'1' + digit % 9), static_cast<wchar_t>(L'1' + (digit + 1) % 9)};
+            const std::wstring digits = {static_cast<wchar_t>(L'1' + digit % 9),
+                                         static_cast<wchar_t>(L'1' + (digit + 1) % 9)};
             ++digit;
             EXPECT_TRUE(ExpectTypedIntoTheNumberEdit(digits));
         } else if (row.target == Target::UpdateQuestion) {
