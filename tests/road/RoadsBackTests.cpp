@@ -4,9 +4,10 @@
 // user comes back to (the login window, the meeting window, the lesson window after a
 // phone sign-in, an update question that arrived while the user was away), under one
 // desktop (no window manager, openbox or twm, the program's windows then managed by it as
-// Wine does by default). The user goes to a plain X client and comes back by each road of that desktop in turn; each road's
-// result is said on its own: the window is in front with the display's keyboard, what
-// the user types lands there, and the program's log says the user is back. At the end a
+// Wine does by default). The user goes to a plain X client and comes back by each road
+// of that desktop in turn; each road's result is said on its own: the window is in front
+// with the display's keyboard, what the user types lands there, and the program's log
+// says the user is back. At the end a
 // box that the program shows takes the keyboard, as when the user never left.
 #include <windows.h>
 
