@@ -7,8 +7,8 @@
 // Wine does by default). The user goes to a plain X client and comes back by each road
 // of that desktop in turn; each road's result is said on its own: the window is in front
 // with the display's keyboard, what the user types lands there, and the program's log
-// says the user is back. At the end a
-// box that the program shows takes the keyboard, as when the user never left.
+// says the user is back. At the end a box that the program shows takes the keyboard, as
+// when the user never left.
 #include <windows.h>
 
 #include <gtest/gtest.h>
