@@ -32,7 +32,6 @@ using fake_backend::Scenario;
 // Every wait for what a step expects; only a hang ends there.
 constexpr int kBoundMs = 60000;
 // The back end's words: a meeting it refuses, a phone number it does not know.
-const char kRefusal[] = "会议不存在或已结束";
 const char kNotRegistered[] = "该手机号未注册";
 // The room's countdown in the meeting: 30 minutes, the reminder with 10 minutes left, no
 // time-out box again after the first. The count reaches neither while a row runs: the
@@ -82,15 +81,6 @@ void PrintTo(const ArrivalRow& row, std::ostream* out)
 std::string RowName(const testing::TestParamInfo<ArrivalRow>& info)
 {
     return std::string(kArrivalNames[static_cast<int>(info.param.arrival)].row) + "_" + RowNameOf(info.param.road);
-}
-
-// A reply of the fake back end held until the test lets it go (a blank now and then, so
-// that the client's read time-out does not end the wait).
-Scenario Held(Scenario reply)
-{
-    reply.holdReply = true;
-    reply.holdTrickleMs = 500;
-    return reply;
 }
 
 DWORD ProcessOf(HWND window)
@@ -369,7 +359,7 @@ TEST_P(MeetingArrivals, TheWindowShowsWithoutTheKeyboardUntilTheUserClicksIt)
     switch (row.arrival) {
     case Arrival::RefusedJoin:
         heldRoute = "api/meeting/login";
-        reply = Scenario::Envelope(10009, kRefusal);
+        reply = Scenario::Envelope(10009, kJoinRefusal);
         break;
     case Arrival::RefusedPhoneSignIn:
         heldRoute = "api/meeting/mobileLogin";
@@ -388,7 +378,7 @@ TEST_P(MeetingArrivals, TheWindowShowsWithoutTheKeyboardUntilTheUserClicksIt)
     HWND meeting = nullptr;
     std::function<void()> release;
     if (heldRoute) {
-        fakes.backend.SetScenario(heldRoute, Held(reply));
+        fakes.backend.SetScenario(heldRoute, HeldReply(reply));
         const HWND login = StartUntilTheFormIsUsable("join=ok");
         ASSERT_NE(login, nullptr);
         if (row.arrival == Arrival::RefusedJoin || row.arrival == Arrival::Meeting) {
@@ -444,7 +434,7 @@ TEST_P(MeetingArrivals, TheWindowShowsWithoutTheKeyboardUntilTheUserClicksIt)
     HWND clickAt = nullptr;
     switch (row.arrival) {
     case Arrival::RefusedJoin:
-        arrived = WaitForLoginBox(*program, {Widen(kRefusal)}, kBoundMs);
+        arrived = WaitForLoginBox(*program, {Widen(kJoinRefusal)}, kBoundMs);
         break;
     case Arrival::RefusedPhoneSignIn:
         arrived = WaitForLoginBox(*program, ProgramTexts("phone code is wrong"), kBoundMs);

@@ -766,4 +766,18 @@ bool AnswerOnTheScreen(HWND box, int button)
     return WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }, kScreenWaitMs);
 }
 
+fake_backend::Scenario HeldReply(fake_backend::Scenario reply)
+{
+    reply.holdReply = true;
+    reply.holdTrickleMs = 500;
+    return reply;
+}
+
+POINT EmptyCornerOf(HWND login)
+{
+    RECT r = {};
+    GetWindowRect(login, &r);
+    return {r.left + 20, r.bottom - 30};
+}
+
 }  // namespace Road

@@ -28,6 +28,8 @@ constexpr wchar_t kPhoneWindowClass[] = L"login_phone";
 constexpr char kMeetingNumber[] = "861234567";        // any number but the fake's closed one
 constexpr wchar_t kName[] = L"Ada 王";
 constexpr char kPassword[] = "pw-7Q";
+// The back end's refusal of a join (a meeting that does not exist), which the program shows.
+constexpr char kJoinRefusal[] = "会议不存在或已结束";
 
 // Every step waits this long at most for what it expects (a loaded machine).
 constexpr int kWaitMs = 30000;
@@ -224,5 +226,13 @@ HWND WaitForUpdateQuestion(const Program& program, const std::string& key, const
 // question and the screen shows it at the button (XClickWindow): a question in front.
 // False when the question was not answered.
 bool AnswerOnTheScreen(HWND box, int button);
+
+// A reply of the fake back end held until the test lets it go (a blank now and then, so
+// that the client's read time-out does not end the wait).
+fake_backend::Scenario HeldReply(fake_backend::Scenario reply);
+
+// The login window's bottom left corner on the screen, where nothing of it answers a
+// click (and no box of it, shown in its middle, lies).
+POINT EmptyCornerOf(HWND login);
 
 }  // namespace Road

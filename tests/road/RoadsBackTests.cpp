@@ -7,8 +7,10 @@
 // Wine does by default). The user goes to a plain X client and comes back by each road
 // of that desktop in turn; each road's result is said on its own: the window is in front
 // with the display's keyboard, what the user types lands there, and the program's log
-// says the user is back. At the end a box that the program shows takes the keyboard, as
-// when the user never left.
+// says the user is back. A box that arrived while the user was away (an update question,
+// a join's refusal) waits with its owner disabled: a click on that owner brings the box in
+// front with the keyboard, as on Windows. At the end a box that the program shows takes
+// the keyboard, as when the user never left.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -39,6 +41,7 @@ constexpr int kBoundMs = 60000;
 constexpr RECT kSwitcherPlace = {10, 800, 210, 900};
 constexpr char kWentAway[] = "the user went to another program";
 constexpr char kBack[] = "the user is back in the program";
+constexpr unsigned long long kPointerRoot = 1;  // the X focus given to the window under the pointer
 
 enum class Desktop {
     None,     // no window manager: the program's windows are Wine's alone (the tests' default)
@@ -55,6 +58,7 @@ enum class RoadBack {
     AltTab,         // the window manager's Alt+Tab
     Wmctrl,         // an X taskbar's activation (wmctrl -a: _NET_ACTIVE_WINDOW)
     Pointer,        // the pointer moved onto the window (twm gives it the keyboard)
+    OwnerClick,     // a click on the window that the box which arrived disabled (its owner)
 };
 
 enum class Target {
@@ -62,6 +66,7 @@ enum class Target {
     Meeting,         // the meeting window in a meeting
     Lesson,          // the lesson window after a phone sign-in
     UpdateQuestion,  // the update offer, arrived while the user was away
+    RefusedJoin,     // the program's own box that refuses a join, arrived while the user was away
 };
 
 const char* NameOf(Desktop desktop)
@@ -85,6 +90,7 @@ const char* NameOf(RoadBack road)
     case RoadBack::AltTab: return "Alt+Tab";
     case RoadBack::Wmctrl: return "wmctrl -a (an X taskbar)";
     case RoadBack::Pointer: return "the pointer onto the window (the keyboard follows the pointer)";
+    case RoadBack::OwnerClick: return "a click on the box's owner, which the box disabled";
     }
     return "";
 }
@@ -96,6 +102,7 @@ const char* NameOf(Target target)
     case Target::Meeting: return "Meeting";
     case Target::Lesson: return "Lesson";
     case Target::UpdateQuestion: return "UpdateQuestion";
+    case Target::RefusedJoin: return "RefusedJoin";
     }
     return "";
 }
@@ -104,16 +111,33 @@ std::vector<RoadBack> RoadsOf(Desktop desktop, Target target)
 {
     switch (desktop) {
     case Desktop::None:
+        if (target == Target::UpdateQuestion)
+            return {RoadBack::Activated, RoadBack::Switched, RoadBack::Switcher, RoadBack::Click,
+                    RoadBack::OwnerClick};
+        if (target == Target::RefusedJoin)
+            return {RoadBack::Activated, RoadBack::OwnerClick};
         return {RoadBack::Activated, RoadBack::Switched, RoadBack::Switcher, RoadBack::Click};
     case Desktop::Openbox:
         // The program's windows have no frame of the window manager's but the system box's.
         if (target == Target::UpdateQuestion)
-            return {RoadBack::AltTab, RoadBack::Wmctrl, RoadBack::TitleBar, RoadBack::Click};
+            return {RoadBack::AltTab, RoadBack::Wmctrl, RoadBack::TitleBar, RoadBack::Click, RoadBack::OwnerClick};
+        if (target == Target::RefusedJoin)
+            return {RoadBack::Wmctrl, RoadBack::OwnerClick};
         return {RoadBack::AltTab, RoadBack::Wmctrl, RoadBack::Click};
     case Desktop::Twm:
+        // The pointer passes over the owner on its way to the click, and twm gives the
+        // owner the keyboard first.
+        if (target == Target::UpdateQuestion || target == Target::RefusedJoin)
+            return {RoadBack::OwnerClick};
         return {RoadBack::Pointer};
     }
     return {};
+}
+
+// Whether the road's target is the box that arrived (else its owner, the login window).
+bool BoxTarget(Target target)
+{
+    return target == Target::UpdateQuestion || target == Target::RefusedJoin;
 }
 
 struct Row {
@@ -403,12 +427,26 @@ protected:
         return true;
     }
 
+    // Whether the display's keyboard is still where the user went: the X client, or under
+    // twm the window under the pointer (twm leaves the focus at the pointer's root; the
+    // pointer rests in the X client); `at` receives where it is.
+    bool KeyboardStaysAway(std::string* at) const
+    {
+        if (GetParam().desktop == Desktop::Twm) {
+            const unsigned long long focus = XFocus();
+            *at = DescribeXWindow(focus);
+            return focus == kPointerRoot || other->HasTheKeyboard(at);
+        }
+        return other->HasTheKeyboard(at);
+    }
+
     // The user comes back to `window` by `road`; `at`: where on the screen a click or the
     // pointer lands (the window's part that the user works in).
     bool ComeBack(RoadBack road, HWND window, POINT at)
     {
         switch (road) {
         case RoadBack::Click:
+        case RoadBack::OwnerClick:
             return XClick(at);
         case RoadBack::Activated:
             SetForegroundWindow(window);  // its answer aside: the state it leads to counts
@@ -613,9 +651,19 @@ TEST_P(RoadsBack, EveryRoadBringsTheUserBackWithTheKeyboard)
             late.holdRequests = {1};
             late.holdTrickleMs = 500;
             fakes.backend.SetScenario("appupdate", late);
+            const size_t heldBefore = fakes.backend.ReplyHoldsReached("appupdate");
             ASSERT_TRUE(ClickCheckForUpdates(*program, login)) << Logs();
-            ASSERT_TRUE(fakes.backend.WaitForReplyHeld("appupdate", 1, kBoundMs)) << "the check was not sent" << Logs();
+            ASSERT_TRUE(fakes.backend.WaitForReplyHeld("appupdate", heldBefore + 1, kBoundMs))
+                << "the check was not sent" << Logs();
             ASSERT_TRUE(WaitForTheKeyboardIn(login, "the login window of the check")) << Logs();
+        } else if (row.target == Target::RefusedJoin) {
+            // The user's join, its sign-in's refusal held until the user is away.
+            fakes.backend.SetScenario("api/meeting/login",
+                                      HeldReply(fake_backend::Scenario::Envelope(10009, kJoinRefusal)));
+            const size_t heldBefore = fakes.backend.ReplyHoldsReached("api/meeting/login");
+            ASSERT_TRUE(JoinFromLoginWindow(*program, kMeetingNumber, L"Ada", Input::X)) << Logs();
+            ASSERT_TRUE(fakes.backend.WaitForReplyHeld("api/meeting/login", heldBefore + 1, kBoundMs))
+                << "the join was not sent" << Logs();
         }
         ASSERT_TRUE(GoAway());
         const size_t backBefore = CountOf(Log(), kBack);
@@ -626,16 +674,33 @@ TEST_P(RoadsBack, EveryRoadBringsTheUserBackWithTheKeyboard)
             ASSERT_NE(question, nullptr);
             ASSERT_TRUE(WaitFor([&] { return XViewable(question); }, kBoundMs)) << "the question never showed";
             std::string xAt;
-            ASSERT_TRUE(other->HasTheKeyboard(&xAt)) << "the question took the X keyboard: it is at " << xAt << Logs();
+            ASSERT_TRUE(KeyboardStaysAway(&xAt)) << "the question took the X keyboard: it is at " << xAt << Logs();
             holder = question;
-            // Its owner is brought back by another program (the question comes in front
-            // with it); the question itself by the user's own hand or the window manager.
-            const bool byProgram = road == RoadBack::Activated || road == RoadBack::Switched ||
-                                   road == RoadBack::Switcher;
-            target = byProgram ? login : question;
             RECT r = {};
             GetWindowRect(SystemBoxMessageControl(question), &r);
             at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        } else if (row.target == Target::RefusedJoin) {
+            fakes.backend.ReleaseReply("api/meeting/login");
+            const HWND box = WaitForLoginBox(*program, {Widen(kJoinRefusal)}, kBoundMs);
+            ASSERT_NE(box, nullptr) << "no refusal of the join" << Logs();
+            ASSERT_TRUE(WaitFor([&] { return XViewable(box); }, kBoundMs)) << "the refusal never showed";
+            std::string xAt;
+            ASSERT_TRUE(KeyboardStaysAway(&xAt)) << "the refusal took the X keyboard: it is at " << xAt << Logs();
+            holder = box;
+            // Its message, in its middle.
+            RECT r = {};
+            GetWindowRect(box, &r);
+            at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        }
+        if (BoxTarget(row.target)) {
+            // The box's owner is brought back by another program or clicked by the user
+            // (the box comes in front with it); the box itself by the user's own hand or
+            // the window manager.
+            const bool byOwner = road == RoadBack::Activated || road == RoadBack::Switched ||
+                                 road == RoadBack::Switcher || road == RoadBack::OwnerClick;
+            target = byOwner ? login : holder;
+            if (road == RoadBack::OwnerClick)
+                at = EmptyCornerOf(login);
         }
         ASSERT_TRUE(ComeBack(road, target, at)) << Logs();
         if (!ExpectBack(road, holder, backBefore)) {
@@ -650,21 +715,32 @@ TEST_P(RoadsBack, EveryRoadBringsTheUserBackWithTheKeyboard)
                                          static_cast<wchar_t>(L'1' + (digit + 1) % 9)};
             ++digit;
             EXPECT_TRUE(ExpectTypedIntoTheNumberEdit(digits));
-        } else if (row.target == Target::UpdateQuestion) {
-            // The question answers the keys typed now: Escape is its Cancel.
-            ASSERT_TRUE(XKey("Escape"));
+        } else if (BoxTarget(row.target)) {
+            // The box answers the keys typed now: Escape is the question's Cancel, Return
+            // the refusal's OK.
+            const char* key = row.target == Target::UpdateQuestion ? "Escape" : "Return";
+            ASSERT_TRUE(XKey(key));
             EXPECT_TRUE(WaitFor([&] { return !IsWindow(holder) || !IsWindowVisible(holder); }, kBoundMs))
-                << "Escape did not answer the question " << DescribeWindow(holder) << Logs();
+                << key << " did not answer the box " << DescribeWindow(holder) << Logs();
             // Its owner comes in front again (under openbox the display's keyboard then goes
             // where the window manager's own fall-back puts it: the user's next click in
             // the window, the check for updates, brings it there).
             HWND front = nullptr;
             ASSERT_TRUE(WaitFor([&] { return (front = GetForegroundWindow()) == login; }, kBoundMs))
-                << "the login window did not come in front after the question: in front " << DescribeWindow(front)
+                << "the login window did not come in front after the box: in front " << DescribeWindow(front)
                 << Logs();
         }
     }
     ASSERT_FALSE(HasFatalFailure());
+
+    if (row.desktop == Desktop::Twm && BoxTarget(row.target)) {
+        // The box that held the display's keyboard has gone, and with it the keyboard (to
+        // the display's root); twm gives it to the window under the pointer as the
+        // pointer comes onto it: the user's hand leaves the login window and comes back.
+        ASSERT_TRUE(RunOnHost({"xdotool", "mousemove", "--sync", "5", "1075"}) == 0);  // the root
+        ASSERT_TRUE(ComeBack(RoadBack::Pointer, login, numberEdit));
+        ASSERT_TRUE(WaitForTheKeyboardIn(login, "the login window the pointer came onto")) << Logs();
+    }
 
     if (row.target == Target::Lesson) {
         // The user logs out: the login window comes back.
@@ -689,9 +765,10 @@ TEST_P(RoadsBack, EveryRoadBringsTheUserBackWithTheKeyboard)
 std::vector<Row> AllRows()
 {
     std::vector<Row> rows;
-    for (const Target target : {Target::Login, Target::Meeting, Target::Lesson, Target::UpdateQuestion}) {
+    for (const Target target :
+         {Target::Login, Target::Meeting, Target::Lesson, Target::UpdateQuestion, Target::RefusedJoin}) {
         for (const Desktop desktop : {Desktop::None, Desktop::Openbox, Desktop::Twm}) {
-            if (desktop == Desktop::Twm && target != Target::Login)
+            if (desktop == Desktop::Twm && (target == Target::Meeting || target == Target::Lesson))
                 continue;  // the pointer's road is the same for every window
             rows.push_back({target, desktop});
         }

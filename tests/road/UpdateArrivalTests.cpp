@@ -142,14 +142,6 @@ bool WaitForTheProgramToSeeTheUserGo(const Program& program, const std::function
     return false;
 }
 
-// The login window's bottom left corner on the screen, where nothing of it answers a click.
-POINT EmptyCornerOf(HWND login)
-{
-    RECT r = {};
-    GetWindowRect(login, &r);
-    return {r.left + 20, r.bottom - 30};
-}
-
 class UpdateArrivals : public testing::TestWithParam<ArrivalRow> {
 protected:
     void SetUp() override
@@ -302,7 +294,7 @@ TEST_P(UpdateArrivals, WhatArrivesWhileTheUserIsInAnotherProgramTakesTheKeyboard
         }, kBoundMs)) << "the failed download's end never showed the login window again\n"
                       << Road::DescribeWindows(*program) << log();
         arrived = login;
-        clickAt = EmptyCornerOf(login);
+        clickAt = Road::EmptyCornerOf(login);
         break;
     }
     }

@@ -51,9 +51,8 @@
 // processes share.
 #include "ui_framework/core/UserPresence.h"
 
-#include <commctrl.h>
-
 #include <sstream>
+#include <unordered_map>
 
 namespace SkinUI {
 
@@ -79,20 +78,32 @@ struct Watch {
     // since the thread last took a message from its queue: the display's event that it
     // handles now (a click, its window manager's WM_TAKE_FOCUS) activates it next.
     bool displayAsks = false;
+    // The box of a window it disabled was brought in front for a click on that window
+    // since the thread last took a message from its queue.
+    bool boxBrought = false;
     // How many messages that another thread sent the thread's window procedures handle
     // now (nested): what a handler does in one is the program's own doing.
     int othersMessages = 0;
     // The last window refused, and the last shown without activation, each said once.
     HWND refusedSaid = nullptr;
     HWND heldBackSaid = nullptr;
+    HWND withinSaid = nullptr;
     // The thread is in TakeForeground.
     bool taking = false;
 };
 
 Watch* g_watch = nullptr;
 
-// The id of the show-without-activation watch on each of the thread's top-level windows.
-constexpr UINT_PTR kHoldBackId = 0x55500001;
+// The window procedure that the show-without-activation watch took the place of, for each
+// of the thread's top-level windows it watches (kept past Stop: the windows still call it).
+// A subclass of its own, not the common controls' SetWindowSubclass: that library would be
+// loaded for it at the program's first window, and under Wine its load (its window classes,
+// its theming) lies on the way to the first paint, where nothing else of the program needs it.
+std::unordered_map<HWND, WNDPROC>& HeldBackWindows()
+{
+    static auto* windows = new std::unordered_map<HWND, WNDPROC>;
+    return *windows;
+}
 
 // The display's requests for the keyboard are dated, and dropped when old, only under
 // Wine: on Windows an activation gives the window the keyboard, and nothing here needs
@@ -152,6 +163,7 @@ void SetAway(bool away, const std::wstring& why)
     g_watch->away = away;
     g_watch->refusedSaid = nullptr;
     g_watch->heldBackSaid = nullptr;
+    g_watch->withinSaid = nullptr;
     Say((away ? L"the user went to another program: " : L"the user is back in the program: ") + why);
 }
 
@@ -250,8 +262,51 @@ HWND EnabledPopupOf(HWND window)
     return at != window && at && ::IsWindowEnabled(at) ? at : nullptr;
 }
 
-LRESULT CALLBACK HoldBackOwnActivation(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+bool IsButtonPress(UINT mouseMessage)
 {
+    switch (mouseMessage) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The user pressed a mouse button on `window`, whose top-level window a box disabled (a
+// modal run: a message box, a question). Windows brings that box in front with the
+// keyboard; under Wine the press goes nowhere (nor does the window manager's focus, which
+// Wine refuses a disabled window), and a box that arrived while the user was away would
+// wait without the keyboard while the keys went on to the program the user was in. So the
+// user is back, and the box takes the keyboard, dated now, as the thread next takes its
+// messages; once for the display's event (the press is said to each window it passes).
+void OnClickOnADisabledWindow(HWND window)
+{
+    const HWND top = ::GetAncestor(window, GA_ROOT);
+    if (!UnderWine() || g_watch->boxBrought || !top || ::IsWindowEnabled(top))
+        return;
+    const HWND box = EnabledPopupOf(top);
+    if (!box)
+        return;
+    g_watch->boxBrought = true;
+    SetAway(false, L"a click on " + Described(top) + L", which its box " + Described(box) + L" disabled");
+    if (!::PostMessageW(box, UserPresence::TakeTheKeyboardMessage(), 0, 0))
+        Say(L"the box " + Described(box) + L" of " + Described(top) + L" could not be asked to take the keyboard");
+}
+
+LRESULT CALLBACK HoldBackOwnActivation(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto& windows = HeldBackWindows();
+    const auto found = windows.find(window);
+    if (found == windows.end())
+        return ::DefWindowProcW(window, message, wParam, lParam);  // never watched: cannot be
+    const WNDPROC previous = found->second;
     if (message == WM_WINDOWPOSCHANGING && lParam && g_watch && UnderWine()) {
         // Shown, raised or brought in front by the program while the user is away: it
         // shows (in front of the program's other windows, as asked) without activation.
@@ -267,9 +322,64 @@ LRESULT CALLBACK HoldBackOwnActivation(HWND window, UINT message, WPARAM wParam,
             }
         }
     } else if (message == WM_NCDESTROY) {
-        ::RemoveWindowSubclass(window, &HoldBackOwnActivation, kHoldBackId);
+        windows.erase(found);  // the window's last message: its handle may be given again
     }
-    return ::DefSubclassProc(window, message, wParam, lParam);
+    return ::CallWindowProcW(previous, window, message, wParam, lParam);
+}
+
+// Puts the show-without-activation watch on a top-level window the thread has just made.
+bool HoldBack(HWND window)
+{
+    const auto previous = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HoldBackOwnActivation)));
+    if (!previous)
+        return false;
+    HeldBackWindows()[window] = previous;
+    return true;
+}
+
+// Whether Wine leaves the display's keyboard of the program's windows to a window manager
+// (its X11 driver's "Managed", yes unless set otherwise, for all programs or this one):
+// then an activation asks the window manager for nothing, and only the window manager's
+// focus gives a window the keyboard.
+bool KeyboardByWindowManager()
+{
+    static const bool managed = [] {
+        const auto setting = [](const std::wstring& key, bool* value) {
+            wchar_t text[8] = {};
+            DWORD size = sizeof(text) - sizeof(wchar_t);
+            if (::RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"Managed", RRF_RT_REG_SZ, nullptr, text, &size) !=
+                ERROR_SUCCESS)
+                return false;
+            *value = wcschr(L"yYtT1", text[0]) != nullptr && text[0];
+            return true;
+        };
+        wchar_t path[MAX_PATH] = {};
+        const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+        const wchar_t* name = path;
+        for (DWORD i = 0; i < length; ++i) {
+            if (path[i] == L'\\' || path[i] == L'/')
+                name = path + i + 1;
+        }
+        bool value = true;
+        if (!setting(std::wstring(L"Software\\Wine\\AppDefaults\\") + name + L"\\X11 Driver", &value))
+            setting(L"Software\\Wine\\X11 Driver", &value);
+        return value;
+    }();
+    return managed;
+}
+
+// An activation of the program's own now is within the thread only: the foreground stays
+// with another program's window (the user's program, or the desktop window while the
+// user is in a program that is no Windows program), and under a window manager the
+// display's keyboard stays where it is too. (An activation that carries the foreground
+// with it has moved it to this thread already.)
+bool ActivatedWithinTheProgram()
+{
+    if (!KeyboardByWindowManager())
+        return false;
+    const HWND front = ::GetForegroundWindow();
+    return front && ::GetWindowThreadProcessId(front, nullptr) != ::GetCurrentThreadId();
 }
 
 LRESULT CALLBACK OnActivation(int code, WPARAM wParam, LPARAM lParam)
@@ -279,14 +389,25 @@ LRESULT CALLBACK OnActivation(int code, WPARAM wParam, LPARAM lParam)
         // is away (HoldBackOwnActivation).
         const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
         const HWND window = reinterpret_cast<HWND>(wParam);
-        if (create && create->lpcs && !(create->lpcs->style & WS_CHILD) &&
-            !::SetWindowSubclass(window, &HoldBackOwnActivation, kHoldBackId, 0))
+        if (create && create->lpcs && !(create->lpcs->style & WS_CHILD) && !HoldBack(window))
             Say(L"the activation of " + Described(window) + L" cannot be held back while the user is away");
     } else if (code == HCBT_ACTIVATE && wParam && g_watch) {  // a window's activation (a deactivation passes)
         const HWND window = reinterpret_cast<HWND>(wParam);
         const Asker asker = WhoAsks(reinterpret_cast<const CBTACTIVATESTRUCT*>(lParam));
         if (asker != Asker::Program) {
             SetAway(false, HowAsked(asker, window));
+        } else if (UnderWine() && AwayNow() && ActivatedWithinTheProgram()) {
+            // Under a window manager, activation within the thread moves neither the
+            // foreground nor the display's keyboard (the window manager gives it): the
+            // window becomes the one that the thread hands the keyboard to when the user
+            // comes back (a click on a window its box disabled, a focus that follows the
+            // pointer onto it), as Windows keeps a box of a program in the background the
+            // active window of its thread.
+            if (g_watch->withinSaid != window) {
+                g_watch->withinSaid = window;
+                Say(L"the user is in another program: " + Described(window) +
+                    L" is active within the program only (the window manager gives the keyboard)");
+            }
         } else if (UnderWine() && AwayNow()) {
             if (g_watch->refusedSaid != window) {
                 g_watch->refusedSaid = window;
@@ -332,10 +453,23 @@ LRESULT CALLBACK OnSent(int code, WPARAM wParam, LPARAM lParam)
             if (::GetForegroundWindow() == sent->hwnd)
                 g_watch->keyboardLeft = true;
             break;
+        case WM_SETCURSOR:
+            // Sent by the display's driver in this thread as it handles a press of a
+            // mouse button: on a window that its box disabled, the hit test says so.
+            if (wParam && g_watch->othersMessages == 0 && static_cast<short>(LOWORD(sent->lParam)) == HTERROR &&
+                IsButtonPress(HIWORD(sent->lParam)))
+                OnClickOnADisabledWindow(sent->hwnd);
+            break;
         case WM_MOUSEACTIVATE:
             // Sent by the display's driver in this thread, never by the program.
-            if (wParam && g_watch->othersMessages == 0)
+            if (wParam && g_watch->othersMessages == 0) {
                 g_watch->displayAsks = true;
+                // The window manager's focus for a window already active within the thread
+                // activates nothing more (it only takes the foreground): the user is back.
+                const HWND top = ::GetAncestor(sent->hwnd, GA_ROOT);
+                if (UnderWine() && top && top == ::GetActiveWindow() && AwayNow())
+                    SetAway(false, L"the window manager gave " + Described(top) + L" the focus");
+            }
             break;
         case WM_ACTIVATE:
             if (LOWORD(sent->wParam) != WA_INACTIVE) {
@@ -375,6 +509,15 @@ LRESULT CALLBACK OnRetrieved(int code, WPARAM wParam, LPARAM lParam)
     if (code == HC_ACTION && wParam == PM_REMOVE && g_watch) {
         g_watch->keyboardLeft = false;
         g_watch->displayAsks = false;
+        g_watch->boxBrought = false;
+        if (UnderWine() && KeyboardByWindowManager() && AwayNow()) {
+            // The window manager's focus given to a window already active within the
+            // thread activates nothing (a box of a window the user clicked or pointed at,
+            // active within the program since it arrived): the foreground is the thread's.
+            const HWND front = ::GetForegroundWindow();
+            if (front && ::GetWindowThreadProcessId(front, nullptr) == ::GetCurrentThreadId())
+                SetAway(false, L"the window manager gave " + Described(front) + L" the focus");
+        }
         auto* msg = reinterpret_cast<MSG*>(lParam);
         if (msg && msg->hwnd && msg->message == UserPresence::TakeTheKeyboardMessage()) {
             // Activated from its own thread while it handles a message posted just now:
@@ -398,6 +541,8 @@ LRESULT CALLBACK OnRetrieved(int code, WPARAM wParam, LPARAM lParam)
                 // display's keyboard, gives it up first.
                 if (UnderWine() && ::GetForegroundWindow() == window)
                     ::SetForegroundWindow(::GetDesktopWindow());
+
+
                 const BOOL answer = UserPresence::TakeForeground(window);
                 Say(L"asked to take the keyboard: " + Described(window) + L", SetForegroundWindow answered " +
                     std::to_wstring(answer));
