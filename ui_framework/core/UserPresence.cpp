@@ -64,8 +64,6 @@ struct Watch {
     HANDLE shared = nullptr;  // set while the user is away
     bool away = false;        // without a shared event
     HHOOK activation = nullptr;
-    HHOOK sent = nullptr;
-    HHOOK sentReturned = nullptr;
     HHOOK retrieved = nullptr;
     DWORD thread = 0;
     // The thread's last active window, and whether the thread holds activation.
@@ -81,7 +79,7 @@ struct Watch {
     // The box of a window it disabled was brought in front for a click on that window
     // since the thread last took a message from its queue.
     bool boxBrought = false;
-    // How many messages that another thread sent the thread's window procedures handle
+    // How many messages that another thread sent the thread's top-level windows handle
     // now (nested): what a handler does in one is the program's own doing.
     int othersMessages = 0;
     // The last window refused, and the last shown without activation, each said once.
@@ -94,12 +92,12 @@ struct Watch {
 
 Watch* g_watch = nullptr;
 
-// The window procedure that the show-without-activation watch took the place of, for each
-// of the thread's top-level windows it watches (kept past Stop: the windows still call it).
-// A subclass of its own, not the common controls' SetWindowSubclass: that library would be
-// loaded for it at the program's first window, and under Wine its load (its window classes,
-// its theming) lies on the way to the first paint, where nothing else of the program needs it.
-std::unordered_map<HWND, WNDPROC>& HeldBackWindows()
+// The window procedure that the watch took the place of, for each of the thread's top-level
+// windows (kept past Stop: the windows still call it). A subclass of its own, not the
+// common controls' SetWindowSubclass: that library would be loaded for it at the program's
+// first window, and under Wine its load (its window classes, its theming) lies on the way
+// to the first paint, where nothing else of the program needs it.
+std::unordered_map<HWND, WNDPROC>& WatchedWindows()
 {
     static auto* windows = new std::unordered_map<HWND, WNDPROC>;
     return *windows;
@@ -176,7 +174,7 @@ enum class Asker {
 };
 
 // A request of another thread that Wine handles itself: the thread is in a message that
-// another thread sent, and in none of its own window procedures for such a message.
+// another thread sent, and in none of its top-level windows' procedures for such a message.
 bool ForAnotherThread()
 {
     return g_watch->othersMessages == 0 && (::InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_NOTIFY)) != 0;
@@ -300,41 +298,112 @@ void OnClickOnADisabledWindow(HWND window)
         Say(L"the box " + Described(box) + L" of " + Described(top) + L" could not be asked to take the keyboard");
 }
 
-LRESULT CALLBACK HoldBackOwnActivation(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+// The thread's top-level window `window` is sent (or handles) `message`: what the watch
+// learns of it. `byThisThread`: whether the thread sent it itself (the display's driver
+// among others), not another thread.
+void Observe(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool byThisThread)
 {
-    auto& windows = HeldBackWindows();
+    switch (message) {
+    case WM_CANCELMODE:
+        if (::GetForegroundWindow() == window)
+            g_watch->keyboardLeft = true;
+        break;
+    case WM_SETCURSOR:
+        // Sent by the display's driver as it handles a press of a mouse button: on a
+        // window that its box disabled, the hit test says so.
+        if (byThisThread && g_watch->othersMessages == 0 && static_cast<short>(LOWORD(lParam)) == HTERROR &&
+            IsButtonPress(HIWORD(lParam)))
+            OnClickOnADisabledWindow(window);
+        break;
+    case WM_MOUSEACTIVATE:
+        // Sent by the display's driver, never by the program: a click in the window, or
+        // its window manager's focus, activates it next.
+        if (byThisThread && g_watch->othersMessages == 0) {
+            g_watch->displayAsks = true;
+            // The window manager's focus for a window already active within the thread
+            // activates nothing more (it only takes the foreground): the user is back.
+            if (UnderWine() && window == ::GetActiveWindow() && AwayNow())
+                SetAway(false, L"the window manager gave " + Described(window) + L" the focus");
+        }
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE) {
+            g_watch->lastActive = window;
+            g_watch->threadActive = true;
+        }
+        break;
+    case WM_ACTIVATEAPP:
+        // Sent to each of the thread's top-level windows: the first one judges.
+        if (wParam) {
+            // On Windows the system gives a program in the background the foreground
+            // only when the user or the shell asks for it.
+            if (!g_watch->threadActive && !UnderWine())
+                SetAway(false, L"the system made " + Described(window) + L" the foreground window");
+            g_watch->threadActive = true;
+        } else if (g_watch->threadActive) {
+            g_watch->threadActive = false;
+            JudgeDeactivation();
+        }
+        break;
+    case WM_WINDOWPOSCHANGING:
+        if (lParam && UnderWine()) {
+            // Shown, raised or brought in front by the program while the user is away: it
+            // shows (in front of the program's other windows, as asked) without
+            // activation. Under Wine the activation that would follow moves the
+            // foreground before the activation hook could refuse it: the program the
+            // user is in would lose it.
+            auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+            if (!(pos->flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) && !g_watch->displayAsks && !ForAnotherThread() &&
+                AwayNow()) {
+                pos->flags |= SWP_NOACTIVATE;
+                if (g_watch->heldBackSaid != window) {
+                    g_watch->heldBackSaid = window;
+                    Say(L"the user is in another program: " + Described(window) + L" shows without activation");
+                }
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// The window procedure in front of each of the thread's top-level windows.
+LRESULT CALLBACK OnTopLevelMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto& windows = WatchedWindows();
     const auto found = windows.find(window);
     if (found == windows.end())
         return ::DefWindowProcW(window, message, wParam, lParam);  // never watched: cannot be
     const WNDPROC previous = found->second;
-    if (message == WM_WINDOWPOSCHANGING && lParam && g_watch && UnderWine()) {
-        // Shown, raised or brought in front by the program while the user is away: it
-        // shows (in front of the program's other windows, as asked) without activation.
-        // Under Wine the activation that would follow moves the foreground before the
-        // activation hook could refuse it: the program the user is in would lose it.
-        auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
-        if (!(pos->flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) && !g_watch->displayAsks && !ForAnotherThread() &&
-            AwayNow()) {
-            pos->flags |= SWP_NOACTIVATE;
-            if (g_watch->heldBackSaid != window) {
-                g_watch->heldBackSaid = window;
-                Say(L"the user is in another program: " + Described(window) + L" shows without activation");
-            }
-        }
-    } else if (message == WM_NCDESTROY) {
+    if (message == WM_NCDESTROY) {
         windows.erase(found);  // the window's last message: its handle may be given again
+        return ::CallWindowProcW(previous, window, message, wParam, lParam);
     }
-    return ::CallWindowProcW(previous, window, message, wParam, lParam);
+    if (!g_watch || g_watch->thread != ::GetCurrentThreadId())
+        return ::CallWindowProcW(previous, window, message, wParam, lParam);
+    // A message of another thread (also one the thread sends itself while it handles
+    // one: the window procedure cannot tell them apart), handled by the program's window
+    // procedure until it returns.
+    const bool ofAnotherThread = (::InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_NOTIFY)) != 0;
+    Observe(window, message, wParam, lParam, !ofAnotherThread);
+    if (!ofAnotherThread)
+        return ::CallWindowProcW(previous, window, message, wParam, lParam);
+    ++g_watch->othersMessages;
+    const LRESULT result = ::CallWindowProcW(previous, window, message, wParam, lParam);
+    if (g_watch && g_watch->othersMessages > 0)
+        --g_watch->othersMessages;
+    return result;
 }
 
-// Puts the show-without-activation watch on a top-level window the thread has just made.
-bool HoldBack(HWND window)
+// Puts the watch in front of a top-level window that the thread has just made.
+bool WatchWindow(HWND window)
 {
     const auto previous = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HoldBackOwnActivation)));
+        ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OnTopLevelMessage)));
     if (!previous)
         return false;
-    HeldBackWindows()[window] = previous;
+    WatchedWindows()[window] = previous;
     return true;
 }
 
@@ -384,13 +453,12 @@ bool ActivatedWithinTheProgram()
 
 LRESULT CALLBACK OnActivation(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HCBT_CREATEWND && g_watch && UnderWine()) {
-        // Every top-level window of the thread shows without activation while the user
-        // is away (HoldBackOwnActivation).
+    if (code == HCBT_CREATEWND && g_watch) {
+        // Every top-level window of the thread is watched (OnTopLevelMessage).
         const auto* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
         const HWND window = reinterpret_cast<HWND>(wParam);
-        if (create && create->lpcs && !(create->lpcs->style & WS_CHILD) && !HoldBack(window))
-            Say(L"the activation of " + Described(window) + L" cannot be held back while the user is away");
+        if (create && create->lpcs && !(create->lpcs->style & WS_CHILD) && !WatchWindow(window))
+            Say(L"the activation of " + Described(window) + L" is not watched");
     } else if (code == HCBT_ACTIVATE && wParam && g_watch) {  // a window's activation (a deactivation passes)
         const HWND window = reinterpret_cast<HWND>(wParam);
         const Asker asker = WhoAsks(reinterpret_cast<const CBTACTIVATESTRUCT*>(lParam));
@@ -437,70 +505,6 @@ LRESULT CALLBACK OnActivation(int code, WPARAM wParam, LPARAM lParam)
             !::PostMessageW(window, UserPresence::TakeTheKeyboardMessage(), kAgainWhileInFront, 0))
             Say(L"activated by another thread: " + Described(window) + L" could not be asked to take the keyboard");
     }
-    return ::CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-LRESULT CALLBACK OnSent(int code, WPARAM wParam, LPARAM lParam)
-{
-    if (code == HC_ACTION && lParam && g_watch) {
-        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
-        // wParam: whether this thread sent it. One that another thread sent is handled by
-        // the program's own window procedure, until the matching return.
-        if (!wParam)
-            ++g_watch->othersMessages;
-        switch (sent->message) {
-        case WM_CANCELMODE:
-            if (::GetForegroundWindow() == sent->hwnd)
-                g_watch->keyboardLeft = true;
-            break;
-        case WM_SETCURSOR:
-            // Sent by the display's driver in this thread as it handles a press of a
-            // mouse button: on a window that its box disabled, the hit test says so.
-            if (wParam && g_watch->othersMessages == 0 && static_cast<short>(LOWORD(sent->lParam)) == HTERROR &&
-                IsButtonPress(HIWORD(sent->lParam)))
-                OnClickOnADisabledWindow(sent->hwnd);
-            break;
-        case WM_MOUSEACTIVATE:
-            // Sent by the display's driver in this thread, never by the program.
-            if (wParam && g_watch->othersMessages == 0) {
-                g_watch->displayAsks = true;
-                // The window manager's focus for a window already active within the thread
-                // activates nothing more (it only takes the foreground): the user is back.
-                const HWND top = ::GetAncestor(sent->hwnd, GA_ROOT);
-                if (UnderWine() && top && top == ::GetActiveWindow() && AwayNow())
-                    SetAway(false, L"the window manager gave " + Described(top) + L" the focus");
-            }
-            break;
-        case WM_ACTIVATE:
-            if (LOWORD(sent->wParam) != WA_INACTIVE) {
-                g_watch->lastActive = sent->hwnd;
-                g_watch->threadActive = true;
-            }
-            break;
-        case WM_ACTIVATEAPP:
-            // Sent to each of the thread's top-level windows: the first one judges.
-            if (sent->wParam) {
-                // On Windows the system gives a program in the background the foreground
-                // only when the user or the shell asks for it.
-                if (!g_watch->threadActive && !UnderWine())
-                    SetAway(false, L"the system made " + Described(sent->hwnd) + L" the foreground window");
-                g_watch->threadActive = true;
-            } else if (g_watch->threadActive) {
-                g_watch->threadActive = false;
-                JudgeDeactivation();
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    return ::CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-LRESULT CALLBACK OnSentReturned(int code, WPARAM wParam, LPARAM lParam)
-{
-    if (code == HC_ACTION && g_watch && !wParam && g_watch->othersMessages > 0)
-        --g_watch->othersMessages;
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
@@ -567,10 +571,8 @@ bool UserPresence::Start(Settings settings)
                 L"): this process judges alone");
     }
     g_watch->activation = ::SetWindowsHookExW(WH_CBT, &OnActivation, nullptr, g_watch->thread);
-    g_watch->sent = ::SetWindowsHookExW(WH_CALLWNDPROC, &OnSent, nullptr, g_watch->thread);
-    g_watch->sentReturned = ::SetWindowsHookExW(WH_CALLWNDPROCRET, &OnSentReturned, nullptr, g_watch->thread);
     g_watch->retrieved = ::SetWindowsHookExW(WH_GETMESSAGE, &OnRetrieved, nullptr, g_watch->thread);
-    if (!g_watch->activation || !g_watch->sent || !g_watch->sentReturned || !g_watch->retrieved) {
+    if (!g_watch->activation || !g_watch->retrieved) {
         Say(L"the user's activation could not be watched: error " + std::to_wstring(::GetLastError()));
         Stop();
         return false;
@@ -583,7 +585,7 @@ void UserPresence::Stop()
 {
     if (!g_watch)
         return;
-    for (HHOOK hook : {g_watch->activation, g_watch->sent, g_watch->sentReturned, g_watch->retrieved}) {
+    for (HHOOK hook : {g_watch->activation, g_watch->retrieved}) {
         if (hook)
             ::UnhookWindowsHookEx(hook);
     }
