@@ -22,34 +22,61 @@
 BRISVANE_GTEST_SKIP_CODE=77
 
 # How a start ends that Wine refused: code 1 and nothing printed, before anything of the
-# program ran. Seen once on a loaded machine (2 cores, 8 busy loops), at a program's listing
-# of its tests: CMake's "Error running test executable", result 1, an empty standard output
-# (CMake shows no other; one that wrote to standard error is no refusal here). Not made to
-# happen here (Wine 8, pinned to 2 cores beside 8 busy loops): 3,000 starts of a trivial
+# program ran; or code 66 (0xC0000142, a DLL's initialisation failed) and nothing printed,
+# before it too. Code 1 seen once on a loaded machine (2 cores, 8 busy loops), at a program's
+# listing of its tests: CMake's "Error running test executable", result 1, an empty standard
+# output (CMake shows no other; one that wrote to standard error is no refusal here). Not made
+# to happen here (Wine 8, pinned to 2 cores beside 8 busy loops): 3,000 starts of a trivial
 # program and 2,000 listings of a GoogleTest program, 20 at a time, and 220 listings of the
 # 44 test programs one after another on a fresh prefix, as CTest runs them (Wine's err
-# channel on), all started.
+# channel on), all started. Made to happen once in 400 starts of the runner's own test
+# program whose test ends with ExitProcess(1) (tests/runner/ends), 2 at a time beside the
+# same load: 399 made the mark and were named by their code 1; one ended with code 1 before
+# the program's first line ran (it left no trace) and was said refused.
 # In Wine 8's start-up, ntdll's virtual.c ends the process with exit(1) where it cannot map
 # the shared user data or its view of it, after an ERR line that WINEDEBUG=-all silences;
 # its other fatal errors there print a line ("wine: ..."), and are no refusal to run again.
+# Code 66 seen once at 2 jobs on 2 cores, of a test program that links nothing but Windows'
+# own DLLs and passes at every other start (StoreClientTest.AnotherForbiddenReplyIsNotRetried):
+# one of Wine's DLLs failed its initialisation before the program's first static object.
 # A program that ends before its first line on its own gives (measured, WINEDEBUG=-all, no
 # debugger): abort() 3, __fastfail 9 (0xC0000409), TerminateProcess of itself with
 # 0xC0000005 5, a page fault 5 after Wine's line "wine: Unhandled page fault ...", all after
 # the program's own code started; a DLL whose DllMain fails 66 (0xC0000142) and a missing DLL
 # 53 (0xC0000135), both silent and before it (with WINEDEBUG's err channel on, Wine names the
 # DLL on an "err:module" line); a missing program 53 after "wine: failed to open ...". But
-# ExitProcess(1) gives 1 and prints nothing too. So a start counts as refused only when it
-# also never reached the program's own code: each test program makes the file that
-# BRISVANE_START_MARK names as its first static object is constructed (tests/support/
-# StartMark.cpp). Wine passes on the low byte of the Windows exit code (0xC0000409 ends as
-# 9), and 1 for a code whose low byte is 0.
-# The mark cannot tell what runs before it: a silent exit(1) (or ExitProcess(1)) in the
-# start-up of a DLL the program imports (its DllMain, its static objects), or in a static
-# object of the mark's own priority (101) that runs before it (MinGW runs the constructors of
-# one priority from the last linked to the first: one linked after the mark's), ends as a
-# refused start does and is taken for one: the test runs a second time and fails only if it
-# ends so again, then said as refused twice.
-BRISVANE_WINE_REFUSAL_CODE=1
+# ExitProcess(1) gives 1 and prints nothing too, and ExitProcess(66) 66. So a start counts as
+# refused only when it also never reached the program's own code: each test program makes
+# the file that BRISVANE_START_MARK names as its first static object is constructed
+# (tests/support/StartMark.cpp). Wine passes on the low byte of the Windows exit code
+# (0xC0000409 ends as 9, 0xC0000142 as 66), and 1 for a code whose low byte is 0.
+# The mark cannot tell what runs before it: a DLL the program imports whose DllMain fails, a
+# silent exit(1) or exit(66) (or ExitProcess) in the start-up of such a DLL (its DllMain, its
+# static objects), or in a static object of the mark's own priority (101) that runs before it
+# (MinGW runs the constructors of one priority from the last linked to the first: one linked
+# after the mark's), ends as a refused start does and is taken for one: the test runs a second
+# time and fails only if it ends so again, then said as refused twice. A missing DLL (53) is
+# no refusal: it is missing at every start.
+BRISVANE_WINE_REFUSAL_CODES="1 66"
+
+# brisvane_wine_refused <code> <mark file> <printed>: true when the start ended as Wine ends
+# one it refused: with one of BRISVANE_WINE_REFUSAL_CODES, without the start mark, and
+# <printed> (what the program printed) empty.
+brisvane_wine_refused() {
+  [ ! -e "$2" ] && [ -z "$3" ] || return 1
+  case " $BRISVANE_WINE_REFUSAL_CODES " in
+    *" $1 "*) return 0 ;;
+  esac
+  return 1
+}
+
+# brisvane_refusal_words <code>: how the line of a refused start names its code.
+brisvane_refusal_words() {
+  case $1 in
+    66) printf 'code 66 (0xC0000142: a DLL'"'"'s initialisation failed)' ;;
+    *) printf 'code %s' "$1" ;;
+  esac
+}
 
 # brisvane_exit_code_words <code>: "code N (...)": the code as Wine gave it, with the Windows
 # exit code (NTSTATUS) in hex that ends so and what it means, where known.
@@ -87,7 +114,7 @@ brisvane_missing_program() {
 
 # brisvane_gtest_list <program> --gtest_list_tests [args...]: the listing the tests are
 # discovered from (its standard output: every line of it is read as a name). A listing that
-# Wine refused to start (code 1, no start mark, nothing printed) is tried again, up to 4
+# Wine refused to start (code 1 or 66, no start mark, nothing printed) is tried again, up to 4
 # tries, each said on standard error; any other failure ends it at once: a missing program
 # is named so, any other with its code and the last line it printed on standard error, if
 # any. A program that lists no test fails it, so that its tests do not vanish from the run
@@ -104,14 +131,14 @@ brisvane_gtest_list() {
     list_rc=$?
     unset BRISVANE_START_MARK
     cat "$list_mark.err" >&2
-    refused=
-    if [ "$list_rc" = "$BRISVANE_WINE_REFUSAL_CODE" ] && [ ! -e "$list_mark" ] && [ -z "$listing" ] &&
-       [ ! -s "$list_mark.err" ]; then
-      refused=1
+    refused= printed=$listing
+    [ ! -s "$list_mark.err" ] || printed="$printed (on standard error)"
+    if brisvane_wine_refused "$list_rc" "$list_mark" "$printed"; then
+      refused=$(brisvane_refusal_words "$list_rc")
     fi
     [ -n "$refused" ] && [ "$list_try" -lt "$list_tries" ] || break
     list_try=$((list_try + 1))
-    printf '%s\n' "wine-exec: Wine refused to start the listing of tests ($*): code 1 before its own code ran, no output; listing again, try $list_try of $list_tries" >&2
+    printf '%s\n' "wine-exec: Wine refused to start the listing of tests ($*): $refused before its own code ran, no output; listing again, try $list_try of $list_tries" >&2
     sleep 1
   done
   unstarted=" before its own code ran"
@@ -124,7 +151,7 @@ brisvane_gtest_list() {
   rm -f "$list_mark" "$list_mark.err"
   printf '%s\n' "$listing"
   if [ -n "$refused" ]; then
-    printf '%s\n' "wine-exec: Wine refused to start the listing of tests $list_tries times ($*): code 1 before its own code ran, no output"
+    printf '%s\n' "wine-exec: Wine refused to start the listing of tests $list_tries times ($*): $refused before its own code ran, no output"
     return "$list_rc"
   elif [ "$list_rc" != 0 ] && [ -n "$unstarted" ] && brisvane_missing_program "$1"; then
     printf '%s\n' "wine-exec: the test program is missing: no file at $1 (not built, or removed after CTest read the tests); its listing of tests ended with code $list_rc"
@@ -174,8 +201,8 @@ PY
 # verdict: 0 for a pass, BRISVANE_GTEST_SKIP_CODE for a test that skipped itself and ended
 # with code 0, else the program's code or 1. A program that ended with a code that is not 0
 # and without its report is named with its code (one line), a missing program as missing;
-# one that Wine refused to start (code 1, no start mark, nothing printed) is said so on a
-# line of its own, which scripts/test_reruns.py reads: only such a test is run again.
+# one that Wine refused to start (code 1 or 66, no start mark, nothing printed) is said so on
+# a line of its own, which scripts/test_reruns.py reads: only such a test is run again.
 brisvane_gtest_run() {
   report=$(mktemp "$report_dir/wine-exec.XXXXXX")
   # The program's output goes into a file, passed on as it grows until the program has
@@ -193,9 +220,10 @@ brisvane_gtest_run() {
   wait "$program"
   rc=$?
   verdict=$(brisvane_gtest_verdict "$report" | LC_ALL=C sed 's/\[  SKIPPED \]/[  Skipped ]/g')
-  unstarted=" before its own code ran" said=
+  unstarted=" before its own code ran" said= refused=
   if [ -e "$report.started" ]; then unstarted=; fi
   if [ -s "$report.out" ]; then said=1; fi
+  if brisvane_wine_refused "$rc" "$report.started" "$said"; then refused=$(brisvane_refusal_words "$rc"); fi
   rm -f "$report" "$report.out" "$report.started"
   if [ "$rc" != 0 ]; then
     case "$verdict" in
@@ -207,8 +235,8 @@ brisvane_gtest_run() {
       *)
         if [ -n "$unstarted" ] && brisvane_missing_program "$1"; then
           printf '%s\n' "wine-exec: the test program is missing: no file at $1 (not built, or removed after CTest read the tests); its start ended with code $rc"
-        elif [ -n "$unstarted" ] && [ -z "$said" ] && [ "$rc" = "$BRISVANE_WINE_REFUSAL_CODE" ]; then
-          printf '%s\n' "wine-exec: Wine refused to start the test program: code 1 before its own code ran, no output"
+        elif [ -n "$refused" ]; then
+          printf '%s\n' "wine-exec: Wine refused to start the test program: $refused before its own code ran, no output"
         else
           printf '%s\n' "wine-exec: the test program ended with $(brisvane_exit_code_words "$rc")$unstarted, without GoogleTest's report"
         fi ;;

@@ -8,11 +8,11 @@
 # Every test runs once: a failure counts, also a fault or a hang after a test's last
 # line, and so does a test that did not run (its fixture's set-up failed, its executable
 # is missing) unless it was disabled or skipped itself. Only a test whose start Wine
-# refused (cmake/gtest-verdict.sh says so: code 1 before the program's own code ran, and no
-# output, how Wine's refusal to start a process on a loaded machine ends) runs a second
-# time, with the tests that need a fixture it sets up; a time-out, a crash that Wine reports
-# and a silent end before the program's first line (named by its code) do not (see
-# scripts/test_reruns.py). The end of the log lists every test that passed only on its
+# refused (cmake/gtest-verdict.sh says so: code 1, or 66 for a DLL's initialisation that
+# failed, before the program's own code ran, and no output, how Wine's refusal to start a
+# process on a loaded machine ends) runs a second time, with the tests that need a fixture
+# it sets up; a time-out, a crash that Wine reports and any other silent end (named by its
+# code) do not (see scripts/test_reruns.py). The end of the log lists every test that passed only on its
 # second run, with its first run's result, every skipped test with its reason, and every
 # failure. Exits 1 on any failure.
 # Ctrl-C or SIGTERM end the run at once (CTest itself goes on with the next test after a

@@ -15,8 +15,8 @@
 #               x86_64 build in it must be made already: nothing is built here
 # Every pass's CTest results and the whole output of each run that failed, timed out or
 # never started are kept under <build>/x86_64/Testing/soak/<time>-<condition>/ (report.txt
-# holds the table). A test process that never started (Wine refused its start: code 1
-# before the program's own code ran, no output; see scripts/test_reruns.py) is counted apart
+# holds the table). A test process that never started (Wine refused its start: code 1 or
+# 66 before the program's own code ran, no output; see scripts/test_reruns.py) is counted apart
 # from the failures, and so are time-outs. Exits 1 when any run failed or timed out, or when a
 # test never started in any of its runs. Ctrl-C or SIGTERM end the run at once (CTest,
 # the tests, their Wine programs, the busy loops, the screens and prefixes).

@@ -24,16 +24,17 @@ GoogleTest program passed or skipped itself by its program's own report and exit
 as the children a test starts write into it.
 
 Only a start that Wine refused is run again: on a loaded machine Wine now and then ends a
-process with code 1 before anything of the program ran, printing nothing. A program can
-end so too (ExitProcess(1) before its first line), so cmake/gtest-verdict.sh tells them
-apart by the mark each test program makes as its own code starts (tests/support/
-StartMark.cpp), and says a refused start on a line of its own: a test whose output holds
-that line and nothing of the program's is run again. Every other end is the program's
-result and counts: a fault or a hang after its last line, a time-out whatever it printed,
-a crash before its first line (Wine's "wine: Unhandled page fault ..."), and a silent end
-before it (abort(), __fastfail, a DLL whose DllMain failed, a missing DLL, ExitProcess),
-which the wrapper names by its code. A test not run through the wrapper is never taken for
-a refused start.
+process before anything of the program ran, printing nothing, with code 1, or with 66
+(0xC0000142: a DLL's initialisation failed). A program can end so too (ExitProcess(1) or
+ExitProcess(66) before its first line), so cmake/gtest-verdict.sh tells them apart by the
+mark each test program makes as its own code starts (tests/support/StartMark.cpp), and
+says a refused start on a line of its own: a test whose output holds that line and nothing
+of the program's is run again. Every other end is the program's result and counts: a fault
+or a hang after its last line, a time-out whatever it printed, a crash before its first
+line (Wine's "wine: Unhandled page fault ..."), a silent end before it with another code
+(abort(), __fastfail, a missing DLL, ExitProcess), and any end after the mark, which the
+wrapper names by its code. A test not run through the wrapper is never taken for a refused
+start.
 """
 import json
 import os
@@ -47,8 +48,9 @@ import xml.etree.ElementTree as ET
 # Wine's "wine: Unhandled page fault ...", and the tests run with WINEDEBUG=-all, so no
 # debug channel's line shows.
 NOT_THE_PROGRAMS = re.compile(r"^wine-exec: (pointer at|ended) ")
-# cmake/gtest-verdict.sh's line for a start that Wine refused.
-REFUSED = re.compile(r"^wine-exec: Wine refused to start the test program: ")
+# cmake/gtest-verdict.sh's line for a start that Wine refused; its words after the colon
+# name the code ("code 1 before its own code ran, no output").
+REFUSED = re.compile(r"^wine-exec: Wine refused to start the test program: (.*?)\s*$")
 SKIPS = ("SKIP_REGULAR_EXPRESSION_MATCHED", "SKIP_RETURN_CODE")
 # The reason a GoogleTest test gave for its skip, from its program's own report
 # (cmake/gtest-verdict.sh).
@@ -180,7 +182,8 @@ def describe(name, r, why):
         return text + (" (%s)" % detail if detail and detail != r.message else "")
     text = "%s after %.2f s" % (why.get(name, "Failed"), r.seconds)
     if never_started(r, why.get(name)):
-        return text + ", Wine refused to start the process (code 1 before its own code ran, no output)"
+        said = [m.group(1) for m in map(REFUSED.match, r.output.splitlines()) if m]
+        return text + ", Wine refused to start the process (%s)" % said[-1]
     said = last_line(r.output)
     text += (", last line: " + said) if said else ", no output"
     return "\n      ".join([text] + failure_lines(r.output))

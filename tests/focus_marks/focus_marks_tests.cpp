@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <ostream>
@@ -28,6 +29,7 @@
 #include "services/AgendaReply.h"
 #include "tests/focus_marks/MarkContrast.h"
 #include "tests/login_panels/PanelsFixture.h"
+#include "tests/program/ProgramHarness.h"
 #include "tests/ui_harness/ModalScript.h"
 #include "tests/ui_harness/UiHarness.h"
 #include "tests/ui_harness/WindowCapture.h"
@@ -384,6 +386,18 @@ AgendaPeriodInfo TodaysPeriod()
     return period;
 }
 
+// Where the display has the pointer ("x,y"), as the X server of the test's screen says: the
+// place Wine keeps for it (GetCursorPos) is not always where it is.
+std::string DisplayPointer()
+{
+    const std::string said = HostOutput("xdotool getmouselocation --shell", {});
+    const size_t x = said.find("X=");
+    const size_t y = said.find("Y=");
+    if (x == std::string::npos || y == std::string::npos)
+        return "unread (xdotool said: \"" + said + "\")";
+    return std::to_string(std::atoi(said.c_str() + x + 2)) + "," + std::to_string(std::atoi(said.c_str() + y + 2));
+}
+
 // The agenda window at the look's scale (the meeting gives the window its factor).
 class ScaledAgenda : public AgendaUI {
 public:
@@ -396,8 +410,13 @@ protected:
     void SetUp() override
     {
         PanelsFixture::SetUp();
-        // No control may be hot: the pointer rests where no window of the test lies.
+        // No control may be hot: the pointer rests in the screen's corner, where no control
+        // of a test's window lies (the agenda's window, put in that corner, has its rounded
+        // edge and caption there), on the display too: a window that opens over the place
+        // where the runner put the pointer before the test takes a move there, and the
+        // control there would turn hot at a moment of the display's choosing.
         ASSERT_TRUE(UiTest::PutPointerAt(0, 0));
+        ASSERT_EQ(DisplayPointer(), "0,0") << "the display's pointer is not where GetCursorPos says it is";
         look = std::make_unique<WindowsBaseTest::ScopedPictureLook>(Look());
         ASSERT_TRUE(look->Loaded());
         Utility::setValue<bool>("IsOpenLogin", true);  // the page options show

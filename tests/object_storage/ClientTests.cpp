@@ -79,8 +79,12 @@ protected:
         StorageClientConfig c;
         retry = std::make_shared<RecordingRetry>(retries, scaleMs);
         c.retryStrategy = retry;
-        c.requestTimeoutMs = 3000;
-        c.connectTimeoutMs = 3000;
+        // Bounds no attempt reaches unless the store stalls it: a test of the client's
+        // time-out sets its own. A loaded machine held a reply of the store in process, or
+        // Wine's first handshake of the process, past 3 s, and the retry that followed made
+        // a second request where the test counts one.
+        c.requestTimeoutMs = 60000;
+        c.connectTimeoutMs = 60000;
         return c;
     }
 

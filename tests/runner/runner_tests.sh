@@ -11,12 +11,12 @@
 #   summary shows it) and a CTest run that stops early are reported as such; the build folder
 #   is given as a relative path.
 # starts: only a start that Wine refused runs again: one that cmake/gtest-verdict.sh (through
-#   native-exec.sh) says ended with code 1 before the program's own code ran (no start mark)
-#   and printed nothing, also after the wrapper's line of the pointer. A crash before the
-#   first line, which Wine reports with a line of its own, fails the run and is named; a
-#   hang before the first line is a time-out and runs once; a silent end after the program's
-#   own code started (code 1), one before it (a missing DLL's 53) and one of a test not run
-#   through the wrapper fail, the first two named with their codes. A listing of tests that
+#   native-exec.sh) says ended with code 1, or 66 (0xC0000142), before the program's own code
+#   ran (no start mark) and printed nothing, also after the wrapper's line of the pointer. A
+#   crash before the first line, which Wine reports with a line of its own, fails the run and
+#   is named; a hang before the first line is a time-out and runs once; a silent end after
+#   the program's own code started (code 1, code 66), one before it (a missing DLL's 53) and
+#   one of a test not run through the wrapper fail, the first three named with their codes. A listing of tests that
 #   Wine refused is tried again, said on the output; one that printed an error and one that
 #   ended silently after the program's own code started stop CTest at their first try; the
 #   listing of a missing program is named as missing.
@@ -38,13 +38,18 @@
 # run: scripts/run.sh hands its arguments to Brisvane.exe (a stand-in, run_command/), and
 #   without a display refuses them.
 # ends: scripts/dev.sh on a GoogleTest program under Wine, linked with tests/support (ends/),
-#   whose tests each end their own way before their first line on their first run only:
-#   abort(), __fastfail, TerminateProcess with 0xC0000005, ExitProcess(1), a page fault, a
-#   DLL whose DllMain fails, a missing DLL, a hang, and a start ended as Wine ends one it
-#   refuses (code 1 and nothing printed, from the DLL's DllMain). Every one fails, named by
-#   its code, and the hang times out, once; only the refused start runs again, and passes.
-#   A test whose program is not there fails too, named as missing (not as a missing DLL).
-#   The program's first listing of its tests, refused so too, is tried again and said.
+#   whose tests each end their own way before their first line, once: abort(), __fastfail,
+#   TerminateProcess with 0xC0000005, ExitProcess(1), ExitProcess(0xC0000142), a page fault,
+#   a missing DLL, a hang; and starts ended as Wine ends one it refuses, from the DLL's
+#   DllMain: code 1 and nothing printed, and a DllMain that fails (0xC0000142, nothing
+#   printed). Every end of the program's own fails, named by its code, and the hang times
+#   out, once; only the starts that never reached the program's code run again: the two
+#   refused ones pass then, and one whose program ends with code 1 itself at its next start
+#   fails named so. A start that Wine refused itself on a loaded machine runs again too, and
+#   its row is its second run's; one that reached the program's code (its line in the
+#   program's starts.log) never runs again. A test whose program is not there fails too,
+#   named as missing (not as a missing DLL). The program's first listings of its tests,
+#   refused so too (code 1, 66), are tried again and said.
 # setup: scripts/dev.sh copies the Wine prefix it made for each screen while no Wine program
 #   runs in it (a tar in front of the real one fails a read of a prefix in which one runs, as
 #   the real one fails when they write in it meanwhile), and runs the test; when the copy
@@ -276,7 +281,7 @@ part_starts() {
   configure "$work/starts" -DRUNNER_CASES_STARTS=ON
   local log="$work/starts.log" rc runs name
   bash "$root/scripts/run_tests.sh" "$work/starts" \
-    -R '^(crashes_once|hangs_silently|exits_silently_once_unwrapped|refused_once|refused_once_after_the_pointer|exits_silently_once|misses_a_dll_once|Relisted\.Cases\.Passes)$' \
+    -R '^(crashes_once|hangs_silently|exits_silently_once_unwrapped|refused_once|refused_once_after_the_pointer|dll_start_failed_once|exits_silently_once|exits_with_66_once|misses_a_dll_once|Relisted\.Cases\.Passes)$' \
     >"$log" 2>&1
   rc=$?
   section "$log" "Tests that failed or did not run:" >"$work/failed"
@@ -294,16 +299,21 @@ part_starts() {
     "  exits_silently_once: Failed after"
   expect "named with its code" "$work/failed" \
     "last line: wine-exec: the test program ended with code 1 (ExitProcess(1) or exit(1); or Wine's 1 for a Windows code whose low byte is 0), without GoogleTest's report"
+  expect "code 66 after the program's own code started" "$work/failed" "  exits_with_66_once: Failed after"
+  expect "named with its code, not as a refused start" "$work/failed" \
+    "last line: wine-exec: the test program ended with code 66 (Wine's low byte of 0xC0000142: a DLL's initialisation (DllMain) failed), without GoogleTest's report"
   expect "a missing DLL's code before the program's own code" "$work/failed" "  misses_a_dll_once: Failed after"
   expect "named with its code" "$work/failed" \
     "last line: wine-exec: the test program ended with code 53 (Wine's low byte of 0xC0000135: a DLL it needs was not found) before its own code ran, without GoogleTest's report"
-  [ "$(grep -c '^  [^ ]' "$work/failed")" = 5 ] ||
-    fail "only the crash, the hang and the three silent ends failed, but the list is: $(cat "$work/failed")"
-  expect "only the starts that Wine refused ran again" "$log" "Running again the tests whose start Wine refused (with the tests of their fixtures): ^(refused_once|refused_once_after_the_pointer)$"
+  [ "$(grep -c '^  [^ ]' "$work/failed")" = 6 ] ||
+    fail "only the crash, the hang and the four silent ends failed, but the list is: $(cat "$work/failed")"
+  expect "only the starts that Wine refused ran again" "$log" "Running again the tests whose start Wine refused (with the tests of their fixtures): ^(dll_start_failed_once|refused_once|refused_once_after_the_pointer)$"
   for name in refused_once refused_once_after_the_pointer; do
     grep -qE "^  $name: Failed after [0-9.]+ s, Wine refused to start the process \(code 1 before its own code ran, no output\)$" "$work/again" ||
       fail "$name did not pass on its second run as a start that Wine refused"
   done
+  grep -qE "^  dll_start_failed_once: Failed after [0-9.]+ s, Wine refused to start the process \(code 66 \(0xC0000142: a DLL's initialisation failed\) before its own code ran, no output\)$" "$work/again" ||
+    fail "dll_start_failed_once did not pass on its second run as a start that Wine refused (66)"
   # The first listing of relisted.sh ended as a start that Wine refused: listed again, said.
   expect "a refused listing tried again" "$log" \
     "wine-exec: Wine refused to start the listing of tests ($root/tests/runner/project/relisted.sh --gtest_list_tests): code 1 before its own code ran, no output; listing again, try 2 of 4"
@@ -509,51 +519,99 @@ part_ends() {
   cmake -S "$root/tests/runner/ends" -B "$work/ends/x86_64" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64.cmake" >"$work/configure.log" 2>&1 ||
     { cat "$work/configure.log"; exit 1; }
-  local log="$work/ends.log" rc row name said line runs
+  local log="$work/ends.log" rc row name said line runs reran by_design
   (cd "$work" && BUILD_DIR=ends bash "$root/scripts/dev.sh" '^Ends\.') >"$log" 2>&1
   rc=$?
   section "$log" "Tests that failed or did not run:" >"$work/failed"
   section "$log" "Tests that passed only on their second run (the first run's result):" >"$work/again"
   [ "$rc" -ne 0 ] || fail "the run of the program's ends ended with code 0"
-  # Each end of the first run, and how the report names it.
+  # Wine itself may refuse any start of the run on a loaded machine, as it refuses the ones
+  # the program's DLL makes it refuse: such a test runs again, and its second run's end is
+  # the one its row names. The program tells which starts reached its own code: each wrote
+  # its test's name on a line of starts.log (ends.cpp).
+  local starts="$work/ends/x86_64/starts.log"
+  reached() { grep -cxF "$1" "$starts" 2>/dev/null; }
+  reran=$(sed -n 's/^Running again the tests whose start Wine refused (with the tests of their fixtures): //p' "$log" |
+    sed 's/^\^(//; s/)\$$//; s/\\//g' | tr '|' '\n')
+  # Each end of the first start that reached the program's code (or of the first start, for
+  # the ends before it), and how the report names it: after a start that Wine refused first,
+  # as the second run's.
   local made="wine-exec: the test program ended with code"
+  local code1="$made 1 (ExitProcess(1) or exit(1); or Wine's 1 for a Windows code whose low byte is 0), without GoogleTest's report"
   local rows=(
     "Aborts|$made 3 (abort(); or Wine's low byte of 0x80000003: a breakpoint), without GoogleTest's report"
     "FastFails|$made 9 (Wine's low byte of 0xC0000409: a fast fail, __fastfail or a stack buffer overrun), without GoogleTest's report"
     "TerminatesItselfWithAnAccessViolation|$made 5 (Wine's low byte of 0xC0000005: an access violation), without GoogleTest's report"
-    "ExitsWithCodeOne|$made 1 (ExitProcess(1) or exit(1); or Wine's 1 for a Windows code whose low byte is 0), without GoogleTest's report"
+    "ExitsWithCodeOne|$code1"
+    "RefusedThenExitsWithCodeOne|$code1"
+    "ExitsWithTheCodeOfAFailedDllInitialisation|$made 66 (Wine's low byte of 0xC0000142: a DLL's initialisation (DllMain) failed), without GoogleTest's report"
     "PageFaults|$made 5 (Wine's low byte of 0xC0000005: an access violation), without GoogleTest's report"
-    "DllMainFails|$made 66 (Wine's low byte of 0xC0000142: a DLL's initialisation (DllMain) failed) before its own code ran, without GoogleTest's report"
     "MissingDll|$made 53 (Wine's low byte of 0xC0000135: a DLL it needs was not found) before its own code ran, without GoogleTest's report"
     "MissingProgram|wine-exec: the test program is missing: no file at $work/ends/x86_64/never_built/ends_tests.exe (not built, or removed after CTest read the tests); its start ended with code 53"
     "Hangs|"
   )
+  local first="first run: Failed after "
+  local refused=" s, Wine refused to start the process ("
   for row in "${rows[@]}"; do
     name=Ends.${row%%|*} said=${row#*|}
     line=$(grep -F "  $name: " "$work/failed" | head -1)
     if [ -n "$said" ]; then
       case $line in
         "  $name: Failed after "*" s, last line: $said") ;;
+        "  $name: $first"*"$refused"*"); second run: Failed after "*" s, last line: $said") ;;
         *) fail "$name is not named as \"$said\": $line" ;;
       esac
     else
-      expect "the hang" "$work/failed" "  $name: Timeout after"
+      case $line in
+        "  $name: Timeout after "*) ;;
+        "  $name: $first"*"$refused"*"); second run: Timeout after "*) ;;
+        *) fail "the hang did not time out: $line" ;;
+      esac
     fi
   done
   [ "$(grep -c '^  [^ ]' "$work/failed")" = "${#rows[@]}" ] ||
     fail "only the ${#rows[@]} ends failed, but the list is: $(cat "$work/failed")"
   expect "Wine's line of the page fault" "$log" "wine: Unhandled page fault on write access to 0000000000000000"
-  runs=$( (wc -l <"$work/ends/x86_64/hangs.count") 2>/dev/null || echo 0)
-  [ "$runs" -le 1 ] || fail "the hang ran $runs times, not once"
-  expect "only the start that Wine refused ran again" "$log" \
-    "Running again the tests whose start Wine refused (with the tests of their fixtures): ^(Ends\.RefusedOnce)$"
-  grep -qE "^  Ends\.RefusedOnce: Failed after [0-9.]+ s, Wine refused to start the process \(code 1 before its own code ran, no output\)$" "$work/again" ||
-    fail "Ends.RefusedOnce did not pass on its second run as a start that Wine refused"
+  runs=$(reached Ends.Hangs)
+  [ "${runs:-0}" -le 1 ] || fail "the hang ran $runs times, not once"
+  # The starts that the DLL ended as Wine ends one it refuses ran again: RefusedOnce and
+  # DllMainFails then passed; RefusedThenExitsWithCodeOne's program ended with code 1 itself,
+  # named so, after its second run.
+  for row in "RefusedOnce|code 1" "DllMainFails|code 66 (0xC0000142: a DLL's initialisation failed)"; do
+    name=Ends.${row%%|*} said=${row#*|}
+    line=$(grep -F "  $name: " "$work/again" | head -1)
+    case $line in
+      "  $name: Failed after "*"$refused$said before its own code ran, no output)") ;;
+      *) fail "$name did not pass on its second run as a start that Wine refused ($said): $(grep -F "  $name: " "$log" | head -1)" ;;
+    esac
+  done
+  grep -qF "  Ends.RefusedThenExitsWithCodeOne: first run: Failed after" "$work/failed" ||
+    fail "Ends.RefusedThenExitsWithCodeOne did not run again after its refused start: $(grep -F "  Ends.RefusedThenExitsWithCodeOne: " "$work/failed")"
+  # Only a start that never reached the program's own code ran again: those the DLL ended,
+  # and any that Wine refused itself (said); none that reached it.
+  by_design="Ends.RefusedOnce Ends.DllMainFails Ends.RefusedThenExitsWithCodeOne"
+  for name in $by_design; do
+    printf '%s\n' "$reran" | grep -qxF "$name" || fail "$name did not run again: $(grep -F "Running again" "$log")"
+  done
+  for name in $reran; do
+    runs=$(reached "$name")
+    if [ "${runs:-0}" -ge 2 ]; then
+      fail "$name ran again as a start that Wine refused, but both its starts reached the program's own code (starts.log)"
+    else
+      case " $by_design " in
+        *" $name "*) ;;
+        *) echo "Wine refused the first start of $name itself (its code never ran): its row is its second run's" ;;
+      esac
+    fi
+  done
+  [ -n "$reran" ] || fail "no test ran again: $(grep -F "Running again" "$log")"
   expect "the refused listing tried again" "$log" \
     "wine-exec: Wine refused to start the listing of tests ($work/ends/x86_64/ends_tests.exe --gtest_list_tests --gtest_filter=-Ends.Hangs): code 1 before its own code ran, no output; listing again, try 2 of 4"
+  expect "the listing whose DLL's initialisation failed tried again" "$log" \
+    "wine-exec: Wine refused to start the listing of tests ($work/ends/x86_64/ends_tests.exe --gtest_list_tests --gtest_filter=Ends.Hangs): code 66 (0xC0000142: a DLL's initialisation failed) before its own code ran, no output; listing again, try 2 of 4"
   grep -qE "Ends\.Passes \.+ +Passed" "$log" || fail "Ends.Passes did not pass"
   refuse "a Python error" "$log" "Traceback"
-  finish "every silent end before the first line failed, named by its code; only the start and the listing that Wine refused ran again" \
+  finish "every silent end failed, named by its code; only the starts and the listings that never reached the program's code ran again" \
     "$log"
 }
 

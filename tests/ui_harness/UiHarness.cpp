@@ -191,8 +191,15 @@ void PostClickOn(HWND hwnd, const SkinUI::CControlUI* control)
     ::PostMessageW(hwnd, WM_LBUTTONUP, 0, at);
 }
 
+// Wine moves the display's pointer only when the place it keeps for the pointer changes: a
+// pointer that another program of the screen moved meanwhile (the runner puts it at a place
+// of its own before each test) stays where it is when the program asks for the place Wine
+// keeps already, though GetCursorPos says it is there; the window that opens under it later
+// takes a move to where it really is, and the control there turns hot. So the pointer goes
+// through the next point first, and each move is one that Wine makes on the display too.
 bool PutPointerAt(int x, int y)
 {
+    ::SetCursorPos(x > 0 ? x - 1 : x + 1, y);
     ::SetCursorPos(x, y);
     POINT now = {};
     return ::GetCursorPos(&now) && now.x == x && now.y == y;

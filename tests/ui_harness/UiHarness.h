@@ -136,7 +136,7 @@ void PostClickOn(HWND hwnd, const SkinUI::CControlUI* control);
 // Real input, as a hand gives it (SendInput, screen coordinates): the system routes it
 // by the pointer's place and the keyboard focus, and activates the window clicked on.
 // Tests that need the pointer somewhere put it there themselves.
-// Puts the pointer at (x, y); false when it is not there afterwards.
+// Puts the pointer at (x, y), on the display too; false when it is not there afterwards.
 bool PutPointerAt(int x, int y);
 // Moves the pointer to `at` and presses and releases the left button there, all queued
 // at once: the window under it handles the move, press and release before any paint

@@ -1,9 +1,10 @@
 // The runner's ends program (runner_tests.sh ends): a GoogleTest program linked with
-// tests/support as every test program is. Each test named Ends.<way> ends that way on its
-// first run, before its first line (main runs after the start mark, tests/support/
-// StartMark.cpp), and passes on its second; the ends before the program's own code are its
-// DLL's (ends_helper.cpp). Ends.Hangs hangs on its first run; every run of it is counted
-// in hangs.count beside the program.
+// tests/support as every test program is. Each test named Ends.<way> ends that way on the
+// first of its starts that reaches main, before its first line (main runs after the start
+// mark, tests/support/StartMark.cpp), and passes on the next; the ends before the program's
+// own code are its DLL's (ends_helper.cpp). Ends.Hangs hangs. Every start that reaches main
+// writes its test's name on a line of starts.log beside the program: a start that is not
+// there never got to the program's own code (Wine refused it, or the DLL ended it).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -50,22 +51,23 @@ std::string Named(int argc, char** argv)
     return named;
 }
 
-void CountRun()
+void LogStart(const std::string& test)
 {
-    HANDLE file = CreateFileW(BesideTheProgram(L"hangs.count").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE file = CreateFileW(BesideTheProgram(L"starts.log").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
+    const std::string line = test + "\n";
     DWORD written = 0;
-    WriteFile(file, "run\n", 4, &written, nullptr);
+    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     CloseHandle(file);
 }
 
 // Ends the first run of `test` its way; returns on every other run.
 void EndTheFirstRun(const std::string& test)
 {
-    if (test == "Hangs")
-        CountRun();
+    if (!test.empty())
+        LogStart(test);
     if (test.empty() || test == "Passes" || !FirstRun(test))
         return;
     if (test == "Aborts")
@@ -74,8 +76,10 @@ void EndTheFirstRun(const std::string& test)
         __asm__ volatile("int $0x29" : : "c"(7));  // __fastfail(7): STATUS_STACK_BUFFER_OVERRUN
     if (test == "TerminatesItselfWithAnAccessViolation")
         TerminateProcess(GetCurrentProcess(), 0xC0000005);
-    if (test == "ExitsWithCodeOne")
+    if (test == "ExitsWithCodeOne" || test == "RefusedThenExitsWithCodeOne")
         ExitProcess(1);
+    if (test == "ExitsWithTheCodeOfAFailedDllInitialisation")
+        ExitProcess(STATUS_DLL_INIT_FAILED);  // 0xC0000142, which Wine ends with 66
     if (test == "PageFaults")
         *static_cast<volatile int*>(nullptr) = 1;
     if (test == "Hangs")
@@ -93,6 +97,8 @@ TEST(Ends, PageFaults) { EXPECT_EQ(42, EndsHelperAnswer()); }
 TEST(Ends, Hangs) { EXPECT_EQ(42, EndsHelperAnswer()); }
 TEST(Ends, DllMainFails) { EXPECT_EQ(42, EndsHelperAnswer()); }
 TEST(Ends, RefusedOnce) { EXPECT_EQ(42, EndsHelperAnswer()); }
+TEST(Ends, RefusedThenExitsWithCodeOne) { EXPECT_EQ(42, EndsHelperAnswer()); }
+TEST(Ends, ExitsWithTheCodeOfAFailedDllInitialisation) { EXPECT_EQ(42, EndsHelperAnswer()); }
 
 int main(int argc, char** argv)
 {

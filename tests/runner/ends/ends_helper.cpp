@@ -1,7 +1,9 @@
 // The DLL of the runner's ends program (ends.cpp): the loader initialises it before any code
 // of the program runs, so its DllMain ends a start there, on its first run only: as a DLL
-// whose initialisation fails (Ends.DllMainFails), and as Wine ends a start it refuses, code 1
-// and nothing printed (Ends.RefusedOnce, and the program's first listing of its tests).
+// whose initialisation fails, 0xC0000142 and nothing printed (Ends.DllMainFails, and the
+// first listing of Ends.Hangs), and as Wine ends a start it refuses, code 1 and nothing
+// printed (Ends.RefusedOnce, Ends.RefusedThenExitsWithCodeOne, whose program then ends with
+// code 1 itself on its next start, and the first listing of the other tests).
 #include <windows.h>
 #include <wchar.h>
 
@@ -40,9 +42,13 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
 {
     if (reason != DLL_PROCESS_ATTACH)
         return TRUE;
-    if (Asked(L"--gtest_list_tests") && FirstRun(L"listing"))
+    if (Asked(L"--gtest_list_tests") && Asked(L"--gtest_filter=-Ends.Hangs") && FirstRun(L"listing"))
         ExitProcess(1);
+    if (Asked(L"--gtest_list_tests") && Asked(L"--gtest_filter=Ends.Hangs") && FirstRun(L"listing-hangs"))
+        return FALSE;
     if (Asked(L"--gtest_filter=Ends.RefusedOnce") && FirstRun(L"RefusedOnce"))
+        ExitProcess(1);
+    if (Asked(L"--gtest_filter=Ends.RefusedThenExitsWithCodeOne") && FirstRun(L"RefusedThenExitsWithCodeOne-refused"))
         ExitProcess(1);
     if (Asked(L"--gtest_filter=Ends.DllMainFails") && FirstRun(L"DllMainFails"))
         return FALSE;
