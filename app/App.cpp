@@ -29,6 +29,7 @@
 #include "ui_framework/core/UserPresence.h"
 #include "utils/Log.h"
 #include "utils/TextFunctions.h"
+#include "utils/UserAwayEvent.h"
 #include "utils/Utility.h"
 #include "windows/CWndShadow.h"
 #include "windows/DetailDialog.h"
@@ -61,9 +62,6 @@ constexpr DWORD kEndedWaitMs = 5000;
 // which under Wine is also the display's), so that a key meant for the question never
 // reaches that instance.
 constexpr wchar_t kQuestionMarkName[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-question";
-// Set while the user is in another program (SkinUI::UserPresence), shared by every
-// process of the program: the one whose window the user left tells the others.
-constexpr wchar_t kUserAwayName[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-away";
 // Marks each process of the program (a start, whatever it goes on to do), by its id:
 // activation going to a window of another start is no leaving of the program.
 constexpr wchar_t kProcessMarkPrefix[] = L"D583CB83-4F32-4825-8B86-4DD3978B1FB0-process-";

@@ -74,10 +74,15 @@ void CountdownUI::TrackShareTarget()
             return;  // taken up on a later tick
         ::GetWindowRect(bar, &m_state.controlBarRect);
         --m_state.startPending;
-        if (m_state.targetWindow)
-            ::SetForegroundWindow(m_state.targetWindow);
-        else
+        if (m_state.targetWindow) {
+            // The shared application comes in front, unless the user has gone to another
+            // program since the share began: that program keeps the foreground and the
+            // keyboard (the overlay places itself by the window in front, as ever).
+            if (!UserInAnotherProgram())
+                ::SetForegroundWindow(m_state.targetWindow);
+        } else {
             PlaceOnDisplay(m_hWnd, m_state.targetDisplayName);
+        }
         // Not shown here: the tick shows it once this step has placed it (on a shared
         // window it is placed below, and shown here it would stand for a moment where
         // it last was).

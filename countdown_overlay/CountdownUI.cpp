@@ -18,6 +18,8 @@
 #include "ui_framework/controls/CRichEditUI.h"
 #include "ui_framework/core/CContainerUI.h"
 #include "ui_framework/core/CControlUI.h"
+#include "ui_framework/core/UserPresence.h"
+#include "utils/UserAwayEvent.h"
 
 using namespace SkinUI;
 
@@ -167,26 +169,55 @@ bool CanTakeActivation(HWND window, HWND overlay)
            !(::GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
 }
 
+DWORD ProcessOf(HWND window)
+{
+    DWORD pid = 0;
+    if (window)
+        ::GetWindowThreadProcessId(window, &pid);
+    return pid;
+}
+
 }  // namespace
 
+bool CountdownUI::UserInAnotherProgram()
+{
+    return SkinUI::UserPresence::SharedAway(kUserAwayName);
+}
+
 // The system may activate the overlay all the same (Wine activates the next window in
-// the Z order when the active one goes, whatever its style): the activation goes on at
-// once to the window it came from, else to the meeting window, else to the next window
-// below the overlay that can take it.
+// the Z order when the active one goes, whatever its style; Windows passes over a window
+// that takes no activation): the activation goes on at once, without the keyboard (kept,
+// it would give the overlay the display's keyboard). While the user is in the program,
+// to the window it came from, else to the meeting window, else to the next window below
+// the overlay that can take it. While the user is in another program (the state the
+// program's processes share), where Windows would have given it: to the next window
+// below the overlay that can take it and is none of the meeting's program (the window
+// the user was in last stands first there), else to nobody (the desktop window, which
+// Wine makes the foreground one when the display's keyboard goes to a window that is
+// none of its). The meeting's program waits for the user: a window of it activated from
+// here would take the keyboard from the program the user is in, and the meeting's
+// program would take that for the user's return.
 void CountdownUI::PassActivationOn(HWND previous)
 {
     if (m_passingActivation)
         return;
     m_passingActivation = true;
-    HWND to = CanTakeActivation(previous, m_hWnd) ? previous : nullptr;
-    if (!to && CanTakeActivation(mainWindow, m_hWnd))
-        to = mainWindow;
+    const bool away = UserInAnotherProgram();
+    const DWORD meetingProgram = away ? ProcessOf(mainWindow) : 0;
+    HWND to = nullptr;
+    if (!away) {
+        to = CanTakeActivation(previous, m_hWnd) ? previous : nullptr;
+        if (!to && CanTakeActivation(mainWindow, m_hWnd))
+            to = mainWindow;
+    }
     for (HWND next = ::GetWindow(m_hWnd, GW_HWNDNEXT); !to && next; next = ::GetWindow(next, GW_HWNDNEXT)) {
-        if (CanTakeActivation(next, m_hWnd))
+        if (CanTakeActivation(next, m_hWnd) && !(meetingProgram && ProcessOf(next) == meetingProgram))
             to = next;
     }
     if (to)
         ::SetForegroundWindow(to);
+    else if (away)
+        ::SetForegroundWindow(::GetDesktopWindow());
     m_passingActivation = false;
 }
 

@@ -109,6 +109,10 @@ private:
     bool HandleDrag(UINT message, WPARAM wParam);
     // The overlay was activated: the activation goes on to another window.
     void PassActivationOn(HWND previous);
+    // Whether the user is in another program now, as the program's processes share it
+    // (the main program watches the user): nothing the overlay does by itself brings a
+    // window forward meanwhile.
+    static bool UserInAnotherProgram();
 
     SkinUI::CControlUI* labelMin1 = nullptr;
     SkinUI::CControlUI* labelMin2 = nullptr;

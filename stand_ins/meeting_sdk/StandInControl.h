@@ -156,6 +156,9 @@ STANDIN_API bool StandIn_SelfAudioOn();
 // Starts a share (own or another participant's screen): shows the control bar, then
 // reports the share status and content. StopShare hides it and reports the end.
 STANDIN_API void StandIn_StartShare(bool self);
+// The own share of an application's window (its content of type 1, that window), else as
+// StandIn_StartShare(true).
+STANDIN_API void StandIn_StartAppShare(HWND window);
 STANDIN_API void StandIn_StopShare();
 // Ends the meeting with a reason: destroys its windows, then reports status 7.
 STANDIN_API void StandIn_EndMeeting(int reason);

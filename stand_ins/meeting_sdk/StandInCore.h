@@ -143,7 +143,8 @@ HWND controlBar();
 uint64_t meetingNumber();
 const std::wstring& meetingPassword();
 const std::wstring& meetingTopic();
-void startShare(bool self, const std::wstring& screenId);
+// A share of the screen `screenId`, or of the application window `window` when it is set.
+void startShare(bool self, const std::wstring& screenId, HWND window = nullptr);
 void stopShare();
 
 // Participants (StandInObjects.cpp).

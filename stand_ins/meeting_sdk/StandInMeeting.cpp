@@ -413,7 +413,7 @@ const std::wstring& meetingTopic()
     return g_topic;
 }
 
-void startShare(bool self, const std::wstring& screenId)
+void startShare(bool self, const std::wstring& screenId, HWND window)
 {
     if (!g_inMeeting)
         return;
@@ -430,12 +430,17 @@ void startShare(bool self, const std::wstring& screenId)
         if (sinks().share)
             sinks().share->OnShareStatus(self ? SHARE_SELF_BEGIN : SHARE_OTHER_BEGIN, sharer);
     });
-    post([screenId] {
+    post([screenId, window] {
         if (!sinks().share)
             return;
         ShareInfo info;
-        info.shareType = SHARE_TYPE_SCREEN;
-        info.screenId = screenId.c_str();
+        if (window) {
+            info.shareType = SHARE_TYPE_APP;
+            info.window = window;
+        } else {
+            info.shareType = SHARE_TYPE_SCREEN;
+            info.screenId = screenId.c_str();
+        }
         sinks().share->OnShareContent(info);
     });
 }
@@ -766,6 +771,11 @@ bool StandIn_InMeeting()
 void StandIn_StartShare(bool self)
 {
     post([self] { startShare(self, L"\\\\.\\DISPLAY1"); });
+}
+
+void StandIn_StartAppShare(HWND window)
+{
+    post([window] { startShare(true, std::wstring(), window); });
 }
 
 void StandIn_StopShare()

@@ -414,6 +414,21 @@ std::string DescribeWindows(const Program& program)
     return listing.text;
 }
 
+size_t CountOf(const std::string& log, const char* what)
+{
+    size_t count = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+bool LastSaysTheUserAway(const std::string& log)
+{
+    const size_t went = log.rfind(kUserWentAway);
+    const size_t back = log.rfind(kUserBack);
+    return went != std::string::npos && (back == std::string::npos || went > back);
+}
+
 HWND OverlayWindow()
 {
     return FindWindowW(kOverlayClass, nullptr);
@@ -504,6 +519,12 @@ std::string CallStandIn(const Program& program, const char* exportName, ULONG_PT
 ::testing::AssertionResult StartOwnShare(const Program& program)
 {
     const std::string problem = CallStandIn(program, "StandIn_StartShare", 1);
+    return problem.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << problem;
+}
+
+::testing::AssertionResult StartAppShare(const Program& program, HWND window)
+{
+    const std::string problem = CallStandIn(program, "StandIn_StartAppShare", reinterpret_cast<ULONG_PTR>(window));
     return problem.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << problem;
 }
 

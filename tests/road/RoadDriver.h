@@ -111,6 +111,14 @@ bool JoinFromLoginWindow(const Program& program, const std::string& number, cons
 HWND WaitForMeeting(const Program& program, int ms = kWaitMs);
 // The login window back, shown and usable; null when it did not come in time.
 HWND WaitForLoginBack(const Program& program, int ms = kWaitMs);
+// How many times the program's log (or any text) says `what`.
+size_t CountOf(const std::string& log, const char* what);
+// What the program's log says as the user goes to another program and comes back
+// (SkinUI::UserPresence).
+constexpr char kUserWentAway[] = "the user went to another program";
+constexpr char kUserBack[] = "the user is back in the program";
+// Whether the log's last word on the user is that the user went to another program.
+bool LastSaysTheUserAway(const std::string& log);
 // The program's windows, one a line, for a failure's message: each top-level window
 // (class, owner, shown, enabled, rectangle on the screen, text) and under it its child
 // windows (the same, with their parent), indented by depth.
@@ -128,6 +136,8 @@ bool OverlayListens();
 std::string CallStandIn(const Program& program, const char* exportName, ULONG_PTR argument);
 // Shares as the meeting's own share button and its stop would start and end them.
 ::testing::AssertionResult StartOwnShare(const Program& program);
+// The own share of an application's window (another program's), as the meeting reports it.
+::testing::AssertionResult StartAppShare(const Program& program, HWND window);
 ::testing::AssertionResult StopShare(const Program& program);
 
 // Waits until the screen shows the window drawn (most of it not the black of an empty

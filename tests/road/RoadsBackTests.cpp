@@ -39,8 +39,6 @@ constexpr int kBoundMs = 60000;
 // The switcher's window: the screen's bottom left corner, where no window of the program
 // lies (they are centred on the 1920 x 1080 screen), nor the X client (its top left).
 constexpr RECT kSwitcherPlace = {10, 800, 210, 900};
-constexpr char kWentAway[] = "the user went to another program";
-constexpr char kBack[] = "the user is back in the program";
 constexpr unsigned long long kPointerRoot = 1;  // the X focus given to the window under the pointer
 
 enum class Desktop {
@@ -153,15 +151,6 @@ void PrintTo(const Row& row, std::ostream* out)
 std::string RowName(const testing::TestParamInfo<Row>& info)
 {
     return std::string(NameOf(info.param.target)) + "_" + NameOf(info.param.desktop);
-}
-
-// How many times the log says `what`.
-size_t CountOf(const std::string& log, const char* what)
-{
-    size_t count = 0;
-    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
-        ++count;
-    return count;
 }
 
 // A value of Wine's X11 driver settings in the prefix (HKCU\Software\Wine\X11 Driver),
@@ -414,13 +403,7 @@ protected:
         } else if (!other->Go()) {
             return false;
         }
-        std::string log;
-        if (!WaitFor([&] {
-                log = Log();
-                const size_t went = log.rfind(kWentAway);
-                const size_t back = log.rfind(kBack);
-                return went != std::string::npos && (back == std::string::npos || went > back);
-            }, kBoundMs)) {
+        if (!WaitFor([&] { return LastSaysTheUserAway(Log()); }, kBoundMs)) {
             ADD_FAILURE() << "the program's log never said that the user went to another program\n" << Logs();
             return false;
         }
@@ -514,7 +497,7 @@ protected:
             return false;
         }
         std::string log;
-        if (!WaitFor([&] { return CountOf(log = Log(), kBack) > backBefore; }, kBoundMs)) {
+        if (!WaitFor([&] { return CountOf(log = Log(), kUserBack) > backBefore; }, kBoundMs)) {
             ADD_FAILURE() << "after " << NameOf(road) << " the program's log never said that the user is back\n"
                           << Logs();
             return false;
@@ -666,7 +649,7 @@ TEST_P(RoadsBack, EveryRoadBringsTheUserBackWithTheKeyboard)
                 << "the join was not sent" << Logs();
         }
         ASSERT_TRUE(GoAway());
-        const size_t backBefore = CountOf(Log(), kBack);
+        const size_t backBefore = CountOf(Log(), kUserBack);
         if (row.target == Target::UpdateQuestion) {
             fakes.backend.ReleaseReply("appupdate");
             const HWND question = WaitForUpdateQuestion(*program, "find new version, download it now",

@@ -600,6 +600,18 @@ bool UserPresence::Away()
     return AwayNow();
 }
 
+bool UserPresence::SharedAway(const wchar_t* sharedName)
+{
+    if (!sharedName || !*sharedName)
+        return false;
+    const HANDLE shared = ::OpenEventW(SYNCHRONIZE, FALSE, sharedName);
+    if (!shared)
+        return false;  // nobody keeps it
+    const bool away = ::WaitForSingleObject(shared, 0) == WAIT_OBJECT_0;
+    ::CloseHandle(shared);
+    return away;
+}
+
 void UserPresence::CameBack(const wchar_t* how)
 {
     SetAway(false, how ? how : L"");

@@ -44,6 +44,11 @@ public:
 
     // Whether the user is in another program now.
     static bool Away();
+    // Whether the state that the program's processes share under `sharedName` (the
+    // named event of Settings::sharedName) says the user is in another program, read
+    // without a watch: for a process of the program that watches nothing itself. False
+    // while no process of the program keeps that state.
+    static bool SharedAway(const wchar_t* sharedName);
     // The user is in the program again (`how` is said in the log).
     static void CameBack(const wchar_t* how);
 
