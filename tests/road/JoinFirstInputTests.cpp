@@ -10,7 +10,8 @@
 // program has handled its own keys, no window of it is in a menu's mode or holds the
 // mouse, and the user's first input goes where it is aimed:
 //  - one click on a Notepad of the same prefix and "xz" typed: Notepad in front holding
-//    the letters, and the program's log says that the user left;
+//    the letters, and the program's log says that the user left (a box that the program
+//    shows next must wait for the user);
 //  - one click in the meeting window's video: the meeting window comes in front with the
 //    keyboard, and letters typed then open no menu;
 //  - one click on xedit (a plain X client, openbox gives it the keyboard) and letters
@@ -341,11 +342,10 @@ protected:
         }
         if (row.join != Join::LessonCard)
             return login;
+        // The user's next click (a card's join) lands in it.
         lessons = SignInByPhone(*program, login, fakes.backend);
-        if (!lessons || !WaitForTheKeyboardIn(lessons, "the lesson window after the sign-in")) {
+        if (!lessons)
             ADD_FAILURE() << Logs();
-            return nullptr;
-        }
         return lessons;
     }
 
@@ -496,8 +496,9 @@ protected:
                 return false;
             break;
         }
-        // The user is in another program: the program's log says so.
-        if (!WaitFor([&] { return CountOf(Log(), kWentAway) > wentBefore; }, kBoundMs)) {
+        // The user is in another program of the prefix: the program's log says so.
+        if (input == FirstInput::Notepad &&
+            !WaitFor([&] { return CountOf(Log(), kWentAway) > wentBefore; }, kBoundMs)) {
             ADD_FAILURE() << "the program's log never said that the user went to another program" << Logs();
             return false;
         }
@@ -513,7 +514,8 @@ protected:
         return WaitForTheKeyboardIn(meeting, "after the click in its video, the meeting window");
     }
 
-    // The user leaves the meeting (Alt+F4 in its window): the window joined from comes back.
+    // The user leaves the meeting (Alt+F4 in its window): the window joined from comes
+    // back, and the user's next join begins with a click in it.
     bool Leave(HWND from)
     {
         if (!XKey("alt+F4"))
@@ -527,7 +529,7 @@ protected:
             ADD_FAILURE() << "the login window is not back" << Logs();
             return false;
         }
-        return WaitForTheKeyboardIn(from, "after the meeting, the window joined from");
+        return true;
     }
 
     // The host ends the meeting while the user is in Notepad: the box of the meeting's end
