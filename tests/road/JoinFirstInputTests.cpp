@@ -260,13 +260,8 @@ protected:
         ASSERT_TRUE(fakes.Start()) << "the fakes did not start";
         appData = std::make_unique<TempFolder>(L"join_first_input");
         WriteSettings(*appData, fakes);
-        if (GetParam().desktop == Desktop::Openbox) {
-            // Wine's defaults: its windows are managed by the window manager, with its frames.
-            managed = std::make_unique<X11DriverSetting>(L"Managed", L"Y");
-            decorated = std::make_unique<X11DriverSetting>(L"Decorated", L"Y");
-            manager = std::make_unique<WindowManagerOf>(Desktop::Openbox);
-            ASSERT_TRUE(manager->Started());
-        }
+        desktop = std::make_unique<DesktopOf>(GetParam().desktop);
+        ASSERT_TRUE(desktop->Started());
     }
     void TearDown() override
     {
@@ -276,9 +271,7 @@ protected:
         program.reset();
         notepad.reset();
         xedit.reset();
-        manager.reset();
-        decorated.reset();
-        managed.reset();
+        desktop.reset();
         appData.reset();
     }
 
@@ -576,9 +569,7 @@ protected:
 
     Fakes fakes;
     std::unique_ptr<TempFolder> appData;
-    std::unique_ptr<X11DriverSetting> managed;
-    std::unique_ptr<X11DriverSetting> decorated;
-    std::unique_ptr<WindowManagerOf> manager;
+    std::unique_ptr<DesktopOf> desktop;
     std::unique_ptr<Program> program;
     std::unique_ptr<AnotherProgram> notepad;
     std::unique_ptr<Xedit> xedit;

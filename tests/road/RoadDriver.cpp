@@ -933,4 +933,13 @@ WindowManagerOf::~WindowManagerOf()
     HostOutput("[ -z \"$1\" ] || kill \"$1\" 2>/dev/null; [ -z \"$2\" ] || rm -f \"$2\"; true", {m_pid, m_settings});
 }
 
+DesktopOf::DesktopOf(Desktop desktop)
+{
+    if (desktop == Desktop::None)
+        return;
+    m_managed = std::make_unique<X11DriverSetting>(L"Managed", L"Y");
+    m_decorated = std::make_unique<X11DriverSetting>(L"Decorated", L"Y");
+    m_manager = std::make_unique<WindowManagerOf>(desktop);
+}
+
 }  // namespace Road

@@ -288,4 +288,20 @@ private:
     std::string m_settings;
 };
 
+// The test's screen under `desktop` while the object lives: with a window manager, Wine's
+// own defaults too (its windows managed by the window manager, with its frames), for the
+// programs started meanwhile. Started() is false (with the failure added) when the window
+// manager did not come up.
+class DesktopOf {
+public:
+    explicit DesktopOf(Desktop desktop);
+    bool Started() const { return !m_manager || m_manager->Started(); }
+
+private:
+    // Destroyed in the reverse order: the window manager first.
+    std::unique_ptr<X11DriverSetting> m_managed;
+    std::unique_ptr<X11DriverSetting> m_decorated;
+    std::unique_ptr<WindowManagerOf> m_manager;
+};
+
 }  // namespace Road

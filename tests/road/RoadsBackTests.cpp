@@ -193,13 +193,8 @@ protected:
         ASSERT_TRUE(fakes.Start()) << "the fakes did not start";
         appData = std::make_unique<TempFolder>(L"roads_back");
         WriteSettings(*appData, fakes);
-        if (GetParam().desktop != Desktop::None) {
-            // Wine's defaults: its windows are managed by the window manager, with its frames.
-            managed = std::make_unique<X11DriverSetting>(L"Managed", L"Y");
-            decorated = std::make_unique<X11DriverSetting>(L"Decorated", L"Y");
-            manager = std::make_unique<WindowManagerOf>(GetParam().desktop);
-            ASSERT_TRUE(manager->Started());
-        }
+        desktop = std::make_unique<DesktopOf>(GetParam().desktop);
+        ASSERT_TRUE(desktop->Started());
     }
     void TearDown() override
     {
@@ -209,9 +204,7 @@ protected:
         program.reset();
         other.reset();
         switcher.reset();
-        manager.reset();
-        decorated.reset();
-        managed.reset();
+        desktop.reset();
         appData.reset();
     }
 
@@ -411,9 +404,7 @@ protected:
 
     Fakes fakes;
     std::unique_ptr<TempFolder> appData;
-    std::unique_ptr<X11DriverSetting> managed;
-    std::unique_ptr<X11DriverSetting> decorated;
-    std::unique_ptr<WindowManagerOf> manager;
+    std::unique_ptr<DesktopOf> desktop;
     std::unique_ptr<Program> program;
     std::unique_ptr<AnotherProgram> other;
     std::unique_ptr<Switcher> switcher;
