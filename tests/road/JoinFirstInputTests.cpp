@@ -79,6 +79,13 @@ struct Row {
     std::vector<FirstInput> inputs;
 };
 
+// The meeting's own option (the stand-in's general option), on in the rows of a click on
+// Join: the program then lets Alt go once more after its press.
+bool OptionOn(const Row& row)
+{
+    return row.join == Join::ClickOnJoin;
+}
+
 const char* NameOf(Join join)
 {
     switch (join) {
@@ -115,7 +122,8 @@ const char* SaidOf(FirstInput input)
 void PrintTo(const Row& row, std::ostream* out)
 {
     *out << NameOf(row.join) << " under " << NameOf(row.desktop)
-         << (row.before == Before::PanelHideAndShow ? ", the web panel hidden and shown" : "") << ":";
+         << (row.before == Before::PanelHideAndShow ? ", the web panel hidden and shown" : "")
+         << (OptionOn(row) ? ", the meeting's option on" : "") << ":";
     for (const FirstInput input : row.inputs)
         *out << " " << NameOf(input);
 }
@@ -304,7 +312,8 @@ protected:
     HWND Start()
     {
         const Row& row = GetParam();
-        program = StartBrisvane(*appData, "join=ok;EndOnEvent=1", row.join == Join::LinkAtStart ? kLink : L"");
+        program = StartBrisvane(*appData, std::string("join=ok;EndOnEvent=1") + (OptionOn(row) ? ";GeneralOption=1" : ""),
+                                row.join == Join::LinkAtStart ? kLink : L"");
         login = program->WaitForLoginWindow(kBoundMs);
         if (!login) {
             ADD_FAILURE() << "no login window" << Logs();
