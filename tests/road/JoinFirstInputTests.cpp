@@ -16,7 +16,8 @@
 //    keyboard, and letters typed then open no menu;
 //  - one click on xedit (a plain X client, openbox gives it the keyboard) and letters
 //    typed there: xedit holds them;
-//  - Alt+Tab under openbox: the keyboard goes to xedit, where the letters typed land.
+//  - Alt+Tab under openbox (once the welcome banner, a window of the program that openbox
+//    would pick, has gone): the keyboard goes to xedit, where the letters typed land.
 // The user comes back by a click in the video. Where the user ends in Notepad, the host
 // ends the meeting meanwhile: the box of the meeting's end waits for the user (the keys
 // typed in Notepad stay there) until the user clicks it.
@@ -481,9 +482,14 @@ protected:
             break;
         case FirstInput::AltTab:
             // While the banner stands, openbox's Alt+Tab goes to it (a window of the
-            // program that openbox focused last): the user switches once it has gone.
+            // program that openbox focused last): the user switches once it has gone, from
+            // the meeting window that then holds the keyboard.
             if (!WaitFor([&] { return !IsWindow(banner); }, kBoundMs)) {
                 ADD_FAILURE() << "the banner never closed" << Logs();
+                return false;
+            }
+            if (!WaitForTheKeyboardIn(meeting, "after the banner, the meeting window")) {
+                ADD_FAILURE() << Logs();
                 return false;
             }
             if (!XKey("alt+Tab"))
