@@ -322,27 +322,11 @@ protected:
         }
         if (row.join == Join::LinkAtStart)
             return login;
-        const ::testing::AssertionResult usable = WaitForTheFormUsable(login);
-        if (!usable) {
-            ADD_FAILURE() << usable.message() << Logs();
+        // The hand passes over the window to its form (Wine matches its clock to the
+        // display's at the first pointer event the program takes: see XPassOver); with a
+        // window manager its frame stands at the window's top edge, and the click alone passes.
+        if ((row.desktop == Desktop::None && !XPassOver(login)) || !ClickIntoTheNumberEdit())
             return nullptr;
-        }
-        // The user clicks into the number edit to work there. The hand passes over the
-        // window to it (Wine matches its clock to the display's at the first pointer event
-        // the program takes: see XPassOver); with a window manager its frame stands at the
-        // window's top edge, and the click alone passes.
-        const LoginLayout form = ReadLoginLayout(login);
-        if (!form.Found(2, 1)) {
-            ADD_FAILURE() << "the login form is no longer drawn: " << form.editTops.size() << " edits" << Logs();
-            return nullptr;
-        }
-        POINT numberEdit = form.Edit(0);
-        ClientToScreen(login, &numberEdit);
-        if ((row.desktop == Desktop::None && !XPassOver(login)) || !XClick(numberEdit) ||
-            !WaitForTheKeyboardIn(login, "the login window the user clicked")) {
-            ADD_FAILURE() << Logs();
-            return nullptr;
-        }
         if (row.join != Join::LessonCard)
             return login;
         // The user's next click (a card's join) lands in it.
@@ -352,21 +336,46 @@ protected:
         return lessons;
     }
 
+    // The login form usable; the user clicks into the number edit to work there, and the
+    // login window holds the keyboard (keys typed sooner, under a window manager, would
+    // go where the keyboard was). The form's layout into `used`, when given. False (with
+    // the failure added) otherwise.
+    bool ClickIntoTheNumberEdit(LoginLayout* used = nullptr)
+    {
+        const ::testing::AssertionResult usable = WaitForTheFormUsable(login);
+        if (!usable) {
+            ADD_FAILURE() << usable.message() << Logs();
+            return false;
+        }
+        const LoginLayout form = ReadLoginLayout(login);
+        if (!form.Found(2, 1)) {
+            ADD_FAILURE() << "the login form is no longer drawn: " << form.editTops.size() << " edits" << Logs();
+            return false;
+        }
+        POINT numberEdit = form.Edit(0);
+        ClientToScreen(login, &numberEdit);
+        if (!XClick(numberEdit) || !WaitForTheKeyboardIn(login, "the login window the user clicked")) {
+            ADD_FAILURE() << Logs();
+            return false;
+        }
+        if (used)
+            *used = form;
+        return true;
+    }
+
     // The user's join of the row (a join link's is the program's own, at its start).
     bool MakeTheJoin()
     {
         switch (GetParam().join) {
         case Join::ReturnInName: {
             LoginLayout form;
-            if (!WaitFor([&] { return (form = ReadLoginLayout(login)).Found(2, 1); }, kBoundMs)) {
-                ADD_FAILURE() << "no login form: " << form.editTops.size() << " edits" << Logs();
+            if (!ClickIntoTheNumberEdit(&form))
                 return false;
-            }
             return TypeInto(*program, login, form.Edit(0), Widen(kMeetingNumber), Input::X) &&
                    TypeInto(*program, login, form.Edit(1), L"Ada", Input::X) && XKey("Return");
         }
         case Join::ClickOnJoin:
-            return JoinFromLoginWindow(*program, kMeetingNumber, L"Ada", Input::X);
+            return ClickIntoTheNumberEdit() && JoinFromLoginWindow(*program, kMeetingNumber, L"Ada", Input::X);
         case Join::LinkAtStart:
             return true;
         case Join::LessonCard: {
