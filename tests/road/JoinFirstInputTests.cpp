@@ -363,22 +363,34 @@ protected:
         return true;
     }
 
-    // The user's join of the row (a join link's is the program's own, at its start).
+    // The user's join of the row (a join link's is the program's own, at its start). The
+    // login form keeps the meeting's number after a meeting: a join again types the name only.
     bool MakeTheJoin()
     {
+        const bool again = joins++ > 0;
         switch (GetParam().join) {
-        case Join::ReturnInName: {
+        case Join::ReturnInName:
+        case Join::ClickOnJoin: {
             LoginLayout form;
-            if (!ClickIntoTheNumberEdit(&form))
+            if (!ClickIntoTheNumberEdit(&form) ||
+                (!again && !TypeInto(*program, login, form.Edit(0), Widen(kMeetingNumber), Input::X)) ||
+                !TypeInto(*program, login, form.Edit(1), L"Ada", Input::X))
                 return false;
-            return TypeInto(*program, login, form.Edit(0), Widen(kMeetingNumber), Input::X) &&
-                   TypeInto(*program, login, form.Edit(1), L"Ada", Input::X) && XKey("Return");
+            return GetParam().join == Join::ReturnInName ? XKey("Return")
+                                                         : ClickIn(login, form.Button(form.buttonTops.size() - 1), Input::X);
         }
-        case Join::ClickOnJoin:
-            return ClickIntoTheNumberEdit() && JoinFromLoginWindow(*program, kMeetingNumber, L"Ada", Input::X);
         case Join::LinkAtStart:
             return true;
         case Join::LessonCard: {
+            // The user's click in the window's title band (its left part, where nothing
+            // answers a click) first: the window holds the keyboard.
+            RECT r = {};
+            GetWindowRect(lessons, &r);
+            if (!XClick(POINT{r.left + 40, r.top + 15}) ||
+                !WaitForTheKeyboardIn(lessons, "the lesson window the user clicked")) {
+                ADD_FAILURE() << Logs();
+                return false;
+            }
             LessonCards cards;
             if (!WaitFor([&] { return !(cards = ReadLessonCards(lessons)).joinTops.empty(); }, kBoundMs)) {
                 ADD_FAILURE() << "no usable join button on the lesson cards" << Logs();
@@ -600,6 +612,7 @@ protected:
     HWND login = nullptr;
     HWND lessons = nullptr;
     HWND banner = nullptr;
+    int joins = 0;
 };
 
 TEST_P(JoinFirstInputs, TheFirstInputGoesWhereItIsAimed)
