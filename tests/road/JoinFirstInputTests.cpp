@@ -48,10 +48,11 @@ const wchar_t kLink[] = L"velmora://num=861234567&name=Ada&psw=pw-7Q/";
 constexpr wchar_t kBannerClass[] = L"Velmora";
 constexpr wchar_t kDetailTabClass[] = L"meeting_detail";
 constexpr wchar_t kWebPanelClass[] = L"WebWindow";
-// xedit's place: the screen's top left corner, where no window of the program lies (they
-// are centred on the 1920 x 1080 screen), nor Notepad (below it: AnotherProgram).
-constexpr char kXeditGeometry[] = "300x250+10+10";
-constexpr POINT kXeditText = {160, 200};  // in its text, under its buttons and labels
+// xedit's place: the screen's bottom left corner, where no window of the program lies
+// (they are centred on the 1920 x 1080 screen; openbox at times puts the login window in
+// the top left corner), nor Notepad (above it: AnotherProgram).
+constexpr char kXeditGeometry[] = "300x250+10+800";
+constexpr POINT kXeditText = {160, 990};  // in its text, under its buttons and labels
 
 enum class Join {
     ReturnInName,  // the user's Return in the name edit of the login window
@@ -185,7 +186,7 @@ bool WaitForTheInputHandled(HWND window)
     return true;
 }
 
-// xedit (a plain X client, no program of Wine's) in the screen's top left corner, editing
+// xedit (a plain X client, no program of Wine's) in the screen's bottom left corner, editing
 // a file of this run; what it holds is read from that file once it has saved it (its
 // Control-X Control-S). Ended when destroyed.
 class Xedit {
