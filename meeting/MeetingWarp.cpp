@@ -48,11 +48,26 @@ bool OwnWindowInFront()
     return front && ::GetWindowThreadProcessId(front, &pid) && pid == ::GetCurrentProcessId();
 }
 
+// A key pressed and let go while Alt is held: Alt then opens no menu. Alt pressed and let
+// go alone enters the menu mode of the window that has the keyboard (its system menu
+// where it has no menu bar), as on Windows: the companion's banner or the meeting window
+// was left with the mouse held by that menu, the user's next click only ended it (a
+// click on Notepad brought Notepad nothing, a click in the video did not activate the
+// meeting window), and letters typed meanwhile chose items of that menu. A key between
+// cancels the activation wherever the keyboard is in the program, the meeting SDK's own
+// windows too (they are not ours to make decline SC_KEYMENU). 0xE8 is assigned to no key:
+// it types no character (no WM_CHAR or WM_SYSCHAR, so none of the framework's Alt
+// shortcuts), is no Shift (Alt+Shift switches the keyboard layout) and, let go at once,
+// leaves no key down.
+constexpr BYTE kMenuCancelKey = 0xE8;
+
 void DefaultAltKey()
 {
     if (!OwnWindowInFront())
         return;
     ::keybd_event(VK_MENU, 0, 0, 0);
+    ::keybd_event(kMenuCancelKey, 0, 0, 0);
+    ::keybd_event(kMenuCancelKey, 0, KEYEVENTF_KEYUP, 0);
     ::Sleep(50);
     ::keybd_event(VK_MENU, 0, KEYEVENTF_KEYUP, 0);
 }

@@ -129,14 +129,9 @@ protected:
             ADD_FAILURE() << "no login window" << Logs();
             return nullptr;
         }
-        LoginLayout form;
-        if (!WaitFor([&] {
-                form = ReadLoginLayout(login);
-                return form.Found(2, 1) && form.pageOptions;
-            }, kBoundMs)) {
-            ADD_FAILURE() << "the login form with its page options is not usable: " << form.editTops.size()
-                          << " edits, " << form.buttonTops.size() << " buttons"
-                          << (form.loading ? ", loading" : "") << Logs();
+        const ::testing::AssertionResult usable = WaitForTheFormUsable(login);
+        if (!usable) {
+            ADD_FAILURE() << usable.message() << Logs();
             return nullptr;
         }
         return login;
@@ -403,13 +398,7 @@ TEST_P(MeetingArrivals, TheWindowShowsWithoutTheKeyboardUntilTheUserClicksIt)
     case Arrival::MeetingEnded: {
         meeting = JoinTheMeeting("join=ok;EndOnEvent=1");
         ASSERT_NE(meeting, nullptr);
-        release = [&] {
-            const std::wstring name = L"brisvane-stand-in-end-" + std::to_wstring(program->Pid());
-            const HANDLE end = CreateEventW(nullptr, FALSE, FALSE, name.c_str());
-            ASSERT_NE(end, nullptr) << "the end's event " << Narrow(name) << ": error " << GetLastError();
-            EXPECT_TRUE(SetEvent(end));
-            CloseHandle(end);
-        };
+        release = [&] { EndTheMeeting(*program); };
         break;
     }
     case Arrival::Reminder:
@@ -444,10 +433,7 @@ TEST_P(MeetingArrivals, TheWindowShowsWithoutTheKeyboardUntilTheUserClicksIt)
         break;
     case Arrival::Meeting:
         arrived = WaitForMeeting(*program, kBoundMs);
-        // Its video view, under the companion's web panel's right.
-        clickAt = arrived ? FindWindowExW(FindWindowExW(arrived, nullptr, nullptr, L"ContentLeftPanel"), nullptr,
-                                          nullptr, L"video")
-                          : nullptr;
+        clickAt = arrived ? VideoViewOf(arrived) : nullptr;
         ASSERT_NE(clickAt, nullptr) << "no video view in the meeting window" << Logs();
         ASSERT_NE(program->FindAnyWindowOf(L"WebWindow"), nullptr) << "the companion's web panel is not there" << Logs();
         break;

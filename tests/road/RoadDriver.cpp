@@ -801,4 +801,172 @@ POINT EmptyCornerOf(HWND login)
     return {r.left + 20, r.bottom - 30};
 }
 
+::testing::AssertionResult WaitForTheFormUsable(HWND login)
+{
+    LoginLayout form;
+    if (WaitFor([&] {
+            form = ReadLoginLayout(login);
+            return form.Found(2, 1) && form.pageOptions;
+        }, kScreenWaitMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the login form with its page options is not usable: "
+                                         << form.editTops.size() << " edits, " << form.buttonTops.size()
+                                         << " buttons" << (form.loading ? ", loading" : "");
+}
+
+HWND SignInByPhone(const Program& program, HWND login, fake_backend::FakeBackend& backend)
+{
+    // The page switch's phone option above the form.
+    RECT client = {};
+    GetClientRect(login, &client);
+    const double scale = client.right / 650.0;
+    if (!ClickIn(login, POINT{static_cast<LONG>(463 * scale), static_cast<LONG>(198 * scale)}, Input::X))
+        return nullptr;
+    LoginLayout phone;
+    if (!WaitFor([&] {
+            phone = ReadLoginLayout(login, 420, 520);
+            return phone.Found(2, 2);
+        }, kScreenWaitMs)) {
+        ADD_FAILURE() << "no phone page: " << phone.editTops.size() << " edits, " << phone.buttonTops.size()
+                      << " buttons";
+        return nullptr;
+    }
+    if (!TypeInto(program, login, phone.Edit(0), Widen(fake_backend::kPhoneNumber), Input::X))
+        return nullptr;
+    // The code button beside the code edit.
+    if (!ClickIn(login, POINT{static_cast<LONG>(525 * phone.scale),
+                              phone.buttonTops[0] + static_cast<LONG>(30 * phone.scale)},
+                 Input::X))
+        return nullptr;
+    if (!backend.WaitForRequests("api/sms/sendCode", 1, kScreenWaitMs)) {
+        ADD_FAILURE() << "no code asked for";
+        return nullptr;
+    }
+    if (!TypeInto(program, login, phone.Edit(1), Widen(fake_backend::kPhoneCode), Input::X) ||
+        !ClickIn(login, phone.Button(1), Input::X))
+        return nullptr;
+    HWND lessons = nullptr;
+    if (!WaitFor([&] {
+            lessons = program.FindWindowOf(kPhoneWindowClass);
+            return lessons && IsWindowVisible(lessons);
+        }, kScreenWaitMs)) {
+        ADD_FAILURE() << "no lesson window";
+        return nullptr;
+    }
+    if (!WaitForPainted(lessons)) {
+        ADD_FAILURE() << "the lesson window was never drawn";
+        return nullptr;
+    }
+    return lessons;
+}
+
+HWND VideoViewOf(HWND meeting)
+{
+    return FindWindowExW(FindWindowExW(meeting, nullptr, nullptr, L"ContentLeftPanel"), nullptr, nullptr, L"video");
+}
+
+bool EndTheMeeting(const Program& program)
+{
+    const std::wstring name = L"brisvane-stand-in-end-" + std::to_wstring(program.Pid());
+    const HANDLE end = CreateEventW(nullptr, FALSE, FALSE, name.c_str());
+    if (!end) {
+        ADD_FAILURE() << "the end's event " << Narrow(name) << ": error " << GetLastError();
+        return false;
+    }
+    const bool set = SetEvent(end) != FALSE;
+    EXPECT_TRUE(set) << "the end's event " << Narrow(name) << " could not be set: error " << GetLastError();
+    CloseHandle(end);
+    return set;
+}
+
+const char* NameOf(Desktop desktop)
+{
+    switch (desktop) {
+    case Desktop::None: return "NoWindowManager";
+    case Desktop::Openbox: return "Openbox";
+    case Desktop::Twm: return "Twm";
+    }
+    return "";
+}
+
+X11DriverSetting::X11DriverSetting(const wchar_t* name, const wchar_t* value) : m_name(name)
+{
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                        nullptr, &m_key, nullptr) != ERROR_SUCCESS) {
+        ADD_FAILURE() << "the X11 driver's settings could not be opened";
+        m_key = nullptr;
+        return;
+    }
+    wchar_t old[16] = {};
+    DWORD size = sizeof(old) - sizeof(wchar_t);
+    m_had = RegQueryValueExW(m_key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS;
+    m_old = old;
+    const DWORD bytes = static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t));
+    EXPECT_EQ(RegSetValueExW(m_key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), bytes), ERROR_SUCCESS)
+        << "the X11 driver's " << Narrow(name) << " could not be set";
+}
+
+X11DriverSetting::~X11DriverSetting()
+{
+    if (!m_key)
+        return;
+    if (m_had) {
+        RegSetValueExW(m_key, m_name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(m_old.c_str()),
+                       static_cast<DWORD>((m_old.size() + 1) * sizeof(wchar_t)));
+    } else {
+        RegDeleteValueW(m_key, m_name.c_str());
+    }
+    RegCloseKey(m_key);
+}
+
+WindowManagerOf::WindowManagerOf(Desktop desktop)
+{
+    const std::string said = HostOutput(
+        desktop == Desktop::Openbox
+            ? "command -v openbox >/dev/null || exit 1; "
+              "timeout 900 openbox --sm-disable >/dev/null 2>&1 & echo \"$! -\""
+            : "command -v twm >/dev/null || exit 1; rc=$(mktemp) || exit 1; "
+              "printf '%s \"fixed\"\\n' TitleFont ResizeFont MenuFont IconFont IconManagerFont >\"$rc\"; "
+              "printf 'UsePPosition \"on\"\\nRandomPlacement\\n' >>\"$rc\"; "
+              "timeout 900 twm -f \"$rc\" >/dev/null 2>&1 & echo \"$! $rc\"",
+        {});
+    const size_t blank = said.find(' ');
+    if (blank == std::string::npos) {
+        ADD_FAILURE() << "the window manager (" << NameOf(desktop) << ") could not be started";
+        return;
+    }
+    m_pid = said.substr(0, blank);
+    m_settings = said.substr(blank + 1);
+    while (!m_settings.empty() && (m_settings.back() == '\n' || m_settings.back() == '\r'))
+        m_settings.pop_back();
+    if (m_settings == "-")
+        m_settings.clear();
+    // It has taken the display once it has put its mark on the root window (openbox:
+    // its check window; twm: its colours).
+    const std::string mark = desktop == Desktop::Openbox ? "_NET_SUPPORTING_WM_CHECK" : "_MIT_PRIORITY_COLORS";
+    std::string seen;
+    if (!WaitFor([&] {
+            seen = HostOutput("kill -0 \"$1\" 2>/dev/null || echo ended; xprop -root \"$2\" 2>&1", {m_pid, mark});
+            return seen.find("ended") != std::string::npos || seen.find("not found") == std::string::npos;
+        }, kScreenWaitMs) ||
+        seen.find("ended") != std::string::npos) {
+        ADD_FAILURE() << "the window manager (" << NameOf(desktop) << ") never took the display: " << seen;
+        m_pid.clear();
+    }
+}
+
+WindowManagerOf::~WindowManagerOf()
+{
+    HostOutput("[ -z \"$1\" ] || kill \"$1\" 2>/dev/null; [ -z \"$2\" ] || rm -f \"$2\"; true", {m_pid, m_settings});
+}
+
+DesktopOf::DesktopOf(Desktop desktop)
+{
+    if (desktop == Desktop::None)
+        return;
+    m_managed = std::make_unique<X11DriverSetting>(L"Managed", L"Y");
+    m_decorated = std::make_unique<X11DriverSetting>(L"Decorated", L"Y");
+    m_manager = std::make_unique<WindowManagerOf>(desktop);
+}
+
 }  // namespace Road

@@ -245,4 +245,76 @@ fake_backend::Scenario HeldReply(fake_backend::Scenario reply);
 // click (and no box of it, shown in its middle, lies).
 POINT EmptyCornerOf(HWND login);
 
+// The login form usable (no spinner, its two edits and its button drawn) with the page
+// options above it (the back end's key reply switches them on after the first paint).
+::testing::AssertionResult WaitForTheFormUsable(HWND login);
+// The phone sign-in from the login window, as the user makes it through the X server:
+// the phone page, the number typed, the code asked for and typed, the sign-in clicked.
+// The lesson window once it shows, painted; null (with the failure added) otherwise.
+HWND SignInByPhone(const Program& program, HWND login, fake_backend::FakeBackend& backend);
+// The stand-in meeting window's video view (in its content panel, right of the
+// companion's web panel); null when there is none.
+HWND VideoViewOf(HWND meeting);
+// Ends the meeting as its host would: the stand-in's end event of the program's process
+// (a scenario with "EndOnEvent=1") set. False (with the failure added) when it could not be.
+bool EndTheMeeting(const Program& program);
+
+// The desktop of a test's screen.
+enum class Desktop {
+    None,     // no window manager: the program's windows are Wine's alone (the tests' default)
+    Openbox,  // openbox manages every window, the program's too (Wine's default)
+    Twm,      // twm manages every window and gives the keyboard to the window under the pointer
+};
+const char* NameOf(Desktop desktop);
+
+// A value of Wine's X11 driver settings in the prefix (HKCU\Software\Wine\X11 Driver),
+// set for the programs started while the object lives and put back as it was after.
+class X11DriverSetting {
+public:
+    X11DriverSetting(const wchar_t* name, const wchar_t* value);
+    ~X11DriverSetting();
+    X11DriverSetting(const X11DriverSetting&) = delete;
+    X11DriverSetting& operator=(const X11DriverSetting&) = delete;
+
+private:
+    std::wstring m_name;
+    std::wstring m_old;
+    bool m_had = false;
+    HKEY m_key = nullptr;
+};
+
+// A window manager on the test's display while the object lives: openbox with its own
+// default settings (Alt+Tab, title bars, a click focuses, new windows focused), or twm
+// with settings of this run (its fonts the server's own, windows placed where they ask;
+// the keyboard follows the pointer). Started() is false (with the failure added) when it
+// did not come up.
+class WindowManagerOf {
+public:
+    explicit WindowManagerOf(Desktop desktop);
+    ~WindowManagerOf();
+    WindowManagerOf(const WindowManagerOf&) = delete;
+    WindowManagerOf& operator=(const WindowManagerOf&) = delete;
+    bool Started() const { return !m_pid.empty(); }
+
+private:
+    std::string m_pid;
+    std::string m_settings;
+};
+
+// The test's screen under `desktop` while the object lives: with a window manager, Wine's
+// own defaults too (its windows managed by the window manager, with its frames), for the
+// programs started meanwhile. Started() is false (with the failure added) when the window
+// manager did not come up.
+class DesktopOf {
+public:
+    explicit DesktopOf(Desktop desktop);
+    bool Started() const { return !m_manager || m_manager->Started(); }
+
+private:
+    // Destroyed in the reverse order: the window manager first.
+    std::unique_ptr<X11DriverSetting> m_managed;
+    std::unique_ptr<X11DriverSetting> m_decorated;
+    std::unique_ptr<WindowManagerOf> m_manager;
+};
+
 }  // namespace Road

@@ -41,12 +41,6 @@ constexpr int kBoundMs = 60000;
 constexpr RECT kSwitcherPlace = {10, 800, 210, 900};
 constexpr unsigned long long kPointerRoot = 1;  // the X focus given to the window under the pointer
 
-enum class Desktop {
-    None,     // no window manager: the program's windows are Wine's alone (the tests' default)
-    Openbox,  // openbox manages every window, the program's too (Wine's default)
-    Twm,      // twm manages every window and gives the keyboard to the window under the pointer
-};
-
 enum class RoadBack {
     Click,          // a click in the window (where the user works in it)
     Activated,      // another Windows program's SetForegroundWindow (a taskbar, Alt+Tab on Windows)
@@ -66,16 +60,6 @@ enum class Target {
     UpdateQuestion,  // the update offer, arrived while the user was away
     RefusedJoin,     // the program's own box that refuses a join, arrived while the user was away
 };
-
-const char* NameOf(Desktop desktop)
-{
-    switch (desktop) {
-    case Desktop::None: return "NoWindowManager";
-    case Desktop::Openbox: return "Openbox";
-    case Desktop::Twm: return "Twm";
-    }
-    return "";
-}
 
 const char* NameOf(RoadBack road)
 {
@@ -152,104 +136,6 @@ std::string RowName(const testing::TestParamInfo<Row>& info)
 {
     return std::string(NameOf(info.param.target)) + "_" + NameOf(info.param.desktop);
 }
-
-// A value of Wine's X11 driver settings in the prefix (HKCU\Software\Wine\X11 Driver),
-// set for the programs started while the object lives and put back as it was after.
-class X11DriverSetting {
-public:
-    X11DriverSetting(const wchar_t* name, const wchar_t* value) : m_name(name)
-    {
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_READ | KEY_WRITE,
-                            nullptr, &m_key, nullptr) != ERROR_SUCCESS) {
-            ADD_FAILURE() << "the X11 driver's settings could not be opened";
-            m_key = nullptr;
-            return;
-        }
-        wchar_t old[16] = {};
-        DWORD size = sizeof(old) - sizeof(wchar_t);
-        m_had = RegQueryValueExW(m_key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS;
-        m_old = old;
-        const DWORD bytes = static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t));
-        EXPECT_EQ(RegSetValueExW(m_key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value), bytes), ERROR_SUCCESS)
-            << "the X11 driver's " << Narrow(name) << " could not be set";
-    }
-    ~X11DriverSetting()
-    {
-        if (!m_key)
-            return;
-        if (m_had) {
-            RegSetValueExW(m_key, m_name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(m_old.c_str()),
-                           static_cast<DWORD>((m_old.size() + 1) * sizeof(wchar_t)));
-        } else {
-            RegDeleteValueW(m_key, m_name.c_str());
-        }
-        RegCloseKey(m_key);
-    }
-    X11DriverSetting(const X11DriverSetting&) = delete;
-    X11DriverSetting& operator=(const X11DriverSetting&) = delete;
-
-private:
-    std::wstring m_name;
-    std::wstring m_old;
-    bool m_had = false;
-    HKEY m_key = nullptr;
-};
-
-// A window manager on the test's display while the object lives: openbox with its own
-// default settings (Alt+Tab, title bars, a click focuses, new windows focused), or twm
-// with settings of this run (its fonts the server's own, windows placed where they ask;
-// the keyboard follows the pointer). Started() is false (with the failure added) when it
-// did not come up.
-class WindowManagerOf {
-public:
-    explicit WindowManagerOf(Desktop desktop)
-    {
-        const std::string said = HostOutput(
-            desktop == Desktop::Openbox
-                ? "command -v openbox >/dev/null || exit 1; "
-                  "timeout 900 openbox --sm-disable >/dev/null 2>&1 & echo \"$! -\""
-                : "command -v twm >/dev/null || exit 1; rc=$(mktemp) || exit 1; "
-                  "printf '%s \"fixed\"\\n' TitleFont ResizeFont MenuFont IconFont IconManagerFont >\"$rc\"; "
-                  "printf 'UsePPosition \"on\"\\nRandomPlacement\\n' >>\"$rc\"; "
-                  "timeout 900 twm -f \"$rc\" >/dev/null 2>&1 & echo \"$! $rc\"",
-            {});
-        const size_t blank = said.find(' ');
-        if (blank == std::string::npos) {
-            ADD_FAILURE() << "the window manager (" << NameOf(desktop) << ") could not be started";
-            return;
-        }
-        m_pid = said.substr(0, blank);
-        m_settings = said.substr(blank + 1);
-        while (!m_settings.empty() && (m_settings.back() == '\n' || m_settings.back() == '\r'))
-            m_settings.pop_back();
-        if (m_settings == "-")
-            m_settings.clear();
-        // It has taken the display once it has put its mark on the root window (openbox:
-        // its check window; twm: its colours).
-        const std::string mark = desktop == Desktop::Openbox ? "_NET_SUPPORTING_WM_CHECK" : "_MIT_PRIORITY_COLORS";
-        std::string seen;
-        if (!WaitFor([&] {
-                seen = HostOutput("kill -0 \"$1\" 2>/dev/null || echo ended; xprop -root \"$2\" 2>&1", {m_pid, mark});
-                return seen.find("ended") != std::string::npos || seen.find("not found") == std::string::npos;
-            }, kBoundMs) ||
-            seen.find("ended") != std::string::npos) {
-            ADD_FAILURE() << "the window manager (" << NameOf(desktop) << ") never took the display: " << seen;
-            m_pid.clear();
-        }
-    }
-    ~WindowManagerOf()
-    {
-        HostOutput("[ -z \"$1\" ] || kill \"$1\" 2>/dev/null; [ -z \"$2\" ] || rm -f \"$2\"; true",
-                   {m_pid, m_settings});
-    }
-    WindowManagerOf(const WindowManagerOf&) = delete;
-    WindowManagerOf& operator=(const WindowManagerOf&) = delete;
-    bool Started() const { return !m_pid.empty(); }
-
-private:
-    std::string m_pid;
-    std::string m_settings;
-};
 
 // A switcher of another Windows program: a small window on a thread of this process,
 // which the user clicks (it takes the foreground, as any program the user clicks) and
@@ -331,13 +217,8 @@ protected:
         ASSERT_TRUE(fakes.Start()) << "the fakes did not start";
         appData = std::make_unique<TempFolder>(L"roads_back");
         WriteSettings(*appData, fakes);
-        if (GetParam().desktop != Desktop::None) {
-            // Wine's defaults: its windows are managed by the window manager, with its frames.
-            managed = std::make_unique<X11DriverSetting>(L"Managed", L"Y");
-            decorated = std::make_unique<X11DriverSetting>(L"Decorated", L"Y");
-            manager = std::make_unique<WindowManagerOf>(GetParam().desktop);
-            ASSERT_TRUE(manager->Started());
-        }
+        desktop = std::make_unique<DesktopOf>(GetParam().desktop);
+        ASSERT_TRUE(desktop->Started());
     }
     void TearDown() override
     {
@@ -347,9 +228,7 @@ protected:
         program.reset();
         other.reset();
         switcher.reset();
-        manager.reset();
-        decorated.reset();
-        managed.reset();
+        desktop.reset();
         appData.reset();
     }
 
@@ -557,9 +436,7 @@ protected:
 
     Fakes fakes;
     std::unique_ptr<TempFolder> appData;
-    std::unique_ptr<X11DriverSetting> managed;
-    std::unique_ptr<X11DriverSetting> decorated;
-    std::unique_ptr<WindowManagerOf> manager;
+    std::unique_ptr<DesktopOf> desktop;
     std::unique_ptr<Program> program;
     std::unique_ptr<AnotherProgram> other;
     std::unique_ptr<Switcher> switcher;
@@ -583,9 +460,7 @@ TEST_P(RoadsBack, EveryRoadBringsTheUserBackWithTheKeyboard)
         window = WaitForMeeting(*program, kBoundMs);
         ASSERT_NE(window, nullptr) << "no meeting" << Logs();
         ASSERT_TRUE(WaitForTheKeyboardIn(window, "the meeting window the user joined")) << Logs();
-        // Its video view, under the companion's web panel's right.
-        const HWND video = FindWindowExW(FindWindowExW(window, nullptr, nullptr, L"ContentLeftPanel"), nullptr,
-                                         nullptr, L"video");
+        const HWND video = VideoViewOf(window);
         ASSERT_NE(video, nullptr) << "no video view in the meeting window" << Logs();
         RECT r = {};
         GetWindowRect(video, &r);
@@ -593,29 +468,8 @@ TEST_P(RoadsBack, EveryRoadBringsTheUserBackWithTheKeyboard)
     }
 
     if (row.target == Target::Lesson) {
-        // The phone sign-in: the phone page, the number, the code asked for and typed.
-        RECT client = {};
-        GetClientRect(login, &client);
-        const double scale = client.right / 650.0;
-        ASSERT_TRUE(ClickIn(login, POINT{static_cast<LONG>(463 * scale), static_cast<LONG>(198 * scale)}, Input::X));
-        LoginLayout phone;
-        ASSERT_TRUE(WaitFor([&] {
-            phone = ReadLoginLayout(login, 420, 520);
-            return phone.Found(2, 2);
-        }, kBoundMs)) << "no phone page: " << phone.editTops.size() << " edits, " << phone.buttonTops.size()
-                      << " buttons" << Logs();
-        ASSERT_TRUE(TypeInto(*program, login, phone.Edit(0), Widen(fake_backend::kPhoneNumber), Input::X)) << Logs();
-        ASSERT_TRUE(ClickIn(login, POINT{static_cast<LONG>(525 * phone.scale),
-                                         phone.buttonTops[0] + static_cast<LONG>(30 * phone.scale)},
-                            Input::X));
-        ASSERT_TRUE(fakes.backend.WaitForRequests("api/sms/sendCode", 1, kBoundMs)) << "no code asked for" << Logs();
-        ASSERT_TRUE(TypeInto(*program, login, phone.Edit(1), Widen(fake_backend::kPhoneCode), Input::X)) << Logs();
-        ASSERT_TRUE(ClickIn(login, phone.Button(1), Input::X));
-        ASSERT_TRUE(WaitFor([&] {
-            window = program->FindWindowOf(kPhoneWindowClass);
-            return window && IsWindowVisible(window);
-        }, kBoundMs)) << "no lesson window" << Logs();
-        ASSERT_TRUE(WaitForPainted(window));
+        window = SignInByPhone(*program, login, fakes.backend);
+        ASSERT_NE(window, nullptr) << Logs();
         ASSERT_TRUE(WaitForTheKeyboardIn(window, "the lesson window after the sign-in")) << Logs();
         // The title band's left part, where nothing answers a click.
         RECT r = {};
