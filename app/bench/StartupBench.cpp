@@ -4,9 +4,10 @@
 // For Brisvane it also measures process start to the first click handled: a click on the
 // login window's minimise button (a window button, usable while the form waits for the
 // back end), posted as soon as the first paint is seen, is handled once the window is
-// minimised. Prints the medians and the ratios. Given the path of another Brisvane.exe
-// (an older build, say) as its argument, it measures that one too, in the same
-// alternation, with a data folder of its own. With "--writer" it measures what the crash
+// minimised. Prints the medians and the ratios. Given the paths of other Brisvane.exe
+// files (older builds, say) as its arguments, it measures those too, in the same
+// alternation, each with a data folder of its own, and prints the median of the rounds'
+// differences between this build and each. With "--writer" it measures what the crash
 // dump writer costs: two copies of the program's folder, one with CrashDumpWriter.exe
 // and one without (a start that finds no writer goes on without it), in the same
 // alternation, and prints the ratio of their medians.
@@ -239,9 +240,12 @@ int wmain(int argc, wchar_t** argv)
     } else {
         subjects.push_back({L"Brisvane", WindowsPath(BRISVANE_EXE), L"翠岭星桥登录",
                             EnvironmentWithDataFolder(L"brisvane"), true, {}, {}, {}});
-        if (argc > 1)
+        // Each argument another Brisvane.exe (older builds, say), named by its path.
+        for (int a = 1; a < argc; ++a) {
+            const std::wstring tag = L"other" + std::to_wstring(a);
             subjects.push_back(
-                {L"other Brisvane", argv[1], L"翠岭星桥登录", EnvironmentWithDataFolder(L"other"), true, {}, {}, {}});
+                {argv[a], argv[a], L"翠岭星桥登录", EnvironmentWithDataFolder(tag.c_str()), true, {}, {}, {}});
+        }
     }
 
     // The writer's cost is small beside the spread of one start: more runs for it.
@@ -285,6 +289,19 @@ int wmain(int argc, wchar_t** argv)
         std::wprintf(L", %ls %.1f ms (ratio %.2f)", subjects[k].label, median, median / minimal);
     }
     std::wprintf(L"\n");
+    // Beside this build, each other one: a loaded machine moves the starts of a round
+    // alike, and the rounds' differences show the builds' own difference with less of it.
+    for (size_t k = 2; k < subjects.size() && !writer; ++k) {
+        int slower = 0;
+        std::vector<double> differences;
+        for (int i = 0; i < runs; ++i) {
+            slower += subjects[1].ms[i] > subjects[k].ms[i] ? 1 : 0;
+            differences.push_back(subjects[1].ms[i] - subjects[k].ms[i]);
+        }
+        std::wprintf(L"Brisvane against %ls: median of the rounds' differences %+.1f ms; Brisvane slower in %d of "
+                     L"the %d rounds\n",
+                     subjects[k].label, Median(differences), slower, runs);
+    }
     if (writer) {
         const double with = Median(subjects[1].ms), without = Median(subjects[2].ms);
         // A loaded machine moves both starts of a round alike: the rounds' differences
