@@ -110,9 +110,18 @@ bool AnotherProgram::Go()
     if (!m_target && !Open())
         return false;
     if (m_road == RoadAway::ThroughAWineProgram || m_road == RoadAway::ToAWineProgram) {
-        // Notepad takes the keyboard at the user's click (in its edit).
+        // Notepad takes the keyboard at the user's click (in its edit). A click there within
+        // the double-click time of the last one would be its second (whatever the user
+        // clicked between): Notepad would select the word there, and the letters typed
+        // next replace it. The user's hand comes back no sooner.
+        const DWORD sinceLast = GetTickCount() - m_lastNotepadClick;
+        if (m_lastNotepadClick && sinceLast <= GetDoubleClickTime())
+            Sleep(GetDoubleClickTime() + 1 - sinceLast);
         if (!XClick(kNotepadClick))
             return false;
+        m_lastNotepadClick = GetTickCount();
+        if (!m_lastNotepadClick)
+            m_lastNotepadClick = 1;
         if (!WaitFor([&] { return m_notepad.InFront() && XFocus() == XWindowOf(m_notepad.Window()); }, kBoundMs)) {
             ADD_FAILURE() << "the click did not give Notepad the keyboard; in front: "
                           << DescribeWindow(GetForegroundWindow()) << ", the X keyboard at "

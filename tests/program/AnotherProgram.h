@@ -62,6 +62,7 @@ private:
     unsigned long long m_target = 0;  // the X window that is to keep the X keyboard
     std::string m_typed;              // the letters typed in Notepad so far, in order
     size_t m_typings = 0;
+    DWORD m_lastNotepadClick = 0;     // when the user last clicked Notepad (GetTickCount), or 0
 };
 
 // A window manager (twm) on the test's display while the object lives: windows that are

@@ -52,9 +52,10 @@ TEST(SingleInstance, SecondStartCancelledExitsWithMinusOneAndLeavesTheFirstRunni
     const HWND login = first.FindWindowOf(nullptr, L"翠岭星桥登录");
     EXPECT_NE(login, nullptr);
     // The user kept the running instance: its login window has the keyboard, as after a box.
-    if (login)
+    if (login) {
         EXPECT_TRUE(WaitForTheKeyboardIn(login, "the running instance's login window"))
             << "the second start's log:\n" << ReadAll(FindLogFile(secondData));
+    }
     EXPECT_EQ(first.CloseAndWait(), 0u);
 }
 
@@ -473,8 +474,9 @@ TEST_P(QuestionRoads, KeysTypedInAnotherProgramNeverReachAQuestion)
                                                                                  : "no question left")
                           << " never held the keyboard: in front " << DescribeWindow(front) << ", the X keyboard at "
                           << DescribeWindow(xKeyboard) << logs();
-        if (askers.size() == static_cast<size_t>(road.askers))
+        if (askers.size() == static_cast<size_t>(road.askers)) {
             EXPECT_EQ(holder, askers.size() - 1) << "not the question clicked holds the keyboard";
+        }
         ASSERT_TRUE(XKey("Return"));
         EXPECT_EQ(askers[holder].program->WaitForExit(60000), static_cast<DWORD>(-1))
             << "Return did not answer Cancel in the question of start " << askers[holder].program->Pid() << logs();

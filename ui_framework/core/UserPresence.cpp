@@ -88,6 +88,10 @@ struct Watch {
     HWND withinSaid = nullptr;
     // The thread is in TakeForeground.
     bool taking = false;
+    // The timer that looks again for the window that took activation from the thread, and
+    // how many times it has looked.
+    UINT_PTR judgeAgain = 0;
+    int judgedAgain = 0;
 };
 
 Watch* g_watch = nullptr;
@@ -206,6 +210,53 @@ std::wstring HowAsked(Asker asker, HWND window)
     return L"the program activated " + Described(window);
 }
 
+// Activation went from the thread's window `went` to `front`, another thread's window
+// (`seen` says when the thread saw it).
+void JudgeActivationGone(HWND went, HWND front, const wchar_t* seen = L"")
+{
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(front, &pid);
+    if (!pid || pid == ::GetCurrentProcessId() ||
+        (g_watch->settings.ofTheProgram && g_watch->settings.ofTheProgram(pid)))
+        return;
+    SetAway(true, L"activation went from " + Described(went) + L" to " + Described(front) + seen);
+}
+
+void StopJudgingAgain()
+{
+    if (g_watch->judgeAgain)
+        ::KillTimer(nullptr, g_watch->judgeAgain);
+    g_watch->judgeAgain = 0;
+}
+
+// How long the thread looks again for the window that took activation from it.
+constexpr UINT kJudgeAgainMs = 20;
+constexpr int kJudgeAgainTimes = 50;
+
+// The thread lost activation while nobody was in front yet: under Wine the program that
+// takes the foreground tells the thread that loses it before it makes its own window the
+// active one, and the thread may look before that. Looked at again until somebody is in
+// front (or the thread is active again), for a second at most.
+void CALLBACK JudgeAgain(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (!g_watch || timer != g_watch->judgeAgain) {
+        ::KillTimer(nullptr, timer);
+        return;
+    }
+    const HWND went = g_watch->lastActive;
+    if (g_watch->threadActive || !went || !::IsWindow(went) || !::IsWindowVisible(went) ||
+        ++g_watch->judgedAgain > kJudgeAgainTimes) {
+        StopJudgingAgain();
+        return;
+    }
+    const HWND front = ::GetForegroundWindow();
+    if (!front)
+        return;
+    StopJudgingAgain();
+    if (front != ::GetDesktopWindow())
+        JudgeActivationGone(went, front, L" (in front a moment after)");
+}
+
 // The thread has lost activation to another thread's window, or to nobody.
 void JudgeDeactivation()
 {
@@ -213,19 +264,18 @@ void JudgeDeactivation()
     const HWND went = watch.lastActive;
     const bool keyboardLeft = watch.keyboardLeft;
     watch.keyboardLeft = false;
+    StopJudgingAgain();
     if (!went || !::IsWindow(went) || !::IsWindowVisible(went))
         return;  // its active window went: activation went on from there, not the user
     const HWND front = ::GetForegroundWindow();
-    DWORD pid = 0;
-    if (front && front != ::GetDesktopWindow())
-        ::GetWindowThreadProcessId(front, &pid);
-    if (pid) {
-        if (pid == ::GetCurrentProcessId() || (watch.settings.ofTheProgram && watch.settings.ofTheProgram(pid)))
-            return;
-        SetAway(true, L"activation went from " + Described(went) + L" to " + Described(front));
+    if (front && front != ::GetDesktopWindow()) {
+        JudgeActivationGone(went, front);
     } else if (keyboardLeft) {
         SetAway(true, L"the display's keyboard left " + Described(went) +
                           L" for a window that is none of this system's (nobody is in front)");
+    } else if (!front) {
+        watch.judgedAgain = 0;
+        watch.judgeAgain = ::SetTimer(nullptr, 0, kJudgeAgainMs, &JudgeAgain);
     }
 }
 
@@ -585,6 +635,7 @@ void UserPresence::Stop()
 {
     if (!g_watch)
         return;
+    StopJudgingAgain();
     for (HHOOK hook : {g_watch->activation, g_watch->retrieved}) {
         if (hook)
             ::UnhookWindowsHookEx(hook);
