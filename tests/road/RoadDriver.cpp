@@ -297,8 +297,36 @@ bool TypeInto(const Program& program, HWND window, POINT at, const std::wstring&
     if (input == Input::Posted) {
         PostMessageW(edit, EM_SETSEL, 0, -1);
         TypeChars(edit, text);
-    } else if (!XKey("End") || !XKey("shift+Home") || !XType(text)) {
-        return false;
+    } else {
+        // The keys go to whatever holds the keyboard when they arrive: the edit the click
+        // opened has it only once its thread has handled the click, and the display's
+        // keyboard is at its window.
+        const HWND top = GetAncestor(edit, GA_ROOT);
+        HWND focus = nullptr, xKeyboard = nullptr;
+        if (!WaitFor([&] {
+                GUITHREADINFO info = {sizeof(info)};
+                focus = GetGUIThreadInfo(GetWindowThreadProcessId(edit, nullptr), &info) ? info.hwndFocus : nullptr;
+                xKeyboard = XFocusWindow();
+                return focus == edit && xKeyboard == top;
+            }, kWaitMs)) {
+            ADD_FAILURE() << "the edit the click opened never held the keyboard: the focus at " << DescribeWindow(focus)
+                          << ", the X keyboard at " << DescribeWindow(xKeyboard);
+            return false;
+        }
+        if (!XKey("End") || !XKey("shift+Home"))
+            return false;
+        DWORD selection = 0;
+        const auto whole = [&] {
+            selection = static_cast<DWORD>(SendMessageW(edit, EM_GETSEL, 0, 0));
+            return LOWORD(selection) == 0 && HIWORD(selection) == TextOf(edit).size();
+        };
+        if (!WaitFor(whole, kWaitMs)) {
+            ADD_FAILURE() << "End and Shift+Home selected " << LOWORD(selection) << "-" << HIWORD(selection)
+                          << " of \"" << Narrow(TextOf(edit)) << "\"";
+            return false;
+        }
+        if (!XType(text))
+            return false;
     }
     // Numbers are shown in groups ("861 234 567"): blanks do not count.
     const auto bare = [](std::wstring t) {
