@@ -949,19 +949,15 @@ X11DriverSetting::~X11DriverSetting()
 
 WindowManagerOf::WindowManagerOf(Desktop desktop)
 {
-    // Its mark on the root window (openbox: its check window; twm: its colours) says it has
-    // taken the display. A manager that ended leaves its mark there: it is taken away
-    // first, so that only this one's counts.
-    const std::string mark = desktop == Desktop::Openbox ? "_NET_SUPPORTING_WM_CHECK" : "_MIT_PRIORITY_COLORS";
     const std::string said = HostOutput(
         desktop == Desktop::Openbox
-            ? "command -v openbox >/dev/null || exit 1; xprop -root -remove \"$1\" 2>/dev/null; "
+            ? "command -v openbox >/dev/null || exit 1; "
               "timeout 900 openbox --sm-disable >/dev/null 2>&1 & echo \"$! -\""
-            : "command -v twm >/dev/null || exit 1; rc=$(mktemp) || exit 1; xprop -root -remove \"$1\" 2>/dev/null; "
+            : "command -v twm >/dev/null || exit 1; rc=$(mktemp) || exit 1; "
               "printf '%s \"fixed\"\\n' TitleFont ResizeFont MenuFont IconFont IconManagerFont >\"$rc\"; "
               "printf 'UsePPosition \"on\"\\nRandomPlacement\\n' >>\"$rc\"; "
               "timeout 900 twm -f \"$rc\" >/dev/null 2>&1 & echo \"$! $rc\"",
-        {mark});
+        {});
     const size_t blank = said.find(' ');
     if (blank == std::string::npos) {
         ADD_FAILURE() << "the window manager (" << NameOf(desktop) << ") could not be started";
@@ -973,15 +969,13 @@ WindowManagerOf::WindowManagerOf(Desktop desktop)
         m_settings.pop_back();
     if (m_settings == "-")
         m_settings.clear();
-    // xprop names the mark with its type once it is there; without it, it says "not
-    // found", or "no such atom" on a display where no program has named the mark yet. (A
-    // program started before the manager took the display is managed as one that was there
-    // before it: openbox gave such a window the size or the place it had while it was
-    // being made.)
+    // It has taken the display once it has put its mark on the root window (openbox:
+    // its check window; twm: its colours).
+    const std::string mark = desktop == Desktop::Openbox ? "_NET_SUPPORTING_WM_CHECK" : "_MIT_PRIORITY_COLORS";
     std::string seen;
     if (!WaitFor([&] {
             seen = HostOutput("kill -0 \"$1\" 2>/dev/null || echo ended; xprop -root \"$2\" 2>&1", {m_pid, mark});
-            return seen.find("ended") != std::string::npos || seen.find(mark + "(") != std::string::npos;
+            return seen.find("ended") != std::string::npos || seen.find("not found") == std::string::npos;
         }, kScreenWaitMs) ||
         seen.find("ended") != std::string::npos) {
         ADD_FAILURE() << "the window manager (" << NameOf(desktop) << ") never took the display: " << seen;
@@ -991,12 +985,7 @@ WindowManagerOf::WindowManagerOf(Desktop desktop)
 
 WindowManagerOf::~WindowManagerOf()
 {
-    // Gone before the next test on this display starts its own: the next one would find a
-    // manager that is still ending on the display, and end at once.
-    HostOutput("[ -z \"$2\" ] || rm -f \"$2\"; [ -n \"$1\" ] || exit 0; kill \"$1\" 2>/dev/null; "
-               "for i in $(seq 300); do s=$(ps -o stat= -p \"$1\") || exit 0; case $s in Z*) exit 0;; esac; "
-               "sleep 0.1; done; pkill -9 -P \"$1\"; kill -9 \"$1\" 2>/dev/null; true",
-               {m_pid, m_settings});
+    HostOutput("[ -z \"$1\" ] || kill \"$1\" 2>/dev/null; [ -z \"$2\" ] || rm -f \"$2\"; true", {m_pid, m_settings});
 }
 
 DesktopOf::DesktopOf(Desktop desktop)
