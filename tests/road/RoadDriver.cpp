@@ -313,6 +313,9 @@ bool TypeInto(const Program& program, HWND window, POINT at, const std::wstring&
                           << ", the X keyboard at " << DescribeWindow(xKeyboard);
             return false;
         }
+        // The form keeps what was typed into it (the name after a meeting): nothing to type.
+        if (TextOf(edit) == text)
+            return true;
         if (!XKey("End") || !XKey("shift+Home"))
             return false;
         DWORD selection = 0;
