@@ -953,15 +953,11 @@ TEST(SingleInstance, AStartJustAfterTheWindowWentWaitsForTheCloseAndReportsNoCra
     Sleep(200);
     Program second(appData.Path());
 
-    bool boxShown = false;
-    EXPECT_TRUE(WaitFor([&] {
-        if (OutcomeOf(second) == Outcome::Box && !boxShown) {
-            boxShown = true;
-            Press(WaitForSingleInstanceQuestion(second), IDOK);  // as a person would, to go on
-        }
-        return OutcomeOf(second) == Outcome::LoginWindow || OutcomeOf(second) == Outcome::Ended;
-    }, 60000));
-    EXPECT_FALSE(boxShown) << "the start asked about an instance that was closing";
+    // A box here is a fault: the test fails on it and leaves it unanswered.
+    Outcome outcome = Outcome::Pending;
+    EXPECT_TRUE(WaitFor([&] { return (outcome = OutcomeOf(second)) != Outcome::Pending; }, 60000));
+    ASSERT_NE(outcome, Outcome::Box) << "the start asked about an instance that was closing: "
+                                     << Narrow(SystemBoxMessage(second.FindWindowOf(L"#32770")));
     EXPECT_EQ(first.WaitForExit(60000), 0u) << "the closing instance did not end by itself";
     ASSERT_TRUE(second.Running());
     EXPECT_EQ(second.CloseAndWait(), 0u);
